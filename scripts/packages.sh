@@ -1,0 +1,22 @@
+# Installs the Debian packages kasa needs, only those that are missing. Sourced by run.sh and test.sh.
+KASA_PACKAGES=(
+    cmake g++ make ccache pkg-config
+    qtbase5-dev libqt5serialport5-dev libqt5websockets5-dev qtmultimedia5-dev
+    libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools
+    libxlsxwriter-dev libpigpiod-if-dev
+)
+KASA_TEST_PACKAGES=(mariadb-server mariadb-client clang socat xvfb)
+
+kasa_install() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

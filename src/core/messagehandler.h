@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/coremessagehandler.h"
+
+#include <QList>
+
+class LogFileWriter;
+class QThread;
+
+// The message handler that also writes every line to a log file of this start, from a thread of its own.
+class MessageHandler : public CoreMessageHandler
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit MessageHandler(QObject *parent = nullptr);
+    ~MessageHandler() override;
+
+    // Path of the log file the last enableLog() opened.
+    QString logFile() const;
+
+public slots:
+    void enableLog();
+
+private:
+    QList<QThread *> m_threads;
+    QList<LogFileWriter *> m_writers;
+};

@@ -1,0 +1,10 @@
+#include "remotedevice.h"
+
+RemoteDevice::RemoteDevice(QObject *parent)
+    : Object(parent)
+{
+}
+
+void RemoteDevice::rollCall()
+{
+}

@@ -1,0 +1,41 @@
+#include "timer.h"
+
+#include <QDebug>
+#include <QEventLoop>
+
+Timer::Timer(QObject *parent)
+    : QTimer(parent)
+{
+}
+
+void Timer::setActive(bool active)
+{
+    if (active)
+        start();
+    else
+        stop();
+}
+
+void Timer::wait()
+{
+    if (!m_loop) {
+        m_loop = new QEventLoop(this);
+        connect(this, &QTimer::timeout, m_loop, &QEventLoop::quit);
+    }
+    if (m_loop->isRunning()) {
+        qWarning() << objectName() << "cekanje je vec pokrenuto";
+        return;
+    }
+    setSingleShot(true);
+    start();
+    m_loop->exec();
+}
+
+void Timer::stopWaiting()
+{
+    if (!m_loop) {
+        qWarning() << objectName() << "funkcija stopWaiting nije izvrsena jer cekanje nije pokrenuto";
+        return;
+    }
+    m_loop->quit();
+}
