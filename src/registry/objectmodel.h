@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+// The process-wide registry: creatable classes by name, configured objects by path and id.
+class ObjectModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ObjectModel *instance();
+
+    void registerMetaObject(const QMetaObject *metaObject);
+    static QObject *newObject(const QString &className);
+    // Files the object under the path and, unless it is a widget, its children below it.
+    void registerObject(const QString &path, QObject *object);
+    QObject *findObject(const QString &pathOrId, const QString &className = QString()) const;
+    QList<QObject *> findClass(const QString &className) const;
+
+    QMap<QString, QObject *> pathMap;
+    QMap<QString, const QMetaObject *> classMap;
+
+    static ObjectModel *one;
+    static QString active;
+
+public slots:
+    bool saveProperty(QObject *object, QString property, QVariant value);
+
+private:
+    ObjectModel();
+};

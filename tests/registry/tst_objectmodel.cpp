@@ -1,0 +1,108 @@
+#include "core/object.h"
+#include "registry/objectmodel.h"
+
+#include <QWidget>
+#include <QtTest>
+
+class Creatable : public Object
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit Creatable(QObject *parent = nullptr)
+        : Object(parent)
+    {
+    }
+};
+
+class NotCreatable : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NotCreatable(int, QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
+};
+
+class TestObjectModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ObjectModel::instance()->pathMap.clear(); }
+
+    void newObjectByClassName()
+    {
+        ObjectModel *model = ObjectModel::instance();
+        QCOMPARE(model->objectName(), QStringLiteral("ObjectModel"));
+        QCOMPARE(ObjectModel::active, QStringLiteral("3"));
+        model->registerMetaObject(&Creatable::staticMetaObject);
+        model->registerMetaObject(&NotCreatable::staticMetaObject);
+
+        QObject *object = ObjectModel::newObject(QStringLiteral("Creatable"));
+        QVERIFY(qobject_cast<Creatable *>(object));
+        QCOMPARE(object->parent(), nullptr);
+        delete object;
+
+        QTest::ignoreMessage(QtCriticalMsg, "\"Class Missing does not exist\"");
+        QCOMPARE(ObjectModel::newObject(QStringLiteral("Missing")), nullptr);
+        QTest::ignoreMessage(QtCriticalMsg,
+            "\" Cannot create instance of class NotCreatable, is constuctor declared with Q_INVOKABLE?\"");
+        QCOMPARE(ObjectModel::newObject(QStringLiteral("NotCreatable")), nullptr);
+        QTest::ignoreMessage(QtCriticalMsg, "\"Class QString does not inherit QObject\"");
+        QCOMPARE(ObjectModel::newObject(QStringLiteral("QString")), nullptr);
+    }
+
+    void findByPathIdAndClass()
+    {
+        ObjectModel *model = ObjectModel::instance();
+        Object app;
+        Object port;
+        port.setId(12);
+        QObject companion;
+        port.is(QStringLiteral("QSerialPort"), &companion);
+        model->registerObject(QStringLiteral("/"), &app);
+        model->registerObject(QStringLiteral("/port"), &port);
+
+        QCOMPARE(port.path(), QStringLiteral("/port"));
+        QCOMPARE(model->findObject(QStringLiteral("/port")), &port);
+        QCOMPARE(model->findObject(QStringLiteral("12")), &port);
+        QCOMPARE(model->findObject(QStringLiteral("12"), QStringLiteral("QSerialPort")), &companion);
+        QCOMPARE(model->findObject(QStringLiteral("/port"), QStringLiteral("Object")), &port);
+        // Not a number reads as id 0: the application object under "/" comes first.
+        QCOMPARE(model->findObject(QStringLiteral("x")), &app);
+
+        QTest::ignoreMessage(QtWarningMsg, "\"Search object error, object with path /Port not found\"");
+        QCOMPARE(model->findObject(QStringLiteral("/Port")), nullptr);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "\"Search object error, object with path 12 and class QWidget not found\"");
+        QCOMPARE(model->findObject(QStringLiteral("12"), QStringLiteral("QWidget")), nullptr);
+        QCOMPARE(model->findClass(QStringLiteral("Object")).size(), 2);
+        QVERIFY(model->findClass(QStringLiteral("QWidget")).isEmpty());
+    }
+
+    void childrenAreFiled()
+    {
+        ObjectModel *model = ObjectModel::instance();
+        QObject parent;
+        auto *plain = new QObject(&parent);
+        auto *named = new Object(&parent);
+        named->setPath(QStringLiteral("stock"));
+        model->registerObject(QStringLiteral("/p"), &parent);
+        QCOMPARE(model->findObject(QStringLiteral("/p/0")), plain);
+        QCOMPARE(model->findObject(QStringLiteral("/p/stock")), named);
+
+        QWidget widget;
+        auto *inner = new QObject(&widget);
+        inner->setObjectName(QStringLiteral("inner"));
+        model->registerObject(QStringLiteral("/w"), &widget);
+        QVERIFY(!model->pathMap.contains(QStringLiteral("/w/0")));
+
+        Object second;
+        model->registerObject(QStringLiteral("/p"), &second);
+        QCOMPARE(model->findObject(QStringLiteral("/p")), &second);
+    }
+};
+
+QTEST_MAIN(TestObjectModel)
+#include "tst_objectmodel.moc"
