@@ -21,13 +21,17 @@ function(kasa_library folder)
     set_target_properties(kasa_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# kasa_tests(<folder> LIBS <target>...)
+# kasa_tests(<folder> LIBS <target>... [COMMON <file>...])
 # Every tst_*.cpp in the calling folder becomes one Qt Test executable and one ctest test.
+# COMMON names shared test helpers from tests/common that the folder's tests build with.
 # Each test runs offscreen in a working directory of its own (it creates log/ there).
 function(kasa_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;COMMON" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
-    file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/common/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.h)
+    set(helpers)
+    foreach(helper ${ARG_COMMON})
+        list(APPEND helpers ${CMAKE_SOURCE_DIR}/tests/common/${helper})
+    endforeach()
     foreach(file ${tests})
         get_filename_component(name ${file} NAME_WE)
         set(target ${folder}_${name})

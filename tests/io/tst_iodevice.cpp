@@ -1,0 +1,75 @@
+#include "fakedevice.h"
+#include "registry/objectmodel.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+class TestIODevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ObjectModel::instance()->pathMap.clear(); }
+
+    void interfaceCast()
+    {
+        FakeDevice device;
+        QVERIFY(device.qt_metacast("IODevice"));
+        QVERIFY(device.qt_metacast(IODevice_iid));
+        QCOMPARE(static_cast<IODevice &>(device).ioObject(), &device);
+    }
+
+    void connectIOJoinsBothWays()
+    {
+        FakeDevice port;
+        FakeDevice driver;
+        ObjectModel::instance()->registerObject(QStringLiteral("/port"), &port);
+        driver.connectIO(QStringLiteral("/port"));
+
+        driver.write("ab");
+        QCOMPARE(port.written(), QByteArray("ab"));
+        QSignalSpy up(&driver, &FakeDevice::received);
+        port.feed("cd");
+        QCOMPARE(driver.reads(), QList<QByteArray>{QByteArray("cd")});
+
+        // A second connectIO doubles both links.
+        driver.connectIO(QStringLiteral("/port"));
+        port.clear();
+        driver.clear();
+        driver.write("x");
+        port.feed("y");
+        QCOMPARE(port.writes().size(), 2);
+        QCOMPARE(driver.reads().size(), 2);
+    }
+
+    void connectIOFailures()
+    {
+        FakeDevice driver;
+        driver.setObjectName(QStringLiteral("drv"));
+        QTimer timer;
+        timer.setObjectName(QStringLiteral("tmr"));
+        ObjectModel::instance()->registerObject(QStringLiteral("/timer"), &timer);
+
+        QTest::ignoreMessage(QtWarningMsg, "\"Search object error, object with path /none not found\"");
+        QTest::ignoreMessage(QtCriticalMsg, "\"drv\" :  \"/none\"  nije pronadjen");
+        driver.connectIO(QStringLiteral("/none"));
+        QTest::ignoreMessage(QtCriticalMsg, "\"drv\" :  \"tmr\"  nije klase IODevice,");
+        driver.connectIO(QStringLiteral("/timer"));
+    }
+
+    void countersSkipEmptyAndPass32Bits()
+    {
+        FakeDevice device;
+        device.feed(QByteArray());
+        QVERIFY(device.rxTime.isNull());
+        QCOMPARE(device.rxCount, qint64(0));
+        device.rxCount = qint64(1) << 31;
+        device.feed("abc");
+        QCOMPARE(device.rxCount, (qint64(1) << 31) + 3);
+        QVERIFY(!device.rxTime.isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIODevice)
+#include "tst_iodevice.moc"
