@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// Questions to the user: dialogs when the program has windows, standard input without, scripted answers in tests.
+class Prompt
+{
+public:
+    enum Kind { Text, Secret, Confirm, Message };
+
+    struct Question
+    {
+        Kind kind = Text;
+        QString title;
+        QString label;
+        QString value; // initial text of the answer field
+        QString okText;
+        QString cancelText;
+        int timeout = 0; // Message only: closes by itself after this many ms; 0 waits for the user
+    };
+
+    struct Answer
+    {
+        bool accepted = false;
+        QString text; // the field's text, also when the question was cancelled
+    };
+
+    using Handler = std::function<Answer(const Question &)>;
+
+    // Asks from any thread; dialogs are always shown on the application's thread.
+    static Answer ask(const Question &question);
+    // Replaces how questions are asked; an empty handler restores the default.
+    static void setHandler(Handler handler);
+
+    static Answer text(const QString &title, const QString &label, const QString &value = QString());
+    static Answer secret(const QString &title, const QString &label);
+    static bool confirm(const QString &title, const QString &label);
+    static void message(const QString &title, const QString &label, int timeout = 0);
+
+    // The question and answer as maps, the form the dialog class of the widget library takes and gives.
+    static QVariantMap toMap(const Question &question);
+    static Answer answerFromMap(const QVariantMap &map);
+
+    // The default handlers: a dialog of the widget library when it is there, else standard input.
+    static Answer askDialog(const Question &question);
+    static Answer askConsole(const Question &question);
+    static bool hasDialogs();
+};

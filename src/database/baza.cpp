@@ -1,0 +1,697 @@
+#include "baza.h"
+
+#include "core/clock.h"
+#include "core/jobmonitor.h"
+#include "core/prompt.h"
+#include "database/sqlquery.h"
+#include "database/sqlscript.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+const QString mysql = QStringLiteral("QMYSQL");
+const QString sqlite = QStringLiteral("QSQLITE");
+const QString memory = QStringLiteral(":memory:");
+const QString scripts = QStringLiteral(":/sql/sql/");
+
+struct TransactionState
+{
+    int depth = 0;
+    bool failed = false;
+};
+
+QMutex s_mutex;
+QHash<QString, TransactionState> s_transactions;
+QSet<QString> s_watchedThreads;
+
+QString threadObjectName()
+{
+    return QThread::currentThread()->objectName();
+}
+
+void forgetConnection(const QString &name)
+{
+    QMutexLocker lock(&s_mutex);
+    s_transactions.remove(name);
+}
+
+void removeConnection(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    forgetConnection(name);
+}
+
+} // namespace
+
+// The scripts sit in an object of the static library that nothing else references.
+static void initResources()
+{
+    Q_INIT_RESOURCE(sql);
+}
+
+Baza *Baza::one = nullptr;
+QString Baza::dbType = QStringLiteral("QMYSQL");
+QString Baza::dbHost = QStringLiteral("localhost");
+QString Baza::dbName = QStringLiteral("morvant");
+QString Baza::dbUsername = Baza::setting(QStringLiteral("username"), QStringLiteral("morvant"));
+QString Baza::dbPassword = Baza::setting(QStringLiteral("password"), QStringLiteral("vellido"));
+QString Baza::dbScript = QStringLiteral(":/sql/sql/collector.sql");
+bool Baza::dbInit = false;
+
+Baza::Baza()
+    : QObject(nullptr)
+{
+}
+
+Baza::~Baza()
+{
+    threadConnection().close();
+    if (QSqlDatabase::contains(mysql))
+        QSqlDatabase::removeDatabase(mysql);
+    if (one == this)
+        one = nullptr;
+}
+
+Baza *Baza::instance()
+{
+    static QMutex creation;
+    QMutexLocker lock(&creation);
+    if (!one) {
+        initResources();
+        one = new Baza();
+        // The manager belongs to the application's thread whoever asks first.
+        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
+            one->moveToThread(QCoreApplication::instance()->thread());
+    }
+    return one;
+}
+
+QString Baza::setting(const QString &key, const QString &fallback)
+{
+    const QByteArray variable = "KASA_DB_" + key.toUpper().toLatin1();
+    if (qEnvironmentVariableIsSet(variable.constData()))
+        return qEnvironmentVariable(variable.constData());
+    const QString path = qEnvironmentVariable("KASA_CONFIG", QStringLiteral("kasa.conf"));
+    if (QFile::exists(path)) {
+        const QVariant value = QSettings(path, QSettings::IniFormat).value(QStringLiteral("database/") + key);
+        if (value.isValid())
+            return value.toString();
+    }
+    return fallback;
+}
+
+bool Baza::isPlainName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    return plain.match(name).hasMatch();
+}
+
+QString Baza::threadName()
+{
+    return QString::number(quintptr(QThread::currentThreadId()), 16);
+}
+
+bool Baza::isMainThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+bool Baza::sharesDefaultConnection() const
+{
+    return dbType == sqlite && dbName == memory;
+}
+
+QSqlDatabase Baza::threadConnection()
+{
+    if (isMainThread())
+        return QSqlDatabase::database();
+    if (sharesDefaultConnection()) {
+        // Qt refuses a connection to the thread that did not open it, and a second one would be another database.
+        qCritical() << objectName() << "Baza u memoriji nema konekciju za nit" << threadName() << threadObjectName();
+        return QSqlDatabase();
+    }
+    const QString name = threadName();
+    if (!QSqlDatabase::contains(name)) {
+        qWarning() << "Nit nema svoju db konekciju, kreiram novu" << name << threadObjectName();
+        openThreadConnection();
+    }
+    QSqlDatabase db = QSqlDatabase::database(name);
+    if (db.isOpen())
+        return db;
+    qWarning() << objectName() << "Konekcija nije otvorena, otvaram" << name;
+    if (db.open())
+        return db;
+    // The thread keeps its own (closed) connection: its statements fail and are logged, and the default
+    // connection is never used from two threads.
+    qCritical() << objectName() << "Ne mogu da otvorim novu konekciju, vracam default";
+    return db;
+}
+
+bool Baza::openThreadConnection()
+{
+    const QString name = threadName();
+    if (QSqlDatabase::contains(name)) {
+        qWarning() << objectName() << "Konekcija za nit vec postoji" << name << threadObjectName()
+                   << "Aktivne konekcije " << QSqlDatabase::connectionNames();
+        return true;
+    }
+    qDebug() << objectName() << "Aktivne konekcije " << QSqlDatabase::connectionNames() << "Kreiram konekciju za nit..."
+             << name << threadObjectName();
+    const bool opened = openConnection(name, false);
+    if (!isMainThread()) {
+        // A thread that ends without closing its connection leaves no stale connection for a later thread
+        // that gets the same id.
+        QMutexLocker lock(&s_mutex);
+        if (!s_watchedThreads.contains(name)) {
+            s_watchedThreads.insert(name);
+            QThread *current = QThread::currentThread();
+            QObject::connect(
+                current, &QThread::finished, current,
+                [name]() {
+                    {
+                        QMutexLocker lock(&s_mutex);
+                        s_watchedThreads.remove(name);
+                    }
+                    if (QSqlDatabase::contains(name))
+                        removeConnection(name);
+                },
+                Qt::DirectConnection);
+        }
+    }
+    return opened;
+}
+
+void Baza::closeThreadConnection()
+{
+    const QString name = threadName();
+    if (isMainThread() || sharesDefaultConnection()) {
+        qWarning() << objectName() << "Pokrenuto zatvaranje glavne konekcije, greska?? Aktivne konekcije "
+                   << QSqlDatabase::connectionNames();
+        return;
+    }
+    if (!QSqlDatabase::contains(name)) {
+        qWarning() << objectName() << "Konekcija za nit NE postoji" << name << threadObjectName()
+                   << "Aktivne konekcije " << QSqlDatabase::connectionNames();
+        return;
+    }
+    qDebug() << objectName() << "Zatvaram konekciju za nit..." << name << threadObjectName() << "Aktivne konekcije "
+             << QSqlDatabase::connectionNames();
+    if (transactionDepth(QSqlDatabase::database(name, false)) > 0)
+        qWarning() << objectName() << "Zatvara se konekcija sa otvorenom transakcijom" << name;
+    removeConnection(name);
+}
+
+QSqlDatabase Baza::registerConnection(const QString &name)
+{
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.driverName() == dbType)
+            return db;
+        db = QSqlDatabase();
+        removeConnection(name);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(dbType, name);
+    if (dbType == mysql)
+        db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1"));
+    else if (dbType == sqlite)
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    return db;
+}
+
+bool Baza::dbConnect()
+{
+    return openConnection(QString::fromLatin1(QSqlDatabase::defaultConnection), true);
+}
+
+bool Baza::openConnection(const QString &name, bool firstRun)
+{
+    qDebug() << "Podesavanje baze podataka - " << dbType;
+    QSqlDatabase db = registerConnection(name);
+    const bool isSqlite = dbType == sqlite;
+    const bool inMemory = isSqlite && dbName == memory;
+    for (;;) {
+        if (db.isOpen()) {
+            qDebug() << objectName() << "Reconnect...";
+            db.close();
+        }
+        qDebug() << "Podesavanje parametara za povezivanje";
+        db.setHostName(dbHost);
+        db.setDatabaseName(dbName);
+        db.setUserName(dbUsername);
+        db.setPassword(dbPassword);
+        if (isSqlite && firstRun && !inMemory && !QFile::exists(dbName)) {
+            qDebug() << "Kreiram bazu is upita";
+            if (!db.open())
+                break;
+            // One transaction instead of one per statement: the file is written once, not once per table.
+            beginTransaction(db);
+            dbExecFile(scripts + dbType + QStringLiteral(".sql"));
+            commitTransaction(db);
+            dbInitScenario();
+            db.close();
+        }
+        qDebug() << "Otvaranje konekcije sa bazom podataka" << db;
+        QElapsedTimer timer;
+        timer.start();
+        if (db.open()) {
+            qDebug() << objectName() << "Konekcija otvorena za " << timer.elapsed() << "ms";
+            if (inMemory && firstRun) {
+                // A database in memory starts empty every time: it gets the schema on the connection that stays.
+                dbExecFile(scripts + dbType + QStringLiteral(".sql"));
+                dbExecFile(dbScript);
+            }
+            return true;
+        }
+        // The server path below logs in as root and shows dialogs: only on the main thread, and never for a file.
+        if (!firstRun || isSqlite)
+            break;
+        if (!dbConnectRoot())
+            break;
+        qDebug() << objectName() << "Povezan root korisnik... kreiram bazu";
+        if (!dbCreateDatabase())
+            break;
+        qDebug() << objectName() << "Baza kreirana... pravim korisnika";
+        if (dbCreateUser() && dbGrantUser())
+            qDebug() << objectName() << "Kreiran korisnik i dodijeljena prava";
+        qDebug() << objectName() << "Inicijalizacija baze...";
+        if (!dbInitScenario())
+            break;
+    }
+    qCritical() << "Greska povezivanja sa serverom" << db.lastError().text();
+    return false;
+}
+
+bool Baza::dbConnect(QString name, QString type, QString host, QString database, QString username, QString password)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(type, name);
+    db.setHostName(host);
+    db.setDatabaseName(database);
+    db.setUserName(username);
+    db.setPassword(password);
+    if (db.open()) {
+        qDebug() << objectName() << "Otvorena konekcija " << type << name;
+        return true;
+    }
+    qWarning() << objectName() << "Greska otvaranja konekcije " << type << name << db.lastError();
+    return false;
+}
+
+bool Baza::dbConnectRoot()
+{
+    qDebug() << "Povezivanje sa bazom (root) " << dbType;
+    const QString name = QString::fromLatin1(QSqlDatabase::defaultConnection);
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : registerConnection(name);
+    Prompt::Question question;
+    question.kind = Prompt::Secret;
+    question.okText = QStringLiteral("potvrdi");
+    question.cancelText = QStringLiteral("odustani");
+    question.title = QStringLiteral("MySQL Server: prijava root korisnika");
+    question.label = QStringLiteral("Unesi loziknu za root korisnika");
+    for (;;) {
+        const Prompt::Answer answer = Prompt::ask(question);
+        if (!answer.accepted)
+            return false;
+        db.close();
+        db.setHostName(dbHost);
+        db.setDatabaseName(QString());
+        db.setUserName(QStringLiteral("root"));
+        db.setPassword(answer.text);
+        qDebug() << "Otvaranje konekcije sa bazom podataka (root)" << db;
+        if (db.open())
+            return true;
+        qCritical() << objectName() << SqlScript::masked(db.lastError().text(), { answer.text });
+    }
+}
+
+QString Baza::stringLiteral(const QString &text)
+{
+    QSqlField field(QString(), QVariant::String);
+    field.setValue(text);
+    return threadConnection().driver()->formatValue(field);
+}
+
+QString Baza::identifier(const QString &name)
+{
+    return threadConnection().driver()->escapeIdentifier(name, QSqlDriver::TableName);
+}
+
+bool Baza::runAdmin(const QString &statement, const QString &failure, const QStringList &secrets)
+{
+    SqlQuery query(threadConnection());
+    if (query.exec(statement))
+        return true;
+    if (!failure.isEmpty())
+        qCritical() << objectName() << failure << SqlScript::masked(query.lastError().text(), secrets);
+    return false;
+}
+
+bool Baza::dbCreateDatabase()
+{
+    if (!isPlainName(dbName)) {
+        qCritical() << objectName() << "Ime baze nije dozvoljeno" << dbName;
+        return false;
+    }
+    const QString name = identifier(dbName);
+    if (!runAdmin(QStringLiteral("CREATE DATABASE %1 DEFAULT CHARACTER SET utf8 COLLATE utf8_general_ci").arg(name),
+                  QStringLiteral("Greska kreiranja baze"))
+        || !runAdmin(QStringLiteral("USE %1").arg(name), QStringLiteral("Greska kreiranja baze")))
+        return false;
+    return dbExecFile(scripts + dbType + QStringLiteral(".sql"));
+}
+
+bool Baza::dbCreateUser()
+{
+    if (!isPlainName(dbUsername)) {
+        qCritical() << objectName() << "Ime korisnika nije dozvoljeno" << dbUsername;
+        return false;
+    }
+    const QString user = stringLiteral(dbUsername) + QStringLiteral("@'localhost'");
+    runAdmin(QStringLiteral("DROP USER %1").arg(user), QString());
+    runAdmin(QStringLiteral("FLUSH PRIVILEGES;"), QString());
+    return runAdmin(QStringLiteral("CREATE USER %1 IDENTIFIED BY %2").arg(user, stringLiteral(dbPassword)),
+                    QStringLiteral("Greska kreiranja korisnika"), { dbPassword });
+}
+
+bool Baza::dbGrantUser()
+{
+    if (!isPlainName(dbUsername) || !isPlainName(dbName)) {
+        qCritical() << objectName() << "Ime korisnika ili baze nije dozvoljeno" << dbUsername << dbName;
+        return false;
+    }
+    runAdmin(QStringLiteral("FLUSH PRIVILEGES;"), QString());
+    // "_" is a wildcard in a database name of a grant: escaped, the grant covers this database alone.
+    QString database = identifier(dbName);
+    database.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    const QString grant
+        = QStringLiteral("GRANT ALL PRIVILEGES ON %1.* TO %2@'localhost'").arg(database, stringLiteral(dbUsername));
+    if (runAdmin(grant
+                     + QStringLiteral(" WITH MAX_QUERIES_PER_HOUR 0 MAX_CONNECTIONS_PER_HOUR 0"
+                                      " MAX_UPDATES_PER_HOUR 0 MAX_USER_CONNECTIONS 0"),
+                 QString()))
+        return true;
+    return runAdmin(grant, QStringLiteral("Greska dodjele prava"));
+}
+
+bool Baza::dbDrop()
+{
+    if (dbType == sqlite) {
+        if (dbName != memory) {
+            removeConnection(QString::fromLatin1(QSqlDatabase::defaultConnection));
+            QFile::remove(dbName);
+        }
+        QCoreApplication::exit(0);
+        return false;
+    }
+    if (!dbConnectRoot())
+        return false;
+    const QString keep = threadConnection().connectionName();
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (name != keep)
+            removeConnection(name);
+    }
+    dbDropUser();
+    dbDropDatabase();
+    QCoreApplication::exit(0);
+    return false;
+}
+
+void Baza::dbDropUser()
+{
+    if (!isPlainName(dbUsername)) {
+        qCritical() << objectName() << "Ime korisnika nije dozvoljeno" << dbUsername;
+        return;
+    }
+    dbExec(QStringLiteral("DROP USER %1@'localhost'").arg(stringLiteral(dbUsername)), QStringLiteral(";"));
+}
+
+void Baza::dbDropDatabase()
+{
+    if (!isPlainName(dbName)) {
+        qCritical() << objectName() << "Ime baze nije dozvoljeno" << dbName;
+        return;
+    }
+    dbExec(QStringLiteral("DROP DATABASE %1").arg(identifier(dbName)), QStringLiteral(";"));
+}
+
+void Baza::dumpConnectionNames()
+{
+    qDebug() << "Aktivne konekcije " << QSqlDatabase::connectionNames();
+}
+
+QString Baza::readScript(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Skripta nije pronadjena" << fileName;
+        return QString();
+    }
+    const QByteArray data = file.readAll();
+    return QString::fromUtf8(data.constData());
+}
+
+bool Baza::dbExecFile(QString fileName)
+{
+    return dbExec(readScript(fileName), QStringLiteral(";"));
+}
+
+bool Baza::dbExec(QString file)
+{
+    return dbExec(file, QStringLiteral(";"));
+}
+
+bool Baza::dbExec(QString file, QString delimiter)
+{
+    return dbExecMasked(file, delimiter, QStringList());
+}
+
+bool Baza::dbExecMasked(const QString &script, const QString &delimiter, QStringList secrets)
+{
+    QString text = script;
+    const QList<SqlScript::Placeholder> placeholders = SqlScript::placeholders(text);
+    for (const SqlScript::Placeholder &placeholder : placeholders) {
+        QCoreApplication::processEvents();
+        Prompt::Question question;
+        question.kind = placeholder.secret ? Prompt::Secret : Prompt::Text;
+        question.title = QStringLiteral("MySQL Server: inicijalizacija lokacije");
+        question.label = QStringLiteral("Unesi vrijednost variable:\r\n") + placeholder.label;
+        question.value = placeholder.value;
+        question.okText = QStringLiteral("potvrdi");
+        const QString value = Prompt::ask(question).text;
+        if (placeholder.secret)
+            secrets.append(value);
+        qDebug() << objectName() << "Sql variabla :" << placeholder.label << " postavljena na "
+                 << (placeholder.secret ? SqlScript::mask() : value);
+        text = SqlScript::substitute(text, placeholder.key, value);
+    }
+
+    const QStringList statements = SqlScript::statements(text, delimiter);
+    SqlQuery query(threadConnection());
+    JobMonitor monitor;
+    if (statements.size() > 1)
+        monitor.startProgress(QStringLiteral("DB EXEC"), 1);
+    monitor.startJob(QStringLiteral("Izvrsavanje upita"), statements.size());
+    QByteArray pending;
+    for (const QString &statement : statements) {
+        monitor.nextTask();
+        QCoreApplication::processEvents();
+        const QString trimmed = statement.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        pending.append(trimmed.toUtf8());
+        if (SqlScript::cutInQuotes(pending)) {
+            // The delimiter fell inside a quoted string: the next piece continues this statement.
+            pending.append(';');
+            continue;
+        }
+        const QString sql = QString::fromUtf8(pending.constData());
+        const QString shown = SqlScript::masked(sql, secrets);
+        if (query.exec(sql))
+            qDebug() << objectName() << " Executed SQL: " << shown;
+        else
+            qCritical() << objectName() << "Error executing query " << shown
+                        << SqlScript::masked(query.lastError().text(), secrets);
+        pending.clear();
+    }
+    if (!pending.isEmpty())
+        qCritical() << objectName() << "Upit sa otvorenim navodnicima nije izvrsen"
+                    << SqlScript::masked(QString::fromUtf8(pending), secrets);
+    monitor.endProgress();
+    return true;
+}
+
+bool Baza::dbInitScenario()
+{
+    Prompt::Question question;
+    question.okText = QStringLiteral("potvrdi");
+    question.cancelText = QStringLiteral("odustani");
+    question.title = dbType + QStringLiteral(" Server: inicijalizacija");
+    question.label = QStringLiteral("Unesi vrstu aplikacije");
+    const Prompt::Answer answer = Prompt::ask(question);
+    if (!answer.accepted)
+        return false;
+    const QString name = answer.text.trimmed();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    if (!plain.match(name).hasMatch()) {
+        qWarning() << objectName() << "Neispravno ime scenarija" << name;
+        return true;
+    }
+    return dbExec(readScript(scripts + name + QStringLiteral(".sql")), QStringLiteral(";"));
+}
+
+bool Baza::importDatabase()
+{
+    QFile file(dbName + QStringLiteral(".sql"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCritical() << objectName() << "greska prilikom importa baze" << file.errorString();
+        return false;
+    }
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    SqlQuery query(threadConnection());
+    QString pending;
+    int succeeded = 0;
+    int failed = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.isEmpty() || line.startsWith(QLatin1String("--")))
+            continue;
+        pending.append(line);
+        if (!line.trimmed().endsWith(QLatin1Char(';')))
+            continue;
+        if (query.exec(pending)) {
+            ++succeeded;
+        } else {
+            ++failed;
+            qCritical() << objectName() << " Greska izvrsavanja upita \r\n"
+                        << pending << "\r\n"
+                        << query.lastError().text();
+        }
+        pending.clear();
+    }
+    qDebug() << objectName() << "izvseni upiti (uspjeli/neuspjeli) " << succeeded << "/" << failed;
+    return true;
+}
+
+void Baza::migrate()
+{
+    SqlQuery query(threadConnection());
+    QStringList versions;
+    if (query.exec(QStringLiteral("select * from migration"))) {
+        while (query.next())
+            versions.append(query.value(QStringLiteral("version")).toString());
+    }
+    if (versions.contains(QStringLiteral("init")))
+        return;
+    dbExecFile(scripts + QStringLiteral("schema.sql"));
+    query.prepare(QStringLiteral("INSERT INTO migration (version, apply_time) VALUES (?, ?)"));
+    query.addBindValue(QStringLiteral("init"));
+    query.addBindValue(Clock::now().toSecsSinceEpoch());
+    if (!query.exec())
+        qCritical() << objectName() << "Greska upisa migracije" << query.lastError().text();
+}
+
+bool Baza::beginTransaction(QSqlDatabase db)
+{
+    if (!db.isValid())
+        db = threadConnection();
+    const QString name = db.connectionName();
+    TransactionState state;
+    {
+        QMutexLocker lock(&s_mutex);
+        state = s_transactions.value(name);
+    }
+    if (state.depth == 0) {
+        if (!db.transaction()) {
+            qCritical() << objectName() << "Transakcija nije zapoceta" << name << db.lastError().text();
+            return false;
+        }
+        state.failed = false;
+    }
+    ++state.depth;
+    QMutexLocker lock(&s_mutex);
+    s_transactions.insert(name, state);
+    return true;
+}
+
+bool Baza::commitTransaction(QSqlDatabase db)
+{
+    if (!db.isValid())
+        db = threadConnection();
+    const QString name = db.connectionName();
+    TransactionState state;
+    {
+        QMutexLocker lock(&s_mutex);
+        state = s_transactions.value(name);
+        if (state.depth > 1) {
+            --s_transactions[name].depth;
+            return !state.failed;
+        }
+        s_transactions.remove(name);
+    }
+    if (state.depth == 0) {
+        qWarning() << objectName() << "Nema otvorene transakcije za potvrdu" << name;
+        return false;
+    }
+    if (state.failed) {
+        db.rollback();
+        qWarning() << objectName() << "Transakcija ponistena zbog greske unutar nje" << name;
+        return false;
+    }
+    if (db.commit())
+        return true;
+    qCritical() << objectName() << "Transakcija nije potvrdjena, ponistavam" << name << db.lastError().text();
+    db.rollback();
+    return false;
+}
+
+bool Baza::rollbackTransaction(QSqlDatabase db)
+{
+    if (!db.isValid())
+        db = threadConnection();
+    const QString name = db.connectionName();
+    TransactionState state;
+    {
+        QMutexLocker lock(&s_mutex);
+        state = s_transactions.value(name);
+        if (state.depth > 1) {
+            --s_transactions[name].depth;
+            s_transactions[name].failed = true;
+            return true;
+        }
+        s_transactions.remove(name);
+    }
+    if (state.depth == 0) {
+        qWarning() << objectName() << "Nema otvorene transakcije za ponistavanje" << name;
+        return false;
+    }
+    if (db.rollback())
+        return true;
+    qCritical() << objectName() << "Transakcija nije ponistena" << name << db.lastError().text();
+    return false;
+}
+
+int Baza::transactionDepth(QSqlDatabase db)
+{
+    if (!db.isValid())
+        db = threadConnection();
+    QMutexLocker lock(&s_mutex);
+    return s_transactions.value(db.connectionName()).depth;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The database manager: settings, the default connection, one connection per worker thread, the first-run
+// creation of database, user and schema, the script runner, and the transactions open on each connection.
+class Baza : public QObject
+{
+    Q_OBJECT
+
+public:
+    static Baza *instance();
+    static Baza *one;
+
+    static QString dbType;
+    static QString dbHost;
+    static QString dbName;
+    static QString dbUsername;
+    static QString dbPassword;
+    static QString dbScript;
+    static bool dbInit;
+
+    // An installation setting: the environment variable KASA_DB_<KEY>, else the key in group "database" of the
+    // settings file (KASA_CONFIG, default "kasa.conf" in the working directory), else the fallback.
+    static QString setting(const QString &key, const QString &fallback);
+    // True for a name that may stand in a statement as a database or user name: letters, digits and "_".
+    static bool isPlainName(const QString &name);
+    // The calling thread's connection name: its native id in lowercase hexadecimal.
+    static QString threadName();
+
+    ~Baza() override;
+
+    QSqlDatabase threadConnection();
+    bool openThreadConnection();
+    void closeThreadConnection();
+
+    // Transactions are counted per connection: a begin inside an open transaction joins it, and only the
+    // outermost commit ends it. A rollback inside marks the whole for rollback; the outer commit then undoes
+    // everything and returns false. A failed commit is rolled back and returns false.
+    // An invalid connection means the calling thread's connection.
+    bool beginTransaction(QSqlDatabase db = QSqlDatabase());
+    bool commitTransaction(QSqlDatabase db = QSqlDatabase());
+    bool rollbackTransaction(QSqlDatabase db = QSqlDatabase());
+    int transactionDepth(QSqlDatabase db = QSqlDatabase());
+
+signals:
+    void napraviTabele();
+
+public slots:
+    bool dbConnect();
+    bool dbCreateUser();
+    bool dbExec(QString file, QString delimiter);
+    bool dbExec(QString file);
+    bool dbCreateDatabase();
+    bool importDatabase();
+    void migrate();
+    bool dbDrop();
+    bool dbConnectRoot();
+    bool dbGrantUser();
+    bool dbInitScenario();
+    bool dbExecFile(QString fileName);
+    void dbDropUser();
+    void dbDropDatabase();
+    bool dbConnect(QString name, QString type, QString host, QString database, QString username, QString password);
+    void dumpConnectionNames();
+
+private:
+    Baza();
+
+    bool isMainThread() const;
+    bool sharesDefaultConnection() const;
+    bool openConnection(const QString &name, bool firstRun);
+    QSqlDatabase registerConnection(const QString &name);
+    bool runAdmin(const QString &statement, const QString &failure, const QStringList &secrets = QStringList());
+    QString stringLiteral(const QString &text);
+    QString identifier(const QString &name);
+    static QString readScript(const QString &fileName);
+    bool dbExecMasked(const QString &script, const QString &delimiter, QStringList secrets);
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The text side of running a script: its placeholders and the statements its delimiters cut it into.
+class SqlScript
+{
+public:
+    struct Placeholder
+    {
+        QString key; // the text between the braces
+        QString label;
+        QString value; // the default after "~"
+        bool secret = false; // the label began with "*"
+    };
+
+    // Each distinct placeholder once, in the order of first appearance.
+    static QList<Placeholder> placeholders(const QString &text);
+    // Replaces every "{{key}}" by the value.
+    static QString substitute(const QString &text, const QString &key, const QString &value);
+    // The pieces between delimiters; "DELIMITER" lines switch the delimiter for the rest of the text.
+    static QStringList statements(const QString &text, const QString &delimiter = QStringLiteral(";"));
+    // True when a delimiter cut a quoted string: an odd count of double or of single quotes.
+    static bool cutInQuotes(const QByteArray &statement);
+    // The text with every secret replaced by a mask.
+    static QString masked(QString text, const QStringList &secrets);
+    static QString mask() { return QStringLiteral("********"); }
+};

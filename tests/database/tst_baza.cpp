@@ -1,0 +1,516 @@
+#include "database/baza.h"
+#include "database/sqlquery.h"
+#include "logcapture.h"
+#include "scriptedprompt.h"
+#include "testdatabase.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Every table each schema must create.
+const QStringList commonTables { "access",
+                                 "address",
+                                 "cache",
+                                 "card",
+                                 "city",
+                                 "collection",
+                                 "collection_graph",
+                                 "collection_item",
+                                 "country",
+                                 "delivery_type",
+                                 "discount",
+                                 "document",
+                                 "document_item",
+                                 "document_item_discount",
+                                 "document_type",
+                                 "fiscal_closure",
+                                 "installment",
+                                 "item",
+                                 "item_barcode",
+                                 "item_group",
+                                 "item_log",
+                                 "item_property",
+                                 "measure",
+                                 "migration",
+                                 "object",
+                                 "object_connection",
+                                 "object_property",
+                                 "payment",
+                                 "payment_terminal",
+                                 "payment_type",
+                                 "property",
+                                 "script",
+                                 "sequence",
+                                 "shift",
+                                 "shift_user",
+                                 "stock",
+                                 "subject",
+                                 "subject_graph",
+                                 "subject_property",
+                                 "tax",
+                                 "ticket",
+                                 "translation",
+                                 "user",
+                                 "variable",
+                                 "variable_record" };
+const QStringList mysqlOnlyTables { "bank", "document_contact", "object_graph" };
+const QStringList sqliteOnlyTables { "contact", "item_stock" };
+
+QStringList expectedTables(const QString &driver)
+{
+    QStringList tables = commonTables + (driver == QLatin1String("QMYSQL") ? mysqlOnlyTables : sqliteOnlyTables);
+    tables.sort();
+    return tables;
+}
+
+QStringList tablesOf(QSqlDatabase db)
+{
+    QStringList tables = db.tables();
+    tables.sort();
+    return tables;
+}
+
+int scalar(const QString &statement, QSqlDatabase db = QSqlDatabase::database())
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement) || !query.next()) {
+        qWarning() << statement << query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+void onWorker(const std::function<void()> &work)
+{
+    QThread *thread = QThread::create(work);
+    thread->start();
+    QVERIFY(thread->wait(20000));
+    delete thread;
+}
+
+} // namespace
+
+class TestBaza : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TestDatabase::closeAll(); }
+    void cleanup() { TestDatabase::closeAll(); }
+
+    void firstRunOnSqliteCreatesTheFile()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        LogCapture log;
+        {
+            ScriptedPrompt prompt;
+            prompt.answer(QStringLiteral("sqlite"));
+            QVERIFY(Baza::instance()->dbConnect());
+            QCOMPARE(prompt.asked(), 1);
+            const Prompt::Question question = prompt.questions().first();
+            QCOMPARE(question.title, QStringLiteral("QSQLITE Server: inicijalizacija"));
+            QCOMPARE(question.label, QStringLiteral("Unesi vrstu aplikacije"));
+            QCOMPARE(question.kind, Prompt::Text);
+        }
+        QVERIFY(QFile::exists(database.name()));
+        QSqlDatabase db = Baza::instance()->threadConnection();
+        QVERIFY(db.isOpen());
+        QCOMPARE(tablesOf(db), expectedTables(QStringLiteral("QSQLITE")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM migration")), 0);
+        QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM object")) > 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM object WHERE \"group\" IS NULL OR \"group\" = ''")), 0);
+        QVERIFY(log.contains(QStringLiteral("Kreiram bazu is upita")));
+        QCOMPARE(log.count(QStringLiteral("Error executing query")), 0);
+
+        TestDatabase::closeAll();
+        ScriptedPrompt again;
+        QVERIFY(Baza::instance()->dbConnect());
+        QCOMPARE(again.asked(), 0);
+        QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM object")) > 0);
+    }
+
+    void failedSqliteOpenNeverAsksForRoot()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        Baza::dbName = QDir(database.folder()).filePath(QStringLiteral("missing/folder/kasa.db"));
+        LogCapture log;
+        ScriptedPrompt prompt;
+        QVERIFY(!Baza::instance()->dbConnect());
+        QCOMPARE(prompt.asked(), 0);
+        const auto failures = log.messages();
+        bool found = false;
+        for (const auto &message : failures) {
+            if (message.first == QtCriticalMsg
+                && message.second.contains(QStringLiteral("Greska povezivanja sa serverom")))
+                found = message.second.contains(QStringLiteral("open"), Qt::CaseInsensitive);
+        }
+        QVERIFY2(found, qPrintable(log.text()));
+    }
+
+    void memoryDatabaseKeepsItsSchema()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        Baza::dbName = QStringLiteral(":memory:");
+        ScriptedPrompt prompt;
+        QVERIFY(Baza::instance()->dbConnect());
+        QCOMPARE(prompt.asked(), 0);
+        QCOMPARE(tablesOf(Baza::instance()->threadConnection()), expectedTables(QStringLiteral("QSQLITE")));
+
+        // One database in memory has one connection: a worker gets none and says so.
+        LogCapture log;
+        bool valid = true;
+        onWorker([&]() { valid = Baza::instance()->threadConnection().isValid(); });
+        QVERIFY(!valid);
+        QVERIFY(log.contains(QStringLiteral("Baza u memoriji nema konekciju za nit"), QtCriticalMsg));
+    }
+
+    void firstRunOnMysqlCreatesDatabaseUserAndSchema()
+    {
+        if (!TestDatabase::mysqlEnabled())
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(QStringLiteral("QMYSQL"));
+        LogCapture log;
+        {
+            ScriptedPrompt prompt;
+            prompt.answer(QStringLiteral("Pogresna-root-9")).answer(QString()).answer(QStringLiteral("none"));
+            QVERIFY2(Baza::instance()->dbConnect(), qPrintable(log.text()));
+            const QList<Prompt::Question> questions = prompt.questions();
+            QCOMPARE(questions.size(), 3);
+            for (int i = 0; i < 2; ++i) {
+                QCOMPARE(questions.at(i).kind, Prompt::Secret);
+                QCOMPARE(questions.at(i).title, QStringLiteral("MySQL Server: prijava root korisnika"));
+                QCOMPARE(questions.at(i).label, QStringLiteral("Unesi loziknu za root korisnika"));
+                QCOMPARE(questions.at(i).okText, QStringLiteral("potvrdi"));
+                QCOMPARE(questions.at(i).cancelText, QStringLiteral("odustani"));
+            }
+            QCOMPARE(questions.at(2).title, QStringLiteral("QMYSQL Server: inicijalizacija"));
+        }
+        QSqlQuery schema(TestDatabase::rootConnection());
+        QVERIFY(schema.exec(QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
+                                           "information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'")
+                                .arg(database.name())));
+        QVERIFY(schema.next());
+        QVERIFY(schema.value(0).toString().startsWith(QStringLiteral("utf8")));
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^utf8(mb3)?_general_ci$")).match(schema.value(1).toString()).hasMatch());
+
+        QSqlDatabase db = Baza::instance()->threadConnection();
+        QCOMPARE(tablesOf(db), expectedTables(QStringLiteral("QMYSQL")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM migration WHERE version BETWEEN '20170710170324' AND "
+                                       "'20180423153727' AND apply_time > 1500000000")),
+                 17);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM migration")), 17);
+        QCOMPARE(log.count(QStringLiteral("Error executing query")), 0);
+
+        // The application user is logged in, works in its database and cannot hand rights on.
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT CURRENT_USER()")) && query.next());
+        QCOMPARE(query.value(0).toString(), database.user() + QStringLiteral("@localhost"));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO subject (name) VALUES ('Market')")));
+        QVERIFY(!query.exec(QStringLiteral("GRANT SELECT ON `%1`.* TO 'root'@'localhost'").arg(database.name())));
+        QVERIFY(!query.exec(QStringLiteral("CREATE DATABASE `%1x`").arg(database.name())));
+
+        // Secrets never reach the log.
+        QVERIFY(!log.text().contains(Baza::dbPassword));
+        QVERIFY(!log.text().contains(QStringLiteral("Pogresna-root-9")));
+        QVERIFY(log.contains(QStringLiteral("Access denied"), QtCriticalMsg));
+
+        TestDatabase::closeAll();
+        ScriptedPrompt again;
+        QVERIFY(Baza::instance()->dbConnect());
+        QCOMPARE(again.asked(), 0);
+    }
+
+    void cancelledScenarioLeavesTheDatabase()
+    {
+        if (!TestDatabase::mysqlEnabled())
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(QStringLiteral("QMYSQL"));
+        LogCapture log;
+        {
+            ScriptedPrompt prompt;
+            prompt.answer(QString()).cancel();
+            QVERIFY(!Baza::instance()->dbConnect());
+            QCOMPARE(prompt.asked(), 2);
+        }
+        QVERIFY(log.contains(QStringLiteral("Greska povezivanja sa serverom"), QtCriticalMsg));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1'")
+                            .arg(database.name()),
+                        TestDatabase::rootConnection()),
+                 expectedTables(QStringLiteral("QMYSQL")).size());
+
+        // The user was made, so the next start opens the database without asking.
+        TestDatabase::closeAll();
+        ScriptedPrompt again;
+        QVERIFY(Baza::instance()->dbConnect());
+        QCOMPARE(again.asked(), 0);
+    }
+
+    void cancelledRootLoginFails()
+    {
+        if (!TestDatabase::mysqlEnabled())
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(QStringLiteral("QMYSQL"));
+        ScriptedPrompt prompt;
+        prompt.cancel();
+        QVERIFY(!Baza::instance()->dbConnect());
+        QCOMPARE(prompt.asked(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'")
+                            .arg(database.name()),
+                        TestDatabase::rootConnection()),
+                 0);
+    }
+
+    void namesSplicedIntoStatementsMustBePlain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("letters digits underscore") << "kasa_01" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("backtick") << "a`b" << false;
+        QTest::newRow("quote") << "a'b" << false;
+        QTest::newRow("blank") << "a b" << false;
+        QTest::newRow("semicolon") << "a;DROP" << false;
+        QTest::newRow("dash") << "a-b" << false;
+        QTest::newRow("too long") << QString(65, QLatin1Char('a')) << false;
+    }
+    void namesSplicedIntoStatementsMustBePlain()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(Baza::isPlainName(name), plain);
+    }
+
+    void badDatabaseNameIsRefusedBeforeAnyStatement()
+    {
+        if (!TestDatabase::mysqlEnabled())
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(QStringLiteral("QMYSQL"));
+        Baza::dbName = QStringLiteral("x`; DROP DATABASE mysql; --");
+        LogCapture log;
+        ScriptedPrompt prompt;
+        prompt.answer(QString());
+        QVERIFY(!Baza::instance()->dbConnect());
+        QVERIFY(log.contains(QStringLiteral("Ime baze nije dozvoljeno"), QtCriticalMsg));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = 'mysql'"),
+                        TestDatabase::rootConnection()),
+                 1);
+    }
+
+    void workerThreadsGetConnectionsOfTheirOwn_data() { TestDatabase::driverRows(); }
+    void workerThreadsGetConnectionsOfTheirOwn()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QCOMPARE(Baza::instance()->threadConnection().connectionName(),
+                 QString::fromLatin1(QSqlDatabase::defaultConnection));
+
+        struct Seen
+        {
+            QString expected;
+            QString name;
+            bool open = false;
+            int rows = -1;
+        };
+        Seen first;
+        Seen second;
+        auto work = [](Seen *seen, bool close) {
+            seen->expected = Baza::threadName();
+            QSqlDatabase db = Baza::instance()->threadConnection();
+            seen->name = db.connectionName();
+            seen->open = db.isOpen();
+            seen->rows = scalar(QStringLiteral("SELECT COUNT(*) FROM object"), db);
+            db = QSqlDatabase();
+            if (close)
+                Baza::instance()->closeThreadConnection();
+        };
+        LogCapture log;
+        QThread *one = QThread::create(work, &first, true);
+        QThread *two = QThread::create(work, &second, false);
+        one->start();
+        two->start();
+        QVERIFY(one->wait(20000));
+        QVERIFY(two->wait(20000));
+        delete one;
+        delete two;
+
+        const QRegularExpression hex(QStringLiteral("^[0-9a-f]+$"));
+        for (const Seen &seen : { first, second }) {
+            QCOMPARE(seen.name, seen.expected);
+            QVERIFY(hex.match(seen.name).hasMatch());
+            QVERIFY(seen.open);
+            QCOMPARE(seen.rows, 0);
+        }
+        QVERIFY(first.name != second.name);
+        QCOMPARE(log.count(QStringLiteral("Nit nema svoju db konekciju, kreiram novu"), QtWarningMsg), 2);
+        // Ended threads leave no connection behind, closed or not.
+        QVERIFY(!QSqlDatabase::contains(first.name));
+        QVERIFY(!QSqlDatabase::contains(second.name));
+        QVERIFY(Baza::instance()->threadConnection().isOpen());
+    }
+
+    void openingTwiceAndClosingTheMainConnection_data() { TestDatabase::driverRows(); }
+    void openingTwiceAndClosingTheMainConnection()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        LogCapture log;
+        bool firstOpen = false;
+        bool secondOpen = false;
+        int connections = 0;
+        onWorker([&]() {
+            const QString name = Baza::threadName();
+            firstOpen = Baza::instance()->openThreadConnection();
+            secondOpen = Baza::instance()->openThreadConnection();
+            connections = QSqlDatabase::connectionNames().count(name);
+            Baza::instance()->closeThreadConnection();
+            Baza::instance()->closeThreadConnection();
+        });
+        QVERIFY(firstOpen);
+        QVERIFY(secondOpen);
+        QCOMPARE(connections, 1);
+        QCOMPARE(log.count(QStringLiteral("Konekcija za nit vec postoji"), QtWarningMsg), 1);
+        QCOMPARE(log.count(QStringLiteral("Zatvaram konekciju za nit..."), QtDebugMsg), 1);
+        QCOMPARE(log.count(QStringLiteral("Konekcija za nit NE postoji"), QtWarningMsg), 1);
+
+        Baza::instance()->closeThreadConnection();
+        QCOMPARE(log.count(QStringLiteral("Pokrenuto zatvaranje glavne konekcije, greska??"), QtWarningMsg), 1);
+        QVERIFY(QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen());
+    }
+
+    void nestedTransactionsHaveOneOwner_data() { TestDatabase::driverRows(); }
+    void nestedTransactionsHaveOneOwner()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        struct Case
+        {
+            const char *name;
+            const char *steps; // b begin, i insert, c commit, r rollback
+            const char *results; // what each b, c and r returned
+            int rows;
+        };
+        const Case cases[] = {
+            { "inner commit joins the outer", "bibicc", "1111", 2 },
+            { "inner rollback undoes everything", "bibirc", "1110", 0 },
+            { "outer rollback undoes the inner commit", "bibicr", "1111", 0 },
+            { "second transaction after a failed one", "bbrcbic", "111011", 1 },
+            { "commit without begin", "ic", "0", 1 },
+            { "rollback without begin", "ir", "0", 1 },
+        };
+        Baza *baza = Baza::instance();
+        QSqlDatabase db = baza->threadConnection();
+        QSqlQuery query(db);
+        for (const Case &c : cases) {
+            QVERIFY(query.exec(QStringLiteral("DELETE FROM variable")));
+            QString got;
+            int depth = 0;
+            for (const char *step = c.steps; *step; ++step) {
+                switch (*step) {
+                case 'b':
+                    got += baza->beginTransaction() ? '1' : '0';
+                    ++depth;
+                    break;
+                case 'c':
+                    got += baza->commitTransaction() ? '1' : '0';
+                    depth = qMax(0, depth - 1);
+                    break;
+                case 'r':
+                    got += baza->rollbackTransaction() ? '1' : '0';
+                    depth = qMax(0, depth - 1);
+                    break;
+                case 'i':
+                    QVERIFY(query.exec(QStringLiteral("INSERT INTO variable (name) VALUES ('v%1')").arg(got.size())));
+                    break;
+                }
+                QVERIFY2(baza->transactionDepth() == depth, c.name);
+            }
+            QVERIFY2(got == QLatin1String(c.results), c.name);
+            QVERIFY2(scalar(QStringLiteral("SELECT COUNT(*) FROM variable"), db) == c.rows, c.name);
+        }
+    }
+
+    void dropOnSqliteRemovesTheFileWithoutRoot()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        ScriptedPrompt prompt;
+        QVERIFY(!Baza::instance()->dbDrop());
+        QCOMPARE(prompt.asked(), 0);
+        QVERIFY(!QFile::exists(database.name()));
+    }
+
+    void dropOnMysqlRemovesUserAndDatabase()
+    {
+        if (!TestDatabase::mysqlEnabled())
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(QStringLiteral("QMYSQL"));
+        QVERIFY(database.open());
+        ScriptedPrompt prompt;
+        prompt.answer(QString());
+        QVERIFY(!Baza::instance()->dbDrop());
+        QCOMPARE(prompt.asked(), 1);
+        QSqlDatabase root = TestDatabase::rootConnection();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'")
+                            .arg(database.name()),
+                        root),
+                 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.user WHERE User = '%1'").arg(database.user()), root),
+                 0);
+    }
+
+    void settingsComeFromEnvironmentThenFile_data()
+    {
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("default") << QByteArray() << QString() << "vellido";
+        QTest::newRow("settings file") << QByteArray() << "iz-datoteke"
+                                       << "iz-datoteke";
+        QTest::newRow("environment wins") << QByteArray("iz-okruzenja") << "iz-datoteke"
+                                          << "iz-okruzenja";
+    }
+    void settingsComeFromEnvironmentThenFile()
+    {
+        QFETCH(QByteArray, environment);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kasa.conf"));
+        if (!file.isEmpty()) {
+            QFile conf(path);
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("[database]\npassword=" + file.toUtf8() + "\n");
+        }
+        qputenv("KASA_CONFIG", path.toUtf8());
+        if (environment.isNull())
+            qunsetenv("KASA_DB_PASSWORD");
+        else
+            qputenv("KASA_DB_PASSWORD", environment);
+        QCOMPARE(Baza::setting(QStringLiteral("password"), QStringLiteral("vellido")), expected);
+        qunsetenv("KASA_DB_PASSWORD");
+        qunsetenv("KASA_CONFIG");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBaza)
+#include "tst_baza.moc"
