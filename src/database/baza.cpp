@@ -479,12 +479,8 @@ bool Baza::dbExec(QString file)
 
 bool Baza::dbExec(QString file, QString delimiter)
 {
-    return dbExecMasked(file, delimiter, QStringList());
-}
-
-bool Baza::dbExecMasked(const QString &script, const QString &delimiter, QStringList secrets)
-{
-    QString text = script;
+    QString text = file;
+    QStringList secrets;
     const QList<SqlScript::Placeholder> placeholders = SqlScript::placeholders(text);
     for (const SqlScript::Placeholder &placeholder : placeholders) {
         QCoreApplication::processEvents();

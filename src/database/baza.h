@@ -78,5 +78,4 @@ private:
     QString stringLiteral(const QString &text);
     QString identifier(const QString &name);
     static QString readScript(const QString &fileName);
-    bool dbExecMasked(const QString &script, const QString &delimiter, QStringList secrets);
 };

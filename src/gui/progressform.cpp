@@ -2,16 +2,19 @@
 #include "ui_progressform.h"
 
 #include <QMetaType>
+#include <QTimer>
 
 ProgressForm::ProgressForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::ProgressForm)
+    , m_hideTimer(new QTimer(this))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::WindowStaysOnTopHint);
-    m_hideTimer.setSingleShot(true);
-    m_hideTimer.setInterval(1000);
-    connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    m_hideTimer->setObjectName(QStringLiteral("hideTimer"));
+    m_hideTimer->setSingleShot(true);
+    m_hideTimer->setInterval(1000);
+    connect(m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
 }
 
 ProgressForm::~ProgressForm()
@@ -67,7 +70,7 @@ void ProgressForm::endProgress(QString message, int error)
     ui->current->setVisible(false);
     ui->message->setText(message);
     if (error == 0) {
-        m_hideTimer.start();
+        m_hideTimer->start();
         return;
     }
     ui->summary->setVisible(true);

@@ -2,8 +2,9 @@
 
 #include <QAtomicInteger>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
+
+class QTimer;
 
 namespace Ui {
 class ProgressForm;
@@ -41,7 +42,7 @@ private slots:
 
 private:
     Ui::ProgressForm *ui;
-    QTimer m_hideTimer;
+    QTimer *m_hideTimer;
     QAtomicInteger<int> m_taskCount { 0 };
     bool m_released = false;
 };

@@ -1,0 +1,129 @@
+#include "core/prompt.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+#include <iostream>
+
+Q_DECLARE_METATYPE(Prompt::Kind)
+
+class TestPrompt : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Standard input now reads the bytes.
+    static void feedStdin(const QTemporaryDir &dir, const QByteArray &input)
+    {
+        const QString path = dir.filePath(QStringLiteral("stdin"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(input);
+        file.close();
+        QVERIFY(std::freopen(QFile::encodeName(path).constData(), "r", stdin));
+        std::cin.clear();
+    }
+
+private slots:
+    void cleanup() { Prompt::setHandler(Prompt::Handler()); }
+
+    void consoleAnswers_data()
+    {
+        QTest::addColumn<Prompt::Kind>("kind");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("typed text") << Prompt::Text << "58" << QByteArray("61\n") << true << "61";
+        QTest::newRow("empty line takes the proposal") << Prompt::Text << "58" << QByteArray("\n") << true << "58";
+        QTest::newRow("end of input cancels") << Prompt::Text << "58" << QByteArray() << false << "58";
+        QTest::newRow("carriage return dropped") << Prompt::Text << "" << QByteArray("pos\r\n") << true << "pos";
+        QTest::newRow("utf-8 text") << Prompt::Text << "" << QByteArray("Nikšić\n") << true << "Nikšić";
+        QTest::newRow("secret") << Prompt::Secret << "" << QByteArray("tajna\n") << true << "tajna";
+        QTest::newRow("secret, end of input") << Prompt::Secret << "" << QByteArray() << false << "";
+        QTest::newRow("confirm yes") << Prompt::Confirm << "" << QByteArray("Da\n") << true << "";
+        QTest::newRow("confirm no") << Prompt::Confirm << "" << QByteArray("n\n") << false << "";
+        QTest::newRow("confirm, end of input") << Prompt::Confirm << "" << QByteArray() << false << "";
+        QTest::newRow("message reads nothing") << Prompt::Message << "" << QByteArray() << true << "";
+    }
+    void consoleAnswers()
+    {
+        QFETCH(Prompt::Kind, kind);
+        QFETCH(QString, proposed);
+        QFETCH(QByteArray, input);
+        QFETCH(bool, accepted);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        feedStdin(dir, input);
+        QVERIFY(!Prompt::hasDialogs());
+        Prompt::Question question;
+        question.kind = kind;
+        question.title = QStringLiteral("Naslov");
+        question.label = QStringLiteral("Pitanje");
+        question.value = proposed;
+        const Prompt::Answer answer = Prompt::ask(question);
+        QCOMPARE(answer.accepted, accepted);
+        QCOMPARE(answer.text, text);
+    }
+
+    void consoleReadsOneLinePerQuestion()
+    {
+        QTemporaryDir dir;
+        feedStdin(dir, "prvi\ndrugi\n");
+        QCOMPARE(Prompt::text(QString(), QStringLiteral("a")).text, QStringLiteral("prvi"));
+        QCOMPARE(Prompt::secret(QString(), QStringLiteral("b")).text, QStringLiteral("drugi"));
+        QVERIFY(!Prompt::text(QString(), QStringLiteral("c")).accepted);
+    }
+
+    void handlerReplacesTheDefaultOnEveryThread()
+    {
+        QList<Prompt::Question> asked;
+        Prompt::setHandler([&](const Prompt::Question &question) {
+            asked.append(question);
+            return Prompt::Answer { true, QStringLiteral("odgovor") };
+        });
+        QCOMPARE(Prompt::text(QStringLiteral("T"), QStringLiteral("L"), QStringLiteral("V")).text,
+                 QStringLiteral("odgovor"));
+        QVERIFY(Prompt::confirm(QStringLiteral("T"), QStringLiteral("Sigurno?")));
+        QString fromWorker;
+        QThread *worker = QThread::create([&]() { fromWorker = Prompt::secret(QString(), QStringLiteral("S")).text; });
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        delete worker;
+        QCOMPARE(fromWorker, QStringLiteral("odgovor"));
+        Prompt::message(QStringLiteral("T"), QStringLiteral("Poruka"), 10000);
+        QCOMPARE(asked.size(), 4);
+        QCOMPARE(asked.at(0).value, QStringLiteral("V"));
+        QCOMPARE(asked.at(1).kind, Prompt::Confirm);
+        QCOMPARE(asked.at(2).kind, Prompt::Secret);
+        QCOMPARE(asked.at(3).kind, Prompt::Message);
+        QCOMPARE(asked.at(3).timeout, 10000);
+    }
+
+    void questionTravelsAsAMap()
+    {
+        Prompt::Question question;
+        question.kind = Prompt::Secret;
+        question.title = QStringLiteral("T");
+        question.label = QStringLiteral("L");
+        question.value = QStringLiteral("V");
+        question.okText = QStringLiteral("potvrdi");
+        question.cancelText = QStringLiteral("odustani");
+        question.timeout = 5;
+        const QVariantMap map = Prompt::toMap(question);
+        QCOMPARE(map.value("kind").toInt(), int(Prompt::Secret));
+        QCOMPARE(map.value("okText").toString(), QStringLiteral("potvrdi"));
+        QCOMPARE(map.value("cancelText").toString(), QStringLiteral("odustani"));
+        QCOMPARE(map.value("timeout").toInt(), 5);
+        const Prompt::Answer answer = Prompt::answerFromMap({ { "accepted", true }, { "text", "x" } });
+        QVERIFY(answer.accepted);
+        QCOMPARE(answer.text, QStringLiteral("x"));
+        QVERIFY(!Prompt::answerFromMap(QVariantMap()).accepted);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrompt)
+#include "tst_prompt.moc"

@@ -1,0 +1,148 @@
+#include "core/prompt.h"
+#include "gui/guitypes.h"
+#include "gui/promptdialog.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(Prompt::Kind)
+
+class TestPromptDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Waits for the next modal dialog and hands it to the answer.
+    static void whenDialogOpens(std::function<void(QWidget *)> answer)
+    {
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, answer]() {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                answer(dialog);
+            }
+        });
+        timer->start(10);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Gui::registerTypes();
+        QVERIFY(Prompt::hasDialogs());
+    }
+
+    void textQuestions_data()
+    {
+        QTest::addColumn<Prompt::Kind>("kind");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QLineEdit::EchoMode>("echo");
+        QTest::newRow("text accepted") << Prompt::Text << true << QLineEdit::Normal;
+        QTest::newRow("text cancelled keeps the field") << Prompt::Text << false << QLineEdit::Normal;
+        QTest::newRow("secret hides what is typed") << Prompt::Secret << true << QLineEdit::Password;
+    }
+    void textQuestions()
+    {
+        QFETCH(Prompt::Kind, kind);
+        QFETCH(bool, accept);
+        QFETCH(QLineEdit::EchoMode, echo);
+        QString title;
+        QString label;
+        QString proposed;
+        QString ok;
+        QString cancel;
+        QLineEdit::EchoMode seenEcho = QLineEdit::NoEcho;
+        bool onTop = false;
+        whenDialogOpens([&](QWidget *widget) {
+            auto *dialog = qobject_cast<QInputDialog *>(widget);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            label = dialog->labelText();
+            proposed = dialog->textValue();
+            ok = dialog->okButtonText();
+            cancel = dialog->cancelButtonText();
+            seenEcho = dialog->textEchoMode();
+            onTop = dialog->windowFlags() & Qt::WindowStaysOnTopHint;
+            dialog->setTextValue(QStringLiteral("upisano"));
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        Prompt::Question question;
+        question.kind = kind;
+        question.title = QStringLiteral("MySQL Server: inicijalizacija lokacije");
+        question.label = QStringLiteral("Unesi vrijednost variable:\r\nID Kase");
+        question.value = QStringLiteral("58");
+        question.okText = QStringLiteral("potvrdi");
+        question.cancelText = QStringLiteral("odustani");
+        const Prompt::Answer answer = Prompt::ask(question);
+        QCOMPARE(title, question.title);
+        QCOMPARE(label, question.label);
+        QCOMPARE(proposed, QStringLiteral("58"));
+        QCOMPARE(ok, QStringLiteral("potvrdi"));
+        QCOMPARE(cancel, QStringLiteral("odustani"));
+        QCOMPARE(seenEcho, echo);
+        QVERIFY(onTop);
+        QCOMPARE(answer.accepted, accept);
+        QCOMPARE(answer.text, QStringLiteral("upisano"));
+    }
+
+    void confirmation_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void confirmation()
+    {
+        QFETCH(bool, yes);
+        QString text;
+        whenDialogOpens([&](QWidget *widget) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            QVERIFY(box);
+            text = box->text();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        QCOMPARE(Prompt::confirm(QStringLiteral("Izlaz"), QStringLiteral("Zatvoriti program?")), yes);
+        QCOMPARE(text, QStringLiteral("Zatvoriti program?"));
+    }
+
+    void messageClosesItselfAfterItsTimeout()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        Prompt::message(QStringLiteral("Greska"), QStringLiteral("Greska povezivanja sa bazom podataka"), 100);
+        QVERIFY(timer.elapsed() >= 90);
+    }
+
+    void workerQuestionsOpenOnTheMainThread()
+    {
+        QThread *dialogThread = nullptr;
+        whenDialogOpens([&](QWidget *widget) {
+            dialogThread = widget->thread();
+            qobject_cast<QInputDialog *>(widget)->accept();
+        });
+        Prompt::Answer answer;
+        QThread *worker
+            = QThread::create([&]() { answer = Prompt::text(QString(), QStringLiteral("L"), QStringLiteral("v")); });
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 5000);
+        delete worker;
+        QCOMPARE(dialogThread, QThread::currentThread());
+        QVERIFY(answer.accepted);
+        QCOMPARE(answer.text, QStringLiteral("v"));
+    }
+};
+
+QTEST_MAIN(TestPromptDialog)
+#include "tst_promptdialog.moc"
