@@ -478,6 +478,21 @@ private slots:
                  0);
     }
 
+    void namedConnectionWithItsOwnSettings()
+    {
+        QTemporaryDir dir;
+        LogCapture log;
+        Baza *baza = Baza::instance();
+        QVERIFY(baza->dbConnect(QStringLiteral("izvjestaji"), QStringLiteral("QSQLITE"), QString(),
+                                dir.filePath(QStringLiteral("r.db")), QString(), QString()));
+        QVERIFY(QSqlDatabase::database(QStringLiteral("izvjestaji"), false).isOpen());
+        QVERIFY(log.contains(QStringLiteral("Otvorena konekcija "), QtDebugMsg));
+        QVERIFY(!baza->dbConnect(QStringLiteral("losa"), QStringLiteral("QSQLITE"), QString(),
+                                 dir.filePath(QStringLiteral("nema/r.db")), QString(), QStringLiteral("tajna-33")));
+        QVERIFY(log.contains(QStringLiteral("Greska otvaranja konekcije "), QtWarningMsg));
+        QVERIFY(!log.text().contains(QStringLiteral("tajna-33")));
+    }
+
     void settingsComeFromEnvironmentThenFile_data()
     {
         QTest::addColumn<QByteArray>("environment");

@@ -71,12 +71,14 @@ private slots:
         QVERIFY(Baza::instance()->dbExec(
             QStringLiteral("INSERT INTO user (username, password_hash) VALUES ('admin', '{{*Lozinka}}');\n"
                            "INSERT INTO nema_tabele VALUES ('{{*Lozinka}}');\n"
-                           "INSERT INTO user (username, password_hash) VALUES ('admin', 'x{{*Lozinka}}')")));
+                           "SELECT * FROM \"{{*Lozinka}}\";\n"
+                           "INSERT INTO user (username, password_hash) VALUES ('admin2', 'x{{*Lozinka}}')")));
         QCOMPARE(prompt.questions().first().kind, Prompt::Secret);
         QCOMPARE(prompt.questions().first().label, QStringLiteral("Unesi vrijednost variable:\r\nLozinka"));
         QCOMPARE(scalar(QStringLiteral("SELECT password_hash FROM user WHERE username = 'admin'")).toString(),
                  QStringLiteral("Skriveno-42"));
-        QVERIFY(log.contains(QStringLiteral("Error executing query"), QtCriticalMsg));
+        // The second failure's server text quotes the value itself.
+        QCOMPARE(log.count(QStringLiteral("Error executing query"), QtCriticalMsg), 2);
         QVERIFY(log.contains(QStringLiteral("********")));
         QVERIFY2(!log.text().contains(QStringLiteral("Skriveno-42")), qPrintable(log.text()));
     }
