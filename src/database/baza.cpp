@@ -43,6 +43,21 @@ QString threadObjectName()
     return QThread::currentThread()->objectName();
 }
 
+// Leaves one level of the connection's transaction and returns the state it had before.
+TransactionState leaveLevel(const QString &name, bool failing)
+{
+    QMutexLocker lock(&s_mutex);
+    const TransactionState state = s_transactions.value(name);
+    if (state.depth > 1) {
+        TransactionState &open = s_transactions[name];
+        --open.depth;
+        open.failed = open.failed || failing;
+    } else {
+        s_transactions.remove(name);
+    }
+    return state;
+}
+
 void forgetConnection(const QString &name)
 {
     QMutexLocker lock(&s_mutex);
@@ -632,16 +647,9 @@ bool Baza::commitTransaction(QSqlDatabase db)
     if (!db.isValid())
         db = threadConnection();
     const QString name = db.connectionName();
-    TransactionState state;
-    {
-        QMutexLocker lock(&s_mutex);
-        state = s_transactions.value(name);
-        if (state.depth > 1) {
-            --s_transactions[name].depth;
-            return !state.failed;
-        }
-        s_transactions.remove(name);
-    }
+    const TransactionState state = leaveLevel(name, false);
+    if (state.depth > 1)
+        return !state.failed;
     if (state.depth == 0) {
         qWarning() << objectName() << "Nema otvorene transakcije za potvrdu" << name;
         return false;
@@ -663,17 +671,9 @@ bool Baza::rollbackTransaction(QSqlDatabase db)
     if (!db.isValid())
         db = threadConnection();
     const QString name = db.connectionName();
-    TransactionState state;
-    {
-        QMutexLocker lock(&s_mutex);
-        state = s_transactions.value(name);
-        if (state.depth > 1) {
-            --s_transactions[name].depth;
-            s_transactions[name].failed = true;
-            return true;
-        }
-        s_transactions.remove(name);
-    }
+    const TransactionState state = leaveLevel(name, true);
+    if (state.depth > 1)
+        return true;
     if (state.depth == 0) {
         qWarning() << objectName() << "Nema otvorene transakcije za ponistavanje" << name;
         return false;

@@ -449,6 +449,27 @@ private slots:
         }
     }
 
+    void failedCommitIsRolledBack()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        Baza *baza = Baza::instance();
+        QSqlQuery query(baza->threadConnection());
+        QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE p (id INTEGER PRIMARY KEY)")));
+        QVERIFY(query.exec(
+            QStringLiteral("CREATE TABLE c (p_id INTEGER REFERENCES p (id) DEFERRABLE INITIALLY DEFERRED)")));
+        LogCapture log;
+        QVERIFY(baza->beginTransaction());
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO c VALUES (99)")));
+        QVERIFY(!baza->commitTransaction());
+        QVERIFY(log.contains(QStringLiteral("Transakcija nije potvrdjena, ponistavam"), QtCriticalMsg));
+        QCOMPARE(baza->transactionDepth(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM c")), 0);
+        QVERIFY(baza->beginTransaction());
+        QVERIFY(baza->commitTransaction());
+    }
+
     void dropOnSqliteRemovesTheFileWithoutRoot()
     {
         TestDatabase database(QStringLiteral("QSQLITE"));
