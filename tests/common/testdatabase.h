@@ -60,6 +60,17 @@ public:
         return done;
     }
 
+    // The first column of the first row, invalid when the statement fails; on the thread's connection by default.
+    static QVariant value(const QString &statement, QSqlDatabase db = QSqlDatabase())
+    {
+        QSqlQuery query(db.isValid() ? db : Baza::instance()->threadConnection());
+        if (!query.exec(statement) || !query.next()) {
+            qWarning() << statement << query.lastError().text();
+            return QVariant();
+        }
+        return query.value(0);
+    }
+
     // Closes and forgets every connection the manager made, so that the next test starts from none.
     static void closeAll()
     {

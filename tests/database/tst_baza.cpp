@@ -80,14 +80,10 @@ QStringList tablesOf(QSqlDatabase db)
     return tables;
 }
 
-int scalar(const QString &statement, QSqlDatabase db = QSqlDatabase::database())
+int scalar(const QString &statement, QSqlDatabase db = QSqlDatabase())
 {
-    QSqlQuery query(db);
-    if (!query.exec(statement) || !query.next()) {
-        qWarning() << statement << query.lastError().text();
-        return -1;
-    }
-    return query.value(0).toInt();
+    const QVariant value = TestDatabase::value(statement, db);
+    return value.isValid() ? value.toInt() : -1;
 }
 
 void onWorker(const std::function<void()> &work)

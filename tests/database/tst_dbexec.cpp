@@ -8,20 +8,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-namespace {
-
-QVariant scalar(const QString &statement)
-{
-    QSqlQuery query(Baza::instance()->threadConnection());
-    if (!query.exec(statement) || !query.next()) {
-        qWarning() << statement << query.lastError().text();
-        return QVariant();
-    }
-    return query.value(0);
-}
-
-} // namespace
-
 // The script runner and its file, scenario and import forms, on both drivers where they differ.
 class TestDbExec : public QObject
 {
@@ -51,8 +37,9 @@ private slots:
         QCOMPARE(questions.at(1).value, QStringLiteral("60"));
         QCOMPARE(questions.at(2).label, QStringLiteral("Unesi vrijednost variable:\r\nNaziv"));
         // A cancelled question keeps the proposed value.
-        QCOMPARE(scalar(QStringLiteral("SELECT name FROM variable WHERE id = 7")).toString(), QStringLiteral("a7"));
-        QCOMPARE(scalar(QStringLiteral("SELECT name FROM variable WHERE id = 60")).toString(),
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT name FROM variable WHERE id = 7")).toString(),
+                 QStringLiteral("a7"));
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT name FROM variable WHERE id = 60")).toString(),
                  QStringLiteral("Kasa 1"));
         QVERIFY(log.contains(QStringLiteral("Sql variabla :")));
     }
@@ -75,8 +62,9 @@ private slots:
                            "INSERT INTO user (username, password_hash) VALUES ('admin2', 'x{{*Lozinka}}')")));
         QCOMPARE(prompt.questions().first().kind, Prompt::Secret);
         QCOMPARE(prompt.questions().first().label, QStringLiteral("Unesi vrijednost variable:\r\nLozinka"));
-        QCOMPARE(scalar(QStringLiteral("SELECT password_hash FROM user WHERE username = 'admin'")).toString(),
-                 QStringLiteral("Skriveno-42"));
+        QCOMPARE(
+            TestDatabase::value(QStringLiteral("SELECT password_hash FROM user WHERE username = 'admin'")).toString(),
+            QStringLiteral("Skriveno-42"));
         // The second failure's server text quotes the value itself.
         QCOMPARE(log.count(QStringLiteral("Error executing query"), QtCriticalMsg), 2);
         QVERIFY(log.contains(QStringLiteral("********")));
@@ -121,8 +109,8 @@ private slots:
         LogCapture log;
         QVERIFY(Baza::instance()->dbExec(script));
         QCOMPARE(log.count(QStringLiteral("Error executing query")), 0);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM variable")).toInt(), 2);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM variable_record")).toInt(), 4);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM variable")).toInt(), 2);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM variable_record")).toInt(), 4);
     }
 
     void quotedDelimiterAndFailuresDoNotStopTheScript_data() { TestDatabase::driverRows(); }
@@ -136,7 +124,8 @@ private slots:
         // The schema's own default 'return false;' proves the rejoined CREATE TABLE ran whole.
         QVERIFY(Baza::instance()->dbExec(
             QStringLiteral("INSERT INTO script (name, valid_from) VALUES ('s', '2020-01-01')")));
-        QCOMPARE(scalar(QStringLiteral("SELECT script FROM script")).toString(), QStringLiteral("return false;"));
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT script FROM script")).toString(),
+                 QStringLiteral("return false;"));
 
         LogCapture log;
         QVERIFY(Baza::instance()->dbExec(QStringLiteral("INSERT INTO variable (name) VALUES ('a;b;c');\n"
@@ -144,8 +133,8 @@ private slots:
                                                         "-- komentar ide uz sljedeci upit\n"
                                                         "INSERT INTO variable (name) VALUES (\"d;e\");\n"
                                                         "INSERT INTO variable (name) VALUES ('nezavrseno;")));
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM variable")).toInt(), 2);
-        QCOMPARE(scalar(QStringLiteral("SELECT name FROM variable ORDER BY id LIMIT 1")).toString(),
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM variable")).toInt(), 2);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT name FROM variable ORDER BY id LIMIT 1")).toString(),
                  QStringLiteral("a;b;c"));
         QCOMPARE(log.count(QStringLiteral("Error executing query"), QtCriticalMsg), 1);
         QCOMPARE(log.count(QStringLiteral(" Executed SQL: "), QtDebugMsg), 2);
@@ -217,7 +206,7 @@ private slots:
         LogCapture log;
         QCOMPARE(Baza::instance()->dbInitScenario(), result);
         QCOMPARE(prompt.questions().first().cancelText, QStringLiteral("odustani"));
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM object")).toInt(), objects);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM object")).toInt(), objects);
         if (!logged.isEmpty())
             QVERIFY2(log.contains(logged), qPrintable(log.text()));
     }
@@ -241,7 +230,7 @@ private slots:
         LogCapture log;
         QVERIFY(Baza::instance()->importDatabase());
         QCOMPARE(prompt.asked(), 0);
-        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(name, ',') FROM variable")).toString(),
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT GROUP_CONCAT(name, ',') FROM variable")).toString(),
                  QStringLiteral("a,b{{x}}"));
         QVERIFY(log.contains(QStringLiteral("izvseni upiti (uspjeli/neuspjeli)  2 / 1")));
         QCOMPARE(log.count(QStringLiteral(" Greska izvrsavanja upita"), QtCriticalMsg), 1);
@@ -257,9 +246,11 @@ private slots:
         QVERIFY(database.open());
         Baza::instance()->migrate();
         Baza::instance()->migrate();
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM migration WHERE version = 'init'")).toInt(), 1);
-        QVERIFY(scalar(QStringLiteral("SELECT apply_time FROM migration WHERE version = 'init'")).toLongLong()
-                > 1500000000);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM migration WHERE version = 'init'")).toInt(),
+                 1);
+        QVERIFY(
+            TestDatabase::value(QStringLiteral("SELECT apply_time FROM migration WHERE version = 'init'")).toLongLong()
+            > 1500000000);
     }
 };
 
