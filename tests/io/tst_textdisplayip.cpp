@@ -32,6 +32,12 @@ public:
         });
     }
     bool listen(quint16 port = 0) { return server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port); }
+    // Aims a display at this server.
+    void serve(TextDisplayIP *display) const
+    {
+        display->setHost(QStringLiteral("127.0.0.1"));
+        display->setPort(server.serverPort());
+    }
     void restartDown()
     {
         server.close();
@@ -75,8 +81,7 @@ private slots:
 
         TextDisplayIP display;
         display.setObjectName(QStringLiteral("disp"));
-        display.setHost(QStringLiteral("127.0.0.1"));
-        display.setPort(port);
+        server.serve(&display);
         display.setTextOn(QStringLiteral("stale"));
         QSignalSpy connected(&display, &TextDisplayIP::connectedChanged);
         display.start(100);
@@ -121,8 +126,7 @@ private slots:
         DisplayServer server;
         QVERIFY(server.listen());
         TextDisplayIP display;
-        display.setHost(QStringLiteral("127.0.0.1"));
-        display.setPort(server.server.serverPort());
+        server.serve(&display);
         auto *refresh = display.findChild<QTimer *>(QStringLiteral("refresh"));
         QVERIFY(refresh);
         QCOMPARE(refresh->interval(), 10000);
@@ -137,8 +141,7 @@ private slots:
         DisplayServer server;
         QVERIFY(server.listen());
         TextDisplayIP display;
-        display.setHost(QStringLiteral("127.0.0.1"));
-        display.setPort(server.server.serverPort());
+        server.serve(&display);
         auto *reconnect = display.findChild<QTimer *>(QStringLiteral("reconnect"));
         QVERIFY(reconnect);
         QVERIFY(!reconnect->isActive());

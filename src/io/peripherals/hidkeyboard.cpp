@@ -125,9 +125,13 @@ void HIDKeyboard::close()
 
 void HIDKeyboard::closeDescriptor()
 {
-    // The notifier goes first so that it never watches a closed descriptor.
-    delete m_notifier;
-    m_notifier = nullptr;
+    // The notifier goes first so that it never watches a closed descriptor; it may be the sender
+    // that brought us here, so it is deleted later.
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
     if (m_descriptor >= 0) {
         ::close(m_descriptor);
         m_descriptor = -1;
