@@ -46,6 +46,9 @@ private:
 private slots:
     void construction()
     {
+        // Creatable by class name, as configured objects are.
+        QScopedPointer<QObject> made(WebSocket::staticMetaObject.newInstance());
+        QVERIFY(qobject_cast<WebSocket *>(made.data()));
         WebSocket socket;
         QCOMPARE(socket.version(), QWebSocketProtocol::Version13);
         QCOMPARE(socket.origin(), QString());

@@ -46,6 +46,9 @@ class TestWebSocketServer : public QObject
 private slots:
     void construction()
     {
+        // Creatable by class name, as configured objects are.
+        QScopedPointer<QObject> made(WebSocketServer::staticMetaObject.newInstance());
+        QVERIFY(qobject_cast<WebSocketServer *>(made.data()));
         WebSocketServer server;
         QCOMPARE(server.serverName(), QStringLiteral("WebSocketServer"));
         QCOMPARE(server.secureMode(), QWebSocketServer::NonSecureMode);

@@ -70,23 +70,12 @@ void WebSocketServer::setPort(int port)
 
 void WebSocketServer::processConnections()
 {
-    while (hasPendingConnections()) {
-        QWebSocket *s = nextPendingConnection();
-        if (!s)
-            break;
-        if (!m_acceptList.admits(s->peerAddress())) {
-            qCritical() << objectName() << "Connection refused " << s->peerAddress() << "not in accept list, accepted "
-                        << acceptList();
-            s->disconnect();
-            s->deleteLater();
-            continue;
-        }
-        qDebug() << objectName() << "Connection accepted, from " << s->peerAddress().toString();
+    m_acceptList.takePending(*this, [this](QWebSocket *s) {
         applyLimits(s);
         connect(s, &QWebSocket::binaryMessageReceived, this, &WebSocketServer::read);
         connect(s, &QWebSocket::disconnected, this, &WebSocketServer::socketDisconnect);
         addSocket(s);
-    }
+    });
 }
 
 void WebSocketServer::socketDisconnect()
