@@ -36,6 +36,9 @@ class TestTcpServer : public QObject
 private slots:
     void acceptListSignals()
     {
+        // Creatable by class name, as configured objects are.
+        QScopedPointer<QObject> made(TcpServer::staticMetaObject.newInstance());
+        QVERIFY(qobject_cast<TcpServer *>(made.data()));
         TcpServer server;
         QSignalSpy changed(&server, &TcpServer::acceptListChanged);
         server.setAcceptList(QString());

@@ -21,6 +21,12 @@ public:
         });
     }
     quint16 port() const { return server.serverPort(); }
+    // Points the socket at this peer.
+    void serve(TcpSocket &socket) const
+    {
+        socket.setAddress(QStringLiteral("127.0.0.1"));
+        socket.setPort(port());
+    }
 
     QTcpServer server;
     QTcpSocket *client = nullptr;
@@ -34,6 +40,9 @@ class TestTcpSocket : public QObject
 private slots:
     void propertiesSignalOnChange()
     {
+        // Creatable by class name, as configured objects are.
+        QScopedPointer<QObject> made(TcpSocket::staticMetaObject.newInstance());
+        QVERIFY(qobject_cast<TcpSocket *>(made.data()));
         TcpSocket socket;
         QSignalSpy ports(&socket, &TcpSocket::portChanged);
         QSignalSpy addresses(&socket, &TcpSocket::addressChanged);
@@ -95,8 +104,7 @@ private slots:
     {
         Peer peer;
         TcpSocket socket;
-        socket.setAddress(QStringLiteral("127.0.0.1"));
-        socket.setPort(peer.port());
+        peer.serve(socket);
         socket.waitForConnected();
         socket.write("hello");
         QTRY_COMPARE_WITH_TIMEOUT(peer.bytes, QByteArray("hello"), 5000);
@@ -106,8 +114,7 @@ private slots:
     {
         Peer peer;
         TcpSocket socket;
-        socket.setAddress(QStringLiteral("127.0.0.1"));
-        socket.setPort(peer.port());
+        peer.serve(socket);
         socket.waitForConnected();
         QTRY_VERIFY_WITH_TIMEOUT(peer.client, 5000);
 
@@ -149,8 +156,7 @@ private slots:
     {
         Peer peer;
         TcpSocket socket;
-        socket.setAddress(QStringLiteral("127.0.0.1"));
-        socket.setPort(peer.port());
+        peer.serve(socket);
         QSignalSpy connected(&socket, &TcpSocket::connected);
         QSignalSpy disconnected(&socket, &TcpSocket::disconnected);
         socket.waitForConnected();

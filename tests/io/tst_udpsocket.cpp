@@ -21,6 +21,9 @@ class TestUdpSocket : public QObject
 private slots:
     void noPortNoSocket()
     {
+        // Creatable by class name, as configured objects are.
+        QScopedPointer<QObject> made(UdpSocket::staticMetaObject.newInstance());
+        QVERIFY(qobject_cast<UdpSocket *>(made.data()));
         UdpSocket socket;
         QSignalSpy ports(&socket, &UdpSocket::portChanged);
         QSignalSpy sent(&socket, &UdpSocket::sent);

@@ -1,5 +1,6 @@
 #include "acceptlist.h"
 
+#include <QDebug>
 #include <QStringList>
 
 QString AcceptList::text() const
@@ -30,6 +31,16 @@ bool AcceptList::admits(const QHostAddress &peer) const
             return true;
     }
     return false;
+}
+
+bool AcceptList::admit(const QString &serverName, const QHostAddress &peer) const
+{
+    if (!admits(peer)) {
+        qCritical() << serverName << "Connection refused " << peer << "not in accept list, accepted " << text();
+        return false;
+    }
+    qDebug() << serverName << "Connection accepted, from " << peer.toString();
+    return true;
 }
 
 QList<QHostAddress> AcceptList::parse(const QString &text)

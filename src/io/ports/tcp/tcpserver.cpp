@@ -44,23 +44,12 @@ void TcpServer::setPort(int port)
 
 void TcpServer::processConnections()
 {
-    while (hasPendingConnections()) {
-        QTcpSocket *s = nextPendingConnection();
-        if (!s)
-            break;
-        if (!m_acceptList.admits(s->peerAddress())) {
-            qCritical() << objectName() << "Connection refused " << s->peerAddress() << "not in accept list, accepted "
-                        << acceptList();
-            s->disconnect();
-            s->deleteLater();
-            continue;
-        }
-        qDebug() << objectName() << "Connection accepted, from " << s->peerAddress().toString();
+    m_acceptList.takePending(*this, [this](QTcpSocket *s) {
         // By name, so that a subclass's own socketReadyRead is the one reached.
         connect(s, SIGNAL(readyRead()), this, SLOT(socketReadyRead()));
         connect(s, SIGNAL(disconnected()), this, SLOT(socketDisconnect()));
         addSocket(s);
-    }
+    });
 }
 
 void TcpServer::socketDisconnect()
