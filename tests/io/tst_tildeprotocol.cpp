@@ -304,6 +304,48 @@ private slots:
         QCOMPARE(layer.addressDelimiter(), QStringLiteral("_"));
     }
 
+    // Configuration texts as the object table holds them, applied by the loader.
+    void configuredByText_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QByteArray>("frame");
+
+        QTest::newRow("nine masters and a delimiter")
+            << "slave=/plc-port;master=/plc-comm~!A;master=/plc-ulaz~!B;master=/tp-ulaz~!B2;master=/bc-izlaz~!C2;"
+               "master=/plc-izlaz~!C;master=/rfid-naplata~!AW;master=/rfid-ulaz~!BW;master=/rfid-izlaz~!CW;"
+               "addressDelimiter=_"
+            << "/plc-ulaz" << QByteArray::fromHex("7e21425f6f312532352530440d");
+        QTest::newRow("one-digit addresses, slave last")
+            << "master=/rfid-ulaz~1;master=/rfid-izlaz~0;master=/plc-comm~2;slave=/plc-port"
+            << "/rfid-izlaz" << QByteArray("~0o1%25%0D\r");
+        // Decoded once by the loader and once by the layer: a tilde and a mark in the address.
+        QTest::newRow("escaped address with mark")
+            << "slave=/plc-port;master=/plc-ulaz~A%257E%2523;bufferSize=3"
+            << "/plc-ulaz" << QByteArray("~A~o1%#****\r~A~25%#****\r~A~0D#****\r");
+    }
+
+    void configuredByText()
+    {
+        QFETCH(QString, config);
+        QFETCH(QString, writer);
+        QFETCH(QByteArray, frame);
+
+        FakeDevice port;
+        ObjectModel::instance()->registerObject(QStringLiteral("/plc-port"), &port);
+        QMap<QString, std::shared_ptr<FakeDevice>> devices;
+        for (const char *path : { "/plc-comm", "/plc-ulaz", "/tp-ulaz", "/bc-izlaz", "/plc-izlaz", "/rfid-naplata",
+                                  "/rfid-ulaz", "/rfid-izlaz" }) {
+            devices.insert(path, std::make_shared<FakeDevice>());
+            ObjectModel::instance()->registerObject(path, devices.value(path).get());
+        }
+        TildeProtocol layer;
+        ObjectModel::instance()->init(&layer, config);
+
+        devices.value(writer)->write(QByteArray::fromHex("6f31250d"));
+        QCOMPARE(port.written(), frame);
+    }
+
     // The scenario configuration, applied property by property in the order of its text.
     void configuredLikeTheObjectTable()
     {
