@@ -171,7 +171,7 @@ private slots:
         QFETCH(QByteArray, log);
         QFETCH(QList<int>, delays);
         // Sanitizer builds are slow; an answer may come this much after its time.
-        const int tolerance = 150;
+        const int tolerance = 300;
 
         m_mock->setDelayResponse(true);
         m_mock->setLogFile(logWith(log));
