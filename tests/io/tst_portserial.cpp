@@ -1,21 +1,25 @@
 #include "fakedevice.h"
 #include "io/ports/serial/portserial.h"
+#include "pseudoterminal.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScopedPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
@@ -73,53 +77,6 @@ QtMessageHandler LogCapture::previous = nullptr;
 QMutex LogCapture::lock;
 QStringList LogCapture::lines;
 
-// A pseudo-terminal pair made by the test: the test keeps the master, a port gets the other end's path.
-struct PtyPair
-{
-    PtyPair()
-    {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        char name[64] = {};
-        if (master != -1 && ::grantpt(master) == 0 && ::unlockpt(master) == 0
-            && ::ptsname_r(master, name, sizeof name) == 0)
-            slavePath = QString::fromLatin1(name);
-    }
-    ~PtyPair() { closeMaster(); }
-    void closeMaster()
-    {
-        if (master != -1)
-            ::close(master);
-        master = -1;
-    }
-
-    int master = -1;
-    QString slavePath;
-};
-
-// Opens one end of a line as a second program would; reads do not block.
-int openEnd(const QString &path)
-{
-    return ::open(path.toLatin1().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-}
-
-// Reads from the descriptor until the bytes seen so far equal want, or the time is up.
-QByteArray readFor(int fd, const QByteArray &want, int ms = 3000)
-{
-    QByteArray got;
-    QElapsedTimer clock;
-    clock.start();
-    while (got != want && clock.elapsed() < ms) {
-        pollfd p = { fd, POLLIN, 0 };
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        char buffer[256];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            got.append(buffer, int(n));
-    }
-    return got;
-}
-
 double cpuSeconds()
 {
     timespec now = {};
@@ -151,6 +108,22 @@ public slots:
         emit took();
     }
 };
+
+// A port named "ps" on the other end of a pseudo-terminal that the test holds.
+struct PortOnLine
+{
+    PortOnLine()
+        : port(new PortSerial)
+    {
+        port->setObjectName(QStringLiteral("ps"));
+        port->setAddress(line.otherEnd());
+    }
+
+    PseudoTerminal line;
+    QScopedPointer<PortSerial> port;
+};
+
+const QString readingLine = QStringLiteral(" port otvoren, citanje podataka u toku ...");
 
 class TestPortSerial : public QObject
 {
@@ -214,18 +187,28 @@ private slots:
         if (!address.isNull())
             port.setAddress(address);
         QSignalSpy announced(&port, &PortSerial::addressChanged);
+        // Whoever reacts to the name finds the line open and set up.
+        bool readyWhenAnnounced = false;
+        connect(&port, &PortSerial::addressChanged, this, [&](const QString &name) {
+            const int end = PseudoTerminal::openEnd(name);
+            termios line = {};
+            readyWhenAnnounced = port.state() == PortSerial::StateOpen && end != -1 && ::tcgetattr(end, &line) == 0
+                && !(line.c_lflag & ICANON) && !(line.c_oflag & OPOST);
+            ::close(end);
+        });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\"ps connected to pseudo terminal /dev/pts/\\d+\"$"));
         port.open();
+        QVERIFY(readyWhenAnnounced);
         QCOMPARE(port.state(), PortSerial::StateOpen);
         QCOMPARE(announced.count(), 1);
         const QString otherEnd = announced.first().first().toString();
         QVERIFY2(otherEnd.startsWith(QLatin1String("/dev/pts/")), qPrintable(otherEnd));
         QCOMPARE(port.getAddress(), otherEnd);
 
-        const int end = openEnd(otherEnd);
+        const int end = PseudoTerminal::openEnd(otherEnd);
         QVERIFY(end != -1);
         port.write("x");
-        QCOMPARE(readFor(end, "x"), QByteArray("x"));
+        QCOMPARE(PseudoTerminal::readFor(end, "x"), QByteArray("x"));
 
         // A reopen goes to the stored other end, not to a new pair.
         QTest::ignoreMessage(QtDebugMsg, "\"ps\" closed");
@@ -250,16 +233,13 @@ private slots:
 
     void openTwice()
     {
-        PtyPair pty;
-        QVERIFY(pty.master != -1);
-        PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
-        port.setAddress(pty.slavePath);
-        port.open();
-        QCOMPARE(port.state(), PortSerial::StateOpen);
+        PortOnLine on;
+        QVERIFY(on.line.isValid());
+        on.port->open();
+        QCOMPARE(on.port->state(), PortSerial::StateOpen);
         QTest::ignoreMessage(QtDebugMsg, "\"ps\" Port allready open");
-        port.open();
-        QCOMPARE(port.state(), PortSerial::StateOpen);
+        on.port->open();
+        QCOMPARE(on.port->state(), PortSerial::StateOpen);
     }
 
     // Line settings are read back on the other end of the line.
@@ -297,11 +277,11 @@ private slots:
         QFETCH(uint, sizeFlag);
         QFETCH(uint, speed);
 
-        PtyPair pty;
-        QVERIFY(pty.master != -1);
+        PortOnLine on;
+        QVERIFY(on.line.isValid());
         // Start from a line in cooked mode at 4800 with flow control, as a previous user may leave it.
         termios before = {};
-        QCOMPARE(::tcgetattr(pty.master, &before), 0);
+        QCOMPARE(::tcgetattr(on.line.master(), &before), 0);
         ::cfsetispeed(&before, B4800);
         ::cfsetospeed(&before, B4800);
         before.c_cflag |= CRTSCTS | CSTOPB | PARENB | HUPCL;
@@ -310,23 +290,21 @@ private slots:
         before.c_oflag |= OPOST;
         before.c_cc[VMIN] = 0;
         before.c_cc[VTIME] = 5;
-        QCOMPARE(::tcsetattr(pty.master, TCSANOW, &before), 0);
+        QCOMPARE(::tcsetattr(on.line.master(), TCSANOW, &before), 0);
 
-        PortSerial port;
-        port.setAddress(pty.slavePath);
-        port.setParity(parity);
-        port.setStopBits(stopBits);
-        port.setByteSize(byteSize);
-        port.setBaudRate(baudRate);
-        port.open();
-        QCOMPARE(port.state(), PortSerial::StateOpen);
-        QCOMPARE(port.getAddress(), pty.slavePath);
+        on.port->setParity(parity);
+        on.port->setStopBits(stopBits);
+        on.port->setByteSize(byteSize);
+        on.port->setBaudRate(baudRate);
+        on.port->open();
+        QCOMPARE(on.port->state(), PortSerial::StateOpen);
+        QCOMPARE(on.port->getAddress(), on.line.otherEnd());
 
         QCOMPARE(uint(lastApplied.c_cflag & (PARENB | PARODD)), parityFlags);
         QCOMPARE(uint(lastApplied.c_cflag & CSIZE), sizeFlag);
 
         termios line = {};
-        QCOMPARE(::tcgetattr(pty.master, &line), 0);
+        QCOMPARE(::tcgetattr(on.line.master(), &line), 0);
         QCOMPARE(uint(line.c_cflag & PARODD), parityFlags & PARODD);
         QCOMPARE(bool(line.c_cflag & CSTOPB), twoStopBits);
         QCOMPARE(uint(::cfgetispeed(&line)), speed);
@@ -373,11 +351,9 @@ private slots:
 
     void writeOpenAndFailed()
     {
-        PtyPair pty;
-        QVERIFY(pty.master != -1);
-        PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
-        port.setAddress(pty.slavePath);
+        PortOnLine on;
+        QVERIFY(on.line.isValid());
+        PortSerial &port = *on.port;
         port.open();
         QSignalSpy sent(&port, &PortSerial::sent);
 
@@ -386,10 +362,10 @@ private slots:
         QCOMPARE(sent.first().first().toByteArray(), QByteArray("xyz"));
         QCOMPARE(port.txCount, qint64(3));
         QVERIFY(!port.txTime.isNull());
-        QCOMPARE(readFor(pty.master, "xyz"), QByteArray("xyz"));
+        QCOMPARE(PseudoTerminal::readFor(on.line.master(), "xyz"), QByteArray("xyz"));
 
         // The other end went away: the write fails, nothing is reported as sent.
-        pty.closeMaster();
+        on.line.closeMaster();
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^\"ps\" \"/dev/pts/\\d+\"  predato: 3 poslato: -1$"));
         port.write("abc");
         QCOMPARE(sent.count(), 1);
@@ -398,11 +374,9 @@ private slots:
 
     void closeTwiceClosesOnce()
     {
-        PtyPair pty;
-        QVERIFY(pty.master != -1);
-        PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
-        port.setAddress(pty.slavePath);
+        PortOnLine on;
+        QVERIFY(on.line.isValid());
+        PortSerial &port = *on.port;
         port.open();
         QTest::ignoreMessage(QtDebugMsg, "\"ps\" closed");
         port.close();
@@ -517,17 +491,17 @@ private slots:
         QVERIFY2(otherEnd.startsWith(QLatin1String("/dev/pts/")), qPrintable(otherEnd));
         QTRY_VERIFY(LogCapture::contains(QStringLiteral("ps connected to pseudo terminal ") + otherEnd));
 
-        const int end = openEnd(otherEnd);
+        const int end = PseudoTerminal::openEnd(otherEnd);
         QVERIFY(end != -1);
         QCOMPARE(::write(end, "hi\n", 3), ssize_t(3));
         QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), 3, 5000);
         QCOMPARE(receiver.chunks, (QList<QByteArray> { "h", "i", "\n" }));
         QCOMPARE(port.rxCount, qint64(3));
-        QVERIFY(LogCapture::contains(QStringLiteral(" port otvoren, citanje podataka u toku ...")));
+        QVERIFY(LogCapture::contains(readingLine));
 
         QTRY_COMPARE(port.state(), PortSerial::StateOpen);
         port.write("ok\n");
-        QCOMPARE(readFor(end, "ok\n"), QByteArray("ok\n"));
+        QCOMPARE(PseudoTerminal::readFor(end, "ok\n"), QByteArray("ok\n"));
         QCOMPARE(port.txCount, qint64(3));
         ::close(end);
     }
@@ -544,7 +518,7 @@ private slots:
         connect(&port, &PortSerial::received, &receiver, &Receiver::take);
         port.start();
         QVERIFY(announced.wait(5000));
-        const int end = openEnd(port.getAddress());
+        const int end = PseudoTerminal::openEnd(port.getAddress());
         QVERIFY(end != -1);
 
         QCOMPARE(::write(end, "abc", 3), ssize_t(3));
@@ -575,15 +549,12 @@ private slots:
     {
         QFETCH(bool, reading);
         QFETCH(bool, closeFirst);
-        PtyPair pty;
-        QVERIFY(pty.master != -1);
-        auto *port = new PortSerial;
-        port->setObjectName(QStringLiteral("ps"));
-        port->setAddress(pty.slavePath);
+        PortOnLine on;
+        QVERIFY(on.line.isValid());
+        PortSerial *port = on.port.data();
         port->start();
         if (reading)
-            QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(QStringLiteral(" port otvoren, citanje podataka u toku ...")),
-                                     5000);
+            QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
         QElapsedTimer clock;
         clock.start();
         if (closeFirst) {
@@ -593,22 +564,19 @@ private slots:
             // The line is closed for good: no reopen follows.
             QCOMPARE(LogCapture::count(QStringLiteral(" otvaranje serijskog porta")), 1);
         }
-        delete port;
+        on.port.reset();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(LogCapture::contains(QStringLiteral(" Čitanje sa serijskog porta završeno")));
     }
 
     void hangUpEndsReadLoopAndWaitsToReopen()
     {
-        PtyPair pty;
-        QVERIFY(pty.master != -1);
-        auto *port = new PortSerial;
-        port->setObjectName(QStringLiteral("ps"));
-        port->setAddress(pty.slavePath);
+        PortOnLine on;
+        QVERIFY(on.line.isValid());
+        PortSerial *port = on.port.data();
         port->start();
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(QStringLiteral(" port otvoren, citanje podataka u toku ...")),
-                                 5000);
-        pty.closeMaster();
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
+        on.line.closeMaster();
         QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(QStringLiteral(" port zatvoren")), 3000);
         QVERIFY(LogCapture::contains(QStringLiteral("ps returned 0 bytes Read -> port closed!")));
         QVERIFY(LogCapture::contains(QStringLiteral("Work complete")));
@@ -617,8 +585,45 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        delete port;
+        on.port.reset();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A write that waits for room on the line does not hold up reading.
+    void blockedWriteDoesNotStopReading()
+    {
+        PortOnLine on;
+        QVERIFY(on.line.isValid());
+        PortSerial &port = *on.port;
+        Receiver receiver;
+        connect(&port, &PortSerial::received, &receiver, &Receiver::take);
+        port.start();
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
+
+        // Far more than the line buffers while nobody reads the other end.
+        const QByteArray block(1 << 20, 'w');
+        std::atomic<bool> written { false };
+        std::thread writer([&] {
+            port.write(block);
+            written = true;
+        });
+        // Whatever fails below, the writer gets its room and ends before the port goes.
+        const auto finish = qScopeGuard([&] {
+            char buffer[4096];
+            while (!written) {
+                pollfd p = { on.line.master(), POLLIN, 0 };
+                if (::poll(&p, 1, 50) > 0 && ::read(on.line.master(), buffer, sizeof buffer) < 0)
+                    break;
+            }
+            writer.join();
+        });
+        QCOMPARE(::write(on.line.master(), "r", 1), ssize_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks, QList<QByteArray> { "r" }, 3000);
+        QVERIFY(!written);
+
+        QCOMPARE(PseudoTerminal::readFor(on.line.master(), block, 10000).size(), block.size());
+        QTRY_VERIFY(written);
+        QCOMPARE(port.txCount, qint64(block.size()));
     }
 
     // A pseudo-terminal with nobody on the other end fails every read; the port must not spin on it.
@@ -631,10 +636,9 @@ private slots:
         connect(&port, &PortSerial::received, &receiver, &Receiver::take);
         port.start();
         QVERIFY(announced.wait(5000));
-        int end = openEnd(port.getAddress());
+        int end = PseudoTerminal::openEnd(port.getAddress());
         QVERIFY(end != -1);
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(QStringLiteral(" port otvoren, citanje podataka u toku ...")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
         ::close(end);
 
         QSignalSpy took(&receiver, &Receiver::took);
@@ -645,7 +649,7 @@ private slots:
         QCOMPARE(port.state(), PortSerial::StateOpen);
 
         // The read loop is still there when somebody opens the other end again.
-        end = openEnd(port.getAddress());
+        end = PseudoTerminal::openEnd(port.getAddress());
         QVERIFY(end != -1);
         QCOMPARE(::write(end, "z", 1), ssize_t(1));
         QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks, QList<QByteArray> { "z" }, 3000);

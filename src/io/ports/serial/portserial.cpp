@@ -3,7 +3,9 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QReadLocker>
 #include <QTimer>
+#include <QWriteLocker>
 
 #include <cerrno>
 #include <cstdlib>
@@ -223,8 +225,7 @@ void PortSerial::setRxBufferTimeout(int timeout)
 
 void PortSerial::run()
 {
-    forever
-    {
+    for (;;) {
         qDebug() << objectName() << " otvaranje serijskog porta";
         if (pause(1000))
             break;
@@ -265,10 +266,9 @@ void PortSerial::open()
     }
     const int fd = ::open(address.toLatin1().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     char otherEnd[20];
+    QString pseudoTerminal;
     if (fd != -1 && ::ptsname_r(fd, otherEnd, sizeof otherEnd) == 0) {
-        const QString name = QString::fromLatin1(otherEnd);
-        setAddress(name);
-        qWarning() << QStringLiteral("%1 connected to pseudo terminal %2").arg(objectName(), name);
+        pseudoTerminal = QString::fromLatin1(otherEnd);
         ::grantpt(fd);
         ::unlockpt(fd);
     }
@@ -321,11 +321,19 @@ void PortSerial::open()
     options.c_cc[VMIN] = 1;
     ::tcsetattr(fd, TCSAFLUSH, &options);
 
-    QMutexLocker locker(&m_fdLock);
-    if (m_fd != -1 && m_fd != fd)
-        ::close(m_fd);
-    m_fd = fd;
-    m_state = StateOpen;
+    {
+        QWriteLocker locker(&m_fdLock);
+        if (m_fd != -1 && m_fd != fd)
+            ::close(m_fd);
+        m_fd = fd;
+        m_state = StateOpen;
+    }
+
+    // Announced only once the line is set up, so whoever reacts to the name finds it ready.
+    if (!pseudoTerminal.isEmpty()) {
+        setAddress(pseudoTerminal);
+        qWarning() << QStringLiteral("%1 connected to pseudo terminal %2").arg(objectName(), pseudoTerminal);
+    }
 }
 
 void PortSerial::close()
@@ -335,7 +343,7 @@ void PortSerial::close()
     if (fromOutside)
         m_stop = true;
     {
-        QMutexLocker locker(&m_fdLock);
+        QWriteLocker locker(&m_fdLock);
         m_state = StateClosing;
         if (m_fd != -1)
             ::close(m_fd);
@@ -352,7 +360,7 @@ void PortSerial::work()
     while (m_state == StateOpen && !m_stop) {
         int fd;
         {
-            QMutexLocker locker(&m_fdLock);
+            QReadLocker locker(&m_fdLock);
             fd = m_fd;
         }
         pollfd fds[2] = { { fd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
@@ -369,7 +377,7 @@ void PortSerial::work()
         ssize_t count;
         int error;
         {
-            QMutexLocker locker(&m_fdLock);
+            QReadLocker locker(&m_fdLock);
             if (m_state != StateOpen || m_fd != fd)
                 continue;
             count = ::read(fd, &byte, 1);
@@ -383,7 +391,7 @@ void PortSerial::work()
             State expected = StateOpen;
             m_state.compare_exchange_strong(expected, StateOpening);
             qCritical() << QStringLiteral("%1 returned 0 bytes Read -> port closed!").arg(objectName());
-        } else if (error != EINTR && error != EAGAIN) {
+        } else if (error != EINTR) {
             pause(readErrorPauseMs);
         }
     }
@@ -453,7 +461,7 @@ void PortSerial::write(QByteArray data)
     bool open;
     ssize_t count = 0;
     {
-        QMutexLocker locker(&m_fdLock);
+        QReadLocker locker(&m_fdLock);
         open = m_state == StateOpen;
         if (open)
             count = ::write(m_fd, data.constData(), size_t(data.size()));

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QReadWriteLock>
 #include <QString>
 #include <QThread>
 
@@ -97,8 +98,9 @@ private:
 
     // Line settings, set on the owner's thread and read by open() on the reading thread.
     mutable QMutex m_settingsLock;
-    // The descriptor and the state change under it, so a write never meets a closing descriptor.
-    QMutex m_fdLock;
+    // Held shared while the descriptor is used and exclusively while it changes, so a write never meets
+    // a closing descriptor, and a write that blocks on a full line does not hold up the reader.
+    QReadWriteLock m_fdLock;
     // The receive buffer and its size and time-out, shared by the reading thread and the flush.
     mutable QMutex m_bufferLock;
     // Wakes the reading thread out of its waits on close and destruction.
