@@ -561,8 +561,11 @@ private slots:
             port->close();
             QTRY_VERIFY_WITH_TIMEOUT(port->isFinished(), 1000);
             QCOMPARE(port->state(), PortSerial::StateClosed);
-            // The line is closed for good: no reopen follows.
+            // The line is closed for good: no reopen follows, until the port is started again.
             QCOMPARE(LogCapture::count(QStringLiteral(" otvaranje serijskog porta")), 1);
+            port->start();
+            QTRY_COMPARE(LogCapture::count(QStringLiteral(" otvaranje serijskog porta")), 2);
+            QVERIFY(port->isRunning());
         }
         on.port.reset();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
