@@ -1,12 +1,15 @@
-# kasa_library(<folder> [DEPENDS <folder>...] [QT <component>...] [LIBS <lib>...])
-# One static library per source folder; sources are picked up from the folder tree.
+# kasa_library(<folder> [DEPENDS <folder>...] [QT <component>...] [LIBS <lib>...] [EXCLUDE <file>...])
+# One static library per source folder; sources are picked up from the folder tree, but for EXCLUDE.
 function(kasa_library folder)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;QT;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;QT;LIBS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/*.h
         ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
         ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    foreach(excluded ${ARG_EXCLUDE})
+        list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    endforeach()
     add_library(kasa_${folder} STATIC ${sources})
     target_include_directories(kasa_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     set(qt Qt5::Core)

@@ -1,8 +1,10 @@
 #include "objectmodel.h"
 
 #include "core/object.h"
+#include "core/secret.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <QMetaType>
 
 ObjectModel *ObjectModel::one = nullptr;
@@ -23,6 +25,18 @@ QObject *classTest(QObject *candidate, const QString &className)
     }
     return nullptr;
 }
+
+// One step of a "::" walk: the object itself when it is of the class, else its companion, else null.
+QObject *walkStep(QObject *from, const QString &name)
+{
+    if (!from)
+        return nullptr;
+    if (auto *object = qobject_cast<Object *>(from))
+        return object->as(name);
+    return from->qt_metacast(name.toUtf8().constData()) ? from : nullptr;
+}
+
+constexpr int kMaxArguments = 9;
 
 } // namespace
 
@@ -127,4 +141,164 @@ bool ObjectModel::saveProperty(QObject *object, QString property, QVariant value
     Q_UNUSED(property)
     Q_UNUSED(value)
     return false;
+}
+
+QString ObjectModel::percentDecoded(const QString &text)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+}
+
+void ObjectModel::init(QObject *object, const QString &config)
+{
+    const QStringList items = config.split(QLatin1Char(';'));
+    for (const QString &item : items) {
+        if (item.isEmpty())
+            continue;
+        const QStringList parts = item.split(QLatin1Char('='));
+        if (parts.size() == 2)
+            loadProperty(object, parts.at(0), percentDecoded(parts.at(1)));
+        else
+            invokeObjectMethod(object, item);
+    }
+}
+
+bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVariant &value)
+{
+    const QStringList parts = key.split(QStringLiteral("::"));
+    const QString name = parts.last().trimmed();
+    const QString shown = isSecretName(name) ? maskedSecret(value.toString()) : value.toString();
+    qDebug() << QStringLiteral("Postavljam osobinu %1 na vrijednost %2 ").arg(key, shown);
+
+    QObject *target = object;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        target = walkStep(target, parts.at(i));
+        if (!target) {
+            qCritical() << (object ? object->objectName() : QString()) << "Nije Klasa " << parts;
+            return false;
+        }
+    }
+    if (!object)
+        return false;
+    if (name.isEmpty() || name == QLatin1String("invoke")) {
+        invokeObjectMethod(object, value.toString());
+        return false;
+    }
+    const QByteArray propertyName = name.toLatin1();
+    const QString text = value.toString().trimmed();
+    if (target->setProperty(propertyName.constData(), text)) {
+        qDebug() << object->objectName() << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
+        return true;
+    }
+    const int number = text.toInt();
+    if (target->setProperty(propertyName.constData(), number)) {
+        const QString shownNumber = isSecretName(name) ? maskedSecret(text) : QString::number(number);
+        qDebug() << object->objectName() << QStringLiteral(" property `%1` set to value `%2`").arg(key, shownNumber);
+        return true;
+    }
+    qCritical() << target->objectName()
+                << QStringLiteral(" property `%1` cannot be set to `%2`, does this prperty exist?").arg(key, shown);
+    return false;
+}
+
+bool ObjectModel::invokeObjectMethod(const QString &pathOrId, const QString &call)
+{
+    return invokeObjectMethod(findObject(pathOrId), call);
+}
+
+bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
+{
+    const QStringList steps = text.split(QStringLiteral("::"));
+    QObject *target = object;
+    for (int i = 0; i + 1 < steps.size(); ++i)
+        target = walkStep(target, steps.at(i));
+    if (!target) {
+        qCritical() << QStringLiteral("Object %1 not found").arg(text);
+        return false;
+    }
+    const QString call = steps.last();
+    const int open = call.indexOf(QLatin1Char('('));
+    const int close = call.indexOf(QLatin1Char(')'));
+    if (!(open < close)) {
+        qCritical() << target->objectName() << QStringLiteral("method %1 not recognized %1 ").arg(text);
+        return false;
+    }
+    const QString name = open < 0 ? call : call.left(open);
+    QStringList arguments = call.mid(open + 1, close - open - 1).split(QLatin1Char(','));
+    for (QString &argument : arguments)
+        argument = percentDecoded(argument);
+
+    const QMetaObject *meta = target->metaObject();
+    const bool noArguments = call.endsWith(QLatin1String("()"));
+    const QByteArray prefix = (name + QLatin1Char('(')).toLatin1();
+    QStringList candidates;
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        const QByteArray signature = method.methodSignature();
+        bool qualifies;
+        if (noArguments)
+            qualifies = signature == call.toLatin1();
+        else
+            qualifies = signature.startsWith(prefix) && signature.count(',') + 1 == arguments.size();
+        if (qualifies && !candidates.contains(QString::fromLatin1(signature)))
+            candidates.append(QString::fromLatin1(signature));
+    }
+    if (candidates.isEmpty()) {
+        qCritical() << target->objectName() << QStringLiteral("method %1 not found").arg(name);
+        return false;
+    }
+    if (candidates.size() > 1) {
+        qCritical() << target->objectName()
+                    << QStringLiteral("too many possible methods with name %1").arg(candidates.join(QLatin1Char(',')));
+        return false;
+    }
+
+    const QString signature = candidates.first();
+    const int from = signature.indexOf(QLatin1Char('('));
+    const QStringList typeNames = signature.mid(from + 1, signature.lastIndexOf(QLatin1Char(')')) - from - 1)
+                                      .split(QLatin1Char(','));
+    QList<QByteArray> argumentTypes;
+    QList<QVariant> values;
+    QList<int> typeIds;
+    for (int j = 0; j < typeNames.size(); ++j) {
+        if (typeNames.at(j).isEmpty())
+            continue;
+        const QByteArray typeName = typeNames.at(j).toLatin1();
+        const int typeId = QMetaType::type(typeName.constData());
+        const QString argumentText = arguments.value(j);
+        QVariant value(argumentText);
+        if (typeId != QMetaType::QVariant && !value.convert(typeId))
+            qWarning() << QStringLiteral("cannot convert %1 to type %2").arg(argumentText).arg(typeId);
+        argumentTypes.append(typeName);
+        values.append(value);
+        typeIds.append(typeId);
+    }
+
+    QGenericArgument generic[kMaxArguments + 1];
+    int count = 0;
+    for (int j = 0; j < values.size() && count < kMaxArguments; ++j) {
+        if (!values.at(j).isValid()) {
+            qDebug() << QStringLiteral("QVariant variable %1 is invalid").arg(values.at(j).toString());
+            break;
+        }
+        const void *data = typeIds.at(j) == QMetaType::QVariant ? static_cast<const void *>(&values.at(j))
+                                                                 : values.at(j).constData();
+        generic[count++] = QGenericArgument(argumentTypes.at(j).constData(), data);
+    }
+    QStringList shownArguments = arguments;
+    if (isSecretName(name)) {
+        for (QString &argument : shownArguments)
+            argument = maskedSecret(argument);
+    }
+    qDebug() << target->objectName() << QStringLiteral("Invoking method %1").arg(name) << "args " << typeNames
+             << "types " << typeIds << "values " << shownArguments;
+    const QByteArray methodName = name.toLatin1();
+    const bool ok = QMetaObject::invokeMethod(target, methodName.constData(), Qt::AutoConnection, generic[0],
+                                              generic[1], generic[2], generic[3], generic[4], generic[5], generic[6],
+                                              generic[7], generic[8], generic[9]);
+    if (!ok) {
+        qCritical() << target->objectName() << QStringLiteral("Invoke method %1 failed ").arg(signature);
+        return false;
+    }
+    qDebug() << "Invoke success";
+    return true;
 }

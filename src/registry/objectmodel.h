@@ -21,6 +21,14 @@ public:
     QObject *findObject(const QString &pathOrId, const QString &className = QString()) const;
     QList<QObject *> findClass(const QString &className) const;
 
+    // Applies a configuration text: ";"-separated assignments (key=percent-encoded value) and method calls.
+    void init(QObject *object, const QString &config);
+    bool loadProperty(QObject *object, const QString &key, const QVariant &value);
+    bool invokeObjectMethod(QObject *object, const QString &call);
+    bool invokeObjectMethod(const QString &pathOrId, const QString &call);
+
+    static QString percentDecoded(const QString &text);
+
     QMap<QString, QObject *> pathMap;
     QMap<QString, const QMetaObject *> classMap;
 

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the wire-parser fuzzers with clang and libFuzzer and runs each for SECONDS (default 60),
+# all at once, starting from the corpus in fuzz/corpus/<target>. New inputs collect in
+# build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=build-fuzz
+targets=(tilde tildev1 bisync portmux wspayload)
+
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DKASA_TESTS=ON -DKASA_SANITIZE=OFF -DKASA_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS=abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+pids=()
+for target in "${targets[@]}"; do
+    mkdir -p "$build/corpus/$target" "$build/crashes/$target"
+    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$build/crashes/$target/" "$build/corpus/$target" "fuzz/corpus/$target" \
+        >"$build/fuzz_$target.log" 2>&1 &
+    pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+    if wait "${pids[$i]}"; then
+        echo "${targets[$i]}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz_${targets[$i]}.log" || true) ok"
+    else
+        echo "${targets[$i]}: FAILED, see $build/fuzz_${targets[$i]}.log"
+        failed=1
+    fi
+done
+exit $failed

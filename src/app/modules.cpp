@@ -1,0 +1,63 @@
+#include "modules.h"
+
+#include "core/coremessagehandler.h"
+#include "core/messagehandler.h"
+#include "core/timer.h"
+#include "core/timerat.h"
+#include "gui/hboxlayout.h"
+#include "gui/messageloggerform.h"
+#include "gui/messagepopupform.h"
+#include "gui/splitter.h"
+#include "gui/stackedwidget.h"
+#include "gui/systemtrayicon.h"
+#include "gui/tabwidget.h"
+#include "gui/vboxlayout.h"
+#include "io/deviceimitator.h"
+#include "io/peripherals/genericplc.h"
+#include "io/peripherals/hidkeyboard.h"
+#include "io/peripherals/keypad.h"
+#include "io/peripherals/textdisplay.h"
+#include "io/peripherals/textdisplayip.h"
+#include "io/portlogger.h"
+#include "io/ports/serial/portserial.h"
+#include "io/ports/serial/serialport.h"
+#include "io/ports/tcp/tcpserver.h"
+#include "io/ports/tcp/tcpsocket.h"
+#include "io/ports/udp/udpsocket.h"
+#include "io/protocols/portmux.h"
+#include "io/protocols/tildeprotocol.h"
+#include "io/stock.h"
+#include "registry/objectmodel.h"
+
+namespace {
+
+void registerAll(std::initializer_list<const QMetaObject *> metaObjects)
+{
+    for (const QMetaObject *metaObject : metaObjects)
+        ObjectModel::instance()->registerMetaObject(metaObject);
+}
+
+} // namespace
+
+void Core::registerObjects()
+{
+    registerAll({&MessageHandler::staticMetaObject, &CoreMessageHandler::staticMetaObject,
+                 &MessageLoggerForm::staticMetaObject, &MessagePopupForm::staticMetaObject,
+                 &TildeProtocol::staticMetaObject, &KeyPad::staticMetaObject, &SystemTrayIcon::staticMetaObject,
+                 &TimerAt::staticMetaObject, &Timer::staticMetaObject, &Stock::staticMetaObject,
+                 &HBoxLayout::staticMetaObject, &VBoxLayout::staticMetaObject, &TabWidget::staticMetaObject,
+                 &StackedWidget::staticMetaObject, &Splitter::staticMetaObject, &GenericPLC::staticMetaObject,
+                 &TextDisplay::staticMetaObject, &TextDisplayIP::staticMetaObject, &HIDKeyboard::staticMetaObject});
+}
+
+void Network::registerObjects()
+{
+    registerAll({&TcpServer::staticMetaObject, &UdpSocket::staticMetaObject, &TcpSocket::staticMetaObject,
+                 &PortSerial::staticMetaObject, &PortMUX::staticMetaObject, &PortLogger::staticMetaObject,
+                 &DeviceImitator::staticMetaObject, &SerialPort::staticMetaObject});
+}
+
+void Raspberry::registerObjects()
+{
+    registerAll({&QObject::staticMetaObject});
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// Registration of the creatable classes of each module with the object registry.
+namespace Core {
+void registerObjects();
+}
+
+namespace Network {
+void registerObjects();
+}
+
+namespace Raspberry {
+void registerObjects();
+}

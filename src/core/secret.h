@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Names of settings and properties whose values are secrets (passwords, PINs, keys, tokens).
+bool isSecretName(const QString &name);
+// What may be logged of a secret value: its length, never the text.
+QString maskedSecret(const QString &value);

@@ -1,0 +1,249 @@
+#include "mainwindow.h"
+
+#include "gui/hboxlayout.h"
+#include "gui/menuinterface.h"
+#include "gui/stackedwidget.h"
+#include "gui/vboxlayout.h"
+#include "registry/objectmodel.h"
+#include "ui_mainwindow.h"
+
+#include <QBoxLayout>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSet>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+// The target shows the source's window icon from now on.
+void followIcon(QWidget *source, QWidget *target)
+{
+    target->setWindowIcon(source->windowIcon());
+    QObject::connect(source, &QWidget::windowIconChanged, target, &QWidget::setWindowIcon);
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() == 1 && screens.first()->orientation() == Qt::PortraitOrientation)
+        m_toolBarArea = Qt::TopToolBarArea;
+    ui->setupUi(this);
+    m_sizeLabel = new QLabel(this);
+    m_sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusBar()->addWidget(m_sizeLabel, 1);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::init()
+{
+    setWindowTitle(objectName());
+    ObjectModel *model = ObjectModel::instance();
+    // Paths registered during the walk are not visited.
+    QStringList paths = model->pathMap.keys();
+    std::sort(paths.begin(), paths.end());
+    for (const QString &path : qAsConst(paths)) {
+        QObject *object = model->pathMap.value(path, nullptr);
+        if (!object)
+            continue;
+        if (auto *provider = qobject_cast<MenuInterface *>(object)) {
+            if (QMenu *menu = provider->getMenu())
+                menuBar()->addMenu(menu);
+        }
+        if (auto *menu = qobject_cast<QMenu *>(object)) {
+            menu->setTitle(menu->objectName());
+            menuBar()->addMenu(menu);
+        }
+        if (auto *bar = qobject_cast<QToolBar *>(object)) {
+            model->registerObject(QStringLiteral("/qtb-") + bar->objectName(), bar);
+            addToolBar(m_toolBarArea, bar);
+        }
+        if (auto *provider = qobject_cast<ToolBarInterface *>(object)) {
+            if (QToolBar *bar = provider->getToolBar()) {
+                model->registerObject(QStringLiteral("/tbi-") + bar->objectName(), bar);
+                addToolBar(m_toolBarArea, bar);
+            }
+        }
+        if (auto *widget = qobject_cast<QWidget *>(object))
+            placeWidget(path, widget);
+        else if (auto *layout = qobject_cast<QLayout *>(object))
+            placeLayout(path, layout);
+    }
+}
+
+bool MainWindow::centralFree(QMainWindow *window, const char *kind, const QString &path)
+{
+    QWidget *central = window->centralWidget();
+    if (!central)
+        return true;
+    // Replacing the central widget deletes it, and with it whatever configured objects it holds.
+    const QList<QObject *> registered = ObjectModel::instance()->pathMap.values();
+    const QSet<QObject *> known(registered.cbegin(), registered.cend());
+    bool holds = known.contains(central);
+    const QList<QObject *> inside = central->findChildren<QObject *>();
+    for (int i = 0; !holds && i < inside.size(); ++i)
+        holds = known.contains(inside.at(i));
+    if (holds)
+        qCritical() << objectName() << kind << path << "Centralni widget je vec postavljen";
+    return !holds;
+}
+
+void MainWindow::placeWidget(const QString &path, QWidget *widget)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 1)
+        return;
+    QObject *parent = ObjectModel::instance()->findObject(path.left(slash));
+    if (!parent) {
+        qCritical() << objectName() << ": QWidget objekat " << path << "Nema roditelja";
+        return;
+    }
+    if (auto *window = qobject_cast<QMainWindow *>(parent)) {
+        if (centralFree(window, ": QWidget objekat ", path))
+            window->setCentralWidget(widget);
+    } else if (auto *layout = qobject_cast<QLayout *>(parent)) {
+        layout->addWidget(widget);
+    } else if (auto *tabs = qobject_cast<QTabWidget *>(parent)) {
+        tabs->addTab(widget, widget->objectName());
+    } else if (auto *stack = qobject_cast<StackedWidget *>(parent)) {
+        stack->addWidget(widget);
+        if (stack->count() == 1)
+            followIcon(widget, stack);
+    } else if (auto *plainStack = qobject_cast<QStackedWidget *>(parent)) {
+        plainStack->addWidget(widget);
+    } else if (auto *splitter = qobject_cast<QSplitter *>(parent)) {
+        splitter->addWidget(widget);
+        if (splitter->count() == 1)
+            followIcon(widget, splitter);
+    }
+}
+
+void MainWindow::placeLayout(const QString &path, QLayout *layout)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    // A path without any "/" is refused like a top-level one.
+    if (slash < 1) {
+        qCritical() << objectName() << ": QLayout " << path << "Nema roditelja";
+        return;
+    }
+    QObject *parent = ObjectModel::instance()->findObject(path.left(slash));
+    if (!parent)
+        return;
+    if (auto *tabs = qobject_cast<QTabWidget *>(parent)) {
+        auto *page = new QWidget(tabs);
+        page->setLayout(layout);
+        tabs->addTab(page, layout->objectName());
+    } else if (auto *stack = qobject_cast<StackedWidget *>(parent)) {
+        auto *page = new QWidget;
+        if (auto *box = qobject_cast<VBoxLayout *>(layout)) {
+            connect(box, &VBoxLayout::windowIconChanged, page, &QWidget::setWindowIcon);
+            page->setWindowIcon(QIcon(box->icon()));
+        } else if (auto *box = qobject_cast<HBoxLayout *>(layout)) {
+            connect(box, &HBoxLayout::windowIconChanged, page, &QWidget::setWindowIcon);
+            page->setWindowIcon(QIcon(box->icon()));
+        }
+        page->setLayout(layout);
+        stack->addWidget(page);
+    } else if (auto *plainStack = qobject_cast<QStackedWidget *>(parent)) {
+        auto *page = new QWidget;
+        page->setLayout(layout);
+        plainStack->addWidget(page);
+    } else if (auto *splitter = qobject_cast<QSplitter *>(parent)) {
+        auto *pane = new QWidget;
+        pane->setLayout(layout);
+        splitter->addWidget(pane);
+    } else if (auto *window = qobject_cast<QMainWindow *>(parent)) {
+        if (!centralFree(window, ": QLayout ", path))
+            return;
+        auto *central = new QWidget;
+        central->setLayout(layout);
+        window->setCentralWidget(central);
+    } else if (auto *widget = qobject_cast<QWidget *>(parent)) {
+        widget->setLayout(layout);
+    } else if (auto *box = qobject_cast<QBoxLayout *>(parent)) {
+        box->addLayout(layout, 0);
+    }
+}
+
+QToolBar *MainWindow::newToolBar()
+{
+    auto *bar = new QToolBar;
+    bar->setWindowTitle(objectName());
+    bar->setToolTip(objectName());
+    bar->setObjectName(QStringLiteral("mainToolBar"));
+
+    auto *exit = new QAction(QIcon(QStringLiteral(":/RES/off.png")), tr("Potvrdi izlaz"), bar);
+    exit->setObjectName(QStringLiteral("actionPotvrdi_izlaz"));
+    exit->setVisible(true);
+    connect(exit, &QAction::triggered, this, &MainWindow::on_actionPotvrdi_izlaz_triggered);
+
+    auto *shift = new QAction(QIcon(QStringLiteral(":/RES/People.png")), tr("Smjena"), bar);
+    shift->setObjectName(QStringLiteral("actionSmjena"));
+    connect(shift, &QAction::triggered, this, &MainWindow::on_actionSmjena_triggered);
+
+    bar->addAction(exit);
+    bar->addSeparator();
+    bar->addAction(shift);
+    return bar;
+}
+
+void MainWindow::responsive()
+{
+    m_toolBarArea = Qt::TopToolBarArea;
+    ResponsiveWidget::isResponsive = true;
+    const QList<QToolBar *> bars = findChildren<QToolBar *>();
+    for (QToolBar *bar : bars) {
+        removeToolBar(bar);
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->show();
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_sizeLabel->setText(QStringLiteral("%1x%2").arg(width()).arg(height()));
+}
+
+void MainWindow::fitScreen()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+}
+
+void MainWindow::setOnTop()
+{
+    showNormal();
+    activateWindow();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::wakeLock() { }
+
+void MainWindow::on_actionPotvrdi_izlaz_triggered()
+{
+    qDebug() << objectName() << "Pokrenuto gašenje aplikacije";
+    if (m_trayIcon)
+        m_trayIcon->hide();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::on_actionSmjena_triggered() { }

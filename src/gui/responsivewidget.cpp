@@ -1,0 +1,5 @@
+#include "responsivewidget.h"
+
+bool ResponsiveWidget::isResponsive = false;
+
+ResponsiveWidget::~ResponsiveWidget() = default;

@@ -1,0 +1,53 @@
+#include "commandprocessor.h"
+
+#include "command.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QThread>
+
+CommandProcessor::CommandProcessor(QObject *parent)
+    : Object(parent)
+{
+}
+
+void CommandProcessor::queue(Command *command, bool prepend)
+{
+    if (!command)
+        return;
+    if (QThread::currentThread() != thread()) {
+        // The queue takes no lock: producers in other threads post their command to ours.
+        QPointer<Command> guarded(command);
+        QMetaObject::invokeMethod(
+            this, [this, guarded, prepend] { queue(guarded.data(), prepend); }, Qt::QueuedConnection);
+        return;
+    }
+    if (command->request().isEmpty())
+        qWarning() << objectName() << "Komanda prazna";
+    if (commands.contains(command))
+        qWarning() << objectName() << "Komanda vec postoji u buffer-u" << command->name();
+    command->setState(Command::Queued);
+    if (prepend)
+        commands.prepend(command);
+    else
+        commands.append(command);
+    emit queueSizeChanged(commands.size());
+}
+
+void CommandProcessor::requeue(bool prepend)
+{
+    if (!current)
+        return;
+    queue(current, prepend);
+    current = nullptr;
+}
+
+void CommandProcessor::nextCommand()
+{
+    current = commands.isEmpty() ? nullptr : commands.takeFirst();
+}
+
+void CommandProcessor::clearQueue()
+{
+    commands.clear();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/object.h"
+
+#include <QDateTime>
+#include <QList>
+
+class Command;
+
+// The queue of commands of a driver that talks to its device one exchange at a time.
+class CommandProcessor : public Object
+{
+    Q_OBJECT
+    Q_PROPERTY(int queueSize READ queueSize NOTIFY queueSizeChanged)
+
+public:
+    Q_INVOKABLE explicit CommandProcessor(QObject *parent = nullptr);
+
+    int queueSize() const { return commands.size(); }
+
+    Command *current = nullptr;
+    QDateTime lastSent;
+    QList<Command *> commands;
+
+signals:
+    void queueSizeChanged(int size);
+
+public slots:
+    // Called from another thread, the command is handed over to this processor's thread.
+    void queue(Command *command, bool prepend = false);
+    void requeue(bool prepend = false);
+    void nextCommand();
+    void clearQueue();
+};

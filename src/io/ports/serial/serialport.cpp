@@ -1,0 +1,91 @@
+#include "serialport.h"
+
+#include <QDebug>
+#include <QMetaEnum>
+#include <QTimer>
+
+SerialPort::SerialPort(QObject *parent)
+    : Object(parent)
+    , m_port(new QSerialPort(this))
+    , m_reopenTimer(new QTimer(this))
+    , m_baudRate(m_port->baudRate())
+{
+    is(QStringLiteral("QSerialPort"), m_port);
+    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
+    connect(m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
+    m_reopenTimer->setInterval(5000);
+    connect(m_reopenTimer, &QTimer::timeout, this, &SerialPort::open);
+}
+
+void SerialPort::setAddress(QString address)
+{
+    if (m_address == address)
+        return;
+    m_address = address;
+    m_port->setPortName(address);
+    emit addressChanged(address);
+}
+
+void SerialPort::setBaudRate(int baudRate)
+{
+    if (m_baudRate == baudRate)
+        return;
+    m_baudRate = baudRate;
+    m_port->setBaudRate(baudRate, QSerialPort::AllDirections);
+    emit baudRateChanged(baudRate);
+}
+
+void SerialPort::start()
+{
+    open();
+}
+
+void SerialPort::open()
+{
+    if (m_port->open(QIODevice::ReadWrite)) {
+        qInfo() << objectName() << "Otvoren serijski port " << m_address << m_baudRate;
+        m_reopenTimer->stop();
+    } else {
+        qCritical() << objectName() << "Greska otvaranja serijskog porta " << m_address << m_baudRate
+                    << m_port->errorString();
+        m_reopenTimer->start();
+    }
+}
+
+void SerialPort::close()
+{
+    qWarning() << objectName() << "closing port (user)";
+    if (m_port->isOpen())
+        m_port->close();
+    else
+        qWarning() << objectName() << "Port nije bio otvoren";
+}
+
+void SerialPort::read(QByteArray data)
+{
+    emit received(data);
+}
+
+void SerialPort::write(QByteArray data)
+{
+    emit sent(data);
+    m_port->write(data);
+}
+
+void SerialPort::onReadyRead()
+{
+    read(m_port->readAll());
+}
+
+void SerialPort::onError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError)
+        return;
+    qWarning() << objectName() << "Error occured "
+               << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(error);
+    if (m_port->isOpen()) {
+        qWarning() << objectName() << "closing port (error)";
+        m_port->close();
+    }
+    m_reopenTimer->start();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "acceptlist.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// TCP listening port: accepts clients (optionally only listed addresses), passes up what any client
+// sends and writes every downward block to all clients.
+class TcpServer : public QTcpServer
+{
+    Q_OBJECT
+    Q_PROPERTY(int port READ getPort WRITE setPort NOTIFY portChanged)
+    Q_PROPERTY(QString acceptList READ acceptList WRITE setAcceptList NOTIFY acceptListChanged)
+    Q_PROPERTY(int socketCount READ socketCount)
+
+public:
+    Q_INVOKABLE explicit TcpServer(QObject *parent = nullptr);
+
+    QString acceptList() const;
+    int socketCount() const { return m_sockets.size(); }
+
+signals:
+    void portChanged(int port);
+    void sent(QByteArray data);
+    void received(QByteArray data);
+    void acceptListChanged(QString acceptList);
+
+public slots:
+    void read(QByteArray data);
+    void write(QByteArray data);
+    int getPort();
+    void setPort(int port);
+    void processConnections();
+    void socketDisconnect();
+    void setAcceptList(QString acceptList);
+    virtual void socketReadyRead();
+    virtual void addSocket(QTcpSocket *s);
+    virtual void removeSocket(QTcpSocket *s);
+
+protected:
+    QList<QTcpSocket *> m_sockets;
+    AcceptList m_acceptList;
+};

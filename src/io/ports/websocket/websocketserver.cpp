@@ -1,0 +1,114 @@
+#include "websocketserver.h"
+
+#include "io/ports/tcp/listenport.h"
+
+#include <QDebug>
+#include <QWebSocket>
+
+WebSocketServer::WebSocketServer(QObject *parent)
+    : QWebSocketServer(QStringLiteral("WebSocketServer"), QWebSocketServer::NonSecureMode, parent)
+{
+    connect(this, &QWebSocketServer::newConnection, this, &WebSocketServer::processConnections);
+}
+
+WebSocketServer::~WebSocketServer()
+{
+    const QList<QWebSocket *> sockets = m_sockets;
+    m_sockets.clear();
+    for (QWebSocket *s : sockets) {
+        s->disconnect(this);
+        s->close(QWebSocketProtocol::CloseCodeGoingAway);
+        // Later, as this may run inside one of the client's own signals.
+        s->deleteLater();
+    }
+}
+
+QString WebSocketServer::acceptList() const
+{
+    return m_acceptList.text();
+}
+
+void WebSocketServer::setMaxMessageSize(int size)
+{
+    m_maxMessageSize = qMax(0, size);
+    for (QWebSocket *s : qAsConst(m_sockets))
+        applyLimits(s);
+}
+
+void WebSocketServer::read(QByteArray data)
+{
+    WebSocketPayload::Status status;
+    const QByteArray payload = WebSocketPayload::decode(data, m_maxMessageSize, &status);
+    if (status != WebSocketPayload::Ok)
+        qWarning() << objectName() << "Binary message refused," << WebSocketPayload::statusText(status) << ", length"
+                   << data.size();
+    emit received(payload);
+}
+
+void WebSocketServer::write(QByteArray data)
+{
+    const QByteArray message = WebSocketPayload::encode(data);
+    const QList<QWebSocket *> sockets = m_sockets;
+    for (QWebSocket *s : sockets) {
+        const qint64 count = s->sendBinaryMessage(message);
+        if (count != message.size())
+            qCritical() << objectName() << "Sent " << count << " of " << message.size();
+    }
+    emit sent(message);
+}
+
+int WebSocketServer::getPort()
+{
+    return isListening() ? serverPort() : 0;
+}
+
+void WebSocketServer::setPort(int port)
+{
+    if (listenOnPort(*this, port))
+        emit portChanged(getPort());
+}
+
+void WebSocketServer::processConnections()
+{
+    m_acceptList.takePending(*this, [this](QWebSocket *s) {
+        applyLimits(s);
+        connect(s, &QWebSocket::binaryMessageReceived, this, &WebSocketServer::read);
+        connect(s, &QWebSocket::disconnected, this, &WebSocketServer::socketDisconnect);
+        addSocket(s);
+    });
+}
+
+void WebSocketServer::socketDisconnect()
+{
+    auto *s = qobject_cast<QWebSocket *>(sender());
+    if (!s) {
+        qWarning() << "Disconnected websocket not found";
+        return;
+    }
+    removeSocket(s);
+}
+
+void WebSocketServer::setAcceptList(QString acceptList)
+{
+    if (m_acceptList.setText(acceptList))
+        emit acceptListChanged(this->acceptList());
+}
+
+void WebSocketServer::addSocket(QWebSocket *s)
+{
+    qDebug() << objectName() << "QWebSocket connected " << s->peerAddress().toString();
+    m_sockets.append(s);
+}
+
+void WebSocketServer::removeSocket(QWebSocket *s)
+{
+    qDebug() << objectName() << "QWebSocket disconnected " << s->peerAddress().toString();
+    m_sockets.removeAll(s);
+    s->deleteLater();
+}
+
+void WebSocketServer::applyLimits(QWebSocket *s) const
+{
+    s->setMaxAllowedIncomingMessageSize(quint64(m_maxMessageSize));
+    s->setMaxAllowedIncomingFrameSize(quint64(m_maxMessageSize));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "io/ports/tcp/acceptlist.h"
+#include "websocketpayload.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QWebSocketServer>
+
+class QWebSocket;
+
+// WebSocket server: accepts clients (optionally only listed addresses), unpacks their compressed binary
+// messages into received, and sends every write compressed to all clients.
+class WebSocketServer : public QWebSocketServer
+{
+    Q_OBJECT
+    Q_PROPERTY(int port READ getPort WRITE setPort NOTIFY portChanged)
+    Q_PROPERTY(QString acceptList READ acceptList WRITE setAcceptList NOTIFY acceptListChanged)
+    Q_PROPERTY(int socketCount READ socketCount)
+    Q_PROPERTY(int maxMessageSize READ maxMessageSize WRITE setMaxMessageSize)
+
+public:
+    Q_INVOKABLE explicit WebSocketServer(QObject *parent = nullptr);
+    // Clients are not children of the server: they are closed and freed here.
+    ~WebSocketServer() override;
+
+    QString acceptList() const;
+    int socketCount() const { return m_sockets.size(); }
+    // Bound on an incoming message and on the payload it unpacks to, in bytes; applies to clients already in.
+    int maxMessageSize() const { return m_maxMessageSize; }
+    void setMaxMessageSize(int size);
+
+signals:
+    void portChanged(int port);
+    void sent(QByteArray data);
+    void received(QByteArray data);
+    void acceptListChanged(QString acceptList);
+
+public slots:
+    void read(QByteArray data);
+    void write(QByteArray data);
+    int getPort();
+    void setPort(int port);
+    void processConnections();
+    void socketDisconnect();
+    void setAcceptList(QString acceptList);
+    virtual void addSocket(QWebSocket *s);
+    virtual void removeSocket(QWebSocket *s);
+
+protected:
+    QList<QWebSocket *> m_sockets;
+    AcceptList m_acceptList;
+
+private:
+    void applyLimits(QWebSocket *s) const;
+
+    int m_maxMessageSize = WebSocketPayload::DefaultMaxSize;
+};

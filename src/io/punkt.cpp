@@ -1,0 +1,6 @@
+#include "punkt.h"
+
+Punkt::Punkt()
+    : QObject(nullptr)
+{
+}

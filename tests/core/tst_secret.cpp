@@ -1,0 +1,35 @@
+#include "core/secret.h"
+
+#include <QtTest>
+
+class TestSecret : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secretNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("camel case") << "dbPassword" << true;
+        QTest::newRow("snake case") << "db_password" << true;
+        QTest::newRow("montenegrin") << "lozinka" << true;
+        QTest::newRow("pin") << "userPin" << true;
+        QTest::newRow("upper") << "PIN" << true;
+        QTest::newRow("pin inside a word") << "pinned" << false;
+        QTest::newRow("mapping") << "mapping" << false;
+        QTest::newRow("plain") << "address" << false;
+    }
+
+    void secretNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, secret);
+        QCOMPARE(isSecretName(name), secret);
+    }
+
+    void maskHidesText() { QVERIFY(!maskedSecret(QStringLiteral("tajna")).contains(QStringLiteral("tajna"))); }
+};
+
+QTEST_GUILESS_MAIN(TestSecret)
+#include "tst_secret.moc"

@@ -1,0 +1,194 @@
+#include "io/ports/tcp/tcpserver.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+// Records the peers it is given, through the virtual the server calls.
+class RecordingServer : public TcpServer
+{
+public:
+    void addSocket(QTcpSocket *s) override
+    {
+        peers.append(s->peerAddress());
+        TcpServer::addSocket(s);
+    }
+    QList<QHostAddress> peers;
+};
+
+static std::unique_ptr<QTcpSocket> connectTo(const QHostAddress &address, quint16 port)
+{
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost(address, port);
+    if (!client->waitForConnected(5000))
+        qWarning() << "loopback connection failed" << client->errorString();
+    return client;
+}
+
+class TestTcpServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void acceptListSignals()
+    {
+        // Creatable by class name, as configured objects are.
+        QScopedPointer<QObject> made(TcpServer::staticMetaObject.newInstance());
+        QVERIFY(qobject_cast<TcpServer *>(made.data()));
+        TcpServer server;
+        QSignalSpy changed(&server, &TcpServer::acceptListChanged);
+        server.setAcceptList(QString());
+        QCOMPARE(changed.count(), 0);
+        server.setProperty("acceptList", QStringLiteral("10.0.0.5, 10.0.0.6"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("10.0.0.5,10.0.0.6"));
+        QCOMPARE(server.property("acceptList").toString(), QStringLiteral("10.0.0.5,10.0.0.6"));
+        server.setAcceptList(QStringLiteral("10.0.0.5,10.0.0.6"));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void admission_data()
+    {
+        QTest::addColumn<QString>("acceptList");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<bool>("admitted");
+
+        QTest::newRow("empty list") << ""
+                                    << "127.0.0.1" << true;
+        QTest::newRow("IPv4 entry") << "10.0.0.5,127.0.0.1"
+                                    << "127.0.0.1" << true;
+        QTest::newRow("mapped entry") << "::ffff:127.0.0.1"
+                                      << "127.0.0.1" << true;
+        QTest::newRow("IPv6 entry") << "::1"
+                                    << "::1" << true;
+        QTest::newRow("other address") << "10.0.0.7"
+                                       << "127.0.0.1" << false;
+        QTest::newRow("host name") << "localhost"
+                                   << "127.0.0.1" << false;
+        QTest::newRow("IPv4 entry, IPv6 client") << "127.0.0.1"
+                                                 << "::1" << false;
+    }
+
+    void admission()
+    {
+        QFETCH(QString, acceptList);
+        QFETCH(QString, client);
+        QFETCH(bool, admitted);
+
+        RecordingServer server;
+        server.setObjectName(QStringLiteral("srv"));
+        server.setAcceptList(acceptList);
+        server.setPort(0);
+        QVERIFY(server.isListening());
+        QSignalSpy received(&server, &TcpServer::received);
+
+        if (!admitted)
+            QTest::ignoreMessage(QtCriticalMsg,
+                                 QRegularExpression(QStringLiteral("^\"srv\" Connection refused  QHostAddress\\(.*\\) "
+                                                                   "not in accept list, accepted  \"%1\"$")
+                                                        .arg(server.acceptList())));
+        auto peer = connectTo(QHostAddress(client), quint16(server.getPort()));
+        QSignalSpy closed(peer.get(), &QTcpSocket::disconnected);
+        peer->write("ping");
+        if (admitted) {
+            QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+            QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("ping"));
+            if (client == QLatin1String("127.0.0.1")) // the dual-stack listener reports the mapped form
+                QCOMPARE(server.peers.at(0).protocol(), QAbstractSocket::IPv6Protocol);
+        } else {
+            QVERIFY(closed.wait(5000));
+            QCOMPARE(server.socketCount(), 0);
+            QCOMPARE(received.count(), 0);
+        }
+    }
+
+    void broadcastAndLeaving()
+    {
+        TcpServer server;
+        server.setPort(0);
+        QSignalSpy sent(&server, &TcpServer::sent);
+        server.write("nobody");
+        QCOMPARE(sent.count(), 1);
+
+        auto first = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
+        auto second = connectTo(QHostAddress::LocalHostIPv6, quint16(server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 5000);
+
+        server.write("hi");
+        QCOMPARE(sent.count(), 2);
+        QCOMPARE(sent.at(1).at(0).toByteArray(), QByteArray("hi"));
+        QVERIFY(first->bytesAvailable() || first->waitForReadyRead(5000));
+        QVERIFY(second->bytesAvailable() || second->waitForReadyRead(5000));
+        QCOMPARE(first->readAll(), QByteArray("hi"));
+        QCOMPARE(second->readAll(), QByteArray("hi"));
+
+        first->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        server.write("left");
+        QVERIFY(second->waitForReadyRead(5000));
+        QCOMPARE(second->readAll(), QByteArray("left"));
+    }
+
+    void portChanges()
+    {
+        TcpServer server;
+        QSignalSpy ports(&server, &TcpServer::portChanged);
+        QCOMPARE(server.getPort(), 0);
+        server.setPort(0);
+        const int first = server.getPort();
+        QVERIFY(first > 0);
+        QCOMPARE(ports.count(), 1);
+        QCOMPARE(ports.at(0).at(0).toInt(), first);
+
+        // The port it is on already: nothing to do.
+        server.setPort(first);
+        QCOMPARE(ports.count(), 1);
+        QCOMPARE(server.getPort(), first);
+
+        // Moving closes the old listener.
+        server.setPort(0);
+        const int second = server.getPort();
+        QCOMPARE(ports.count(), 2);
+        QCOMPARE(ports.at(1).at(0).toInt(), second);
+        QVERIFY(second != first);
+        QTcpSocket old;
+        old.connectToHost(QHostAddress::LocalHost, quint16(first));
+        QVERIFY(!old.waitForConnected(5000));
+
+        // A taken port: no listener and nothing announced.
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        server.setPort(holder.serverPort());
+        QVERIFY(!server.isListening());
+        QCOMPARE(server.getPort(), 0);
+        QCOMPARE(ports.count(), 2);
+    }
+
+    void slotsWithoutClientSender()
+    {
+        TcpServer server;
+        QTest::ignoreMessage(QtWarningMsg, "Disconnected socket not found");
+        server.socketDisconnect();
+        QTest::ignoreMessage(QtWarningMsg, "ERROR Y");
+        server.socketReadyRead();
+    }
+
+    void destroyedWithClients()
+    {
+        auto server = std::make_unique<TcpServer>();
+        server->setPort(0);
+        auto peer = connectTo(QHostAddress::LocalHost, quint16(server->getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server->socketCount(), 1, 5000);
+        QSignalSpy closed(peer.get(), &QTcpSocket::disconnected);
+        server.reset();
+        QVERIFY(closed.wait(5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTcpServer)
+#include "tst_tcpserver.moc"

@@ -1,0 +1,233 @@
+#include "io/ports/websocket/websocketserver.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QWebSocket>
+#include <QtTest>
+
+#include <memory>
+
+// Keeps the clients it is given, through the virtual the server calls.
+class RecordingServer : public WebSocketServer
+{
+public:
+    void addSocket(QWebSocket *s) override
+    {
+        clients.append(s);
+        WebSocketServer::addSocket(s);
+    }
+    QList<QPointer<QWebSocket>> clients;
+};
+
+// A plain WebSocket client on loopback that keeps the raw binary messages it gets.
+class RawClient : public QWebSocket
+{
+public:
+    RawClient()
+    {
+        connect(this, &QWebSocket::binaryMessageReceived, this,
+                [this](const QByteArray &message) { binary.append(message); });
+    }
+    bool openTo(const QString &host, int port)
+    {
+        QSignalSpy connected(this, &QWebSocket::connected);
+        open(QUrl(QStringLiteral("ws://%1:%2").arg(host).arg(port)));
+        return connected.wait(5000);
+    }
+    QList<QByteArray> binary;
+};
+
+class TestWebSocketServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction()
+    {
+        // Creatable by class name, as configured objects are.
+        QScopedPointer<QObject> made(WebSocketServer::staticMetaObject.newInstance());
+        QVERIFY(qobject_cast<WebSocketServer *>(made.data()));
+        WebSocketServer server;
+        QCOMPARE(server.serverName(), QStringLiteral("WebSocketServer"));
+        QCOMPARE(server.secureMode(), QWebSocketServer::NonSecureMode);
+        QVERIFY(!server.isListening());
+        QCOMPARE(server.getPort(), 0);
+        QCOMPARE(server.property("socketCount").toInt(), 0);
+    }
+
+    void clientMessages_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("refused");
+
+        QTest::newRow("compressed") << qCompress("{\"card\":1}") << QByteArray("{\"card\":1}") << false;
+        QTest::newRow("empty") << QByteArray(4, '\0') << QByteArray() << false;
+        QTest::newRow("not compressed") << QByteArray("plain bytes") << QByteArray() << true;
+        QTest::newRow("announces 1 GiB") << QByteArray::fromHex("40000000") + qCompress("x").mid(4) << QByteArray()
+                                         << true;
+    }
+
+    void clientMessages()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, refused);
+
+        WebSocketServer server;
+        server.setPort(0);
+        RawClient client;
+        QVERIFY(client.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QSignalSpy received(&server, &WebSocketServer::received);
+        // Text from a client goes nowhere.
+        client.sendTextMessage(QStringLiteral("ignored"));
+        client.sendBinaryMessage(message);
+        if (refused)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Binary message refused")));
+        QVERIFY(received.wait(5000));
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toByteArray(), expected);
+    }
+
+    void broadcast()
+    {
+        WebSocketServer server;
+        server.setObjectName(QStringLiteral("wss"));
+        server.setPort(0);
+        QSignalSpy sent(&server, &WebSocketServer::sent);
+        server.write("nobody");
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(qUncompress(sent.at(0).at(0).toByteArray()), QByteArray("nobody"));
+
+        RawClient first;
+        RawClient second;
+        QVERIFY(first.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QVERIFY(second.openTo(QStringLiteral("[::1]"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 5000);
+
+        server.write("abc");
+        QCOMPARE(sent.count(), 2);
+        const QByteArray compressed = sent.at(1).at(0).toByteArray();
+        QCOMPARE(compressed.left(4), QByteArray::fromHex("00000003"));
+        QCOMPARE(qUncompress(compressed), QByteArray("abc"));
+        QTRY_COMPARE_WITH_TIMEOUT(first.binary.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.binary.size(), 1, 5000);
+        QCOMPARE(first.binary.at(0), compressed);
+        QCOMPARE(second.binary.at(0), compressed);
+
+        first.close();
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        server.write(QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(second.binary.size(), 2, 5000);
+        QCOMPARE(second.binary.at(1), QByteArray::fromHex("00000000"));
+    }
+
+    void admission_data()
+    {
+        QTest::addColumn<QString>("acceptList");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("admitted");
+
+        QTest::newRow("IPv4 entry, mapped peer") << "127.0.0.1"
+                                                 << "127.0.0.1" << true;
+        QTest::newRow("IPv6 entry") << "::1"
+                                    << "[::1]" << true;
+        QTest::newRow("other address") << "10.0.0.7"
+                                       << "127.0.0.1" << false;
+    }
+
+    void admission()
+    {
+        QFETCH(QString, acceptList);
+        QFETCH(QString, host);
+        QFETCH(bool, admitted);
+
+        WebSocketServer server;
+        server.setObjectName(QStringLiteral("wss"));
+        QSignalSpy lists(&server, &WebSocketServer::acceptListChanged);
+        server.setProperty("acceptList", acceptList);
+        QCOMPARE(lists.count(), 1);
+        server.setPort(0);
+
+        if (!admitted)
+            QTest::ignoreMessage(QtCriticalMsg,
+                                 QRegularExpression(QStringLiteral("^\"wss\" Connection refused  QHostAddress\\(.*\\) "
+                                                                   "not in accept list, accepted  \"%1\"$")
+                                                        .arg(acceptList)));
+        RawClient client;
+        QSignalSpy disconnected(&client, &QWebSocket::disconnected);
+        QVERIFY(client.openTo(host, server.getPort()));
+        if (admitted) {
+            QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        } else {
+            // The refusal may have come while the client was still waiting for its handshake to finish.
+            QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 5000);
+            QCOMPARE(server.socketCount(), 0);
+        }
+    }
+
+    void portChanges()
+    {
+        WebSocketServer server;
+        QSignalSpy ports(&server, &WebSocketServer::portChanged);
+        server.setProperty("port", 0);
+        const int first = server.getPort();
+        QVERIFY(first > 0);
+        server.setPort(first);
+        QCOMPARE(ports.count(), 1);
+        server.setPort(0);
+        QCOMPARE(ports.count(), 2);
+        QVERIFY(server.getPort() != first);
+        QCOMPARE(ports.at(1).at(0).toInt(), server.getPort());
+
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        server.setPort(holder.serverPort());
+        QVERIFY(!server.isListening());
+        QCOMPARE(ports.count(), 2);
+    }
+
+    void oversizedMessageClosesTheClient()
+    {
+        WebSocketServer server;
+        server.setPort(0);
+        RawClient client;
+        QSignalSpy disconnected(&client, &QWebSocket::disconnected);
+        QVERIFY(client.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        // Applies to a client already in.
+        server.setMaxMessageSize(1024);
+        QSignalSpy received(&server, &WebSocketServer::received);
+        client.sendBinaryMessage(qCompress(QByteArray(8192, 'r'), 0));
+        QVERIFY(disconnected.wait(5000));
+        QCOMPARE(received.count(), 0);
+        QCOMPARE(client.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    }
+
+    void destroyingTheServerClosesAndFreesClients()
+    {
+        auto server = std::make_unique<RecordingServer>();
+        server->setPort(0);
+        RawClient client;
+        QSignalSpy disconnected(&client, &QWebSocket::disconnected);
+        QVERIFY(client.openTo(QStringLiteral("127.0.0.1"), server->getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server->socketCount(), 1, 5000);
+        const QPointer<QWebSocket> accepted = server->clients.at(0);
+        QVERIFY(accepted);
+        server.reset();
+        QVERIFY(disconnected.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!accepted, 5000);
+    }
+
+    void slotWithoutClientSender()
+    {
+        WebSocketServer server;
+        QTest::ignoreMessage(QtWarningMsg, "Disconnected websocket not found");
+        server.socketDisconnect();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebSocketServer)
+#include "tst_websocketserver.moc"
