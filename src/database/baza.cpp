@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/jobmonitor.h"
 #include "core/prompt.h"
+#include "core/secret.h"
 #include "database/sqlquery.h"
 #include "database/sqlscript.h"
 
@@ -509,7 +510,7 @@ bool Baza::dbExec(QString file, QString delimiter)
         if (placeholder.secret)
             secrets.append(value);
         qDebug() << objectName() << "Sql variabla :" << placeholder.label << " postavljena na "
-                 << (placeholder.secret ? SqlScript::mask() : value);
+                 << (placeholder.secret ? maskedSecret(value) : value);
         text = SqlScript::substitute(text, placeholder.key, value);
     }
 

@@ -1,5 +1,7 @@
 #include "sqlscript.h"
 
+#include "core/secret.h"
+
 #include <QDebug>
 #include <QRegularExpression>
 
@@ -80,7 +82,7 @@ QString SqlScript::masked(QString text, const QStringList &secrets)
 {
     for (const QString &secret : secrets) {
         if (!secret.isEmpty())
-            text.replace(secret, mask());
+            text.replace(secret, maskedSecret(secret));
     }
     return text;
 }

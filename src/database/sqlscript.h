@@ -25,7 +25,6 @@ public:
     static QStringList statements(const QString &text, const QString &delimiter = QStringLiteral(";"));
     // True when a delimiter cut a quoted string: an odd count of double or of single quotes.
     static bool cutInQuotes(const QByteArray &statement);
-    // The text with every secret replaced by a mask.
+    // The text with every secret replaced by its mask.
     static QString masked(QString text, const QStringList &secrets);
-    static QString mask() { return QStringLiteral("********"); }
 };

@@ -67,7 +67,7 @@ private slots:
             QStringLiteral("Skriveno-42"));
         // The second failure's server text quotes the value itself.
         QCOMPARE(log.count(QStringLiteral("Error executing query"), QtCriticalMsg), 2);
-        QVERIFY(log.contains(QStringLiteral("********")));
+        QVERIFY(log.contains(QStringLiteral("<11 znakova>")));
         QVERIFY2(!log.text().contains(QStringLiteral("Skriveno-42")), qPrintable(log.text()));
     }
 

@@ -102,7 +102,8 @@ private slots:
 
     void maskedHidesEverySecret()
     {
-        QCOMPARE(SqlScript::masked("pw=abc, again abc, x", { "abc", "" }), QString("pw=********, again ********, x"));
+        QCOMPARE(SqlScript::masked("pw=abc, again abc, x", { "abc", "" }),
+                 QString("pw=<3 znakova>, again <3 znakova>, x"));
     }
 };
 
