@@ -12,14 +12,18 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 binary="$build/src/app/kasa"
-if [ ! -x "$binary" ]; then
-    echo "kasa built its libraries; the program itself is not part of this build yet."
-    exit 0
-fi
 
+# The first start builds the database from the schema and the file-database scenario.
 mkdir -p data
-args=(--db-type QSQLITE --db-name "$PWD/data/kasa.sqlite")
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    case " $* " in *" --no-gui "*) ;; *) args+=(--no-gui) ;; esac
+if [ ! -f data/kasa.sqlite ]; then
+    cat resources/sql/QSQLITE.sql resources/sql/sqlite.sql | sqlite3 data/kasa.sqlite.new
+    mv data/kasa.sqlite.new data/kasa.sqlite
 fi
-exec "$binary" "${args[@]}" "$@"
+args=(--db-type QSQLITE --db-name "$PWD/data/kasa.sqlite")
+# Without a display only the rows that need none are loaded.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --no-gui "* ]]; then
+    [[ " $* " == *" --no-gui "* ]] || args+=(--no-gui)
+    args+=(--active 2)
+fi
+cd data
+exec "../$binary" "${args[@]}" "$@"

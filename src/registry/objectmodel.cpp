@@ -3,7 +3,13 @@
 #include "core/object.h"
 #include "core/secret.h"
 
+#include "database/baza.h"
+#include "database/sqlquery.h"
+
 #include <QDebug>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QThread>
 #include <QMetaMethod>
 #include <QMetaType>
 
@@ -148,6 +154,109 @@ QString ObjectModel::percentDecoded(const QString &text)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
 }
 
+void ObjectModel::loadTable()
+{
+    qDebug() << objectName() << QStringLiteral("Učitavanje objekata...");
+    bool maskOk = false;
+    int mask = active.toInt(&maskOk);
+    if (!maskOk)
+        mask = 0;
+    SqlQuery query(Baza::instance()->threadConnection());
+    query.prepare(QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 ORDER BY id"));
+    query.addBindValue(mask);
+    if (!query.exec()) {
+        qCritical() << objectName() << "Greska ucitavanja objekata iz baze";
+        return;
+    }
+    while (query.next()) {
+        const QSqlRecord row = query.record();
+        const int id = row.value(QStringLiteral("id")).toInt();
+        const QVariant pathValue = row.value(QStringLiteral("path"));
+        const QString path = pathValue.isNull() ? QStringLiteral("/") + QString::number(id) : pathValue.toString();
+        const QString className = row.value(QStringLiteral("class")).toString();
+        const QString name = row.value(QStringLiteral("name")).toString();
+        const QString config = row.indexOf(QStringLiteral("config")) >= 0 ? row.value(QStringLiteral("config")).toString()
+                                                                           : QString();
+        QObject *object = newObject(className);
+        if (!object) {
+            qCritical() << QStringLiteral("Ne moze se kreirati objekat klase ") + className;
+            continue;
+        }
+        object->setObjectName(name);
+        object->setProperty("id", id);
+        object->setProperty("path", path);
+        if (object->thread() == QThread::currentThread())
+            object->setProperty("configString", config);
+        else
+            qCritical() << name << "is in different thread, cannot set objConfig " << config;
+        registerObject(path, object);
+    }
+}
+
+void ObjectModel::loadConnections()
+{
+    qDebug() << " - - object_connection - - ";
+    SqlQuery query;
+    if (!query.exec(QStringLiteral(
+            "Select id, emiter_id, `signal`, receiver_id, `slot` FROM object_connection WHERE active = 1"))) {
+        qCritical() << query.lastError().text();
+    }
+    QStringList header;
+    const QSqlRecord columns = query.record();
+    for (int i = 0; i < columns.count(); ++i)
+        header << columns.fieldName(i);
+    qDebug() << header.join(QLatin1Char('\t'));
+    while (query.isActive() && query.next()) {
+        QStringList values;
+        for (int i = 0; i < 5; ++i)
+            values << query.value(i).toString();
+        qDebug() << values.join(QLatin1Char('\t'));
+        const QString id = values.at(0);
+        const QString emiter = values.at(1);
+        const QString signal = values.at(2);
+        const QString receiverId = values.at(3);
+        const QString slot = values.at(4);
+        QObject *sender = findObject(emiter);
+        if (!sender) {
+            qCritical() << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
+            continue;
+        }
+        QObject *receiver = findObject(receiverId);
+        if (!receiver) {
+            qCritical() << QStringLiteral(" receiver object id: %1 not found").arg(receiverId);
+            continue;
+        }
+        const QByteArray signalText = signal.toLatin1();
+        const QByteArray slotText = slot.toLatin1();
+        if (!QObject::connect(sender, signalText.constData(), receiver, slotText.constData(), Qt::AutoConnection)) {
+            qCritical() << QStringLiteral("error connecting signal %1 of %2 to slot %3 of %4, connection %5 failed ")
+                               .arg(signal, emiter, slot, receiverId, id);
+        }
+    }
+}
+
+void ObjectModel::configureObjects()
+{
+    for (int i = 0; i < pathMap.size(); ++i) {
+        QObject *object = (pathMap.begin() + i).value();
+        init(object, object->property("configString").toString());
+    }
+}
+
+void ObjectModel::loadPropertyRows(QObject *object)
+{
+    SqlQuery query;
+    query.prepare(QStringLiteral("SELECT id, name, value FROM object_property WHERE object_id = ? ORDER BY id"));
+    const QVariant id = object->property("id");
+    query.addBindValue(id.isValid() ? id.toString() : QString(QLatin1String("")));
+    if (!query.exec()) {
+        qCritical() << query.lastError().text();
+        return;
+    }
+    while (query.next())
+        loadProperty(object, query.value(1).toString(), query.value(2));
+}
+
 void ObjectModel::init(QObject *object, const QString &config)
 {
     const QStringList items = config.split(QLatin1Char(';'));
@@ -160,6 +269,8 @@ void ObjectModel::init(QObject *object, const QString &config)
         else
             invokeObjectMethod(object, item);
     }
+    if (QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
+        loadPropertyRows(object);
 }
 
 bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVariant &value)

@@ -21,7 +21,15 @@ public:
     QObject *findObject(const QString &pathOrId, const QString &className = QString()) const;
     QList<QObject *> findClass(const QString &className) const;
 
-    // Applies a configuration text: ";"-separated assignments (key=percent-encoded value) and method calls.
+    // Creates, names and files the objects of table `object` whose `active` shares a bit with the mask.
+    void loadTable();
+    // Connects the signals and slots that table `object_connection` lists.
+    void loadConnections();
+    // Runs init() on every registered object, in path order, with its configuration text.
+    void configureObjects();
+
+    // Applies a configuration text (";"-separated assignments key=percent-encoded value, and method
+    // calls), then the object's rows of table `object_property`.
     void init(QObject *object, const QString &config);
     bool loadProperty(QObject *object, const QString &key, const QVariant &value);
     bool invokeObjectMethod(QObject *object, const QString &call);
@@ -40,4 +48,5 @@ public slots:
 
 private:
     ObjectModel();
+    void loadPropertyRows(QObject *object);
 };

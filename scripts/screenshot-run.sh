@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Starts kasa on a fresh copy of the run.sh database under Xvfb and saves a picture of its screen.
+# Usage: scripts/screenshot-run.sh [folder]   (default screenshots/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+kasa_install "${KASA_PACKAGES[@]}" xvfb xauth imagemagick
+
+out=${1:-screenshots}
+mkdir -p "$out"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target kasa
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cat resources/sql/QSQLITE.sql resources/sql/sqlite.sql | sqlite3 "$work/kasa.sqlite"
+binary="$PWD/build/src/app/kasa"
+shot="$PWD/$out/run.png"
+cat >"$work/shot.sh" <<SCRIPT
+cd "$work"
+"$binary" --multiple --db-type QSQLITE --db-name "$work/kasa.sqlite" >"$work/kasa.out" 2>&1 &
+pid=\$!
+sleep 5
+import -window root "$shot"
+kill \$pid
+SCRIPT
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/shot.sh"
+echo "saved $shot"

@@ -1,0 +1,153 @@
+#include "app/commandline.h"
+#include "app/mainapp.h"
+#include "core/secret.h"
+#include "database/baza.h"
+#include "gui/guitypes.h"
+#include "io/ports/tcp/tcpserver.h"
+#include "io/ports/tcp/tcpsocket.h"
+#include "registry/objectmodel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kGuardPort = 11979;
+
+void applySettings(const CommandLine &line)
+{
+    if (!line.dbType.isNull())
+        Baza::dbType = line.dbType;
+    if (!line.dbName.isNull())
+        Baza::dbName = line.dbName;
+    if (!line.dbHost.isNull())
+        Baza::dbHost = line.dbHost;
+    if (!line.dbUsername.isNull())
+        Baza::dbUsername = line.dbUsername;
+    if (!line.dbPassword.isNull())
+        Baza::dbPassword = line.dbPassword;
+    if (!line.active.isNull())
+        ObjectModel::active = line.active;
+    if (line.dbInit)
+        Baza::dbInit = true;
+}
+
+void loadStyleSheet(QApplication *app, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Nije pronadjen fajl " + path;
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    app->setStyleSheet(QString::fromUtf8(bytes));
+}
+
+// Shows a start-up failure for at most 10 seconds; without a display it is only logged.
+int showError(const QString &text, bool gui)
+{
+    if (gui) {
+        QMessageBox box;
+        box.setText(text);
+        QTimer timer;
+        timer.setInterval(10000);
+        QObject::connect(&timer, &QTimer::timeout, &box, &QMessageBox::close);
+        timer.start();
+        box.exec();
+    } else {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+    qDebug() << text;
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    qputenv("QT_USE_ANDROID_NATIVE_DIALOGS", "0");
+    QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = CommandLine::parse(arguments);
+    for (const QString &echoed : line.echoed)
+        std::printf("%s\n", echoed.toLocal8Bit().constData());
+    std::fflush(stdout);
+    applySettings(line);
+    if (line.help) {
+        qDebug() << "Help nije zavrsen, imas --active --qss --db-password --db-username --db-host --db-type --single "
+                    "--no-gui --db-init";
+        return 0;
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    if (line.noGui) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        auto *gui = new QApplication(argc, argv);
+        app.reset(gui);
+        loadStyleSheet(gui, line.qss);
+        Gui::registerTypes();
+    }
+    const bool gui = !line.noGui;
+
+    qDebug() << "Working dir: " << QDir::currentPath();
+    qDebug() << "Application: " << QCoreApplication::applicationDirPath() << QT_VERSION
+             << QCoreApplication::applicationPid();
+    qDebug() << "QThread: " << QThread::currentThread();
+    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::Montenegro));
+
+    TcpServer *guard = nullptr;
+    if (line.single) {
+        guard = new TcpServer();
+        guard->setPort(kGuardPort);
+        if (!guard->isListening()) {
+            TcpSocket socket;
+            socket.setAddress(QStringLiteral("localhost"));
+            socket.setPort(kGuardPort);
+            socket.waitForConnected();
+            socket.write(QByteArrayLiteral("morvant"));
+            return showError(QStringLiteral("Aplikacija je vec pokrenuta"), gui);
+        }
+    }
+
+    for (const auto &property : line.properties) {
+        app->setProperty(property.first.toLatin1().constData(), property.second);
+        if (isSecretName(property.first))
+            qCritical() << "Dinamicka osobina" << qMakePair(property.first, maskedSecret(property.second));
+        else
+            qCritical() << "Dinamicka osobina" << property;
+    }
+
+    auto mainApp = std::make_unique<MainApp>();
+    if (guard)
+        QObject::connect(guard, &TcpServer::received, mainApp.get(), &MainApp::serverCommand);
+    mainApp->init();
+
+    const QVariant error = mainApp->property("error");
+    if (error.isValid()) {
+        const QString text = error.toString();
+        mainApp.reset();
+        return showError(text, gui);
+    }
+    const int code = app->exec();
+    app.reset();
+    mainApp.reset();
+    return code == 0 ? 0 : 1;
+}

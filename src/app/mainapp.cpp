@@ -1,0 +1,143 @@
+#include "mainapp.h"
+
+#include "app/modules.h"
+#include "database/baza.h"
+#include "gui/mainwindow.h"
+#include "io/ports/websocket/websocket.h"
+#include "io/ports/websocket/websocketserver.h"
+#include "registry/objectmodel.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QThread>
+#include <QTranslator>
+#include <QWidget>
+
+namespace {
+
+QClipboard *clipboard()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+} // namespace
+
+MainApp::MainApp()
+{
+}
+
+QString MainApp::buildStamp()
+{
+    return QStringLiteral(__DATE__ " " __TIME__);
+}
+
+QString MainApp::getClipboardText() const
+{
+    QClipboard *board = clipboard();
+    return board ? board->text(QClipboard::Clipboard) : QString();
+}
+
+void MainApp::setClipboardText(QString text)
+{
+    QClipboard *board = clipboard();
+    if (!board) {
+        qWarning() << objectName() << "Nema clipboard-a bez graficke sesije";
+        return;
+    }
+    if (board->text(QClipboard::Clipboard) == text)
+        return;
+    board->setText(text, QClipboard::Clipboard);
+    qDebug() << objectName() << " Kopiran tekst u clipboard " << text;
+    emit clipboardTextChanged(text);
+}
+
+void MainApp::callMethod(QString object, QString method)
+{
+    ObjectModel::instance()->invokeObjectMethod(object, method);
+}
+
+void MainApp::makeConnection(QString sender, QString signal, QString receiver, QString slot)
+{
+    QObject *from = ObjectModel::instance()->findObject(sender);
+    QObject *to = ObjectModel::instance()->findObject(receiver);
+    if (!from || !to)
+        return;
+    qDebug() << "Uspostavljanje konekcije" << from->objectName() << to->objectName();
+    QObject::connect(from, signal.toUtf8().constData(), to, slot.toUtf8().constData(), Qt::AutoConnection);
+}
+
+void MainApp::registerObjects()
+{
+    ObjectModel *model = ObjectModel::instance();
+    Core::registerObjects();
+    Network::registerObjects();
+    model->registerMetaObject(&WebSocket::staticMetaObject);
+    model->registerMetaObject(&WebSocketServer::staticMetaObject);
+    Raspberry::registerObjects();
+    model->registerMetaObject(&MainWindow::staticMetaObject);
+}
+
+void MainApp::serverCommand(QByteArray command)
+{
+    if (command != QByteArrayLiteral("morvant")) {
+        qDebug() << objectName() << "nepoznata naredba za instancu" << command;
+        return;
+    }
+    const QList<QObject *> windows = ObjectModel::instance()->findClass(QStringLiteral("MainWindow"));
+    if (windows.isEmpty())
+        return;
+    auto *window = qobject_cast<QWidget *>(windows.first());
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->show();
+    window->setWindowState(Qt::WindowActive);
+}
+
+void MainApp::fail(const QString &message)
+{
+    qCritical() << message;
+    setProperty("error", message);
+}
+
+void MainApp::init()
+{
+    qDebug() << "Version: " << buildStamp();
+    registerObjects();
+    setObjectName(QStringLiteral("Aplikacija"));
+    setProperty("id", 0);
+    qDebug() << "Library path: " << QCoreApplication::libraryPaths();
+
+    Baza *baza = Baza::instance();
+    baza->setObjectName(QStringLiteral("Database"));
+    ObjectModel *model = ObjectModel::instance();
+    model->registerObject(QStringLiteral("/"), this);
+    model->registerObject(QStringLiteral("/db"), baza);
+
+    if (!baza->dbConnect()) {
+        fail(QStringLiteral("Greska povezivanja sa bazom podataka\r\n") + QSqlDatabase::database().lastError().text());
+        return;
+    }
+
+    auto *translator = new QTranslator();
+    translator->load(QStringLiteral(":/translation/sr_ME.qm"));
+    QCoreApplication::installTranslator(translator);
+
+    model->loadTable();
+    if (model->pathMap.size() > 2) {
+        model->loadConnections();
+        model->configureObjects();
+        for (QObject *object : model->findClass(QStringLiteral("QThread"))) {
+            auto *thread = qobject_cast<QThread *>(object);
+            if (thread && !thread->isRunning())
+                qWarning() << thread->objectName() << " - nit nije pokrenuta";
+        }
+        return;
+    }
+    fail(QStringLiteral("Greska definisanja objekata\r\n") + QSqlDatabase::database().lastError().text());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// The application's own object at "/": runs the start-up sequence and offers the configuration
+// a few process-wide slots.
+class MainApp : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString clipboardText READ getClipboardText WRITE setClipboardText NOTIFY clipboardTextChanged)
+
+public:
+    Q_INVOKABLE MainApp();
+
+    QString getClipboardText() const;
+
+    static QString buildStamp();
+
+signals:
+    void applicationStarted();
+    void shiftChanged();
+    void objectsLoaded();
+    void connectionsEstablished();
+    void clipboardTextChanged(QString text);
+
+public slots:
+    void setClipboardText(QString text);
+    void callMethod(QString object, QString method);
+    void makeConnection(QString sender, QString signal, QString receiver, QString slot);
+    void registerObjects();
+    void serverCommand(QByteArray command);
+    void init();
+
+private:
+    void fail(const QString &message);
+};
