@@ -3,6 +3,7 @@
 #include "app/modules.h"
 #include "database/baza.h"
 #include "gui/mainwindow.h"
+#include "io/forms/iodevicemonitorform.h"
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
 #include "registry/objectmodel.h"
@@ -79,6 +80,7 @@ void MainApp::registerObjects()
     model->registerMetaObject(&WebSocketServer::staticMetaObject);
     Raspberry::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
+    model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
 }
 
 void MainApp::serverCommand(QByteArray command)

@@ -13,6 +13,9 @@
 #include "gui/tabwidget.h"
 #include "gui/vboxlayout.h"
 #include "io/deviceimitator.h"
+#include "io/forms/iodeviceform.h"
+#include "io/forms/keypadform.h"
+#include "io/forms/stockform.h"
 #include "io/peripherals/genericplc.h"
 #include "io/peripherals/hidkeyboard.h"
 #include "io/peripherals/keypad.h"
@@ -41,8 +44,9 @@ void registerAll(std::initializer_list<const QMetaObject *> metaObjects)
 
 void Core::registerObjects()
 {
-    registerAll({&MessageHandler::staticMetaObject, &CoreMessageHandler::staticMetaObject,
-                 &MessageLoggerForm::staticMetaObject, &MessagePopupForm::staticMetaObject,
+    registerAll({&IODeviceForm::staticMetaObject, &MessageHandler::staticMetaObject,
+                 &CoreMessageHandler::staticMetaObject, &MessageLoggerForm::staticMetaObject,
+                 &MessagePopupForm::staticMetaObject, &KeyPadForm::staticMetaObject, &StockForm::staticMetaObject,
                  &TildeProtocol::staticMetaObject, &KeyPad::staticMetaObject, &SystemTrayIcon::staticMetaObject,
                  &TimerAt::staticMetaObject, &Timer::staticMetaObject, &Stock::staticMetaObject,
                  &HBoxLayout::staticMetaObject, &VBoxLayout::staticMetaObject, &TabWidget::staticMetaObject,

@@ -1,0 +1,136 @@
+#include "core/object.h"
+#include "logcapture.h"
+#include "registry/objectmodel.h"
+#include "testdatabase.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+// A configurable object with a signal to wire and slots that record their calls.
+class Node : public Object
+{
+    Q_OBJECT
+    Q_PROPERTY(QString label MEMBER m_label)
+
+public:
+    Q_INVOKABLE explicit Node(QObject *parent = nullptr)
+        : Object(parent)
+    {
+    }
+
+    QString m_label;
+    QStringList calls;
+
+signals:
+    void ping(QString text);
+
+public slots:
+    void pong(QString text) { calls << QStringLiteral("pong(%1)").arg(text); }
+    void start() { calls << QStringLiteral("start()"); }
+};
+
+static bool exec(const QString &statement)
+{
+    QSqlQuery query(Baza::instance()->threadConnection());
+    if (!query.exec(statement)) {
+        qWarning() << statement << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+class TestObjectTables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ObjectModel::instance()->registerMetaObject(&Node::staticMetaObject); }
+    void init()
+    {
+        ObjectModel::instance()->pathMap.clear();
+        ObjectModel::active = QStringLiteral("3");
+    }
+    void cleanup()
+    {
+        qDeleteAll(ObjectModel::instance()->pathMap);
+        ObjectModel::instance()->pathMap.clear();
+    }
+
+    void loadConfigureAndWire_data() { TestDatabase::driverRows(); }
+    void loadConfigureAndWire()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
+            "(1, '/a', 'g', 'Node', 'first', 'label=x%3By;start()', 1),"
+            "(2, NULL, 'g', 'Node', 'second', NULL, 2),"
+            "(3, '/off', 'g', 'Node', 'inactive', NULL, 0),"
+            "(4, '/bad', 'g', 'NoSuchClass', 'bad', NULL, 1)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO object_property (id, object_id, name, value) VALUES "
+                                    "(1, 2, 'label', 'a%3Db'), (2, 2, '', 'pong(%41)')")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO object_connection (id, emiter_id, `signal`, receiver_id, `slot`, active) VALUES "
+            "(1, '/a', '2ping(QString)', '2', '1pong(QString)', 1),"
+            "(2, '/a', 'ping(QString)', '2', '1pong(QString)', 1),"
+            "(3, '/missing', '2ping(QString)', '2', '1pong(QString)', 1),"
+            "(4, '/a', '2ping(QString)', '/a', '1pong(QString)', 0)")));
+
+        ObjectModel *model = ObjectModel::instance();
+        LogCapture log;
+        model->loadTable();
+        QVERIFY2(log.contains(QStringLiteral("Ne moze se kreirati objekat klase NoSuchClass")), qPrintable(log.text()));
+        QCOMPARE(model->pathMap.keys(), (QStringList{"/2", "/a"}));
+        auto *first = qobject_cast<Node *>(model->findObject(QStringLiteral("/a")));
+        auto *second = qobject_cast<Node *>(model->findObject(QStringLiteral("2")));
+        QVERIFY(first && second);
+        QCOMPARE(first->objectName(), QStringLiteral("first"));
+        QCOMPARE(first->id(), 1);
+        QCOMPARE(first->property("configString").toString(), QStringLiteral("label=x%3By;start()"));
+
+        model->loadConnections();
+        QVERIFY(log.contains(
+            QStringLiteral("error connecting signal ping(QString) of /a to slot 1pong(QString) of 2, connection 2 failed")));
+        QVERIFY(log.contains(QStringLiteral(" emiter object id: /missing not found")));
+
+        model->configureObjects();
+        QCOMPARE(first->m_label, QStringLiteral("x;y"));
+        QCOMPARE(first->calls, QStringList{"start()"});
+        // Property rows are taken as they are; a row without a name is a call with decoded arguments.
+        QCOMPARE(second->m_label, QStringLiteral("a%3Db"));
+        QCOMPARE(second->calls, QStringList{"pong(A)"});
+
+        emit first->ping(QStringLiteral("hi"));
+        QCOMPARE(second->calls, (QStringList{"pong(A)", "pong(hi)"}));
+        QCOMPARE(first->calls, QStringList{"start()"});
+    }
+
+    void activityMask_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("default") << "3" << QStringList{"/1", "/2", "/3"};
+        QTest::newRow("bit 1 only") << "2" << QStringList{"/2", "/3"};
+        QTest::newRow("not a number") << "x" << QStringList();
+    }
+
+    void activityMask()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QStringList, paths);
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, active) VALUES "
+                                    "(1, NULL, 'g', 'Node', 'a', 1), (2, NULL, 'g', 'Node', 'b', 2),"
+                                    "(3, NULL, 'g', 'Node', 'c', 3), (4, NULL, 'g', 'Node', 'd', 0)")));
+        ObjectModel::active = mask;
+        ObjectModel::instance()->loadTable();
+        QCOMPARE(ObjectModel::instance()->pathMap.keys(), paths);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestObjectTables)
+#include "tst_objecttables.moc"
