@@ -10,6 +10,8 @@
 #include "registry/objectmodel.h"
 
 #include <QAction>
+#include "screenshot.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDebug>
@@ -26,28 +28,9 @@
 
 namespace {
 
-template<class T> T *add(const QString &path, const QString &name)
-{
-    auto *object = new T;
-    object->setObjectName(name);
-    ObjectModel::instance()->registerObject(path, object);
-    return object;
-}
-
-void save(QWidget *widget, const QString &path)
-{
-    if (widget->grab().save(path))
-        std::printf("%s\n", qPrintable(path));
-    else
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-}
-
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Screenshot::add;
+using Screenshot::save;
+using Screenshot::settle;
 
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "io/stock.h"
 #include "registry/objectmodel.h"
 
+#include "screenshot.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -21,28 +23,9 @@
 
 namespace {
 
-template<class T> T *add(const QString &path, const QString &name)
-{
-    auto *object = new T;
-    object->setObjectName(name);
-    ObjectModel::instance()->registerObject(path, object);
-    return object;
-}
-
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void save(QWidget *widget, const QString &path)
-{
-    if (widget->grab().save(path))
-        std::printf("%s\n", qPrintable(path));
-    else
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-}
+using Screenshot::add;
+using Screenshot::save;
+using Screenshot::settle;
 
 // Docks panels one under the other, as a container of the main window would.
 QWidget *column(const QList<QWidget *> &panels, int width)
