@@ -115,8 +115,9 @@ int main(int argc, char *argv[])
 
     TcpServer *guard = nullptr;
     if (line.single) {
+        // Loopback only: the guard is for instances on this machine.
         guard = new TcpServer();
-        guard->setPort(kGuardPort);
+        guard->listen(QHostAddress::LocalHost, kGuardPort);
         if (!guard->isListening()) {
             TcpSocket socket;
             socket.setAddress(QStringLiteral("localhost"));

@@ -6,6 +6,7 @@
 #include "database/baza.h"
 #include "database/sqlquery.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -44,6 +45,19 @@ QObject *walkStep(QObject *from, const QString &name)
 
 constexpr int kMaxArguments = 9;
 
+// A window class needs a graphical application; without one (--no-gui) it must not be created.
+bool refusedWithoutGui(const QMetaObject *meta, const QString &className)
+{
+    bool widget = false;
+    for (const QMetaObject *m = meta; m && !widget; m = m->superClass())
+        widget = qstrcmp(m->className(), "QWidget") == 0;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!widget || (app && app->inherits("QApplication")))
+        return false;
+    qCritical() << QStringLiteral("Klasa %1 je prozor, a program radi bez grafickog okruzenja").arg(className);
+    return true;
+}
+
 } // namespace
 
 ObjectModel::ObjectModel()
@@ -72,12 +86,16 @@ QObject *ObjectModel::newObject(const QString &className)
             return nullptr;
         }
         if (const QMetaObject *meta = QMetaType::metaObjectForType(type)) {
+            if (refusedWithoutGui(meta, className))
+                return nullptr;
             if (QObject *object = meta->newInstance())
                 return object;
         }
     }
     const QMetaObject *meta = instance()->classMap.value(className, nullptr);
     if (meta) {
+        if (refusedWithoutGui(meta, className))
+            return nullptr;
         if (QObject *object = meta->newInstance())
             return object;
         qCritical() << QStringLiteral(" Cannot create instance of class %1, is constuctor declared with Q_INVOKABLE?")
