@@ -10,6 +10,13 @@ bool isSecretName(const QString &name)
                                         QStringLiteral("lozinka"),  QStringLiteral("secret"),
                                         QStringLiteral("token"),    QStringLiteral("pin")};
     // Words of the name: "dbPassword" and "db_password" both give "db" and "password".
+    // Most names hold none of the words at all: no need to split them.
+    const QString lower = name.toLower();
+    bool maybe = false;
+    for (const QString &word : words)
+        maybe = maybe || lower.contains(word);
+    if (!maybe)
+        return false;
     static const QRegularExpression wordPattern(QStringLiteral("[A-Z]?[a-z]+|[A-Z]+(?![a-z])"));
     auto it = wordPattern.globalMatch(name);
     while (it.hasNext()) {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
@@ -180,6 +181,7 @@ void ObjectModel::loadTable()
     if (!maskOk)
         mask = 0;
     SqlQuery query(Baza::instance()->threadConnection());
+    query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 ORDER BY id"));
     query.addBindValue(mask);
     if (!query.exec()) {
@@ -255,14 +257,31 @@ void ObjectModel::loadConnections()
 
 void ObjectModel::configureObjects()
 {
+    // One query for the rows of every object instead of one per object.
+    SqlQuery query;
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT id, object_id, name, value FROM object_property ORDER BY object_id, id"))) {
+        while (query.next())
+            m_propertyRows[query.value(1).toString()].append(qMakePair(query.value(2).toString(), query.value(3)));
+        m_propertyRowsLoaded = true;
+    }
     for (int i = 0; i < pathMap.size(); ++i) {
         QObject *object = (pathMap.begin() + i).value();
         init(object, object->property("configString").toString());
     }
+    m_propertyRows.clear();
+    m_propertyRowsLoaded = false;
 }
 
 void ObjectModel::loadPropertyRows(QObject *object)
 {
+    if (m_propertyRowsLoaded) {
+        const QVariant id = object->property("id");
+        const auto rows = m_propertyRows.value(id.isValid() ? id.toString() : QString());
+        for (const auto &row : rows)
+            loadProperty(object, row.first, row.second);
+        return;
+    }
     SqlQuery query;
     query.prepare(QStringLiteral("SELECT id, name, value FROM object_property WHERE object_id = ? ORDER BY id"));
     const QVariant id = object->property("id");
@@ -295,8 +314,13 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
 {
     const QStringList parts = key.split(QStringLiteral("::"));
     const QString name = parts.last().trimmed();
-    const QString shown = isSecretName(name) ? maskedSecret(value.toString()) : value.toString();
-    qDebug() << QStringLiteral("Postavljam osobinu %1 na vrijednost %2 ").arg(key, shown);
+    // The debug lines cost more than the assignment itself; they are built only when shown.
+    const bool debug = QLoggingCategory::defaultCategory()->isDebugEnabled();
+    // A secret value shows only its length; it is worked out only for a line that is written.
+    auto shownValue = [&](const QString &text) { return isSecretName(name) ? maskedSecret(text) : text; };
+    const QString shown = debug ? shownValue(value.toString()) : QString();
+    if (debug)
+        qDebug() << QStringLiteral("Postavljam osobinu %1 na vrijednost %2 ").arg(key, shown);
 
     QObject *target = object;
     for (int i = 0; i + 1 < parts.size(); ++i) {
@@ -315,17 +339,20 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
     const QByteArray propertyName = name.toLatin1();
     const QString text = value.toString().trimmed();
     if (target->setProperty(propertyName.constData(), text)) {
-        qDebug() << object->objectName() << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
+        if (debug)
+            qDebug() << object->objectName() << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
         return true;
     }
     const int number = text.toInt();
     if (target->setProperty(propertyName.constData(), number)) {
-        const QString shownNumber = isSecretName(name) ? maskedSecret(text) : QString::number(number);
-        qDebug() << object->objectName() << QStringLiteral(" property `%1` set to value `%2`").arg(key, shownNumber);
+        if (debug)
+            qDebug() << object->objectName()
+                     << QStringLiteral(" property `%1` set to value `%2`").arg(key, shownValue(QString::number(number)));
         return true;
     }
     qCritical() << target->objectName()
-                << QStringLiteral(" property `%1` cannot be set to `%2`, does this prperty exist?").arg(key, shown);
+                << QStringLiteral(" property `%1` cannot be set to `%2`, does this prperty exist?")
+                       .arg(key, shownValue(value.toString()));
     return false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -49,4 +51,8 @@ public slots:
 private:
     ObjectModel();
     void loadPropertyRows(QObject *object);
+
+    // While configureObjects() runs: the rows of `object_property` by object id, read in one query.
+    QHash<QString, QList<QPair<QString, QVariant>>> m_propertyRows;
+    bool m_propertyRowsLoaded = false;
 };
