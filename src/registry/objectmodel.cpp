@@ -44,11 +44,32 @@ QObject *walkStep(QObject *from, const QString &name)
 
 constexpr int kMaxArguments = 9;
 
+// A row of table object, as the registry holds it.
+class ObjectRow : public Record
+{
+public:
+    ObjectRow()
+        : Record(QStringLiteral("object"))
+    {
+    }
+};
+
 } // namespace
 
 ObjectModel::ObjectModel()
+    : SyncTableTemplate<Subject>(nullptr)
 {
     setObjectName(QStringLiteral("ObjectModel"));
+}
+
+int ObjectModel::columnCount(const QModelIndex &) const
+{
+    return 0;
+}
+
+QVariant ObjectModel::data(const QModelIndex &, int) const
+{
+    return QVariant();
 }
 
 ObjectModel *ObjectModel::instance()
@@ -168,6 +189,7 @@ void ObjectModel::loadTable()
         qCritical() << objectName() << "Greska ucitavanja objekata iz baze";
         return;
     }
+    QMap<int, Record *> map;
     while (query.next()) {
         const QSqlRecord row = query.record();
         const int id = row.value(QStringLiteral("id")).toInt();
@@ -190,7 +212,13 @@ void ObjectModel::loadTable()
         else
             qCritical() << name << "is in different thread, cannot set objConfig " << config;
         registerObject(path, object);
+        auto *record = new ObjectRow();
+        record->loadRecord(row);
+        delete map.value(id);
+        map.insert(id, record);
+        minId = qMin(minId, id);
     }
+    setMap(map);
 }
 
 void ObjectModel::loadConnections()

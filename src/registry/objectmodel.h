@@ -1,13 +1,17 @@
 #pragma once
 
+#include "database/subject.h"
+#include "database/synctabletemplate.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-// The process-wide registry: creatable classes by name, configured objects by path and id.
-class ObjectModel : public QObject
+// The process-wide registry: creatable classes by name, configured objects by path and id; its rows are
+// the rows of table object that the loader read.
+class ObjectModel : public SyncTableTemplate<Subject>
 {
     Q_OBJECT
 
@@ -36,6 +40,9 @@ public:
     bool invokeObjectMethod(const QString &pathOrId, const QString &call);
 
     static QString percentDecoded(const QString &text);
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     QMap<QString, QObject *> pathMap;
     QMap<QString, const QMetaObject *> classMap;
