@@ -33,7 +33,6 @@ private slots:
         QCOMPARE(read.name(), QStringLiteral("Ana"));
         QCOMPARE(read.value(QStringLiteral("phone")).toString(), QStringLiteral("067 123 456"));
         QCOMPARE(read.tableName(), QStringLiteral("contact"));
-        TestDatabase::closeAll();
     }
 };
 

@@ -1,5 +1,5 @@
 #include "database/itemlog.h"
-#include "testdatabase.h"
+#include "testrecords.h"
 
 #include <QtTest>
 
@@ -44,14 +44,11 @@ private slots:
     }
     void savedAndRead()
     {
-        QFETCH(QString, driver);
         QFETCH(QVariant, document);
         QFETCH(QVariant, expected);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase::closeAll();
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const QDateTime at(QDate(2024, 5, 6), QTime(7, 8, 9));
         ItemLog log;
@@ -71,7 +68,6 @@ private slots:
         QVERIFY(!documentId.isNull());
         QCOMPARE(documentId, expected);
         QCOMPARE(read.item_id(), 0);
-        TestDatabase::closeAll();
     }
 };
 

@@ -1,5 +1,5 @@
 #include "database/jsonrecord.h"
-#include "testdatabase.h"
+#include "testrecords.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -13,12 +13,9 @@ private slots:
     void loadById_data() { TestDatabase::driverRows(); }
     void loadById()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase::closeAll();
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
         QSqlQuery query(Baza::instance()->threadConnection());
         QVERIFY(
             query.exec(QStringLiteral("INSERT INTO subject (id, name, version, address) VALUES (5, 'Market', 2, '')")));
@@ -36,7 +33,6 @@ private slots:
         missing.load(6);
         QVERIFY(missing.isEmpty());
         QCOMPARE(missing.id(), 0);
-        TestDatabase::closeAll();
     }
 };
 

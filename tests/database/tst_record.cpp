@@ -1,6 +1,6 @@
 #include "database/record.h"
 #include "logcapture.h"
-#include "tablerecord.h"
+#include "testrecords.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "database/baza.h"
 #include "database/record.h"
 #include "logcapture.h"
-#include "tablerecord.h"
 #include "testdatabase.h"
+#include "testrecords.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -67,11 +67,9 @@ private slots:
     void columnCache_data() { TestDatabase::driverRows(); }
     void columnCache()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         QCOMPARE(Record::fields(QStringLiteral("subject")),
                  QStringList({ "id", "type", "name", "address", "code", "vat", "status", "version", "remote_id" }));
@@ -92,11 +90,9 @@ private slots:
     void insertWritesOnlyColumns_data() { TestDatabase::driverRows(); }
     void insertWritesOnlyColumns()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const QString hostile = QStringLiteral("name\") VALUES('x'); DROP TABLE subject; --");
         TableRecord record(QStringLiteral("subject"));
@@ -132,11 +128,9 @@ private slots:
     void insertKeepsAGivenId_data() { TestDatabase::driverRows(); }
     void insertKeepsAGivenId()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         TableRecord subject(QStringLiteral("subject"));
         subject.loadJsonObject(QJsonDocument::fromJson(R"({"id": 40, "name": "Sa servera"})").object());
@@ -158,11 +152,9 @@ private slots:
     void insertWithoutColumns_data() { TestDatabase::driverRows(); }
     void insertWithoutColumns()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         TableRecord record(QStringLiteral("subject"));
         record.insert(QStringLiteral("nije_kolona"), 1);
@@ -187,13 +179,11 @@ private slots:
     }
     void saveInsertsOrUpdates()
     {
-        QFETCH(QString, driver);
         QFETCH(int, state);
         QFETCH(int, rows);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const int id = savedSubject(QStringLiteral("Market"), QStringLiteral("M1"));
         QVERIFY(id > 0);
@@ -214,11 +204,9 @@ private slots:
     void updateWritesOnlyChangedColumns_data() { TestDatabase::driverRows(); }
     void updateWritesOnlyChangedColumns()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const int id = savedSubject(QStringLiteral("Market"), QStringLiteral("M1"));
         TableRecord record(QStringLiteral("subject"));
@@ -243,11 +231,9 @@ private slots:
     void updateWithoutColumnChange_data() { TestDatabase::driverRows(); }
     void updateWithoutColumnChange()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         TableRecord record(QStringLiteral("subject"));
         record.dbSelect(savedSubject(QStringLiteral("Market"), QStringLiteral("M1")));
@@ -273,13 +259,11 @@ private slots:
     }
     void updateOfARowThatIsGone()
     {
-        QFETCH(QString, driver);
         QFETCH(bool, gone);
         QFETCH(int, warnings);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const int id = savedSubject(QStringLiteral("Market"), QStringLiteral("M1"));
         TableRecord record(QStringLiteral("subject"));
@@ -299,11 +283,9 @@ private slots:
     void failedWritesMaskSecrets_data() { TestDatabase::driverRows(); }
     void failedWritesMaskSecrets()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const QString hash = QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99");
         const QString newHash = QStringLiteral("0d107d09f5bbe40cade3de5c71e9e9b7");
@@ -347,10 +329,9 @@ private slots:
     void serverErrorQuotingASecret()
     {
         QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
         QVERIFY(exec(QStringLiteral("CREATE TABLE card_pin (id INTEGER PRIMARY KEY, pin VARCHAR(10) UNIQUE)")));
 
         for (int i = 1; i <= 2; ++i) {
@@ -383,16 +364,14 @@ private slots:
     }
     void deleteRow()
     {
-        QFETCH(QString, driver);
         QFETCH(int, state);
         QFETCH(bool, gone);
         QFETCH(bool, result);
         QFETCH(int, rows);
         QFETCH(QString, message);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const int id = savedSubject(QStringLiteral("Market"), QStringLiteral("M1"));
         TableRecord record(QStringLiteral("subject"));
@@ -414,11 +393,9 @@ private slots:
     void detachThenSaveMakesASecondRow_data() { TestDatabase::driverRows(); }
     void detachThenSaveMakesASecondRow()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const int id = savedSubject(QStringLiteral("Market"), QStringLiteral("M1"));
         TableRecord record(QStringLiteral("subject"));
@@ -449,11 +426,9 @@ private slots:
     void selectById_data() { TestDatabase::driverRows(); }
     void selectById()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const int id = savedSubject(QStringLiteral("Market"), QStringLiteral("M1"));
         LogCapture log;
@@ -479,11 +454,9 @@ private slots:
     void selectWhere_data() { TestDatabase::driverRows(); }
     void selectWhere()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         savedSubject(QStringLiteral("Prvi"), QStringLiteral("X1"));
         const int last = savedSubject(QStringLiteral("Drugi"), QStringLiteral("X2"));
@@ -503,11 +476,9 @@ private slots:
     void selectLast_data() { TestDatabase::driverRows(); }
     void selectLast()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         TableRecord record(QStringLiteral("subject"));
         record.insert(QStringLiteral("name"), QStringLiteral("u memoriji"));
@@ -532,11 +503,9 @@ private slots:
     void jsonOfAStoredRow_data() { TestDatabase::driverRows(); }
     void jsonOfAStoredRow()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         const QDateTime at(QDate(2024, 5, 6), QTime(7, 8, 9));
         TableRecord written(QStringLiteral("item_log"));
@@ -565,11 +534,9 @@ private slots:
     void transactionOfTheCallerCoversTheWrite_data() { TestDatabase::driverRows(); }
     void transactionOfTheCallerCoversTheWrite()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         QVERIFY(Baza::instance()->beginTransaction());
         TableRecord record(QStringLiteral("subject"));
@@ -582,11 +549,9 @@ private slots:
     void workerThreadWritesOnItsConnection_data() { TestDatabase::driverRows(); }
     void workerThreadWritesOnItsConnection()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         QList<int> ids;
         QList<QThread *> threads;

@@ -1,6 +1,6 @@
 #include "database/subject.h"
-#include "tablerecord.h"
 #include "testdatabase.h"
+#include "testrecords.h"
 
 #include <QtTest>
 
@@ -152,12 +152,9 @@ private slots:
     void savedAndRead_data() { TestDatabase::driverRows(); }
     void savedAndRead()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase::closeAll();
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         Subject s;
         s.setName(QStringLiteral("Market"));
@@ -170,7 +167,6 @@ private slots:
         QCOMPARE(read.type(), QStringLiteral("partner"));
         QCOMPARE(read.value(QStringLiteral("status")).toString(), QStringLiteral("aktivan"));
         QCOMPARE(read.version(), 2);
-        TestDatabase::closeAll();
     }
 };
 

@@ -1,7 +1,7 @@
 #include "database/subject.h"
 #include "database/subjectgraph.h"
-#include "tablerecord.h"
 #include "testdatabase.h"
+#include "testrecords.h"
 
 #include <QtTest>
 
@@ -52,12 +52,9 @@ private slots:
     void linkOfSavedSubjects_data() { TestDatabase::driverRows(); }
     void linkOfSavedSubjects()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase::closeAll();
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
 
         Subject area;
         area.setName(QStringLiteral("Parking"));
@@ -79,7 +76,6 @@ private slots:
         // The linked subjects' names are not looked up.
         QCOMPARE(read.parentName(), QString());
         QCOMPARE(read.childName(), QString());
-        TestDatabase::closeAll();
     }
 };
 
