@@ -59,11 +59,32 @@ bool refusedWithoutGui(const QMetaObject *meta, const QString &className)
     return true;
 }
 
+// A row of table object, as the registry holds it.
+class ObjectRow : public Record
+{
+public:
+    ObjectRow()
+        : Record(QStringLiteral("object"))
+    {
+    }
+};
+
 } // namespace
 
 ObjectModel::ObjectModel()
+    : SyncTableTemplate<Subject>(nullptr)
 {
     setObjectName(QStringLiteral("ObjectModel"));
+}
+
+int ObjectModel::columnCount(const QModelIndex &) const
+{
+    return 0;
+}
+
+QVariant ObjectModel::data(const QModelIndex &, int) const
+{
+    return QVariant();
 }
 
 ObjectModel *ObjectModel::instance()
@@ -188,6 +209,7 @@ void ObjectModel::loadTable()
         qCritical() << objectName() << "Greska ucitavanja objekata iz baze";
         return;
     }
+    QMap<int, Record *> map;
     while (query.next()) {
         const QSqlRecord row = query.record();
         const int id = row.value(QStringLiteral("id")).toInt();
@@ -210,7 +232,13 @@ void ObjectModel::loadTable()
         else
             qCritical() << name << "is in different thread, cannot set objConfig " << config;
         registerObject(path, object);
+        auto *record = new ObjectRow();
+        record->loadRecord(row);
+        delete map.value(id);
+        map.insert(id, record);
+        minId = qMin(minId, id);
     }
+    setMap(map);
 }
 
 void ObjectModel::loadConnections()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "database/subject.h"
+#include "database/synctabletemplate.h"
+
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -8,8 +11,9 @@
 #include <QString>
 #include <QVariant>
 
-// The process-wide registry: creatable classes by name, configured objects by path and id.
-class ObjectModel : public QObject
+// The process-wide registry: creatable classes by name, configured objects by path and id; its rows are
+// the rows of table object that the loader read.
+class ObjectModel : public SyncTableTemplate<Subject>
 {
     Q_OBJECT
 
@@ -38,6 +42,9 @@ public:
     bool invokeObjectMethod(const QString &pathOrId, const QString &call);
 
     static QString percentDecoded(const QString &text);
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     QMap<QString, QObject *> pathMap;
     QMap<QString, const QMetaObject *> classMap;

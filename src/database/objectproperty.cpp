@@ -1,0 +1,8 @@
+#include "objectproperty.h"
+
+ObjectProperty::ObjectProperty()
+    : Record(QStringLiteral("object_property"))
+{
+}
+
+ObjectProperty::~ObjectProperty() = default;

@@ -1,0 +1,76 @@
+#include "objectpropertymodel.h"
+
+#include "database/baza.h"
+#include "database/sqlquery.h"
+
+#include <QSqlRecord>
+
+#include <QFont>
+
+ObjectPropertyModel::ObjectPropertyModel(QObject *parent)
+    : SyncTableTemplate<ObjectProperty>(parent)
+{
+    setObjectName(QStringLiteral("ObjectPropertyModel"));
+}
+
+void ObjectPropertyModel::load(int objectId)
+{
+    qDebug() << objectName() << "Učitavanje osobina za objekat" << objectId;
+    SqlQuery query(Baza::instance()->threadConnection());
+    if (!query.exec(QStringLiteral("SELECT * FROM object_property where object_id = ") + QString::number(objectId))) {
+        qCritical() << objectName() << "Greska ucitavanja osobina za objekat " << objectId;
+        return;
+    }
+    QMap<int, Record *> map;
+    while (query.next()) {
+        auto *property = new ObjectProperty();
+        property->loadRecord(query.record());
+        // A later row of the same id takes the place of the earlier one.
+        delete map.value(property->id());
+        map.insert(property->id(), property);
+    }
+    setMap(map);
+}
+
+int ObjectPropertyModel::columnCount(const QModelIndex &) const
+{
+    return 3;
+}
+
+QVariant ObjectPropertyModel::data(const QModelIndex &index, int role) const
+{
+    if (index.row() < 0 || index.column() < 0 || !index.model())
+        return QVariant();
+    const int column = index.column();
+    switch (role) {
+    case Qt::TextAlignmentRole:
+        if (column == 0 || column == 1)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        if (column == 2)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case Qt::FontRole:
+        if (column == 0 || column == 1)
+            return QFont();
+        if (column == 2) {
+            QFont bold;
+            bold.setWeight(75);
+            return bold;
+        }
+        return QVariant();
+    case Qt::DisplayRole: {
+        const ObjectProperty *property = at(index.row());
+        if (!property)
+            return QVariant();
+        if (column == 0)
+            return property->id();
+        if (column == 1)
+            return property->value(QStringLiteral("name"));
+        if (column == 2)
+            return property->value(QStringLiteral("value"));
+        return QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}

@@ -1,0 +1,6 @@
+#include "synctablemodel.h"
+
+SyncTableModel::SyncTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QObject>
+
+// The common base of every record table, with the meta-object that the template cannot have.
+class SyncTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit SyncTableModel(QObject *parent = nullptr);
+};

@@ -1,0 +1,386 @@
+#pragma once
+
+#include "core/jobmonitor.h"
+#include "core/observable.h"
+#include "database/baza.h"
+#include "database/record.h"
+#include "database/synctablemodel.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <vector>
+
+// The table model of the records of one type: rows shared with other holders, an id map, and the
+// update, delete and insert queues that bring the database in line with a server snapshot.
+template<typename T> class SyncTableTemplate : public SyncTableModel
+{
+public:
+    explicit SyncTableTemplate(QObject *parent = nullptr)
+        : SyncTableModel(parent)
+    {
+        // A parent that is also a record (a document) answers for the table's read-only state.
+        if (parent)
+            parentRecord = static_cast<Record *>(parent->qt_metacast("Record"));
+    }
+
+    ~SyncTableTemplate() override
+    {
+        parentRecord = nullptr;
+        m_closing = true;
+        clear();
+    }
+
+    using QObject::parent;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        // While the table is destroyed the derived model's columns are gone already.
+        if (parent.isValid() || m_closing)
+            return QModelIndex();
+        if (column < columnCount(QModelIndex()) && row < rows.size() && column >= 0 && row >= 0)
+            return createIndex(row, column, rows.at(row));
+        return QModelIndex();
+    }
+
+    QModelIndex parent(const QModelIndex &) const override { return QModelIndex(); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : rows.size();
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return QAbstractItemModel::flags(index);
+        const bool parentReadOnly = parentRecord && parentRecord->readOnly();
+        if (modelReadOnly || parentReadOnly)
+            return QAbstractTableModel::flags(index);
+        return QAbstractItemModel::flags(index) | Qt::ItemIsEditable;
+    }
+
+    void add(T *record, bool prepend = false)
+    {
+        if (!record)
+            return;
+        qDebug() << objectName() << "Add row to model" << *record;
+        beginResetModel();
+        record->registerObserver(this);
+        const int id = record->id();
+        if (id != 0)
+            idMap.insert(id, record);
+        else
+            record->setDBState(Record::NotInDatabase);
+        if (prepend)
+            rows.prepend(record);
+        else
+            rows.append(record);
+        endResetModel();
+    }
+
+    T *at(int row) const
+    {
+        if (row >= 0 && row < rows.size())
+            return static_cast<T *>(rows.at(row));
+        qDebug() << "invalid list index " << row;
+        return nullptr;
+    }
+
+    T *findOne(const QString &field, const QVariant &value) const
+    {
+        for (Record *record : rows) {
+            if (record->value(field, QVariant()) == value)
+                return static_cast<T *>(record);
+        }
+        return nullptr;
+    }
+
+    void removeId(int id)
+    {
+        qDebug() << objectName() << "Remove row from model";
+        beginResetModel();
+        const auto found = idMap.constFind(id);
+        if (found != idMap.constEnd()) {
+            Record *record = found.value();
+            idMap.remove(id);
+            const int row = rows.indexOf(record);
+            if (row >= 0) {
+                beginRemoveRows(QModelIndex(), row, row);
+                rows.removeAt(row);
+            }
+            releaseRecords({ record });
+            if (row >= 0)
+                endRemoveRows();
+        } else {
+            qCritical() << "ID nije pronadjen za brisanje " << id;
+        }
+        endResetModel();
+    }
+
+    // The rows it replaces are released; those another holder still holds live on.
+    void setMap(QMap<int, Record *> map) { releaseRecords(replaceRows(map)); }
+
+    void clear()
+    {
+        const QList<Record *> queued = deleteQueue;
+        deleteQueue.clear();
+        updateQueue.clear();
+        insertQueue.clear();
+        releaseRecords(queued);
+        if (rows.isEmpty())
+            return;
+        beginRemoveRows(QModelIndex(), 0, rows.size() - 1);
+        const QList<Record *> removed = rows;
+        rows.clear();
+        releaseRecords(removed);
+        idMap.clear();
+        endRemoveRows();
+    }
+
+    void loadJsonArray(QJsonArray array)
+    {
+        for (const QJsonValue &element : qAsConst(array)) {
+            const QJsonObject object = element.toObject();
+            T *record = new T();
+            record->loadJsonObject(object);
+            const int id = record->id();
+            Record *existing = id != 0 ? idMap.value(id) : nullptr;
+            if (existing) {
+                existing->loadJsonObject(object);
+                delete record;
+            } else {
+                add(record, false);
+            }
+        }
+    }
+
+    QJsonArray toJsonArray() const
+    {
+        QJsonArray array;
+        for (Record *record : rows)
+            array.append(QJsonValue(record->toJsonObject()));
+        return array;
+    }
+
+    // Makes the snapshot the rows and queues its difference to the rows held before; writes nothing.
+    void updateMap(QMap<int, Record *> map)
+    {
+        QMap<int, Record *> previous = idMap;
+        const int count = map.size();
+        const QList<Record *> oldRows = replaceRows(map);
+        qDebug() << "Uporedjivanje " << count << "zapisa...";
+        if (jobMonitor)
+            jobMonitor->setTaskCount(count);
+
+        // A record queued by an earlier snapshot that was not saved hands its place to its successor.
+        const QHash<Record *, int> pendingUpdates = positions(updateQueue);
+        const QHash<Record *, int> pendingInserts = positions(insertQueue);
+        int unchanged = 0;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            Record *record = it.value();
+            if (!record)
+                continue;
+            if (jobMonitor)
+                jobMonitor->nextTask(QString());
+            const auto found = previous.find(record->id());
+            if (found == previous.end()) {
+                insertQueue.append(record);
+                continue;
+            }
+            Record *held = found.value();
+            if (pendingInserts.contains(held))
+                insertQueue[pendingInserts.value(held)] = record;
+            else if (pendingUpdates.contains(held))
+                updateQueue[pendingUpdates.value(held)] = record;
+            else if (*static_cast<T *>(record) > *static_cast<T *>(held))
+                updateQueue.append(record);
+            else
+                ++unchanged;
+            record->mergeMissingValues(held);
+            // The successor of a stored row is stored too: a later delete or save must reach that row.
+            if (record->dbState() == Record::NotInDatabase)
+                record->setDBState(held->dbState());
+            previous.erase(found);
+        }
+
+        if (jobMonitor)
+            jobMonitor->setTaskCount(previous.size());
+        for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+            if (jobMonitor)
+                jobMonitor->nextTask(QString());
+            Record *held = it.value();
+            if (held->id() < 1)
+                qDebug() << objectName() << "ne brisu se zapisi sa negativnim id " << held->id();
+            else
+                deleteQueue.append(held);
+        }
+        // The old rows that are neither rows again nor queued for deletion are let go only now.
+        releaseRecords(oldRows);
+        qDebug() << "Update summary"
+                 << "noChange" << unchanged << "insert" << insertQueue.size() << "update" << updateQueue.size()
+                 << "delete" << deleteQueue.size();
+    }
+
+    // Writes the queues in one transaction of the calling thread's connection (joining one the caller
+    // has open): updates, then deletes, then inserts. Returns the number of failures.
+    int dbSaveErrorCount()
+    {
+        Baza *baza = Baza::instance();
+        QSqlDatabase db = baza->threadConnection();
+        const bool begun = baza->beginTransaction(db);
+        int errors = begun ? 0 : 1;
+        if (jobMonitor)
+            jobMonitor->setTaskCount(updateQueue.size() + deleteQueue.size() + insertQueue.size());
+        while (!updateQueue.isEmpty()) {
+            if (jobMonitor)
+                jobMonitor->nextTask(QString());
+            if (!updateQueue.takeFirst()->dbUpdate())
+                ++errors;
+        }
+        QList<Record *> deleted;
+        while (!deleteQueue.isEmpty()) {
+            if (jobMonitor)
+                jobMonitor->nextTask(QString());
+            Record *record = deleteQueue.takeFirst();
+            if (!record->dbDelete())
+                ++errors;
+            deleted.append(record);
+        }
+        releaseRecords(deleted);
+        while (!insertQueue.isEmpty()) {
+            if (jobMonitor)
+                jobMonitor->nextTask(QString());
+            if (!insertQueue.takeFirst()->dbInsert())
+                ++errors;
+        }
+        // A failed commit has been rolled back by the manager: nothing of it is in the database.
+        if (begun && !baza->commitTransaction(db))
+            ++errors;
+        if (errors != 0)
+            qWarning() << objectName() << "Broj grešaka prilikom sinhronizacije " << errors;
+        return errors;
+    }
+
+    bool dbSave()
+    {
+        for (int row = 0; row < rows.size(); ++row) {
+            Record *record = rows.at(row);
+            const int before = record->id();
+            if (!record->dbSave())
+                return false;
+            const int after = record->id();
+            if (after != before) {
+                if (idMap.value(before) == record)
+                    idMap.remove(before);
+                idMap.insert(after, record);
+            }
+        }
+        return dbSaveErrorCount() == 0;
+    }
+
+    void deleteAll()
+    {
+        if (rows.isEmpty())
+            return;
+        beginRemoveRows(QModelIndex(), 0, rows.size() - 1);
+        QList<Record *> removed;
+        while (!rows.isEmpty()) {
+            Record *record = rows.takeFirst();
+            idMap.remove(record->id());
+            record->dbDelete();
+            removed.append(record);
+        }
+        releaseRecords(removed);
+        idMap.clear();
+        endRemoveRows();
+    }
+
+    QList<Record *> updateQueue;
+    QList<Record *> deleteQueue;
+    QList<Record *> insertQueue;
+    int minId = 0;
+    int maxId = 0;
+    JobMonitor *jobMonitor = nullptr;
+    QMap<int, Record *> idMap;
+    QList<Record *> rows;
+    bool modelReadOnly = false;
+    Record *parentRecord = nullptr;
+
+private:
+    // Files the map as the rows, in ascending id, holding each; returns the rows it replaced, still held.
+    QList<Record *> replaceRows(const QMap<int, Record *> &map)
+    {
+        qDebug() << objectName() << "Model Reset, oldSize/newsize" << idMap.size() << map.size();
+        beginResetModel();
+        const QList<Record *> oldRows = rows;
+        idMap.clear();
+        rows.clear();
+        rows.reserve(map.size());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!it.value())
+                continue;
+            idMap.insert(it.key(), it.value());
+            rows.append(it.value());
+            it.value()->registerObserver(this);
+        }
+        endResetModel();
+        return oldRows;
+    }
+
+    // Lets go of records the table has taken out of its rows or delete queue: they leave the update and
+    // insert queues, and each that is neither a row nor queued for deletion any more is released.
+    void releaseRecords(const QList<Record *> &records)
+    {
+        // Sorted pointer lists instead of hash sets: a snapshot lets go of every old row at once.
+        std::vector<Record *> held;
+        held.reserve(size_t(rows.size() + deleteQueue.size()));
+        held.insert(held.end(), rows.cbegin(), rows.cend());
+        held.insert(held.end(), deleteQueue.cbegin(), deleteQueue.cend());
+        std::sort(held.begin(), held.end());
+        std::vector<Record *> gone;
+        gone.reserve(size_t(records.size()));
+        for (Record *record : records) {
+            if (record && !std::binary_search(held.cbegin(), held.cend(), record))
+                gone.push_back(record);
+        }
+        if (gone.empty())
+            return;
+        std::sort(gone.begin(), gone.end());
+        gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+        const auto isGone = [&gone](Record *record) { return std::binary_search(gone.cbegin(), gone.cend(), record); };
+        for (auto queue : { &updateQueue, &insertQueue })
+            queue->erase(std::remove_if(queue->begin(), queue->end(), isGone), queue->end());
+        std::vector<bool> released(gone.size(), false);
+        for (Record *record : records) {
+            const auto found = std::lower_bound(gone.cbegin(), gone.cend(), record);
+            if (found == gone.cend() || *found != record)
+                continue;
+            const size_t at = size_t(found - gone.cbegin());
+            if (!released[at]) {
+                released[at] = true;
+                releaseShared(record, this);
+            }
+        }
+    }
+
+    static QHash<Record *, int> positions(const QList<Record *> &queue)
+    {
+        QHash<Record *, int> found;
+        for (int i = 0; i < queue.size(); ++i)
+            found.insert(queue.at(i), i);
+        return found;
+    }
+
+    bool m_closing = false;
+};
