@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -359,7 +360,9 @@ bool Record::dbInsert()
         m_values.insert(it.key(), it.value());
     m_changes.clear();
     m_state = InDatabase;
-    qDebug().noquote() << "Kreiran zapis " << m_table << logJson();
+    // The record's text is built only when the line is shown: it costs more than the insert itself.
+    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+        qDebug().noquote() << "Kreiran zapis " << m_table << logJson();
     return true;
 }
 
@@ -390,7 +393,8 @@ bool Record::dbUpdate()
     // The connection counts matched rows, so none means the row is gone.
     if (query.numRowsAffected() == 0)
         qWarning() << m_table << "Azuriranje nije pronaslo zapis" << id();
-    qDebug().noquote() << "Ažuriran zapis " << m_table << names << loggedChanges();
+    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+        qDebug().noquote() << "Ažuriran zapis " << m_table << names << loggedChanges();
     for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it)
         m_values.insert(it.key(), it.value());
     m_changes.clear();
@@ -413,7 +417,8 @@ bool Record::dbDelete()
     SqlQuery query(Baza::instance()->threadConnection());
     query.exec(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ID = ") + QString::number(id()));
     if (query.numRowsAffected() >= 1) {
-        qDebug().noquote() << "Obrisan zapis " << m_table << logJson();
+        if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+            qDebug().noquote() << "Obrisan zapis " << m_table << logJson();
         m_values.clear();
         m_changes.clear();
         return true;
