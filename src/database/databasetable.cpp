@@ -1,0 +1,6 @@
+#include "databasetable.h"
+
+DatabaseTable::DatabaseTable(QObject *parent)
+    : QObject(parent)
+{
+}

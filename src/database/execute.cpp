@@ -1,0 +1,6 @@
+#include "execute.h"
+
+Execute::Execute(QObject *parent)
+    : Object(parent)
+{
+}

@@ -1,0 +1,434 @@
+#include "record.h"
+
+#include "core/secret.h"
+#include "database/baza.h"
+#include "database/sqlquery.h"
+#include "database/sqlscript.h"
+
+#include <QDateTime>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QMutexLocker>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+
+QMap<QString, QStringList> Record::m_fields;
+QMutex Record::m_fieldsLock;
+
+namespace {
+
+// The error with every secret value masked in its texts.
+QSqlError maskedError(const QSqlError &error, const QStringList &secrets)
+{
+    return QSqlError(SqlScript::masked(error.driverText(), secrets), SqlScript::masked(error.databaseText(), secrets),
+                     error.type(), error.nativeErrorCode());
+}
+
+} // namespace
+
+QJsonValue Record::jsonValue(const QVariant &value)
+{
+    // A NULL column is JSON null whatever type the driver gave it.
+    if (value.isNull())
+        return QJsonValue(QJsonValue::Null);
+    if (value.userType() == QMetaType::QDateTime)
+        return QJsonValue(value.toDateTime().toString(Qt::ISODate));
+    // Qt would make an empty text null.
+    if (value.userType() == QMetaType::QByteArray)
+        return QJsonValue(QString::fromUtf8(value.toByteArray()));
+    return QJsonValue::fromVariant(value);
+}
+
+Record::Record(const QString &table)
+    : m_table(table)
+{
+}
+
+Record::~Record() = default;
+
+bool Record::isModified() const
+{
+    return !m_changes.isEmpty();
+}
+
+int Record::id() const
+{
+    const QVariant current = value(QStringLiteral("id"));
+    if (!current.isValid() || current.isNull())
+        return 0;
+    return current.toInt();
+}
+
+QString Record::name() const
+{
+    const QVariant current = value(QStringLiteral("name"));
+    if (current.isNull())
+        return QString();
+    return current.toString().trimmed();
+}
+
+void Record::setStatus(const QString &status)
+{
+    if (status.isEmpty())
+        remove(QStringLiteral("status"));
+    else
+        insert(QStringLiteral("status"), status);
+}
+
+void Record::insert(const QString &key, const QVariant &value)
+{
+    const auto stored = m_values.constFind(key);
+    if (stored != m_values.constEnd()) {
+        if (stored.value() == value)
+            m_changes.remove(key);
+        else
+            m_changes.insert(key, value);
+        return;
+    }
+    m_values.insert(key, QVariant());
+    m_changes.insert(key, value);
+    if (m_state == InDatabase)
+        m_state = InDatabaseFieldAdded;
+}
+
+void Record::loadRecord(const QSqlRecord &record)
+{
+    m_changes.clear();
+    m_values.clear();
+    for (int i = 0; i < record.count(); ++i)
+        m_values.insert(record.fieldName(i), record.value(i));
+    m_state = InDatabase;
+}
+
+void Record::loadJsonObject(const QJsonObject &object)
+{
+    const QVariantMap map = object.toVariantMap();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        insert(it.key(), it.value());
+}
+
+QVariant Record::value(const QString &key, const QVariant &defaultValue) const
+{
+    const auto change = m_changes.constFind(key);
+    if (change != m_changes.constEnd())
+        return change.value();
+    return m_values.value(key, defaultValue);
+}
+
+int Record::remove(const QString &key)
+{
+    m_changes.remove(key);
+    return m_values.remove(key);
+}
+
+void Record::setId(int id)
+{
+    if (id)
+        insert(QStringLiteral("id"), id);
+    else
+        remove(QStringLiteral("id"));
+}
+
+void Record::setName(const QString &name)
+{
+    if (name.isEmpty())
+        remove(QStringLiteral("name"));
+    else
+        insert(QStringLiteral("name"), name);
+}
+
+QVariant Record::property(const QString &) const
+{
+    return QVariant();
+}
+
+void Record::setProperty(const QString &, const QVariant &) { }
+
+QVariant Record::jsonProperty(const QString &key, const QVariant &defaultValue) const
+{
+    if (m_propertyCache.isEmpty()) {
+        const QString text = value(QStringLiteral("property")).toString();
+        if (!text.isEmpty()) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError)
+                qWarning() << m_table << "property yije JSON";
+            else
+                m_propertyCache = document.object();
+        }
+    }
+    const auto found = m_propertyCache.constFind(key);
+    if (found == m_propertyCache.constEnd())
+        return defaultValue;
+    return found.value().toVariant();
+}
+
+void Record::mergeMissingValues(Record *other)
+{
+    if (!other)
+        return;
+    for (const QString &key : other->m_values.keys()) {
+        if (m_values.contains(key))
+            continue;
+        m_values.insert(key, other->m_values.value(key));
+        const auto change = other->m_changes.constFind(key);
+        if (change != other->m_changes.constEnd())
+            m_changes.insert(key, change.value());
+    }
+}
+
+void Record::addMissingFields(Record *other)
+{
+    if (!other)
+        return;
+    for (const QString &key : other->m_values.keys()) {
+        if (!contains(key))
+            insert(key, other->value(key));
+    }
+}
+
+bool Record::readOnly() const
+{
+    return m_readOnly;
+}
+
+QJsonObject Record::toJsonObject() const
+{
+    QJsonObject object;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        object.insert(it.key(), jsonValue(value(it.key())));
+    return object;
+}
+
+QByteArray Record::toJson(QJsonDocument::JsonFormat format) const
+{
+    return QJsonDocument(toJsonObject()).toJson(format);
+}
+
+QString Record::logJson() const
+{
+    QJsonObject object = toJsonObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (isSecretName(it.key()) && !it.value().isNull())
+            it.value() = maskedSecret(it.value().toVariant().toString());
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QMap<QString, QVariant> Record::loggedChanges() const
+{
+    QMap<QString, QVariant> changes = m_changes;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (isSecretName(it.key()) && !it.value().isNull())
+            it.value() = maskedSecret(it.value().toString());
+    }
+    return changes;
+}
+
+QStringList Record::secretValues(const QStringList &names) const
+{
+    QStringList secrets;
+    for (const QString &name : names) {
+        if (isSecretName(name))
+            secrets.append(value(name).toString());
+    }
+    return secrets;
+}
+
+QDebug operator<<(QDebug debug, const Record &record)
+{
+    debug.noquote() << record.logJson();
+    return debug;
+}
+
+QStringList Record::fields(const QString &table)
+{
+    QMutexLocker lock(&m_fieldsLock);
+    const auto cached = m_fields.constFind(table);
+    if (cached != m_fields.constEnd())
+        return cached.value();
+    const QSqlDatabase db = Baza::instance()->threadConnection();
+    QStringList names;
+    const QSqlRecord columns = db.isValid() && db.driver() ? db.driver()->record(table) : QSqlRecord();
+    for (int i = 0; i < columns.count(); ++i)
+        names.append(columns.fieldName(i));
+    // Without an open connection nothing is known of the table yet: ask again next time.
+    if (db.isOpen())
+        m_fields.insert(table, names);
+    return names;
+}
+
+QStringList Record::columnChanges() const
+{
+    const QStringList columns = fields(m_table);
+    QStringList names;
+    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it) {
+        if (columns.contains(it.key()))
+            names.append(it.key());
+    }
+    return names;
+}
+
+void Record::dbSelect(int id)
+{
+    SqlQuery query(Baza::instance()->threadConnection());
+    query.exec(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ID = ") + QString::number(id));
+    if (query.next()) {
+        loadRecord(query.record());
+        m_state = InDatabase;
+        return;
+    }
+    qWarning() << m_table << id << "not found" << query.lastQuery() << query.lastError().text();
+    m_state = NotInDatabase;
+}
+
+void Record::dbSelectWhere(const QString &condition)
+{
+    SqlQuery query(Baza::instance()->threadConnection());
+    query.exec(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ") + condition
+               + QStringLiteral(" ORDER BY id DESC"));
+    if (query.next()) {
+        loadRecord(query.record());
+        m_state = InDatabase;
+        return;
+    }
+    qWarning() << m_table << condition << "not found" << query.lastQuery() << query.lastError().text();
+    m_state = NotInDatabase;
+}
+
+void Record::dbSelectLast()
+{
+    SqlQuery query(Baza::instance()->threadConnection());
+    if (!query.exec(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ID = (SELECT MAX(ID) FROM ")
+                    + m_table + QStringLiteral(")"))) {
+        qWarning() << m_table << "Greska odabira poslednjeg unosa" << query.lastError().text();
+        return;
+    }
+    if (!query.next()) {
+        qWarning() << m_table << " last record not found" << query.lastError().text();
+        return;
+    }
+    loadRecord(query.record());
+}
+
+bool Record::dbInsert()
+{
+    QSqlDatabase db = Baza::instance()->threadConnection();
+    const QSqlDriver *driver = db.driver();
+    const QString table = driver->escapeIdentifier(m_table, QSqlDriver::TableName);
+    const QStringList names = columnChanges();
+    QStringList quoted;
+    QStringList markers;
+    for (const QString &name : names) {
+        quoted.append(driver->escapeIdentifier(name, QSqlDriver::FieldName));
+        markers.append(QStringLiteral("?"));
+    }
+    SqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
+                      .arg(table, quoted.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
+    for (const QString &name : names)
+        query.addBindValue(value(name), QSql::In);
+    if (!query.exec()) {
+        qWarning() << m_table << " Zapis nije sačuvan" << id() << name();
+        // The prepared text only: bound values stay out of the log, and secrets out of the server's text.
+        qDebug().noquote() << "Greška čuvanja zapisa \r\n"
+                           << logJson() << "\r\nConnection: " << db.connectionName()
+                           << "\r\nExecutedQuery: " << query.lastQuery()
+                           << "\r\nError: " << maskedError(query.lastError(), secretValues(names))
+                           << "\r\nErrorNumber: " << query.lastError().nativeErrorCode();
+        return false;
+    }
+    QVariant newId;
+    if (db.driverName() != QLatin1String("QPSQL")) {
+        newId = query.lastInsertId();
+    } else {
+        const QString sequence = driver->escapeIdentifier(m_table + QStringLiteral("_id_seq"), QSqlDriver::FieldName);
+        if (!query.exec(QStringLiteral("SELECT CURRVAL('") + sequence + QStringLiteral("')")) || !query.next()) {
+            qWarning() << "unable to generate sequence " << sequence;
+            return false;
+        }
+        newId = query.value(0);
+    }
+    // An id the record wrote is the row's id, whatever key the table generates (SQLite's rowid of a table
+    // without an integer primary key, for one).
+    const bool wroteId = names.contains(QStringLiteral("id")) && value(QStringLiteral("id")).toInt() != 0;
+    if (!wroteId && newId.isValid())
+        insert(QStringLiteral("id"), newId.toInt());
+    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it)
+        m_values.insert(it.key(), it.value());
+    m_changes.clear();
+    m_state = InDatabase;
+    qDebug().noquote() << "Kreiran zapis " << m_table << logJson();
+    return true;
+}
+
+bool Record::dbUpdate()
+{
+    QSqlDatabase db = Baza::instance()->threadConnection();
+    const QSqlDriver *driver = db.driver();
+    const QString table = driver->escapeIdentifier(m_table, QSqlDriver::TableName);
+    const QStringList names = columnChanges();
+    if (names.isEmpty())
+        return true;
+    QStringList items;
+    for (const QString &name : names)
+        items.append(driver->escapeIdentifier(name, QSqlDriver::FieldName) + QStringLiteral(" = ?"));
+    SqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + items.join(QStringLiteral(", "))
+                  + QStringLiteral(" WHERE id = ") + QString::number(id()));
+    for (const QString &name : names)
+        query.addBindValue(value(name), QSql::In);
+    if (!query.exec()) {
+        qWarning() << m_table << " Zapis nije ažuriran" << id() << name();
+        qDebug().noquote() << "Greška čuvanja zapisa " << logJson() << "\nConnection: " << db.connectionName()
+                           << "\nExecutedQuery: " << query.lastQuery()
+                           << "\nError: " << maskedError(query.lastError(), secretValues(names))
+                           << "\nErrorNumber: " << query.lastError().nativeErrorCode();
+        return false;
+    }
+    // The connection counts matched rows, so none means the row is gone.
+    if (query.numRowsAffected() == 0)
+        qWarning() << m_table << "Azuriranje nije pronaslo zapis" << id();
+    qDebug().noquote() << "Ažuriran zapis " << m_table << names << loggedChanges();
+    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it)
+        m_values.insert(it.key(), it.value());
+    m_changes.clear();
+    return true;
+}
+
+bool Record::dbSave()
+{
+    if (m_state == NotInDatabase)
+        return dbInsert();
+    return dbUpdate();
+}
+
+bool Record::dbDelete()
+{
+    if (m_state == NotInDatabase) {
+        qDebug() << "Preskacem upit dbDelete " << m_table << "Zapis nije ucitan iz baze";
+        return true;
+    }
+    SqlQuery query(Baza::instance()->threadConnection());
+    query.exec(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ID = ") + QString::number(id()));
+    if (query.numRowsAffected() >= 1) {
+        qDebug().noquote() << "Obrisan zapis " << m_table << logJson();
+        m_values.clear();
+        m_changes.clear();
+        return true;
+    }
+    qWarning() << m_table << " greska brisanja zapisa " << query.lastError().text();
+    return false;
+}
+
+void Record::dbDetach()
+{
+    remove(QStringLiteral("id"));
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+        if (!m_changes.contains(it.key()))
+            m_changes.insert(it.key(), it.value());
+    }
+    m_values.clear();
+    m_state = NotInDatabase;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/observable.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QMutex>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// One table row in memory: stored values, pending changes and a database state; reads, writes and
+// detaches its row and converts to and from JSON.
+class Record : public Observable
+{
+public:
+    enum DBState { NotInDatabase = 0, InDatabase = 1, InDatabaseFieldAdded = 2 };
+
+    Record() = default;
+    Record(const Record &other) = default;
+    Record &operator=(const Record &other) = default;
+
+    virtual bool isModified() const;
+    virtual ~Record();
+    virtual int id() const;
+    virtual QString name() const;
+    virtual void setStatus(const QString &status);
+    virtual void insert(const QString &key, const QVariant &value);
+    virtual void loadRecord(const QSqlRecord &record);
+    virtual void loadJsonObject(const QJsonObject &object);
+    virtual void dbSelect(int id);
+    virtual void dbSelectLast();
+    virtual bool dbDelete();
+    virtual bool dbInsert();
+    virtual bool dbUpdate();
+    virtual bool dbSave();
+    virtual void dbDetach();
+    virtual QJsonObject toJsonObject() const;
+    virtual void mergeMissingValues(Record *other);
+    virtual bool readOnly() const;
+    // The condition is an SQL fragment composed by the calling code; it must never carry outside input.
+    virtual void dbSelectWhere(const QString &condition);
+
+    QString tableName() const { return m_table; }
+
+    QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
+    int remove(const QString &key);
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    QList<QString> keys() const { return m_values.keys(); }
+    int count() const { return m_values.size(); }
+    bool isEmpty() const { return m_values.isEmpty(); }
+    void revert() { m_changes.clear(); }
+
+    DBState dbState() const { return m_state; }
+    void setDBState(DBState state) { m_state = state; }
+
+    void setId(int id);
+    void setName(const QString &name);
+
+    // Fields are read and written through value and insert; these two do nothing.
+    QVariant property(const QString &name) const;
+    void setProperty(const QString &name, const QVariant &value);
+
+    // A member of the JSON object held in the field "property"; parsed once per record.
+    QVariant jsonProperty(const QString &key, const QVariant &defaultValue = QVariant()) const;
+
+    void addMissingFields(Record *other);
+    QByteArray toJson(QJsonDocument::JsonFormat format = QJsonDocument::Compact) const;
+
+    // The column names of a table, read from the database once per process.
+    static QStringList fields(const QString &table);
+    // The JSON form of one value: NULL is null, a date-time ISO 8601 text, bytes (MySQL's binary-collated
+    // text columns) UTF-8 text, the rest as Qt converts it.
+    static QJsonValue jsonValue(const QVariant &value);
+
+protected:
+    explicit Record(const QString &table);
+
+private:
+    // Compact JSON for log lines: fields that hold secrets are masked.
+    QString logJson() const;
+    // Pending changes for log lines, masked as in logJson.
+    QMap<QString, QVariant> loggedChanges() const;
+    // Current values of the secret fields among the names, to mask in server error texts.
+    QStringList secretValues(const QStringList &names) const;
+    // The pending changes whose keys are columns of the table, in key order.
+    QStringList columnChanges() const;
+
+    friend QDebug operator<<(QDebug debug, const Record &record);
+
+    QString m_table;
+    DBState m_state = NotInDatabase;
+    bool m_readOnly = false;
+    QMap<QString, QVariant> m_values;
+    QMap<QString, QVariant> m_changes;
+    mutable QJsonObject m_propertyCache;
+
+    static QMap<QString, QStringList> m_fields;
+    static QMutex m_fieldsLock;
+};
+
+// The record's compact JSON, secrets masked, without quotes.
+QDebug operator<<(QDebug debug, const Record &record);

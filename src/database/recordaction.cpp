@@ -1,0 +1,6 @@
+#include "recordaction.h"
+
+RecordAction::RecordAction(QObject *parent)
+    : QAction(parent)
+{
+}

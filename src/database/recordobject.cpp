@@ -1,0 +1,6 @@
+#include "recordobject.h"
+
+RecordObject::RecordObject(QObject *parent)
+    : Object(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "table.h"
+
+Table::Table(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,362 @@
+#include "database/record.h"
+#include "logcapture.h"
+#include "tablerecord.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using Inserts = QList<QPair<QString, QVariant>>;
+Q_DECLARE_METATYPE(Inserts)
+
+// Values, pending changes, states and the JSON form of a record, without a database.
+class TestRecord : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The row every loaded record starts from.
+    static QSqlRecord storedRow()
+    {
+        return sqlRow({ { QStringLiteral("id"), 1 },
+                        { QStringLiteral("name"), QStringLiteral("Market") },
+                        { QStringLiteral("count"), 5 },
+                        { QStringLiteral("code"), QVariant(QVariant::String) } });
+    }
+
+private slots:
+    void insert_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<Inserts>("inserts");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("current");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("keyCount");
+
+        QTest::newRow("stored value again")
+            << true << Inserts { { "count", 5 } } << false << "count" << QVariant(5) << 1 << 4;
+        QTest::newRow("double equal to stored int")
+            << true << Inserts { { "count", 5.0 } } << false << "count" << QVariant(5) << 1 << 4;
+        QTest::newRow("text equal to stored int")
+            << true << Inserts { { "count", "5" } } << false << "count" << QVariant(5) << 1 << 4;
+        QTest::newRow("other value") << true << Inserts { { "count", 6 } } << true << "count" << QVariant(6) << 1 << 4;
+        QTest::newRow("changed and set back")
+            << true << Inserts { { "count", 6 }, { "count", 5 } } << false << "count" << QVariant(5) << 1 << 4;
+        QTest::newRow("new key on a loaded record")
+            << true << Inserts { { "extra", "x" } } << true << "extra" << QVariant("x") << 2 << 5;
+        QTest::newRow("new key on a new record")
+            << false << Inserts { { "extra", "x" } } << true << "extra" << QVariant("x") << 0 << 1;
+        QTest::newRow("second new key keeps the added state")
+            << true << Inserts { { "extra", "x" }, { "more", 1 } } << true << "more" << QVariant(1) << 2 << 6;
+        QTest::newRow("value into a NULL column")
+            << true << Inserts { { "code", "M1" } } << true << "code" << QVariant("M1") << 1 << 4;
+    }
+    void insert()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(Inserts, inserts);
+        QFETCH(bool, modified);
+        QFETCH(QString, key);
+        QFETCH(QVariant, current);
+        QFETCH(int, state);
+        QFETCH(int, keyCount);
+
+        TableRecord record(QStringLiteral("subject"));
+        if (loaded)
+            record.loadRecord(storedRow());
+        for (const auto &change : inserts)
+            record.insert(change.first, change.second);
+        QCOMPARE(record.isModified(), modified);
+        QCOMPARE(record.value(key), current);
+        QCOMPARE(int(record.dbState()), state);
+        QCOMPARE(record.count(), keyCount);
+        QVERIFY(record.contains(key));
+        QVERIFY(record.toJsonObject().contains(key));
+    }
+
+    void valuePrefersPendingOverStoredOverDefault()
+    {
+        TableRecord record;
+        record.loadRecord(storedRow());
+        QCOMPARE(record.value(QStringLiteral("name"), QStringLiteral("d")), QVariant(QStringLiteral("Market")));
+        record.insert(QStringLiteral("name"), QStringLiteral("Kiosk"));
+        QCOMPARE(record.value(QStringLiteral("name"), QStringLiteral("d")), QVariant(QStringLiteral("Kiosk")));
+        QCOMPARE(record.value(QStringLiteral("nema"), QStringLiteral("d")), QVariant(QStringLiteral("d")));
+        QVERIFY(!record.value(QStringLiteral("nema")).isValid());
+    }
+
+    void revertKeepsAddedKeyAsNull()
+    {
+        TableRecord record;
+        record.loadRecord(storedRow());
+        record.insert(QStringLiteral("extra"), QStringLiteral("x"));
+        record.insert(QStringLiteral("name"), QStringLiteral("Kiosk"));
+        record.revert();
+        QVERIFY(!record.isModified());
+        QVERIFY(record.keys().contains(QStringLiteral("extra")));
+        QVERIFY(!record.value(QStringLiteral("extra")).isValid());
+        QCOMPARE(record.name(), QStringLiteral("Market"));
+        QVERIFY(record.toJsonObject().value(QStringLiteral("extra")).isNull());
+        QCOMPARE(int(record.dbState()), int(Record::InDatabaseFieldAdded));
+    }
+
+    void setters_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("argument");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("id zero removes") << "id" << QVariant(0) << false << 0 << "Market";
+        QTest::newRow("id") << "id" << QVariant(7) << true << 7 << "Market";
+        QTest::newRow("empty name removes") << "name" << QVariant(QString()) << false << 1 << "";
+        QTest::newRow("name trimmed") << "name" << QVariant("  Kiosk \t") << true << 1 << "Kiosk";
+        QTest::newRow("empty status removes") << "status" << QVariant(QString()) << false << 1 << "Market";
+        QTest::newRow("status") << "status" << QVariant("aktivan") << true << 1 << "Market";
+    }
+    void setters()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, argument);
+        QFETCH(bool, present);
+        QFETCH(int, id);
+        QFETCH(QString, name);
+
+        TableRecord record;
+        record.loadRecord(storedRow());
+        record.insert(QStringLiteral("status"), QStringLiteral("novo"));
+        if (key == QLatin1String("id"))
+            record.setId(argument.toInt());
+        else if (key == QLatin1String("name"))
+            record.setName(argument.toString());
+        else
+            record.setStatus(argument.toString());
+        QCOMPARE(record.contains(key), present);
+        QCOMPARE(record.id(), id);
+        QCOMPARE(record.name(), name);
+        if (!present) {
+            QVERIFY(!record.value(key).isValid());
+            QVERIFY(!record.toJsonObject().contains(key));
+        }
+    }
+
+    void idAndNameOfNullFields()
+    {
+        TableRecord record;
+        record.loadRecord(sqlRow({ { "id", QVariant(QVariant::Int) }, { "name", QVariant(QVariant::String) } }));
+        QCOMPARE(record.id(), 0);
+        QCOMPARE(record.name(), QString());
+        record.insert(QStringLiteral("id"), QStringLiteral("abc"));
+        QCOMPARE(record.id(), 0);
+    }
+
+    void loadRecordDiscardsPendingChanges()
+    {
+        TableRecord record;
+        record.insert(QStringLiteral("extra"), 1);
+        record.insert(QStringLiteral("name"), QStringLiteral("Kiosk"));
+        record.loadRecord(storedRow());
+        QVERIFY(!record.isModified());
+        QCOMPARE(record.keys(), QList<QString>({ "code", "count", "id", "name" }));
+        QCOMPARE(record.name(), QStringLiteral("Market"));
+        QCOMPARE(int(record.dbState()), int(Record::InDatabase));
+    }
+
+    void loadJsonObjectMakesPendingChanges()
+    {
+        TableRecord record;
+        const QJsonObject object = QJsonDocument::fromJson(R"({"id": 4, "name": "Kiosk", "note": null})").object();
+        record.loadJsonObject(object);
+        QCOMPARE(record.count(), 3);
+        QVERIFY(record.isModified());
+        QCOMPARE(int(record.dbState()), int(Record::NotInDatabase));
+        QCOMPARE(record.id(), 4);
+        QCOMPARE(record.toJsonObject(), object);
+
+        // On a loaded record a member equal to the stored value is no change.
+        TableRecord loaded;
+        loaded.loadRecord(storedRow());
+        loaded.loadJsonObject(QJsonDocument::fromJson(R"({"id": 1, "count": 5})").object());
+        QVERIFY(!loaded.isModified());
+        QCOMPARE(int(loaded.dbState()), int(Record::InDatabase));
+    }
+
+    void toJsonObject_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QJsonValue>("json");
+
+        QTest::newRow("bool") << QVariant(true) << QJsonValue(true);
+        QTest::newRow("int") << QVariant(42) << QJsonValue(42);
+        QTest::newRow("64-bit") << QVariant(qlonglong(1) << 40) << QJsonValue(double(qlonglong(1) << 40));
+        QTest::newRow("double") << QVariant(2.5) << QJsonValue(2.5);
+        QTest::newRow("text") << QVariant("Ana") << QJsonValue("Ana");
+        QTest::newRow("empty text") << QVariant(QString("")) << QJsonValue("");
+        QTest::newRow("NULL int") << QVariant(QVariant::Int) << QJsonValue(QJsonValue::Null);
+        QTest::newRow("NULL double") << QVariant(QVariant::Double) << QJsonValue(QJsonValue::Null);
+        QTest::newRow("NULL text") << QVariant(QVariant::String) << QJsonValue(QJsonValue::Null);
+        QTest::newRow("never set") << QVariant() << QJsonValue(QJsonValue::Null);
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)))
+                                   << QJsonValue("2024-05-06T07:08:09");
+        QTest::newRow("NULL date-time") << QVariant(QVariant::DateTime) << QJsonValue(QJsonValue::Null);
+        QTest::newRow("date") << QVariant(QDate(2024, 5, 6)) << QJsonValue("2024-05-06");
+        QTest::newRow("bytes of a binary-collated text") << QVariant(QByteArray("Žabljak")) << QJsonValue("Žabljak");
+        QTest::newRow("empty bytes") << QVariant(QByteArray("")) << QJsonValue("");
+        QTest::newRow("NULL bytes") << QVariant(QVariant::ByteArray) << QJsonValue(QJsonValue::Null);
+        QTest::newRow("list") << QVariant(QVariantList { 1, "a" }) << QJsonValue(QJsonArray { 1, "a" });
+    }
+    void toJsonObject()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QJsonValue, json);
+
+        TableRecord stored;
+        stored.loadRecord(sqlRow({ { "id", 1 }, { "field", value } }));
+        QCOMPARE(stored.toJsonObject().value(QStringLiteral("field")), json);
+        TableRecord pending;
+        pending.insert(QStringLiteral("field"), value);
+        QCOMPARE(pending.toJsonObject().value(QStringLiteral("field")), json);
+    }
+
+    void mergeMissingValuesCopiesOnlyMissingFields()
+    {
+        TableRecord receiver;
+        receiver.loadRecord(sqlRow({ { "id", 3 }, { "name", "Novi" } }));
+        TableRecord other;
+        other.loadRecord(sqlRow({ { "id", 3 }, { "name", "Stari" }, { "code", "C1" }, { "address", "Ulica 1" } }));
+        other.insert(QStringLiteral("name"), QStringLiteral("Promijenjen"));
+        other.insert(QStringLiteral("address"), QStringLiteral("Ulica 2"));
+
+        receiver.mergeMissingValues(&other);
+        QCOMPARE(receiver.name(), QStringLiteral("Novi"));
+        QCOMPARE(receiver.value(QStringLiteral("code")), QVariant("C1"));
+        QCOMPARE(receiver.value(QStringLiteral("address")), QVariant("Ulica 2"));
+        QCOMPARE(receiver.count(), 4);
+        QCOMPARE(int(receiver.dbState()), int(Record::InDatabase));
+        // The pending address came along; reverting shows the copied stored value under it.
+        QVERIFY(receiver.isModified());
+        receiver.revert();
+        QCOMPARE(receiver.value(QStringLiteral("address")), QVariant("Ulica 1"));
+        receiver.mergeMissingValues(nullptr);
+        QCOMPARE(receiver.count(), 4);
+    }
+
+    void addMissingFieldsMakesPendingChanges()
+    {
+        TableRecord receiver;
+        receiver.loadRecord(sqlRow({ { "id", 3 }, { "name", "Novi" } }));
+        TableRecord other;
+        other.loadRecord(sqlRow({ { "id", 3 }, { "name", "Stari" }, { "code", "C1" } }));
+        other.insert(QStringLiteral("code"), QStringLiteral("C2"));
+
+        receiver.addMissingFields(&other);
+        QCOMPARE(receiver.name(), QStringLiteral("Novi"));
+        QCOMPARE(receiver.value(QStringLiteral("code")), QVariant("C2"));
+        QVERIFY(receiver.isModified());
+        QCOMPARE(int(receiver.dbState()), int(Record::InDatabaseFieldAdded));
+        receiver.revert();
+        QVERIFY(!receiver.value(QStringLiteral("code")).isValid());
+    }
+
+    void jsonProperty_data()
+    {
+        QTest::addColumn<QVariant>("property");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<int>("warnings");
+
+        const QVariant object(QStringLiteral(R"({"boja": "crvena", "broj": 3})"));
+        QTest::newRow("member") << object << "boja" << QVariant("crvena") << 0;
+        QTest::newRow("number member") << object << "broj" << QVariant(3.0) << 0;
+        QTest::newRow("missing member") << object << "nema" << QVariant("d") << 0;
+        QTest::newRow("no property field") << QVariant() << "boja" << QVariant("d") << 0;
+        QTest::newRow("not JSON") << QVariant("{boja: crvena") << "boja" << QVariant("d") << 2;
+    }
+    void jsonProperty()
+    {
+        QFETCH(QVariant, property);
+        QFETCH(QString, key);
+        QFETCH(QVariant, expected);
+        QFETCH(int, warnings);
+
+        TableRecord record(QStringLiteral("item"));
+        if (property.isValid())
+            record.insert(QStringLiteral("property"), property);
+        LogCapture log;
+        QCOMPARE(record.jsonProperty(key, QStringLiteral("d")), expected);
+        QCOMPARE(record.jsonProperty(key, QStringLiteral("d")), expected);
+        QCOMPARE(log.count(QStringLiteral("\"item\" property yije JSON"), QtWarningMsg), warnings);
+    }
+
+    void jsonPropertyIsParsedOnce()
+    {
+        TableRecord record;
+        record.insert(QStringLiteral("property"), QStringLiteral(R"({"boja": "crvena"})"));
+        QCOMPARE(record.jsonProperty(QStringLiteral("boja")), QVariant("crvena"));
+        record.insert(QStringLiteral("property"), QStringLiteral(R"({"boja": "plava"})"));
+        QCOMPARE(record.jsonProperty(QStringLiteral("boja")), QVariant("crvena"));
+    }
+
+    void copyIsIndependent()
+    {
+        int holder = 0;
+        TableRecord source(QStringLiteral("subject"));
+        source.loadRecord(storedRow());
+        source.insert(QStringLiteral("name"), QStringLiteral("Kiosk"));
+        source.registerObserver(&holder);
+
+        TableRecord copy(source);
+        QVERIFY(copy.isObserver(&holder));
+        QCOMPARE(copy.tableName(), QStringLiteral("subject"));
+        QCOMPARE(copy.toJsonObject(), source.toJsonObject());
+        QVERIFY(copy.isModified());
+        QCOMPARE(int(copy.dbState()), int(Record::InDatabase));
+
+        copy.insert(QStringLiteral("name"), QStringLiteral("Pijaca"));
+        copy.insert(QStringLiteral("extra"), 1);
+        copy.unregisterObserver(&holder);
+        QCOMPARE(source.name(), QStringLiteral("Kiosk"));
+        QVERIFY(!source.contains(QStringLiteral("extra")));
+        QCOMPARE(int(source.dbState()), int(Record::InDatabase));
+        QVERIFY(source.isObserver(&holder));
+
+        TableRecord assigned;
+        assigned = source;
+        QCOMPARE(assigned.toJsonObject(), source.toJsonObject());
+        QCOMPARE(assigned.observerCount(), 1);
+    }
+
+    void debugForm_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("plain") << "name" << QVariant("Ana") << R"({"id":1,"name":"Ana"})";
+        QTest::newRow("secret masked") << "password_hash" << QVariant("5f4dcc3b5aa765d61d8327deb882cf99")
+                                       << R"({"id":1,"password_hash":"<32 znakova>"})";
+        QTest::newRow("NULL secret") << "password_hash" << QVariant() << R"({"id":1,"password_hash":null})";
+    }
+    void debugForm()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+
+        TableRecord record(QStringLiteral("user"));
+        record.setId(1);
+        record.insert(key, value);
+        QString text;
+        QDebug(&text) << record;
+        QCOMPARE(text.trimmed(), expected);
+        // The JSON form itself is not masked.
+        QCOMPARE(record.toJsonObject().value(key), Record::jsonValue(value));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecord)
+#include "tst_record.moc"
