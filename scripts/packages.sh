@@ -2,7 +2,7 @@
 KASA_PACKAGES=(
     cmake g++ make ccache pkg-config sqlite3
     qtbase5-dev libqt5serialport5-dev libqt5websockets5-dev qtmultimedia5-dev zlib1g-dev
-    libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools
+    libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools qttools5-dev
     libxlsxwriter-dev libpigpiod-if-dev
 )
 KASA_TEST_PACKAGES=(mariadb-server mariadb-client clang socat xvfb)

@@ -502,6 +502,17 @@ CREATE TABLE `sequence` (
   PRIMARY KEY (`name`)
 ) ENGINE=MyISAM DEFAULT CHARSET=utf8 COLLATE=utf8_bin;
 
+DELIMITER $$
+-- the next number of a named sequence; a missing sequence starts at 1
+CREATE FUNCTION `sequence`(`sequence_name` char(45)) RETURNS bigint(20)
+    MODIFIES SQL DATA
+BEGIN
+  INSERT INTO `sequence` (`name`, `value`) VALUES (`sequence_name`, LAST_INSERT_ID(1))
+    ON DUPLICATE KEY UPDATE `value` = LAST_INSERT_ID(`value` + `increment`);
+  RETURN LAST_INSERT_ID();
+END$$
+DELIMITER ;
+
 CREATE TABLE `shift` (
   `id` bigint(20) NOT NULL AUTO_INCREMENT,
   `number` int(11) DEFAULT NULL,

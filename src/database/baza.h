@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+class QSqlRelationalTableModel;
 
 // The database manager: settings, the default connection, one connection per worker thread, the first-run
 // creation of database, user and schema, the script runner, and the transactions open on each connection.
@@ -22,6 +25,8 @@ public:
     static QString dbPassword;
     static QString dbScript;
     static bool dbInit;
+    // One editable model per table for the whole process, on the default connection.
+    static QMap<QString, QSqlRelationalTableModel *> relationalTableModelMap;
 
     // An installation setting: the environment variable KASA_DB_<KEY>, else the key in group "database" of the
     // settings file (KASA_CONFIG, default "kasa.conf" in the working directory), else the fallback.
@@ -66,6 +71,13 @@ public slots:
     void dbDropDatabase();
     bool dbConnect(QString name, QString type, QString host, QString database, QString username, QString password);
     void dumpConnectionNames();
+
+    // Display names of tables, columns and values; defined in bazatables.cpp.
+    QString trTableName(QString table);
+    QString trFieldName(QString table, QString field);
+    QString trFieldValue(QString table, QString field, QString value);
+    QSqlRelationalTableModel *relationalTableModel(QString table);
+    void detectRelations(QSqlRelationalTableModel *m_table);
 
 private:
     Baza();

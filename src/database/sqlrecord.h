@@ -1,0 +1,43 @@
+#pragma once
+
+#include "database/sqlwhere.h"
+
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+class QSqlDriver;
+class QSqlTableModel;
+
+// The driver of the calling thread's connection.
+QSqlDriver *driver();
+
+// A QSqlRecord bound to a table: one row read by id, written back by insert or update, deleted by id.
+class SqlRecord : public QSqlRecord
+{
+public:
+    explicit SqlRecord(const QString &table);
+    SqlRecord(const QString &table, int id);
+    explicit SqlRecord(const QSqlTableModel &model);
+
+    bool load(int id);
+    void load(const QSqlRecord &record);
+    bool loadFirst();
+
+    int id() const { return m_id; }
+    QString table() const { return m_table; }
+    SqlRecord &where(const SqlWhere &where);
+    bool setField(const QString &name, const QVariant &value);
+    bool save();
+    bool del();
+
+private:
+    bool checkNames() const;
+    bool insert();
+    bool update();
+
+    SqlWhere m_where;
+    int m_id = 0;
+    QString m_table;
+    bool m_loaded = false;
+};
