@@ -2,6 +2,7 @@
 
 #include "app/modules.h"
 #include "database/baza.h"
+#include "database/tablejson.h"
 #include "gui/mainwindow.h"
 #include "io/forms/iodevicemonitorform.h"
 #include "io/ports/websocket/websocket.h"
@@ -78,6 +79,7 @@ void MainApp::registerObjects()
     Network::registerObjects();
     model->registerMetaObject(&WebSocket::staticMetaObject);
     model->registerMetaObject(&WebSocketServer::staticMetaObject);
+    model->registerMetaObject(&TableJSON::staticMetaObject);
     Raspberry::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);

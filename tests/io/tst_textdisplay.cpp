@@ -262,14 +262,15 @@ private slots:
     {
         // A thread without an event loop cannot run timers.
         bool ok = false;
+        // Expected before the thread starts, which may log at once.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QObject::startTimer"));
+        QTest::ignoreMessage(QtCriticalMsg, "\"sign\"  ne moze se pokrenuti tajmer");
         std::thread worker([&ok] {
             TextDisplay display;
             display.setObjectName(QStringLiteral("sign"));
             display.setInterval(500);
             ok = display.interval() == 0;
         });
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QObject::startTimer"));
-        QTest::ignoreMessage(QtCriticalMsg, "\"sign\"  ne moze se pokrenuti tajmer");
         worker.join();
         QVERIFY(ok);
     }
