@@ -60,6 +60,16 @@ public:
         return done;
     }
 
+    // Runs a statement, on the thread's connection by default; a failure is logged with the database's text.
+    static bool exec(const QString &statement, QSqlDatabase db = QSqlDatabase())
+    {
+        QSqlQuery query(db.isValid() ? db : Baza::instance()->threadConnection());
+        const bool done = query.exec(statement);
+        if (!done)
+            qWarning() << statement << query.lastError().text();
+        return done;
+    }
+
     // The first column of the first row, invalid when the statement fails; on the thread's connection by default.
     static QVariant value(const QString &statement, QSqlDatabase db = QSqlDatabase())
     {

@@ -28,14 +28,7 @@ private:
         return model->database().record(model->tableName()).indexOf(QLatin1String(field));
     }
 
-    static bool exec(const QString &statement)
-    {
-        QSqlQuery query(QSqlDatabase::database());
-        const bool done = query.exec(statement);
-        if (!done)
-            qWarning() << statement << query.lastError().text();
-        return done;
-    }
+    static bool exec(const QString &statement) { return TestDatabase::exec(statement, QSqlDatabase::database()); }
 
 private slots:
     void initTestCase()

@@ -21,14 +21,7 @@ class TestTableJSON : public QObject
 private:
     std::unique_ptr<TestDatabase> m_database;
 
-    static bool exec(const QString &statement)
-    {
-        QSqlQuery query(QSqlDatabase::database());
-        const bool done = query.exec(statement);
-        if (!done)
-            qWarning() << statement << query.lastError().text();
-        return done;
-    }
+    static bool exec(const QString &statement) { return TestDatabase::exec(statement, QSqlDatabase::database()); }
 
     // Document 7 with two items and a payment, document 8 with one item; one database per driver.
     bool use(const QString &driver)

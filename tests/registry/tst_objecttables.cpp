@@ -31,12 +31,7 @@ public slots:
 
 static bool exec(const QString &statement)
 {
-    QSqlQuery query(Baza::instance()->threadConnection());
-    if (!query.exec(statement)) {
-        qWarning() << statement << query.lastError().text();
-        return false;
-    }
-    return true;
+    return TestDatabase::exec(statement);
 }
 
 class TestObjectTables : public QObject
