@@ -28,9 +28,7 @@ QClipboard *clipboard()
 
 } // namespace
 
-MainApp::MainApp()
-{
-}
+MainApp::MainApp() { }
 
 QString MainApp::buildStamp()
 {

@@ -44,24 +44,38 @@ void registerAll(std::initializer_list<const QMetaObject *> metaObjects)
 
 void Core::registerObjects()
 {
-    registerAll({&IODeviceForm::staticMetaObject, &MessageHandler::staticMetaObject,
-                 &CoreMessageHandler::staticMetaObject, &MessageLoggerForm::staticMetaObject,
-                 &MessagePopupForm::staticMetaObject, &KeyPadForm::staticMetaObject, &StockForm::staticMetaObject,
-                 &TildeProtocol::staticMetaObject, &KeyPad::staticMetaObject, &SystemTrayIcon::staticMetaObject,
-                 &TimerAt::staticMetaObject, &Timer::staticMetaObject, &Stock::staticMetaObject,
-                 &HBoxLayout::staticMetaObject, &VBoxLayout::staticMetaObject, &TabWidget::staticMetaObject,
-                 &StackedWidget::staticMetaObject, &Splitter::staticMetaObject, &GenericPLC::staticMetaObject,
-                 &TextDisplay::staticMetaObject, &TextDisplayIP::staticMetaObject, &HIDKeyboard::staticMetaObject});
+    registerAll({ &IODeviceForm::staticMetaObject,
+                  &MessageHandler::staticMetaObject,
+                  &CoreMessageHandler::staticMetaObject,
+                  &MessageLoggerForm::staticMetaObject,
+                  &MessagePopupForm::staticMetaObject,
+                  &KeyPadForm::staticMetaObject,
+                  &StockForm::staticMetaObject,
+                  &TildeProtocol::staticMetaObject,
+                  &KeyPad::staticMetaObject,
+                  &SystemTrayIcon::staticMetaObject,
+                  &TimerAt::staticMetaObject,
+                  &Timer::staticMetaObject,
+                  &Stock::staticMetaObject,
+                  &HBoxLayout::staticMetaObject,
+                  &VBoxLayout::staticMetaObject,
+                  &TabWidget::staticMetaObject,
+                  &StackedWidget::staticMetaObject,
+                  &Splitter::staticMetaObject,
+                  &GenericPLC::staticMetaObject,
+                  &TextDisplay::staticMetaObject,
+                  &TextDisplayIP::staticMetaObject,
+                  &HIDKeyboard::staticMetaObject });
 }
 
 void Network::registerObjects()
 {
-    registerAll({&TcpServer::staticMetaObject, &UdpSocket::staticMetaObject, &TcpSocket::staticMetaObject,
-                 &PortSerial::staticMetaObject, &PortMUX::staticMetaObject, &PortLogger::staticMetaObject,
-                 &DeviceImitator::staticMetaObject, &SerialPort::staticMetaObject});
+    registerAll({ &TcpServer::staticMetaObject, &UdpSocket::staticMetaObject, &TcpSocket::staticMetaObject,
+                  &PortSerial::staticMetaObject, &PortMUX::staticMetaObject, &PortLogger::staticMetaObject,
+                  &DeviceImitator::staticMetaObject, &SerialPort::staticMetaObject });
 }
 
 void Raspberry::registerObjects()
 {
-    registerAll({&QObject::staticMetaObject});
+    registerAll({ &QObject::staticMetaObject });
 }

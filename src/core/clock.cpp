@@ -5,8 +5,8 @@
 
 namespace {
 constexpr qint64 kRunning = std::numeric_limits<qint64>::min();
-std::atomic<qint64> s_frozen{kRunning};
-}
+std::atomic<qint64> s_frozen { kRunning };
+} // namespace
 
 QDateTime Clock::now()
 {

@@ -16,7 +16,8 @@ MessageHandler::~MessageHandler()
 {
     // Let each writer take the lines already queued to it, then end its thread.
     for (int i = 0; i < m_threads.size(); ++i) {
-        QMetaObject::invokeMethod(m_writers.at(i), [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_writers.at(i), [] {}, Qt::BlockingQueuedConnection);
         m_threads.at(i)->quit();
         m_threads.at(i)->wait();
         delete m_writers.at(i);

@@ -19,8 +19,7 @@ private:
 
 // Lets a holder release a shared object: unregisters the key and deletes the object when no
 // holder is left. Returns true when the object was deleted.
-template<typename T>
-bool releaseShared(T *object, void *key)
+template<typename T> bool releaseShared(T *object, void *key)
 {
     if (!object)
         return false;

@@ -5,6 +5,4 @@ RemoteDevice::RemoteDevice(QObject *parent)
 {
 }
 
-void RemoteDevice::rollCall()
-{
-}
+void RemoteDevice::rollCall() { }

@@ -9,11 +9,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QMetaMethod>
+#include <QMetaType>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
-#include <QMetaMethod>
-#include <QMetaType>
 
 ObjectModel *ObjectModel::one = nullptr;
 QString ObjectModel::active = QStringLiteral("3");
@@ -175,7 +175,8 @@ QList<QObject *> ObjectModel::findClass(const QString &className) const
     QList<QObject *> found;
     const QByteArray name = className.toUtf8();
     for (QObject *candidate : pathMap) {
-        if (className == QLatin1String(candidate->metaObject()->className()) || candidate->qt_metacast(name.constData()))
+        if (className == QLatin1String(candidate->metaObject()->className())
+            || candidate->qt_metacast(name.constData()))
             found.append(candidate);
     }
     return found;
@@ -217,8 +218,8 @@ void ObjectModel::loadTable()
         const QString path = pathValue.isNull() ? QStringLiteral("/") + QString::number(id) : pathValue.toString();
         const QString className = row.value(QStringLiteral("class")).toString();
         const QString name = row.value(QStringLiteral("name")).toString();
-        const QString config = row.indexOf(QStringLiteral("config")) >= 0 ? row.value(QStringLiteral("config")).toString()
-                                                                           : QString();
+        const QString config
+            = row.indexOf(QStringLiteral("config")) >= 0 ? row.value(QStringLiteral("config")).toString() : QString();
         QObject *object = newObject(className);
         if (!object) {
             qCritical() << QStringLiteral("Ne moze se kreirati objekat klase ") + className;
@@ -374,8 +375,9 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
     const int number = text.toInt();
     if (target->setProperty(propertyName.constData(), number)) {
         if (debug)
-            qDebug() << object->objectName()
-                     << QStringLiteral(" property `%1` set to value `%2`").arg(key, shownValue(QString::number(number)));
+            qDebug()
+                << object->objectName()
+                << QStringLiteral(" property `%1` set to value `%2`").arg(key, shownValue(QString::number(number)));
         return true;
     }
     qCritical() << target->objectName()
@@ -438,8 +440,8 @@ bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
 
     const QString signature = candidates.first();
     const int from = signature.indexOf(QLatin1Char('('));
-    const QStringList typeNames = signature.mid(from + 1, signature.lastIndexOf(QLatin1Char(')')) - from - 1)
-                                      .split(QLatin1Char(','));
+    const QStringList typeNames
+        = signature.mid(from + 1, signature.lastIndexOf(QLatin1Char(')')) - from - 1).split(QLatin1Char(','));
     QList<QByteArray> argumentTypes;
     QList<QVariant> values;
     QList<int> typeIds;
@@ -465,7 +467,7 @@ bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
             break;
         }
         const void *data = typeIds.at(j) == QMetaType::QVariant ? static_cast<const void *>(&values.at(j))
-                                                                 : values.at(j).constData();
+                                                                : values.at(j).constData();
         generic[count++] = QGenericArgument(argumentTypes.at(j).constData(), data);
     }
     QStringList shownArguments = arguments;

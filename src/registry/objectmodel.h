@@ -5,9 +5,9 @@
 
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 

@@ -11,20 +11,20 @@ class TestCommandLine : public QObject
 private slots:
     void defaults()
     {
-        const CommandLine line = CommandLine::parse({QStringLiteral("/usr/bin/kasa")});
+        const CommandLine line = CommandLine::parse({ QStringLiteral("/usr/bin/kasa") });
         QVERIFY(line.single);
         QVERIFY(!line.noGui);
         QVERIFY(!line.help);
         QCOMPARE(line.qss, QStringLiteral(":/style/pos.qss"));
         QVERIFY(line.active.isNull());
-        QCOMPARE(line.echoed, QStringList{"/usr/bin/kasa"});
+        QCOMPARE(line.echoed, QStringList { "/usr/bin/kasa" });
     }
 
     void options()
     {
-        const CommandLine line = CommandLine::parse(
-            {"kasa", "--multiple", "--db-type", "qpsql", "--db-name", "--help", "--db-password", "tajna", "--qss",
-             "a.qss", "--active", "5", "--no-gui", "--db-init", "unknown"});
+        const CommandLine line
+            = CommandLine::parse({ "kasa", "--multiple", "--db-type", "qpsql", "--db-name", "--help", "--db-password",
+                                   "tajna", "--qss", "a.qss", "--active", "5", "--no-gui", "--db-init", "unknown" });
         QVERIFY(!line.single);
         QCOMPARE(line.dbType, QStringLiteral("QPSQL"));
         // An option's value is taken whatever it looks like.
@@ -44,8 +44,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("single");
-        QTest::newRow("multiple then single") << QStringList{"kasa", "--multiple", "--single"} << true;
-        QTest::newRow("single then multiple") << QStringList{"kasa", "--single", "--multiple"} << false;
+        QTest::newRow("multiple then single") << QStringList { "kasa", "--multiple", "--single" } << true;
+        QTest::newRow("single then multiple") << QStringList { "kasa", "--single", "--multiple" } << false;
     }
 
     void lastOneWins()
@@ -57,7 +57,7 @@ private slots:
 
     void helpStopsTheScan()
     {
-        const CommandLine line = CommandLine::parse({"kasa", "--db-name", "x", "--help", "--db-host", "h"});
+        const CommandLine line = CommandLine::parse({ "kasa", "--db-name", "x", "--help", "--db-host", "h" });
         QVERIFY(line.help);
         QCOMPARE(line.dbName, QStringLiteral("x"));
         QVERIFY(line.dbHost.isNull());
@@ -65,9 +65,9 @@ private slots:
 
     void missingValueIsIgnored()
     {
-        const CommandLine line = CommandLine::parse({"kasa", "--db-name"});
+        const CommandLine line = CommandLine::parse({ "kasa", "--db-name" });
         QVERIFY(line.dbName.isNull());
-        QVERIFY(CommandLine::parse({"kasa", "--property"}).properties.isEmpty());
+        QVERIFY(CommandLine::parse({ "kasa", "--property" }).properties.isEmpty());
     }
 
     void property_data()
@@ -75,10 +75,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
-        QTest::newRow("name and value") << "mask:5" << "mask" << "5";
-        QTest::newRow("no colon") << "mask" << "mask" << "mask";
-        QTest::newRow("two colons") << "a:b:c" << "a" << "c";
-        QTest::newRow("empty value") << "a:" << "a" << "";
+        QTest::newRow("name and value") << "mask:5"
+                                        << "mask"
+                                        << "5";
+        QTest::newRow("no colon") << "mask"
+                                  << "mask"
+                                  << "mask";
+        QTest::newRow("two colons") << "a:b:c"
+                                    << "a"
+                                    << "c";
+        QTest::newRow("empty value") << "a:"
+                                     << "a"
+                                     << "";
     }
 
     void property()
@@ -86,8 +94,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, name);
         QFETCH(QString, value);
-        const CommandLine line = CommandLine::parse({"kasa", "--property", text});
-        QCOMPARE(line.properties, (Properties{qMakePair(name, value)}));
+        const CommandLine line = CommandLine::parse({ "kasa", "--property", text });
+        QCOMPARE(line.properties, (Properties { qMakePair(name, value) }));
     }
 };
 

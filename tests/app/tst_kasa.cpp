@@ -24,7 +24,7 @@ private:
     {
         const QString path = m_dir.filePath(name);
         QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {path});
+        sqlite.start(QStringLiteral("sqlite3"), { path });
         QFile schema(sourceFile(QStringLiteral("resources/sql/QSQLITE.sql")));
         if (!schema.open(QIODevice::ReadOnly))
             return QString();
@@ -65,7 +65,7 @@ private slots:
     {
         QByteArray out;
         QByteArray err;
-        QCOMPARE(run({"--multiple", "--db-name", "x", "--help"}, &out, &err), 0);
+        QCOMPARE(run({ "--multiple", "--db-name", "x", "--help" }, &out, &err), 0);
         const QList<QByteArray> lines = out.split('\n');
         QVERIFY(lines.at(0).endsWith("kasa"));
         QCOMPARE(lines.at(1), QByteArray("--multiple"));
@@ -80,7 +80,7 @@ private slots:
         const QString file = database(QStringLiteral("empty.sqlite"), QString());
         QByteArray out;
         QByteArray err;
-        QCOMPARE(run({"--no-gui", "--multiple", "--db-type", "qsqlite", "--db-name", file}, &out, &err), 1);
+        QCOMPARE(run({ "--no-gui", "--multiple", "--db-type", "qsqlite", "--db-name", file }, &out, &err), 1);
         QVERIFY2(err.contains("Greska definisanja objekata"), err.constData());
     }
 
@@ -88,8 +88,8 @@ private slots:
     {
         QByteArray out;
         QByteArray err;
-        QCOMPARE(run({"--no-gui", "--multiple", "--db-type", "qmysql", "--db-host", "127.0.0.1", "--db-name",
-                      "kasa_none", "--db-password", "x"},
+        QCOMPARE(run({ "--no-gui", "--multiple", "--db-type", "qmysql", "--db-host", "127.0.0.1", "--db-name",
+                       "kasa_none", "--db-password", "x" },
                      &out, &err),
                  1);
         QVERIFY2(err.contains("Greska povezivanja sa bazom podataka"), err.constData());
@@ -104,7 +104,7 @@ private slots:
             "(3, '/gui', 'a', 'MainWindow', 'kasa', 'init()', 3);"
             "INSERT INTO object_property (id, object_id, name, value) VALUES (1, 2, 'singleShot', 'true');");
         const QString file = database(QStringLiteral("scenario.sqlite"), rows);
-        QProcess *process = start({"--no-gui", "--multiple", "--db-type", "qsqlite", "--db-name", file});
+        QProcess *process = start({ "--no-gui", "--multiple", "--db-type", "qsqlite", "--db-name", file });
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += process->readAllStandardOutput()).contains("property `singleShot` set"),
                                  30000);
@@ -126,18 +126,18 @@ private slots:
             QSKIP("port 11979 is taken on this machine");
         probe.close();
 
-        const QString rows = QStringLiteral(
-            "INSERT INTO object (id, path, \"group\", class, name, config, active) VALUES "
-            "(1, '/t', 'a', 'Timer', 'tajmer', NULL, 3);");
+        const QString rows
+            = QStringLiteral("INSERT INTO object (id, path, \"group\", class, name, config, active) VALUES "
+                             "(1, '/t', 'a', 'Timer', 'tajmer', NULL, 3);");
         const QString file = database(QStringLiteral("guard.sqlite"), rows);
-        QProcess *first = start({"--no-gui", "--db-type", "qsqlite", "--db-name", file});
+        QProcess *first = start({ "--no-gui", "--db-type", "qsqlite", "--db-name", file });
         QByteArray firstOut;
         // Without a configured handler the loader's lines go to standard error.
         QTRY_VERIFY_WITH_TIMEOUT((firstOut += first->readAllStandardError()).contains("object_connection"), 30000);
 
         QByteArray out;
         QByteArray err;
-        QCOMPARE(run({"--no-gui", "--db-type", "qsqlite", "--db-name", file}, &out, &err), 1);
+        QCOMPARE(run({ "--no-gui", "--db-type", "qsqlite", "--db-name", file }, &out, &err), 1);
         QVERIFY2(err.contains("Aplikacija je vec pokrenuta"), err.constData());
         // The running instance took the word and found no window to raise.
         QTest::qWait(200);

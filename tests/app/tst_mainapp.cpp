@@ -37,7 +37,8 @@ private slots:
         LogCapture log;
         MainApp app;
         app.init();
-        QVERIFY(app.property("error").toString().startsWith(QStringLiteral("Greska povezivanja sa bazom podataka\r\n")));
+        QVERIFY(
+            app.property("error").toString().startsWith(QStringLiteral("Greska povezivanja sa bazom podataka\r\n")));
         QVERIFY(!log.contains(QStringLiteral("Učitavanje objekata")));
     }
 

@@ -9,7 +9,7 @@ class TestFormats : public QObject
 private slots:
     void patternsIgnoreFormatType()
     {
-        for (auto type : {QLocale::LongFormat, QLocale::ShortFormat, QLocale::NarrowFormat}) {
+        for (auto type : { QLocale::LongFormat, QLocale::ShortFormat, QLocale::NarrowFormat }) {
             QCOMPARE(dateFormat(type), QStringLiteral("yyyy-MM-dd"));
             QCOMPARE(timeFormat(type), QStringLiteral("HH:mm:ss"));
             QCOMPARE(dateTimeFormat(type), QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -55,7 +55,7 @@ static QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-static void customHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
+static void customHandler(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 class TestMessageHandler : public QObject
 {

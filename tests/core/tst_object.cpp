@@ -20,7 +20,7 @@ class SpeakingObject : public Object, public Speaker
     Q_OBJECT
     Q_INTERFACES(Speaker)
 public:
-    void speak() override {}
+    void speak() override { }
 };
 
 class EchoDevice : public RemoteDevice

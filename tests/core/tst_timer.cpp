@@ -67,10 +67,14 @@ private slots:
         QTest::addColumn<QString>("now");
         QTest::addColumn<QString>("time");
         QTest::addColumn<int>("wait");
-        QTest::newRow("a minute before") << "07:59:00.000" << "08:00:00.000" << 60000;
-        QTest::newRow("a second after") << "08:00:01.000" << "08:00:00.000" << 86399000;
-        QTest::newRow("exactly at") << "08:00:00.000" << "08:00:00.000" << 0;
-        QTest::newRow("just before midnight") << "23:59:59.999" << "00:00:00.000" << 1;
+        QTest::newRow("a minute before") << "07:59:00.000"
+                                         << "08:00:00.000" << 60000;
+        QTest::newRow("a second after") << "08:00:01.000"
+                                        << "08:00:00.000" << 86399000;
+        QTest::newRow("exactly at") << "08:00:00.000"
+                                    << "08:00:00.000" << 0;
+        QTest::newRow("just before midnight") << "23:59:59.999"
+                                              << "00:00:00.000" << 1;
     }
 
     void scheduleNext()

@@ -9,8 +9,8 @@
 #include "gui/vboxlayout.h"
 #include "registry/objectmodel.h"
 
-#include <QAction>
 #include "screenshot.h"
+#include <QAction>
 
 #include <QApplication>
 #include <QCheckBox>

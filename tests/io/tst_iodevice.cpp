@@ -31,7 +31,7 @@ private slots:
         QCOMPARE(port.written(), QByteArray("ab"));
         QSignalSpy up(&driver, &FakeDevice::received);
         port.feed("cd");
-        QCOMPARE(driver.reads(), QList<QByteArray>{QByteArray("cd")});
+        QCOMPARE(driver.reads(), QList<QByteArray> { QByteArray("cd") });
 
         // A second connectIO doubles both links.
         driver.connectIO(QStringLiteral("/port"));

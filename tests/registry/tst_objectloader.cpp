@@ -48,17 +48,17 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("property and call") << "count=5;start()" << 5 << QString() << QStringList{"start()"};
+        QTest::newRow("property and call") << "count=5;start()" << 5 << QString() << QStringList { "start()" };
         QTest::newRow("empty item skipped") << "count=2;;label=a" << 2 << "a" << QStringList();
         QTest::newRow("percent-decoded value") << "label=a%3Db%3Bc+d" << 0 << "a=b;c+d" << QStringList();
         QTest::newRow("utf-8 value") << "label=%C4%8D" << 0 << QString::fromUtf8("\u010d") << QStringList();
-        QTest::newRow("decoded argument") << "setSlave(/serial%2Debds)" << 0 << QString()
-                                          << QStringList{"setSlave(/serial-ebds)"};
-        QTest::newRow("two arguments") << "pair(x,7)" << 0 << QString() << QStringList{"pair(x,7)"};
-        QTest::newRow("byte array argument") << "bytes(AB)" << 0 << QString() << QStringList{"bytes(4142)"};
-        QTest::newRow("argument to a slot without parameters") << "start(1)" << 0 << QString()
-                                                               << QStringList{"start()"};
-        QTest::newRow("invoke key") << "invoke=start()" << 0 << QString() << QStringList{"start()"};
+        QTest::newRow("decoded argument")
+            << "setSlave(/serial%2Debds)" << 0 << QString() << QStringList { "setSlave(/serial-ebds)" };
+        QTest::newRow("two arguments") << "pair(x,7)" << 0 << QString() << QStringList { "pair(x,7)" };
+        QTest::newRow("byte array argument") << "bytes(AB)" << 0 << QString() << QStringList { "bytes(4142)" };
+        QTest::newRow("argument to a slot without parameters")
+            << "start(1)" << 0 << QString() << QStringList { "start()" };
+        QTest::newRow("invoke key") << "invoke=start()" << 0 << QString() << QStringList { "start()" };
         QTest::newRow("value trimmed") << "count= 9 " << 9 << QString() << QStringList();
     }
 
@@ -79,14 +79,20 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("message");
-        QTest::newRow("bare name") << "start" << "\"target\" \"method start not recognized start \"";
-        QTest::newRow("two equal signs") << "a=b=c" << "\"target\" \"method a=b=c not recognized a=b=c \"";
-        QTest::newRow("unknown method") << "stop()" << "\"target\" \"method stop not found\"";
-        QTest::newRow("blank before parenthesis") << "start ()" << "\"target\" \"method start  not found\"";
+        QTest::newRow("bare name") << "start"
+                                   << "\"target\" \"method start not recognized start \"";
+        QTest::newRow("two equal signs") << "a=b=c"
+                                         << "\"target\" \"method a=b=c not recognized a=b=c \"";
+        QTest::newRow("unknown method") << "stop()"
+                                        << "\"target\" \"method stop not found\"";
+        QTest::newRow("blank before parenthesis") << "start ()"
+                                                  << "\"target\" \"method start  not found\"";
         QTest::newRow("same arity overloads")
-            << "twin(1)" << "\"target\" \"too many possible methods with name twin(int),twin(QString)\"";
+            << "twin(1)"
+            << "\"target\" \"too many possible methods with name twin(int),twin(QString)\"";
         QTest::newRow("with and without parameter")
-            << "maybe(1)" << "\"target\" \"too many possible methods with name maybe(),maybe(int)\"";
+            << "maybe(1)"
+            << "\"target\" \"too many possible methods with name maybe(),maybe(int)\"";
     }
 
     void failures()
@@ -107,7 +113,7 @@ private slots:
         owner.is(QStringLiteral("QSerialPort"), &companion);
         ObjectModel::instance()->init(&owner, QStringLiteral("QSerialPort::count=4;QSerialPort::start()"));
         QCOMPARE(companion.m_count, 4);
-        QCOMPARE(companion.calls, QStringList{"start()"});
+        QCOMPARE(companion.calls, QStringList { "start()" });
         QCOMPARE(owner.m_count, 0);
 
         QTest::ignoreMessage(QtCriticalMsg, "\"target\" Nije Klasa  (\"Printer\", \"count\")");
@@ -146,7 +152,7 @@ private slots:
         Target target;
         ObjectModel::instance()->registerObject(QStringLiteral("/t"), &target);
         QVERIFY(ObjectModel::instance()->invokeObjectMethod(QStringLiteral("/t"), QStringLiteral("start()")));
-        QCOMPARE(target.calls, QStringList{"start()"});
+        QCOMPARE(target.calls, QStringList { "start()" });
         ObjectModel::instance()->pathMap.clear();
     }
 };

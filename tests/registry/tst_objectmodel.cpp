@@ -46,7 +46,8 @@ private slots:
 
         QTest::ignoreMessage(QtCriticalMsg, "\"Class Missing does not exist\"");
         QCOMPARE(ObjectModel::newObject(QStringLiteral("Missing")), nullptr);
-        QTest::ignoreMessage(QtCriticalMsg,
+        QTest::ignoreMessage(
+            QtCriticalMsg,
             "\" Cannot create instance of class NotCreatable, is constuctor declared with Q_INVOKABLE?\"");
         QCOMPARE(ObjectModel::newObject(QStringLiteral("NotCreatable")), nullptr);
         QTest::ignoreMessage(QtCriticalMsg, "\"Class QString does not inherit QObject\"");
@@ -74,8 +75,7 @@ private slots:
 
         QTest::ignoreMessage(QtWarningMsg, "\"Search object error, object with path /Port not found\"");
         QCOMPARE(model->findObject(QStringLiteral("/Port")), nullptr);
-        QTest::ignoreMessage(QtWarningMsg,
-                             "\"Search object error, object with path 12 and class QWidget not found\"");
+        QTest::ignoreMessage(QtWarningMsg, "\"Search object error, object with path 12 and class QWidget not found\"");
         QCOMPARE(model->findObject(QStringLiteral("12"), QStringLiteral("QWidget")), nullptr);
         QCOMPARE(model->findClass(QStringLiteral("Object")).size(), 2);
         QVERIFY(model->findClass(QStringLiteral("QWidget")).isEmpty());

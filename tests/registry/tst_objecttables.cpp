@@ -59,12 +59,11 @@ private slots:
             QSKIP(TestDatabase::skipReason());
         TestDatabase database(driver);
         QVERIFY(database.open());
-        QVERIFY(exec(QStringLiteral(
-            "INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
-            "(1, '/a', 'g', 'Node', 'first', 'label=x%3By;start()', 1),"
-            "(2, NULL, 'g', 'Node', 'second', NULL, 2),"
-            "(3, '/off', 'g', 'Node', 'inactive', NULL, 0),"
-            "(4, '/bad', 'g', 'NoSuchClass', 'bad', NULL, 1)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
+                                    "(1, '/a', 'g', 'Node', 'first', 'label=x%3By;start()', 1),"
+                                    "(2, NULL, 'g', 'Node', 'second', NULL, 2),"
+                                    "(3, '/off', 'g', 'Node', 'inactive', NULL, 0),"
+                                    "(4, '/bad', 'g', 'NoSuchClass', 'bad', NULL, 1)")));
         QVERIFY(exec(QStringLiteral("INSERT INTO object_property (id, object_id, name, value) VALUES "
                                     "(1, 2, 'label', 'a%3Db'), (2, 2, '', 'pong(%41)')")));
         QVERIFY(exec(QStringLiteral(
@@ -78,7 +77,7 @@ private slots:
         LogCapture log;
         model->loadTable();
         QVERIFY2(log.contains(QStringLiteral("Ne moze se kreirati objekat klase NoSuchClass")), qPrintable(log.text()));
-        QCOMPARE(model->pathMap.keys(), (QStringList{"/2", "/a"}));
+        QCOMPARE(model->pathMap.keys(), (QStringList { "/2", "/a" }));
         auto *first = qobject_cast<Node *>(model->findObject(QStringLiteral("/a")));
         auto *second = qobject_cast<Node *>(model->findObject(QStringLiteral("2")));
         QVERIFY(first && second);
@@ -87,28 +86,28 @@ private slots:
         QCOMPARE(first->property("configString").toString(), QStringLiteral("label=x%3By;start()"));
 
         model->loadConnections();
-        QVERIFY(log.contains(
-            QStringLiteral("error connecting signal ping(QString) of /a to slot 1pong(QString) of 2, connection 2 failed")));
+        QVERIFY(log.contains(QStringLiteral(
+            "error connecting signal ping(QString) of /a to slot 1pong(QString) of 2, connection 2 failed")));
         QVERIFY(log.contains(QStringLiteral(" emiter object id: /missing not found")));
 
         model->configureObjects();
         QCOMPARE(first->m_label, QStringLiteral("x;y"));
-        QCOMPARE(first->calls, QStringList{"start()"});
+        QCOMPARE(first->calls, QStringList { "start()" });
         // Property rows are taken as they are; a row without a name is a call with decoded arguments.
         QCOMPARE(second->m_label, QStringLiteral("a%3Db"));
-        QCOMPARE(second->calls, QStringList{"pong(A)"});
+        QCOMPARE(second->calls, QStringList { "pong(A)" });
 
         emit first->ping(QStringLiteral("hi"));
-        QCOMPARE(second->calls, (QStringList{"pong(A)", "pong(hi)"}));
-        QCOMPARE(first->calls, QStringList{"start()"});
+        QCOMPARE(second->calls, (QStringList { "pong(A)", "pong(hi)" }));
+        QCOMPARE(first->calls, QStringList { "start()" });
     }
 
     void activityMask_data()
     {
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("default") << "3" << QStringList{"/1", "/2", "/3"};
-        QTest::newRow("bit 1 only") << "2" << QStringList{"/2", "/3"};
+        QTest::newRow("default") << "3" << QStringList { "/1", "/2", "/3" };
+        QTest::newRow("bit 1 only") << "2" << QStringList { "/2", "/3" };
         QTest::newRow("not a number") << "x" << QStringList();
     }
 
