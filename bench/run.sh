@@ -7,8 +7,7 @@ kasa_install "${KASA_PACKAGES[@]}"
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=OFF -DKASA_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
-for bench in "$build"/bench/*/bench_*; do
-    [ -f "$bench" ] && [ -x "$bench" ] || continue
+for bench in $(find "$build/bench" -maxdepth 2 -type f -executable -name 'bench_*' | sort); do
     echo "== $(basename "$bench")"
     "$bench"
 done
