@@ -4,6 +4,7 @@
 #include "scriptedprompt.h"
 
 #include <QAtomicInteger>
+#include <QPair>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
@@ -28,6 +29,13 @@ public:
         QTest::addColumn<QString>("driver");
         QTest::newRow("sqlite") << QStringLiteral("QSQLITE");
         QTest::newRow("mysql") << QStringLiteral("QMYSQL");
+    }
+
+    // Each driver with the prefix of its row names, for data tables that have more columns than the driver.
+    static QList<QPair<QByteArray, QString>> drivers()
+    {
+        return {{QByteArrayLiteral("sqlite: "), QStringLiteral("QSQLITE")},
+                {QByteArrayLiteral("mysql: "), QStringLiteral("QMYSQL")}};
     }
 
     // A name no other test process uses at the same time.

@@ -210,9 +210,9 @@ private slots:
         QTest::addColumn<SqlWhere>("where");
         QTest::addColumn<QString>("ids");
 
-        const QStringList drivers { QStringLiteral("QSQLITE"), QStringLiteral("QMYSQL") };
-        for (const QString &driver : drivers) {
-            const QByteArray tag = driver == QLatin1String("QMYSQL") ? "mysql: " : "sqlite: ";
+        for (const auto &entry : TestDatabase::drivers()) {
+            const QByteArray tag = entry.first;
+            const QString driver = entry.second;
             auto row = [&](const char *name) -> QTestData & { return QTest::newRow(tag + name) << driver; };
             row("all") << SqlWhere() << "1,2,3,4";
             row("none") << !SqlWhere() << "";

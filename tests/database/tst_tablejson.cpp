@@ -58,9 +58,9 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("children");
         QTest::addColumn<QString>("itemsKey");
-        const QStringList drivers { QStringLiteral("QSQLITE"), QStringLiteral("QMYSQL") };
-        for (const QString &driver : drivers) {
-            const QByteArray tag = driver == QLatin1String("QMYSQL") ? "mysql: " : "sqlite: ";
+        for (const auto &entry : TestDatabase::drivers()) {
+            const QByteArray tag = entry.first;
+            const QString driver = entry.second;
             QTest::newRow(tag + "table keys") << driver << "payment,document_item"
                                               << "document_item";
             QTest::newRow(tag + "own key") << driver << "payment,document_item:items"
@@ -109,9 +109,9 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("expected");
-        const QStringList drivers { QStringLiteral("QSQLITE"), QStringLiteral("QMYSQL") };
-        for (const QString &driver : drivers) {
-            const QByteArray tag = driver == QLatin1String("QMYSQL") ? "mysql: " : "sqlite: ";
+        for (const auto &entry : TestDatabase::drivers()) {
+            const QByteArray tag = entry.first;
+            const QString driver = entry.second;
             auto row = [&](const char *name) -> QTestData & { return QTest::newRow(tag + name) << driver; };
             row("no such id") << "document"
                               << "document_item"
