@@ -1,3 +1,4 @@
+#include "app/applog.h"
 #include "app/commandline.h"
 #include "app/mainapp.h"
 #include "core/secret.h"
@@ -46,7 +47,7 @@ void loadStyleSheet(QApplication *app, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Nije pronadjen fajl " + path;
+        qCWarning(lcApp) << "Nije pronadjen fajl " + path;
         return;
     }
     QByteArray bytes = file.readAll();
@@ -70,7 +71,7 @@ int showError(const QString &text, bool gui)
     } else {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
-    qDebug() << text;
+    qCDebug(lcApp) << text;
     return 1;
 }
 
@@ -91,8 +92,9 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     applySettings(line);
     if (line.help) {
-        qDebug() << "Help nije zavrsen, imas --active --qss --db-password --db-username --db-host --db-type --single "
-                    "--no-gui --db-init";
+        qCDebug(lcApp)
+            << "Help nije zavrsen, imas --active --qss --db-password --db-username --db-host --db-type --single "
+               "--no-gui --db-init";
         return 0;
     }
 
@@ -107,10 +109,10 @@ int main(int argc, char *argv[])
     }
     const bool gui = !line.noGui;
 
-    qDebug() << "Working dir: " << QDir::currentPath();
-    qDebug() << "Application: " << QCoreApplication::applicationDirPath() << QT_VERSION
-             << QCoreApplication::applicationPid();
-    qDebug() << "QThread: " << QThread::currentThread();
+    qCDebug(lcApp) << "Working dir: " << QDir::currentPath();
+    qCDebug(lcApp) << "Application: " << QCoreApplication::applicationDirPath() << QT_VERSION
+                   << QCoreApplication::applicationPid();
+    qCDebug(lcApp) << "QThread: " << QThread::currentThread();
     QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::Montenegro));
 
     TcpServer *guard = nullptr;
@@ -131,9 +133,9 @@ int main(int argc, char *argv[])
     for (const auto &property : line.properties) {
         app->setProperty(property.first.toLatin1().constData(), property.second);
         if (isSecretName(property.first))
-            qCritical() << "Dinamicka osobina" << qMakePair(property.first, maskedSecret(property.second));
+            qCCritical(lcApp) << "Dinamicka osobina" << qMakePair(property.first, maskedSecret(property.second));
         else
-            qCritical() << "Dinamicka osobina" << property;
+            qCCritical(lcApp) << "Dinamicka osobina" << property;
     }
 
     auto mainApp = std::make_unique<MainApp>();

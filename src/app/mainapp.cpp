@@ -1,4 +1,5 @@
 #include "mainapp.h"
+#include "app/applog.h"
 
 #include "app/modules.h"
 #include "database/baza.h"
@@ -45,13 +46,13 @@ void MainApp::setClipboardText(QString text)
 {
     QClipboard *board = clipboard();
     if (!board) {
-        qWarning() << objectName() << "Nema clipboard-a bez graficke sesije";
+        qCWarning(lcApp) << objectName() << "Nema clipboard-a bez graficke sesije";
         return;
     }
     if (board->text(QClipboard::Clipboard) == text)
         return;
     board->setText(text, QClipboard::Clipboard);
-    qDebug() << objectName() << " Kopiran tekst u clipboard " << text;
+    qCDebug(lcApp) << objectName() << " Kopiran tekst u clipboard " << text;
     emit clipboardTextChanged(text);
 }
 
@@ -66,7 +67,7 @@ void MainApp::makeConnection(QString sender, QString signal, QString receiver, Q
     QObject *to = ObjectModel::instance()->findObject(receiver);
     if (!from || !to)
         return;
-    qDebug() << "Uspostavljanje konekcije" << from->objectName() << to->objectName();
+    qCDebug(lcApp) << "Uspostavljanje konekcije" << from->objectName() << to->objectName();
     QObject::connect(from, signal.toUtf8().constData(), to, slot.toUtf8().constData(), Qt::AutoConnection);
 }
 
@@ -86,7 +87,7 @@ void MainApp::registerObjects()
 void MainApp::serverCommand(QByteArray command)
 {
     if (command != QByteArrayLiteral("morvant")) {
-        qDebug() << objectName() << "nepoznata naredba za instancu" << command;
+        qCDebug(lcApp) << objectName() << "nepoznata naredba za instancu" << command;
         return;
     }
     const QList<QObject *> windows = ObjectModel::instance()->findClass(QStringLiteral("MainWindow"));
@@ -103,17 +104,17 @@ void MainApp::serverCommand(QByteArray command)
 
 void MainApp::fail(const QString &message)
 {
-    qCritical() << message;
+    qCCritical(lcApp) << message;
     setProperty("error", message);
 }
 
 void MainApp::init()
 {
-    qDebug() << "Version: " << buildStamp();
+    qCDebug(lcApp) << "Version: " << buildStamp();
     registerObjects();
     setObjectName(QStringLiteral("Aplikacija"));
     setProperty("id", 0);
-    qDebug() << "Library path: " << QCoreApplication::libraryPaths();
+    qCDebug(lcApp) << "Library path: " << QCoreApplication::libraryPaths();
 
     Baza *baza = Baza::instance();
     baza->setObjectName(QStringLiteral("Database"));
@@ -137,7 +138,7 @@ void MainApp::init()
         for (QObject *object : model->findClass(QStringLiteral("QThread"))) {
             auto *thread = qobject_cast<QThread *>(object);
             if (thread && !thread->isRunning())
-                qWarning() << thread->objectName() << " - nit nije pokrenuta";
+                qCWarning(lcApp) << thread->objectName() << " - nit nije pokrenuta";
         }
         return;
     }

@@ -1,4 +1,5 @@
 #include "jobmonitor.h"
+#include "core/corelog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -51,7 +52,7 @@ int JobMonitor::taskCount() const
 
 void JobMonitor::startProgress(QString name, int jobs)
 {
-    qDebug() << objectName() << "Starting action " << name << jobs << " job(s)";
+    qCDebug(lcCore) << objectName() << "Starting action " << name << jobs << " job(s)";
     emit guiStartProgress(name, jobs);
     if (showForm())
         emit guiShow();
@@ -59,23 +60,23 @@ void JobMonitor::startProgress(QString name, int jobs)
 
 void JobMonitor::startJob(QString name, int tasks)
 {
-    qDebug() << objectName() << "Starting joob " << name << tasks << " task(s)";
+    qCDebug(lcCore) << objectName() << "Starting joob " << name << tasks << " task(s)";
     emit guiStartJob(name, tasks);
 }
 
 void JobMonitor::nextTask(QString name)
 {
     if (!name.isEmpty())
-        qDebug() << objectName() << "Starting task " << name;
+        qCDebug(lcCore) << objectName() << "Starting task " << name;
     emit guiNextTask(name);
 }
 
 void JobMonitor::endProgress(QString message, int error)
 {
     if (!message.isEmpty())
-        qWarning() << objectName() << "kraj operacije, poruka:" << message;
+        qCWarning(lcCore) << objectName() << "kraj operacije, poruka:" << message;
     else
-        qDebug() << objectName() << "kraj operacije.";
+        qCDebug(lcCore) << objectName() << "kraj operacije.";
     emit guiEndProgress(message, error);
 }
 

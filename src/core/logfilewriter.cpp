@@ -1,4 +1,5 @@
 #include "logfilewriter.h"
+#include "core/corelog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -39,7 +40,7 @@ bool LogFileWriter::append(const QString &text)
     if (m_reporting)
         return false;
     m_reporting = true;
-    qCritical() << objectName() << "Unable to open log file" << m_file.errorString();
+    qCCritical(lcCore) << objectName() << "Unable to open log file" << m_file.errorString();
     m_reporting = false;
     return false;
 }

@@ -1,4 +1,5 @@
 #include "timer.h"
+#include "core/corelog.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -23,7 +24,7 @@ void Timer::wait()
         connect(this, &QTimer::timeout, m_loop, &QEventLoop::quit);
     }
     if (m_loop->isRunning()) {
-        qWarning() << objectName() << "cekanje je vec pokrenuto";
+        qCWarning(lcCore) << objectName() << "cekanje je vec pokrenuto";
         return;
     }
     setSingleShot(true);
@@ -34,7 +35,7 @@ void Timer::wait()
 void Timer::stopWaiting()
 {
     if (!m_loop) {
-        qWarning() << objectName() << "funkcija stopWaiting nije izvrsena jer cekanje nije pokrenuto";
+        qCWarning(lcCore) << objectName() << "funkcija stopWaiting nije izvrsena jer cekanje nije pokrenuto";
         return;
     }
     m_loop->quit();

@@ -1,4 +1,5 @@
 #include "timerat.h"
+#include "core/corelog.h"
 
 #include "core/clock.h"
 
@@ -44,12 +45,12 @@ void TimerAt::scheduleNext()
     if (m_firing && wait < kEarlyFiring)
         wait += kDay;
     start(wait);
-    qDebug() << objectName() << "zakazujem tajmer za " << QTime(0, 0).addMSecs(wait);
+    qCDebug(lcCore) << objectName() << "zakazujem tajmer za " << QTime(0, 0).addMSecs(wait);
 }
 
 void TimerAt::setTime(QTime time)
 {
-    qDebug() << objectName() << "podesava se vrijeme na " << time;
+    qCDebug(lcCore) << objectName() << "podesava se vrijeme na " << time;
     if (time == m_time)
         return;
     m_time = time;
@@ -64,7 +65,7 @@ void TimerAt::setDelay(QTime delay)
         return;
     m_delay = delay;
     if (m_time.isNull()) {
-        qCritical() << objectName() << " Prvo treba podesiti time, pa zatim delay";
+        qCCritical(lcCore) << objectName() << " Prvo treba podesiti time, pa zatim delay";
     } else {
         const int elapsed = msecsBetween(m_time, Clock::time());
         const int window = msecsBetween(m_time, m_delay);

@@ -1,4 +1,5 @@
 #include "baza.h"
+#include "database/databaselog.h"
 
 #include "core/clock.h"
 #include "core/jobmonitor.h"
@@ -161,23 +162,24 @@ QSqlDatabase Baza::threadConnection()
         return QSqlDatabase::database();
     if (sharesDefaultConnection()) {
         // Qt refuses a connection to the thread that did not open it, and a second one would be another database.
-        qCritical() << objectName() << "Baza u memoriji nema konekciju za nit" << threadName() << threadObjectName();
+        qCCritical(lcDatabase) << objectName() << "Baza u memoriji nema konekciju za nit" << threadName()
+                               << threadObjectName();
         return QSqlDatabase();
     }
     const QString name = threadName();
     if (!QSqlDatabase::contains(name)) {
-        qWarning() << "Nit nema svoju db konekciju, kreiram novu" << name << threadObjectName();
+        qCWarning(lcDatabase) << "Nit nema svoju db konekciju, kreiram novu" << name << threadObjectName();
         openThreadConnection();
     }
     QSqlDatabase db = QSqlDatabase::database(name);
     if (db.isOpen())
         return db;
-    qWarning() << objectName() << "Konekcija nije otvorena, otvaram" << name;
+    qCWarning(lcDatabase) << objectName() << "Konekcija nije otvorena, otvaram" << name;
     if (db.open())
         return db;
     // The thread keeps its own (closed) connection: its statements fail and are logged, and the default
     // connection is never used from two threads.
-    qCritical() << objectName() << "Ne mogu da otvorim novu konekciju, vracam default";
+    qCCritical(lcDatabase) << objectName() << "Ne mogu da otvorim novu konekciju, vracam default";
     return db;
 }
 
@@ -185,12 +187,12 @@ bool Baza::openThreadConnection()
 {
     const QString name = threadName();
     if (QSqlDatabase::contains(name)) {
-        qWarning() << objectName() << "Konekcija za nit vec postoji" << name << threadObjectName()
-                   << "Aktivne konekcije " << QSqlDatabase::connectionNames();
+        qCWarning(lcDatabase) << objectName() << "Konekcija za nit vec postoji" << name << threadObjectName()
+                              << "Aktivne konekcije " << QSqlDatabase::connectionNames();
         return true;
     }
-    qDebug() << objectName() << "Aktivne konekcije " << QSqlDatabase::connectionNames() << "Kreiram konekciju za nit..."
-             << name << threadObjectName();
+    qCDebug(lcDatabase) << objectName() << "Aktivne konekcije " << QSqlDatabase::connectionNames()
+                        << "Kreiram konekciju za nit..." << name << threadObjectName();
     const bool opened = openConnection(name, false);
     if (!isMainThread()) {
         // A thread that ends without closing its connection leaves no stale connection for a later thread
@@ -219,19 +221,19 @@ void Baza::closeThreadConnection()
 {
     const QString name = threadName();
     if (isMainThread() || sharesDefaultConnection()) {
-        qWarning() << objectName() << "Pokrenuto zatvaranje glavne konekcije, greska?? Aktivne konekcije "
-                   << QSqlDatabase::connectionNames();
+        qCWarning(lcDatabase) << objectName() << "Pokrenuto zatvaranje glavne konekcije, greska?? Aktivne konekcije "
+                              << QSqlDatabase::connectionNames();
         return;
     }
     if (!QSqlDatabase::contains(name)) {
-        qWarning() << objectName() << "Konekcija za nit NE postoji" << name << threadObjectName()
-                   << "Aktivne konekcije " << QSqlDatabase::connectionNames();
+        qCWarning(lcDatabase) << objectName() << "Konekcija za nit NE postoji" << name << threadObjectName()
+                              << "Aktivne konekcije " << QSqlDatabase::connectionNames();
         return;
     }
-    qDebug() << objectName() << "Zatvaram konekciju za nit..." << name << threadObjectName() << "Aktivne konekcije "
-             << QSqlDatabase::connectionNames();
+    qCDebug(lcDatabase) << objectName() << "Zatvaram konekciju za nit..." << name << threadObjectName()
+                        << "Aktivne konekcije " << QSqlDatabase::connectionNames();
     if (transactionDepth(QSqlDatabase::database(name, false)) > 0)
-        qWarning() << objectName() << "Zatvara se konekcija sa otvorenom transakcijom" << name;
+        qCWarning(lcDatabase) << objectName() << "Zatvara se konekcija sa otvorenom transakcijom" << name;
     removeConnection(name);
 }
 
@@ -259,22 +261,22 @@ bool Baza::dbConnect()
 
 bool Baza::openConnection(const QString &name, bool firstRun)
 {
-    qDebug() << "Podesavanje baze podataka - " << dbType;
+    qCDebug(lcDatabase) << "Podesavanje baze podataka - " << dbType;
     QSqlDatabase db = registerConnection(name);
     const bool isSqlite = dbType == sqlite;
     const bool inMemory = isSqlite && dbName == memory;
     for (;;) {
         if (db.isOpen()) {
-            qDebug() << objectName() << "Reconnect...";
+            qCDebug(lcDatabase) << objectName() << "Reconnect...";
             db.close();
         }
-        qDebug() << "Podesavanje parametara za povezivanje";
+        qCDebug(lcDatabase) << "Podesavanje parametara za povezivanje";
         db.setHostName(dbHost);
         db.setDatabaseName(dbName);
         db.setUserName(dbUsername);
         db.setPassword(dbPassword);
         if (isSqlite && firstRun && !inMemory && !QFile::exists(dbName)) {
-            qDebug() << "Kreiram bazu is upita";
+            qCDebug(lcDatabase) << "Kreiram bazu is upita";
             if (!db.open())
                 break;
             // One transaction instead of one per statement: the file is written once, not once per table.
@@ -284,11 +286,11 @@ bool Baza::openConnection(const QString &name, bool firstRun)
             dbInitScenario();
             db.close();
         }
-        qDebug() << "Otvaranje konekcije sa bazom podataka" << db;
+        qCDebug(lcDatabase) << "Otvaranje konekcije sa bazom podataka" << db;
         QElapsedTimer timer;
         timer.start();
         if (db.open()) {
-            qDebug() << objectName() << "Konekcija otvorena za " << timer.elapsed() << "ms";
+            qCDebug(lcDatabase) << objectName() << "Konekcija otvorena za " << timer.elapsed() << "ms";
             if (inMemory && firstRun) {
                 // A database in memory starts empty every time: it gets the schema on the connection that stays.
                 dbExecFile(scripts + dbType + QStringLiteral(".sql"));
@@ -301,17 +303,17 @@ bool Baza::openConnection(const QString &name, bool firstRun)
             break;
         if (!dbConnectRoot())
             break;
-        qDebug() << objectName() << "Povezan root korisnik... kreiram bazu";
+        qCDebug(lcDatabase) << objectName() << "Povezan root korisnik... kreiram bazu";
         if (!dbCreateDatabase())
             break;
-        qDebug() << objectName() << "Baza kreirana... pravim korisnika";
+        qCDebug(lcDatabase) << objectName() << "Baza kreirana... pravim korisnika";
         if (dbCreateUser() && dbGrantUser())
-            qDebug() << objectName() << "Kreiran korisnik i dodijeljena prava";
-        qDebug() << objectName() << "Inicijalizacija baze...";
+            qCDebug(lcDatabase) << objectName() << "Kreiran korisnik i dodijeljena prava";
+        qCDebug(lcDatabase) << objectName() << "Inicijalizacija baze...";
         if (!dbInitScenario())
             break;
     }
-    qCritical() << "Greska povezivanja sa serverom" << db.lastError().text();
+    qCCritical(lcDatabase) << "Greska povezivanja sa serverom" << db.lastError().text();
     return false;
 }
 
@@ -323,16 +325,16 @@ bool Baza::dbConnect(QString name, QString type, QString host, QString database,
     db.setUserName(username);
     db.setPassword(password);
     if (db.open()) {
-        qDebug() << objectName() << "Otvorena konekcija " << type << name;
+        qCDebug(lcDatabase) << objectName() << "Otvorena konekcija " << type << name;
         return true;
     }
-    qWarning() << objectName() << "Greska otvaranja konekcije " << type << name << db.lastError();
+    qCWarning(lcDatabase) << objectName() << "Greska otvaranja konekcije " << type << name << db.lastError();
     return false;
 }
 
 bool Baza::dbConnectRoot()
 {
-    qDebug() << "Povezivanje sa bazom (root) " << dbType;
+    qCDebug(lcDatabase) << "Povezivanje sa bazom (root) " << dbType;
     const QString name = QString::fromLatin1(QSqlDatabase::defaultConnection);
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : registerConnection(name);
     Prompt::Question question;
@@ -350,10 +352,10 @@ bool Baza::dbConnectRoot()
         db.setDatabaseName(QString());
         db.setUserName(QStringLiteral("root"));
         db.setPassword(answer.text);
-        qDebug() << "Otvaranje konekcije sa bazom podataka (root)" << db;
+        qCDebug(lcDatabase) << "Otvaranje konekcije sa bazom podataka (root)" << db;
         if (db.open())
             return true;
-        qCritical() << objectName() << SqlScript::masked(db.lastError().text(), { answer.text });
+        qCCritical(lcDatabase) << objectName() << SqlScript::masked(db.lastError().text(), { answer.text });
     }
 }
 
@@ -375,14 +377,14 @@ bool Baza::runAdmin(const QString &statement, const QString &failure, const QStr
     if (query.exec(statement))
         return true;
     if (!failure.isEmpty())
-        qCritical() << objectName() << failure << SqlScript::masked(query.lastError().text(), secrets);
+        qCCritical(lcDatabase) << objectName() << failure << SqlScript::masked(query.lastError().text(), secrets);
     return false;
 }
 
 bool Baza::dbCreateDatabase()
 {
     if (!isPlainName(dbName)) {
-        qCritical() << objectName() << "Ime baze nije dozvoljeno" << dbName;
+        qCCritical(lcDatabase) << objectName() << "Ime baze nije dozvoljeno" << dbName;
         return false;
     }
     const QString name = identifier(dbName);
@@ -396,7 +398,7 @@ bool Baza::dbCreateDatabase()
 bool Baza::dbCreateUser()
 {
     if (!isPlainName(dbUsername)) {
-        qCritical() << objectName() << "Ime korisnika nije dozvoljeno" << dbUsername;
+        qCCritical(lcDatabase) << objectName() << "Ime korisnika nije dozvoljeno" << dbUsername;
         return false;
     }
     const QString user = stringLiteral(dbUsername) + QStringLiteral("@'localhost'");
@@ -409,7 +411,7 @@ bool Baza::dbCreateUser()
 bool Baza::dbGrantUser()
 {
     if (!isPlainName(dbUsername) || !isPlainName(dbName)) {
-        qCritical() << objectName() << "Ime korisnika ili baze nije dozvoljeno" << dbUsername << dbName;
+        qCCritical(lcDatabase) << objectName() << "Ime korisnika ili baze nije dozvoljeno" << dbUsername << dbName;
         return false;
     }
     runAdmin(QStringLiteral("FLUSH PRIVILEGES;"), QString());
@@ -452,7 +454,7 @@ bool Baza::dbDrop()
 void Baza::dbDropUser()
 {
     if (!isPlainName(dbUsername)) {
-        qCritical() << objectName() << "Ime korisnika nije dozvoljeno" << dbUsername;
+        qCCritical(lcDatabase) << objectName() << "Ime korisnika nije dozvoljeno" << dbUsername;
         return;
     }
     dbExec(QStringLiteral("DROP USER %1@'localhost'").arg(stringLiteral(dbUsername)), QStringLiteral(";"));
@@ -461,7 +463,7 @@ void Baza::dbDropUser()
 void Baza::dbDropDatabase()
 {
     if (!isPlainName(dbName)) {
-        qCritical() << objectName() << "Ime baze nije dozvoljeno" << dbName;
+        qCCritical(lcDatabase) << objectName() << "Ime baze nije dozvoljeno" << dbName;
         return;
     }
     dbExec(QStringLiteral("DROP DATABASE %1").arg(identifier(dbName)), QStringLiteral(";"));
@@ -469,14 +471,14 @@ void Baza::dbDropDatabase()
 
 void Baza::dumpConnectionNames()
 {
-    qDebug() << "Aktivne konekcije " << QSqlDatabase::connectionNames();
+    qCDebug(lcDatabase) << "Aktivne konekcije " << QSqlDatabase::connectionNames();
 }
 
 QString Baza::readScript(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Skripta nije pronadjena" << fileName;
+        qCWarning(lcDatabase) << "Skripta nije pronadjena" << fileName;
         return QString();
     }
     const QByteArray data = file.readAll();
@@ -509,8 +511,8 @@ bool Baza::dbExec(QString file, QString delimiter)
         const QString value = Prompt::ask(question).text;
         if (placeholder.secret)
             secrets.append(value);
-        qDebug() << objectName() << "Sql variabla :" << placeholder.label << " postavljena na "
-                 << (placeholder.secret ? maskedSecret(value) : value);
+        qCDebug(lcDatabase) << objectName() << "Sql variabla :" << placeholder.label << " postavljena na "
+                            << (placeholder.secret ? maskedSecret(value) : value);
         text = SqlScript::substitute(text, placeholder.key, value);
     }
 
@@ -536,15 +538,15 @@ bool Baza::dbExec(QString file, QString delimiter)
         const QString sql = QString::fromUtf8(pending.constData());
         const QString shown = SqlScript::masked(sql, secrets);
         if (query.exec(sql))
-            qDebug() << objectName() << " Executed SQL: " << shown;
+            qCDebug(lcDatabase) << objectName() << " Executed SQL: " << shown;
         else
-            qCritical() << objectName() << "Error executing query " << shown
-                        << SqlScript::masked(query.lastError().text(), secrets);
+            qCCritical(lcDatabase) << objectName() << "Error executing query " << shown
+                                   << SqlScript::masked(query.lastError().text(), secrets);
         pending.clear();
     }
     if (!pending.isEmpty())
-        qCritical() << objectName() << "Upit sa otvorenim navodnicima nije izvrsen"
-                    << SqlScript::masked(QString::fromUtf8(pending), secrets);
+        qCCritical(lcDatabase) << objectName() << "Upit sa otvorenim navodnicima nije izvrsen"
+                               << SqlScript::masked(QString::fromUtf8(pending), secrets);
     monitor.endProgress();
     return true;
 }
@@ -562,7 +564,7 @@ bool Baza::dbInitScenario()
     const QString name = answer.text.trimmed();
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
     if (!plain.match(name).hasMatch()) {
-        qWarning() << objectName() << "Neispravno ime scenarija" << name;
+        qCWarning(lcDatabase) << objectName() << "Neispravno ime scenarija" << name;
         return true;
     }
     return dbExec(readScript(scripts + name + QStringLiteral(".sql")), QStringLiteral(";"));
@@ -572,7 +574,7 @@ bool Baza::importDatabase()
 {
     QFile file(dbName + QStringLiteral(".sql"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCritical() << objectName() << "greska prilikom importa baze" << file.errorString();
+        qCCritical(lcDatabase) << objectName() << "greska prilikom importa baze" << file.errorString();
         return false;
     }
     QTextStream in(&file);
@@ -592,13 +594,13 @@ bool Baza::importDatabase()
             ++succeeded;
         } else {
             ++failed;
-            qCritical() << objectName() << " Greska izvrsavanja upita \r\n"
-                        << pending << "\r\n"
-                        << query.lastError().text();
+            qCCritical(lcDatabase) << objectName() << " Greska izvrsavanja upita \r\n"
+                                   << pending << "\r\n"
+                                   << query.lastError().text();
         }
         pending.clear();
     }
-    qDebug() << objectName() << "izvseni upiti (uspjeli/neuspjeli) " << succeeded << "/" << failed;
+    qCDebug(lcDatabase) << objectName() << "izvseni upiti (uspjeli/neuspjeli) " << succeeded << "/" << failed;
     return true;
 }
 
@@ -617,7 +619,7 @@ void Baza::migrate()
     query.addBindValue(QStringLiteral("init"));
     query.addBindValue(Clock::now().toSecsSinceEpoch());
     if (!query.exec())
-        qCritical() << objectName() << "Greska upisa migracije" << query.lastError().text();
+        qCCritical(lcDatabase) << objectName() << "Greska upisa migracije" << query.lastError().text();
 }
 
 bool Baza::beginTransaction(QSqlDatabase db)
@@ -632,7 +634,7 @@ bool Baza::beginTransaction(QSqlDatabase db)
     }
     if (state.depth == 0) {
         if (!db.transaction()) {
-            qCritical() << objectName() << "Transakcija nije zapoceta" << name << db.lastError().text();
+            qCCritical(lcDatabase) << objectName() << "Transakcija nije zapoceta" << name << db.lastError().text();
             return false;
         }
         state.failed = false;
@@ -652,17 +654,18 @@ bool Baza::commitTransaction(QSqlDatabase db)
     if (state.depth > 1)
         return !state.failed;
     if (state.depth == 0) {
-        qWarning() << objectName() << "Nema otvorene transakcije za potvrdu" << name;
+        qCWarning(lcDatabase) << objectName() << "Nema otvorene transakcije za potvrdu" << name;
         return false;
     }
     if (state.failed) {
         db.rollback();
-        qWarning() << objectName() << "Transakcija ponistena zbog greske unutar nje" << name;
+        qCWarning(lcDatabase) << objectName() << "Transakcija ponistena zbog greske unutar nje" << name;
         return false;
     }
     if (db.commit())
         return true;
-    qCritical() << objectName() << "Transakcija nije potvrdjena, ponistavam" << name << db.lastError().text();
+    qCCritical(lcDatabase) << objectName() << "Transakcija nije potvrdjena, ponistavam" << name
+                           << db.lastError().text();
     db.rollback();
     return false;
 }
@@ -676,12 +679,12 @@ bool Baza::rollbackTransaction(QSqlDatabase db)
     if (state.depth > 1)
         return true;
     if (state.depth == 0) {
-        qWarning() << objectName() << "Nema otvorene transakcije za ponistavanje" << name;
+        qCWarning(lcDatabase) << objectName() << "Nema otvorene transakcije za ponistavanje" << name;
         return false;
     }
     if (db.rollback())
         return true;
-    qCritical() << objectName() << "Transakcija nije ponistena" << name << db.lastError().text();
+    qCCritical(lcDatabase) << objectName() << "Transakcija nije ponistena" << name << db.lastError().text();
     return false;
 }
 

@@ -1,5 +1,6 @@
 // Table display names and the shared relational models of the database manager.
 #include "baza.h"
+#include "database/databaselog.h"
 
 #include "database/sqlquery.h"
 
@@ -161,7 +162,7 @@ QSqlRelationalTableModel *Baza::relationalTableModel(QString table)
     auto *model = new QSqlRelationalTableModel(nullptr, QSqlDatabase());
     // The model quotes the name itself, but not every driver escapes a quote inside it: only plain names get a table.
     if (!isPlainName(table)) {
-        qCritical() << objectName() << "Ime tabele nije dozvoljeno" << table;
+        qCCritical(lcDatabase) << objectName() << "Ime tabele nije dozvoljeno" << table;
     } else {
         model->setTable(table);
         model->setJoinMode(QSqlRelationalTableModel::LeftJoin);
@@ -184,13 +185,14 @@ void Baza::detectRelations(QSqlRelationalTableModel *m_table)
         if (column < 0)
             return;
         if (!db.record(table).contains(QStringLiteral("name"))) {
-            qDebug() << objectName() << "Tabela" << table << "nema kolonu name, polje ostaje vrijednost"
-                     << record.fieldName(column);
+            qCDebug(lcDatabase) << objectName() << "Tabela" << table << "nema kolonu name, polje ostaje vrijednost"
+                                << record.fieldName(column);
             return;
         }
         m_table->setRelation(column, QSqlRelation(table, key, QStringLiteral("name")));
         const QSqlRelation relation = m_table->relation(column);
-        qDebug() << column << table << key << (relation.isValid() ? "true" : "false") << m_table->relationModel(column);
+        qCDebug(lcDatabase) << column << table << key << (relation.isValid() ? "true" : "false")
+                            << m_table->relationModel(column);
     };
 
     if (db.driverName() == QLatin1String("QMYSQL")) {
@@ -202,7 +204,7 @@ void Baza::detectRelations(QSqlRelationalTableModel *m_table)
         query.addBindValue(m_table->tableName());
         query.addBindValue(dbName);
         if (!query.exec()) {
-            qCritical() << "detect relations error " << query.lastError().text();
+            qCCritical(lcDatabase) << "detect relations error " << query.lastError().text();
             return;
         }
         while (query.next())
@@ -218,7 +220,7 @@ void Baza::detectRelations(QSqlRelationalTableModel *m_table)
         const QString base = field.left(field.size() - 3);
         if (!tables.contains(base))
             continue;
-        qDebug() << " Podesavam relaciju za polje " << m_table->tableName() + QLatin1Char('.') + field;
+        qCDebug(lcDatabase) << " Podesavam relaciju za polje " << m_table->tableName() + QLatin1Char('.') + field;
         relate(column, base, QStringLiteral("id"));
     }
 }

@@ -1,4 +1,5 @@
 #include "objectpropertymodel.h"
+#include "database/databaselog.h"
 
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -15,10 +16,10 @@ ObjectPropertyModel::ObjectPropertyModel(QObject *parent)
 
 void ObjectPropertyModel::load(int objectId)
 {
-    qDebug() << objectName() << "Učitavanje osobina za objekat" << objectId;
+    qCDebug(lcDatabase) << objectName() << "Učitavanje osobina za objekat" << objectId;
     SqlQuery query(Baza::instance()->threadConnection());
     if (!query.exec(QStringLiteral("SELECT * FROM object_property where object_id = ") + QString::number(objectId))) {
-        qCritical() << objectName() << "Greska ucitavanja osobina za objekat " << objectId;
+        qCCritical(lcDatabase) << objectName() << "Greska ucitavanja osobina za objekat " << objectId;
         return;
     }
     QMap<int, Record *> map;

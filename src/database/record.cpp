@@ -1,4 +1,5 @@
 #include "record.h"
+#include "database/databaselog.h"
 
 #include "core/secret.h"
 #include "database/baza.h"
@@ -154,7 +155,7 @@ QVariant Record::jsonProperty(const QString &key, const QVariant &defaultValue) 
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
             if (error.error != QJsonParseError::NoError)
-                qWarning() << m_table << "property yije JSON";
+                qCWarning(lcDatabase) << m_table << "property yije JSON";
             else
                 m_propertyCache = document.object();
         }
@@ -280,7 +281,7 @@ void Record::dbSelect(int id)
         m_state = InDatabase;
         return;
     }
-    qWarning() << m_table << id << "not found" << query.lastQuery() << query.lastError().text();
+    qCWarning(lcDatabase) << m_table << id << "not found" << query.lastQuery() << query.lastError().text();
     m_state = NotInDatabase;
 }
 
@@ -294,7 +295,7 @@ void Record::dbSelectWhere(const QString &condition)
         m_state = InDatabase;
         return;
     }
-    qWarning() << m_table << condition << "not found" << query.lastQuery() << query.lastError().text();
+    qCWarning(lcDatabase) << m_table << condition << "not found" << query.lastQuery() << query.lastError().text();
     m_state = NotInDatabase;
 }
 
@@ -303,11 +304,11 @@ void Record::dbSelectLast()
     SqlQuery query(Baza::instance()->threadConnection());
     if (!query.exec(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ID = (SELECT MAX(ID) FROM ")
                     + m_table + QStringLiteral(")"))) {
-        qWarning() << m_table << "Greska odabira poslednjeg unosa" << query.lastError().text();
+        qCWarning(lcDatabase) << m_table << "Greska odabira poslednjeg unosa" << query.lastError().text();
         return;
     }
     if (!query.next()) {
-        qWarning() << m_table << " last record not found" << query.lastError().text();
+        qCWarning(lcDatabase) << m_table << " last record not found" << query.lastError().text();
         return;
     }
     loadRecord(query.record());
@@ -331,13 +332,13 @@ bool Record::dbInsert()
     for (const QString &name : names)
         query.addBindValue(value(name), QSql::In);
     if (!query.exec()) {
-        qWarning() << m_table << " Zapis nije sačuvan" << id() << name();
+        qCWarning(lcDatabase) << m_table << " Zapis nije sačuvan" << id() << name();
         // The prepared text only: bound values stay out of the log, and secrets out of the server's text.
-        qDebug().noquote() << "Greška čuvanja zapisa \r\n"
-                           << logJson() << "\r\nConnection: " << db.connectionName()
-                           << "\r\nExecutedQuery: " << query.lastQuery()
-                           << "\r\nError: " << maskedError(query.lastError(), secretValues(names))
-                           << "\r\nErrorNumber: " << query.lastError().nativeErrorCode();
+        qCDebug(lcDatabase).noquote() << "Greška čuvanja zapisa \r\n"
+                                      << logJson() << "\r\nConnection: " << db.connectionName()
+                                      << "\r\nExecutedQuery: " << query.lastQuery()
+                                      << "\r\nError: " << maskedError(query.lastError(), secretValues(names))
+                                      << "\r\nErrorNumber: " << query.lastError().nativeErrorCode();
         return false;
     }
     QVariant newId;
@@ -346,7 +347,7 @@ bool Record::dbInsert()
     } else {
         const QString sequence = driver->escapeIdentifier(m_table + QStringLiteral("_id_seq"), QSqlDriver::FieldName);
         if (!query.exec(QStringLiteral("SELECT CURRVAL('") + sequence + QStringLiteral("')")) || !query.next()) {
-            qWarning() << "unable to generate sequence " << sequence;
+            qCWarning(lcDatabase) << "unable to generate sequence " << sequence;
             return false;
         }
         newId = query.value(0);
@@ -361,8 +362,8 @@ bool Record::dbInsert()
     m_changes.clear();
     m_state = InDatabase;
     // The record's text is built only when the line is shown: it costs more than the insert itself.
-    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-        qDebug().noquote() << "Kreiran zapis " << m_table << logJson();
+    if (lcDatabase().isDebugEnabled())
+        qCDebug(lcDatabase).noquote() << "Kreiran zapis " << m_table << logJson();
     return true;
 }
 
@@ -383,18 +384,19 @@ bool Record::dbUpdate()
     for (const QString &name : names)
         query.addBindValue(value(name), QSql::In);
     if (!query.exec()) {
-        qWarning() << m_table << " Zapis nije ažuriran" << id() << name();
-        qDebug().noquote() << "Greška čuvanja zapisa " << logJson() << "\nConnection: " << db.connectionName()
-                           << "\nExecutedQuery: " << query.lastQuery()
-                           << "\nError: " << maskedError(query.lastError(), secretValues(names))
-                           << "\nErrorNumber: " << query.lastError().nativeErrorCode();
+        qCWarning(lcDatabase) << m_table << " Zapis nije ažuriran" << id() << name();
+        qCDebug(lcDatabase).noquote() << "Greška čuvanja zapisa " << logJson()
+                                      << "\nConnection: " << db.connectionName()
+                                      << "\nExecutedQuery: " << query.lastQuery()
+                                      << "\nError: " << maskedError(query.lastError(), secretValues(names))
+                                      << "\nErrorNumber: " << query.lastError().nativeErrorCode();
         return false;
     }
     // The connection counts matched rows, so none means the row is gone.
     if (query.numRowsAffected() == 0)
-        qWarning() << m_table << "Azuriranje nije pronaslo zapis" << id();
-    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-        qDebug().noquote() << "Ažuriran zapis " << m_table << names << loggedChanges();
+        qCWarning(lcDatabase) << m_table << "Azuriranje nije pronaslo zapis" << id();
+    if (lcDatabase().isDebugEnabled())
+        qCDebug(lcDatabase).noquote() << "Ažuriran zapis " << m_table << names << loggedChanges();
     for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it)
         m_values.insert(it.key(), it.value());
     m_changes.clear();
@@ -411,19 +413,19 @@ bool Record::dbSave()
 bool Record::dbDelete()
 {
     if (m_state == NotInDatabase) {
-        qDebug() << "Preskacem upit dbDelete " << m_table << "Zapis nije ucitan iz baze";
+        qCDebug(lcDatabase) << "Preskacem upit dbDelete " << m_table << "Zapis nije ucitan iz baze";
         return true;
     }
     SqlQuery query(Baza::instance()->threadConnection());
     query.exec(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ID = ") + QString::number(id()));
     if (query.numRowsAffected() >= 1) {
-        if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-            qDebug().noquote() << "Obrisan zapis " << m_table << logJson();
+        if (lcDatabase().isDebugEnabled())
+            qCDebug(lcDatabase).noquote() << "Obrisan zapis " << m_table << logJson();
         m_values.clear();
         m_changes.clear();
         return true;
     }
-    qWarning() << m_table << " greska brisanja zapisa " << query.lastError().text();
+    qCWarning(lcDatabase) << m_table << " greska brisanja zapisa " << query.lastError().text();
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "sequence.h"
+#include "database/databaselog.h"
 
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -33,7 +34,7 @@ void Sequence::setName(QString name)
     select.prepare(QStringLiteral("SELECT * FROM sequence where name = ?"));
     select.addBindValue(name);
     if (!select.exec()) {
-        qCritical() << "Greška učitavanja sekvence " << name << select.lastError().text();
+        qCCritical(lcDatabase) << "Greška učitavanja sekvence " << name << select.lastError().text();
         return;
     }
     if (!select.next()) {
@@ -41,10 +42,10 @@ void Sequence::setName(QString name)
         insert.prepare(QStringLiteral("INSERT INTO sequence (name) VALUES (?)"));
         insert.addBindValue(name);
         if (!insert.exec()) {
-            qCritical() << "Greska kreiranja sekvence" << name << insert.lastError().text();
+            qCCritical(lcDatabase) << "Greska kreiranja sekvence" << name << insert.lastError().text();
             return;
         }
-        qDebug() << "Sekvenca kreirana " << name;
+        qCDebug(lcDatabase) << "Sekvenca kreirana " << name;
     }
     m_name = name;
     emit nameChanged(m_name);
@@ -70,13 +71,13 @@ int Sequence::nextFromFunction(QSqlDatabase db)
         if (query.exec()) {
             if (query.next()) {
                 const int number = query.value(0).toInt();
-                qDebug() << "Uzimam broj " << number << "iz sekvence " << m_name;
+                qCDebug(lcDatabase) << "Uzimam broj " << number << "iz sekvence " << m_name;
                 return number;
             }
-            qDebug() << "sekvenca nije pronadjena" << m_name;
+            qCDebug(lcDatabase) << "sekvenca nije pronadjena" << m_name;
         }
     }
-    qCritical() << m_name << "Sekvenca nije ucitana " << query.lastError().text();
+    qCCritical(lcDatabase) << m_name << "Sekvenca nije ucitana " << query.lastError().text();
     return 0;
 }
 
@@ -85,7 +86,7 @@ int Sequence::nextFromTable(QSqlDatabase db)
 {
     Baza *baza = Baza::instance();
     if (!baza->beginTransaction(db)) {
-        qCritical() << m_name << "Sekvenca nije ucitana " << db.lastError().text();
+        qCCritical(lcDatabase) << m_name << "Sekvenca nije ucitana " << db.lastError().text();
         return 0;
     }
     SqlQuery query(db);
@@ -101,21 +102,21 @@ int Sequence::nextFromTable(QSqlDatabase db)
     if (done)
         done = run(QStringLiteral("SELECT value FROM sequence WHERE name = ?"));
     if (done && !query.next()) {
-        qDebug() << "sekvenca nije pronadjena" << m_name;
+        qCDebug(lcDatabase) << "sekvenca nije pronadjena" << m_name;
         done = false;
     }
     if (!done) {
-        qCritical() << m_name << "Sekvenca nije ucitana " << query.lastError().text();
+        qCCritical(lcDatabase) << m_name << "Sekvenca nije ucitana " << query.lastError().text();
         baza->rollbackTransaction(db);
         return 0;
     }
     const int number = query.value(0).toInt();
     query.finish();
     if (!baza->commitTransaction(db)) {
-        qCritical() << m_name << "Sekvenca nije ucitana " << db.lastError().text();
+        qCCritical(lcDatabase) << m_name << "Sekvenca nije ucitana " << db.lastError().text();
         return 0;
     }
-    qDebug() << "Uzimam broj " << number << "iz sekvence " << m_name;
+    qCDebug(lcDatabase) << "Uzimam broj " << number << "iz sekvence " << m_name;
     return number;
 }
 

@@ -1,4 +1,5 @@
 #include "sqlquery.h"
+#include "database/databaselog.h"
 
 #include "database/baza.h"
 
@@ -32,5 +33,5 @@ void SqlQuery::checkConnection(const QSqlDatabase &db, const char *label)
     // Without a connection Qt takes the default one, which belongs to the manager's thread.
     if (db.isValid() || QThread::currentThread() == Baza::instance()->thread())
         return;
-    qCritical() << label << db << QThread::currentThread();
+    qCCritical(lcDatabase) << label << db << QThread::currentThread();
 }

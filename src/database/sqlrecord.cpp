@@ -1,4 +1,5 @@
 #include "sqlrecord.h"
+#include "database/databaselog.h"
 
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -44,8 +45,8 @@ bool SqlRecord::checkNames() const
             refused.append(fieldName(i));
     }
     if (!refused.isEmpty())
-        qCritical() << "SqlRecord"
-                    << "Ime tabele ili polja nije dozvoljeno" << refused;
+        qCCritical(lcDatabase) << "SqlRecord"
+                               << "Ime tabele ili polja nije dozvoljeno" << refused;
     return refused.isEmpty();
 }
 
@@ -53,8 +54,8 @@ bool SqlRecord::load(int id)
 {
     SqlQuery query;
     if (!Baza::isPlainName(m_table))
-        qCritical() << "SqlRecord"
-                    << "Ime tabele nije dozvoljeno" << m_table;
+        qCCritical(lcDatabase) << "SqlRecord"
+                               << "Ime tabele nije dozvoljeno" << m_table;
     else if (query.exec(QStringLiteral("select * from ") + m_table + QStringLiteral(" where id = ")
                         + QString::number(id))
              && query.next()) {
@@ -69,7 +70,7 @@ bool SqlRecord::load(int id)
     }
     m_id = 0;
     m_loaded = false;
-    qWarning() << "Unable to load record " << m_table << id << query.lastError();
+    qCWarning(lcDatabase) << "Unable to load record " << m_table << id << query.lastError();
     return false;
 }
 
@@ -128,12 +129,12 @@ bool SqlRecord::update()
     }
     if (!model.setRecord(0, columns)) {
         // No row of that id: nothing is written, and the caller is told so.
-        qCritical() << m_table << "unable to set record" << static_cast<const QSqlRecord &>(*this);
+        qCCritical(lcDatabase) << m_table << "unable to set record" << static_cast<const QSqlRecord &>(*this);
         return false;
     }
     const bool saved = model.submitAll();
     if (!saved)
-        qCritical() << "unable to save record " << m_table << model.lastError();
+        qCCritical(lcDatabase) << "unable to save record " << m_table << model.lastError();
     return saved;
 }
 
@@ -153,7 +154,7 @@ bool SqlRecord::insert()
     for (int i = 0; i < count(); ++i)
         query.addBindValue(value(i), QSql::In);
     if (!query.exec()) {
-        qCritical() << "unable to save record " << m_table << query.lastError();
+        qCCritical(lcDatabase) << "unable to save record " << m_table << query.lastError();
         return false;
     }
     QVariant newId;
@@ -174,8 +175,8 @@ bool SqlRecord::insert()
 bool SqlRecord::del()
 {
     if (!Baza::isPlainName(m_table)) {
-        qCritical() << "SqlRecord"
-                    << "Ime tabele nije dozvoljeno" << m_table;
+        qCCritical(lcDatabase) << "SqlRecord"
+                               << "Ime tabele nije dozvoljeno" << m_table;
         return false;
     }
     SqlQuery query;

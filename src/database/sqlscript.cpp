@@ -1,4 +1,5 @@
 #include "sqlscript.h"
+#include "database/databaselog.h"
 
 #include "core/secret.h"
 
@@ -66,7 +67,7 @@ QStringList SqlScript::statements(const QString &text, const QString &delimiter)
             }
         }
         if (next.isEmpty())
-            qWarning() << "DELIMITER bez novog granicnika, ostaje" << current;
+            qCWarning(lcDatabase) << "DELIMITER bez novog granicnika, ostaje" << current;
         else
             current = next;
     }

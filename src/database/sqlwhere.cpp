@@ -1,4 +1,5 @@
 #include "sqlwhere.h"
+#include "database/databaselog.h"
 
 #include "database/sqlquery.h"
 
@@ -55,8 +56,8 @@ bool SqlWhere::refusedField() const
 {
     if (!isLeaf(operation) || isFieldName(field))
         return false;
-    qCritical() << "SqlWhere"
-                << "Ime kolone nije dozvoljeno" << field;
+    qCCritical(lcDatabase) << "SqlWhere"
+                           << "Ime kolone nije dozvoljeno" << field;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/jobmonitor.h"
 #include "core/observable.h"
 #include "database/baza.h"
+#include "database/databaselog.h"
 #include "database/record.h"
 #include "database/synctablemodel.h"
 
@@ -74,7 +75,7 @@ public:
     {
         if (!record)
             return;
-        qDebug() << objectName() << "Add row to model" << *record;
+        qCDebug(lcDatabase) << objectName() << "Add row to model" << *record;
         beginResetModel();
         record->registerObserver(this);
         const int id = record->id();
@@ -93,7 +94,7 @@ public:
     {
         if (row >= 0 && row < rows.size())
             return static_cast<T *>(rows.at(row));
-        qDebug() << "invalid list index " << row;
+        qCDebug(lcDatabase) << "invalid list index " << row;
         return nullptr;
     }
 
@@ -108,7 +109,7 @@ public:
 
     void removeId(int id)
     {
-        qDebug() << objectName() << "Remove row from model";
+        qCDebug(lcDatabase) << objectName() << "Remove row from model";
         beginResetModel();
         const auto found = idMap.constFind(id);
         if (found != idMap.constEnd()) {
@@ -123,7 +124,7 @@ public:
             if (row >= 0)
                 endRemoveRows();
         } else {
-            qCritical() << "ID nije pronadjen za brisanje " << id;
+            qCCritical(lcDatabase) << "ID nije pronadjen za brisanje " << id;
         }
         endResetModel();
     }
@@ -179,7 +180,7 @@ public:
         QMap<int, Record *> previous = idMap;
         const int count = map.size();
         const QList<Record *> oldRows = replaceRows(map);
-        qDebug() << "Uporedjivanje " << count << "zapisa...";
+        qCDebug(lcDatabase) << "Uporedjivanje " << count << "zapisa...";
         if (jobMonitor)
             jobMonitor->setTaskCount(count);
 
@@ -221,15 +222,15 @@ public:
                 jobMonitor->nextTask(QString());
             Record *held = it.value();
             if (held->id() < 1)
-                qDebug() << objectName() << "ne brisu se zapisi sa negativnim id " << held->id();
+                qCDebug(lcDatabase) << objectName() << "ne brisu se zapisi sa negativnim id " << held->id();
             else
                 deleteQueue.append(held);
         }
         // The old rows that are neither rows again nor queued for deletion are let go only now.
         releaseRecords(oldRows);
-        qDebug() << "Update summary"
-                 << "noChange" << unchanged << "insert" << insertQueue.size() << "update" << updateQueue.size()
-                 << "delete" << deleteQueue.size();
+        qCDebug(lcDatabase) << "Update summary"
+                            << "noChange" << unchanged << "insert" << insertQueue.size() << "update"
+                            << updateQueue.size() << "delete" << deleteQueue.size();
     }
 
     // Writes the queues in one transaction of the calling thread's connection (joining one the caller
@@ -268,7 +269,7 @@ public:
         if (begun && !baza->commitTransaction(db))
             ++errors;
         if (errors != 0)
-            qWarning() << objectName() << "Broj grešaka prilikom sinhronizacije " << errors;
+            qCWarning(lcDatabase) << objectName() << "Broj grešaka prilikom sinhronizacije " << errors;
         return errors;
     }
 
@@ -321,7 +322,7 @@ private:
     // Files the map as the rows, in ascending id, holding each; returns the rows it replaced, still held.
     QList<Record *> replaceRows(const QMap<int, Record *> &map)
     {
-        qDebug() << objectName() << "Model Reset, oldSize/newsize" << idMap.size() << map.size();
+        qCDebug(lcDatabase) << objectName() << "Model Reset, oldSize/newsize" << idMap.size() << map.size();
         beginResetModel();
         const QList<Record *> oldRows = rows;
         idMap.clear();

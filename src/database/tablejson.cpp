@@ -1,4 +1,5 @@
 #include "tablejson.h"
+#include "database/databaselog.h"
 
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -46,14 +47,14 @@ QJsonArray TableJSON::jsonArrayWhere(QString field, int value)
     QJsonArray rows;
     // Both names come from configuration or a caller and stand in the statement as they are.
     if (!Baza::isPlainName(table) || !Baza::isPlainName(field)) {
-        qCritical() << objectName() << "Ime tabele ili polja nije dozvoljeno" << table << field;
+        qCCritical(lcDatabase) << objectName() << "Ime tabele ili polja nije dozvoljeno" << table << field;
         return rows;
     }
     SqlQuery query;
     query.prepare(QStringLiteral("select * from %1 where %2 = ?").arg(table, field));
     query.addBindValue(value);
     if (!query.exec()) {
-        qCritical() << objectName() << query.lastError().text();
+        qCCritical(lcDatabase) << objectName() << query.lastError().text();
         return rows;
     }
     while (query.next()) {
@@ -76,6 +77,6 @@ QJsonArray TableJSON::jsonArrayWhere(QString field, int value)
 QString TableJSON::recordToJSON(int id)
 {
     const QByteArray json = QJsonDocument(jsonArrayWhere(QStringLiteral("id"), id)).toJson(QJsonDocument::Compact);
-    qDebug() << objectName() << "Kreiran json dokument: " << json;
+    qCDebug(lcDatabase) << objectName() << "Kreiran json dokument: " << json;
     return QString::fromUtf8(json);
 }

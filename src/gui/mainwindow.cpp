@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "gui/guilog.h"
 
 #include "gui/hboxlayout.h"
 #include "gui/menuinterface.h"
@@ -101,7 +102,7 @@ bool MainWindow::centralFree(QMainWindow *window, const char *kind, const QStrin
     for (int i = 0; !holds && i < inside.size(); ++i)
         holds = known.contains(inside.at(i));
     if (holds)
-        qCritical() << objectName() << kind << path << "Centralni widget je vec postavljen";
+        qCCritical(lcGui) << objectName() << kind << path << "Centralni widget je vec postavljen";
     return !holds;
 }
 
@@ -112,7 +113,7 @@ void MainWindow::placeWidget(const QString &path, QWidget *widget)
         return;
     QObject *parent = ObjectModel::instance()->findObject(path.left(slash));
     if (!parent) {
-        qCritical() << objectName() << ": QWidget objekat " << path << "Nema roditelja";
+        qCCritical(lcGui) << objectName() << ": QWidget objekat " << path << "Nema roditelja";
         return;
     }
     if (auto *window = qobject_cast<QMainWindow *>(parent)) {
@@ -140,7 +141,7 @@ void MainWindow::placeLayout(const QString &path, QLayout *layout)
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     // A path without any "/" is refused like a top-level one.
     if (slash < 1) {
-        qCritical() << objectName() << ": QLayout " << path << "Nema roditelja";
+        qCCritical(lcGui) << objectName() << ": QLayout " << path << "Nema roditelja";
         return;
     }
     QObject *parent = ObjectModel::instance()->findObject(path.left(slash));
@@ -240,7 +241,7 @@ void MainWindow::wakeLock() { }
 
 void MainWindow::on_actionPotvrdi_izlaz_triggered()
 {
-    qDebug() << objectName() << "Pokrenuto gašenje aplikacije";
+    qCDebug(lcGui) << objectName() << "Pokrenuto gašenje aplikacije";
     if (m_trayIcon)
         m_trayIcon->hide();
     QCoreApplication::exit(0);

@@ -1,4 +1,5 @@
 #include "splitter.h"
+#include "gui/guilog.h"
 
 #include <QDebug>
 
@@ -16,7 +17,7 @@ void Splitter::setSizes(QString arg)
     for (const QString &part : parts)
         list.append(part.toInt(nullptr, 10));
     QSplitter::setSizes(list);
-    qDebug() << objectName() << "Postavljene proporcije " << list;
+    qCDebug(lcGui) << objectName() << "Postavljene proporcije " << list;
     m_sizes = arg;
     emit sizesChanged(m_sizes);
 }

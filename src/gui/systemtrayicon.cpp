@@ -1,4 +1,5 @@
 #include "systemtrayicon.h"
+#include "gui/guilog.h"
 
 #include "registry/objectmodel.h"
 
@@ -25,7 +26,7 @@ void SystemTrayIcon::build()
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qCritical() << "SystemTrayIcon nije dostupan na ovom OS-u";
+        qCCritical(lcGui) << "SystemTrayIcon nije dostupan na ovom OS-u";
     // The tray does not own its context menu; this object does.
     auto *menu = new QMenu;
     m_menu = menu;
@@ -77,7 +78,7 @@ void SystemTrayIcon::setWidget(QString path)
     QObject *object = ObjectModel::instance()->findObject(path);
     auto *found = qobject_cast<QWidget *>(object);
     if (!found) {
-        qCritical() << objectName() << "Nije pronadjen widget za tray icon";
+        qCCritical(lcGui) << objectName() << "Nije pronadjen widget za tray icon";
         return;
     }
     // Closing the widget then only hides it.
@@ -93,7 +94,7 @@ void SystemTrayIcon::addMenu(QString path)
 {
     auto *menu = qobject_cast<QMenu *>(ObjectModel::instance()->findObject(path));
     if (!menu) {
-        qCritical() << objectName() << "Nije pronadjen meni za tray icon (addMenu) " << path;
+        qCCritical(lcGui) << objectName() << "Nije pronadjen meni za tray icon (addMenu) " << path;
         return;
     }
     if (QMenu *context = contextMenu())
@@ -106,12 +107,12 @@ void SystemTrayIcon::addAction(QString path)
 {
     auto *action = qobject_cast<QAction *>(ObjectModel::instance()->findObject(path));
     if (!action) {
-        qCritical() << objectName() << "Nije pronadjen meni za tray icon (addAction) " << path;
+        qCCritical(lcGui) << objectName() << "Nije pronadjen meni za tray icon (addAction) " << path;
         return;
     }
     QMenu *context = contextMenu();
     if (!context) {
-        qCritical() << objectName() << "Nije postavljen contextmenu za tray icon";
+        qCCritical(lcGui) << objectName() << "Nije postavljen contextmenu za tray icon";
         return;
     }
     context->insertAction(context->actions().value(0), action);
@@ -182,7 +183,7 @@ void SystemTrayIcon::showWidgets()
         m_widget->show();
         return;
     }
-    qCritical() << objectName() << m_widgetPath;
+    qCCritical(lcGui) << objectName() << m_widgetPath;
     const QList<QPointer<QWidget>> windows = m_hiddenWidgets;
     m_hiddenWidgets.clear();
     for (const QPointer<QWidget> &window : windows) {

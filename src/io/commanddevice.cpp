@@ -1,4 +1,5 @@
 #include "commanddevice.h"
+#include "io/iolog.h"
 
 #include "command.h"
 #include "commandprocessor.h"
@@ -28,7 +29,7 @@ void CommandDevice::setProcessor(QString processor)
 void CommandDevice::sendCommand()
 {
     if (!processorObject) {
-        qCritical() << objectName() << "Nije dodijeljen procesor za komande, ne moze se poslati";
+        qCCritical(lcIo) << objectName() << "Nije dodijeljen procesor za komande, ne moze se poslati";
         return;
     }
     processorObject->queue(command, false);

@@ -1,4 +1,5 @@
 #include "commandprocessor.h"
+#include "io/iolog.h"
 
 #include "command.h"
 
@@ -23,9 +24,9 @@ void CommandProcessor::queue(Command *command, bool prepend)
         return;
     }
     if (command->request().isEmpty())
-        qWarning() << objectName() << "Komanda prazna";
+        qCWarning(lcIo) << objectName() << "Komanda prazna";
     if (commands.contains(command))
-        qWarning() << objectName() << "Komanda vec postoji u buffer-u" << command->name();
+        qCWarning(lcIo) << objectName() << "Komanda vec postoji u buffer-u" << command->name();
     command->setState(Command::Queued);
     if (prepend)
         commands.prepend(command);

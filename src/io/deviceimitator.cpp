@@ -1,4 +1,5 @@
 #include "deviceimitator.h"
+#include "io/iolog.h"
 
 #include "registry/objectmodel.h"
 
@@ -81,7 +82,7 @@ void DeviceImitator::load()
             m_lastLine = m_script.last().text;
         }
     }
-    qDebug() << objectName() << "Loaded until " << m_lastLine;
+    qCDebug(lcIo) << objectName() << "Loaded until " << m_lastLine;
     m_lastLine.clear();
 }
 
@@ -91,13 +92,13 @@ void DeviceImitator::write(QByteArray data)
         return;
     // Lines are taken off before anything is announced, so a listener that writes again finds the script moved on.
     const Line request = m_script.takeFirst();
-    qDebug() << objectName() << request.text;
+    qCDebug(lcIo) << objectName() << request.text;
     bool queued = false;
     while (!m_script.isEmpty() && m_script.first().response) {
         const Line line = m_script.takeFirst();
         // QTime gives 0 when either time could not be read.
         const qint64 delay = m_delayResponse ? request.time.msecsTo(line.time) : 1;
-        qDebug() << objectName() << line.text;
+        qCDebug(lcIo) << objectName() << line.text;
         m_pending.append({ m_clock.elapsed() + delay, line.bytes });
         setLastLine(line.text);
         queued = true;
@@ -113,7 +114,7 @@ void DeviceImitator::processQueue()
     while (!m_pending.isEmpty()) {
         const qint64 wait = m_pending.first().due - m_clock.elapsed();
         if (wait > 0) {
-            qDebug() << objectName() << tr("Mock delayed for %1").arg(wait);
+            qCDebug(lcIo) << objectName() << tr("Mock delayed for %1").arg(wait);
             m_timer->start(int(wait + 1));
             return;
         }

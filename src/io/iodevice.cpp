@@ -1,4 +1,5 @@
 #include "iodevice.h"
+#include "io/iolog.h"
 
 #include "core/clock.h"
 #include "registry/objectmodel.h"
@@ -15,11 +16,11 @@ void IODevice::connectIO(QString path)
     QObject *self = ioObject();
     QObject *other = ObjectModel::instance()->findObject(path);
     if (!other) {
-        qCritical() << self->objectName() << ": " << path << " nije pronadjen";
+        qCCritical(lcIo) << self->objectName() << ": " << path << " nije pronadjen";
         return;
     }
     if (!other->qt_metacast("IODevice")) {
-        qCritical() << self->objectName() << ": " << other->objectName() << " nije klase IODevice,";
+        qCCritical(lcIo) << self->objectName() << ": " << other->objectName() << " nije klase IODevice,";
         return;
     }
     QObject::connect(self, SIGNAL(sent(QByteArray)), other, SLOT(write(QByteArray)));

@@ -1,4 +1,5 @@
 #include "portlogger.h"
+#include "io/iolog.h"
 
 #include "core/clock.h"
 #include "registry/objectmodel.h"
@@ -82,7 +83,7 @@ void PortLogger::setPort(QString port)
         return;
     QObject *watched = ObjectModel::instance()->findObject(port);
     if (!watched) {
-        qCritical() << objectName() << "Nije pronadjen objekat" << port;
+        qCCritical(lcIo) << objectName() << "Nije pronadjen objekat" << port;
         return;
     }
 

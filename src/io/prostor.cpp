@@ -1,4 +1,5 @@
 #include "prostor.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 
@@ -10,7 +11,7 @@ Prostor::Prostor()
 bool Prostor::setGranice(long donja, long gornja)
 {
     if (donja > gornja) {
-        qWarning() << m_name << "donja granica" << donja << "veca od gornje" << gornja;
+        qCWarning(lcIo) << m_name << "donja granica" << donja << "veca od gornje" << gornja;
         return false;
     }
     m_donjaGranica = donja;

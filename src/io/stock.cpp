@@ -1,4 +1,5 @@
 #include "stock.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 
@@ -10,7 +11,7 @@ Stock::Stock(QObject *parent)
 void Stock::setCapacity(int capacity)
 {
     if (capacity < 0) {
-        qCritical() << objectName() << " Kapacitet ne moze biti negativan broj" << capacity;
+        qCCritical(lcIo) << objectName() << " Kapacitet ne moze biti negativan broj" << capacity;
         return;
     }
     if (capacity == m_capacity)
@@ -69,7 +70,7 @@ void Stock::announceEdges()
 bool Stock::confirmReservedSpace(int count)
 {
     if (m_reservedSpace < count) {
-        qWarning() << objectName() << "rezervisano " << m_reservedSpace << "ne moze se potvrditi" << count;
+        qCWarning(lcIo) << objectName() << "rezervisano " << m_reservedSpace << "ne moze se potvrditi" << count;
         return false;
     }
     reserveSpace(-count);
@@ -80,7 +81,7 @@ bool Stock::confirmReservedSpace(int count)
 bool Stock::confirmReservedItem(int count)
 {
     if (m_reservedItem < count) {
-        qWarning() << objectName() << "rezervisan " << m_reservedItem << "ne moze se potvrditi" << count;
+        qCWarning(lcIo) << objectName() << "rezervisan " << m_reservedItem << "ne moze se potvrditi" << count;
         return false;
     }
     reserveItem(-count);
@@ -114,11 +115,11 @@ bool Stock::reserveSpace(int count)
         return true;
     if (count > 0) {
         if (availableSpace() < count && m_capacity != 0) {
-            qWarning() << objectName() << "slobodno " << availableSpace() << "ne moze se rezervisati" << count;
+            qCWarning(lcIo) << objectName() << "slobodno " << availableSpace() << "ne moze se rezervisati" << count;
             return false;
         }
     } else if (m_reservedSpace < -count) {
-        qWarning() << objectName() << "rezervisano " << m_reservedSpace << "ne moze se otkazati" << count;
+        qCWarning(lcIo) << objectName() << "rezervisano " << m_reservedSpace << "ne moze se otkazati" << count;
         return false;
     }
     setReservedSpace(m_reservedSpace + count);
@@ -146,7 +147,7 @@ bool Stock::isEmpty() const
 bool Stock::cancelReservedItem(int count)
 {
     if (m_reservedItem < count) {
-        qWarning() << objectName() << "rezervisan " << m_reservedItem << "ne moze se otkazati" << count;
+        qCWarning(lcIo) << objectName() << "rezervisan " << m_reservedItem << "ne moze se otkazati" << count;
         return false;
     }
     setReservedItem(m_reservedItem - count);

@@ -1,4 +1,5 @@
 #include "objectmodel.h"
+#include "registry/registrylog.h"
 
 #include "core/object.h"
 #include "core/secret.h"
@@ -55,7 +56,8 @@ bool refusedWithoutGui(const QMetaObject *meta, const QString &className)
     const QCoreApplication *app = QCoreApplication::instance();
     if (!widget || (app && app->inherits("QApplication")))
         return false;
-    qCritical() << QStringLiteral("Klasa %1 je prozor, a program radi bez grafickog okruzenja").arg(className);
+    qCCritical(lcRegistry)
+        << QStringLiteral("Klasa %1 je prozor, a program radi bez grafickog okruzenja").arg(className);
     return true;
 }
 
@@ -104,7 +106,7 @@ QObject *ObjectModel::newObject(const QString &className)
     const int type = QMetaType::type(className.toUtf8().constData());
     if (type != QMetaType::UnknownType) {
         if (!(QMetaType::typeFlags(type) & QMetaType::PointerToQObject) && !QMetaType::metaObjectForType(type)) {
-            qCritical() << QStringLiteral("Class %1 does not inherit QObject").arg(className);
+            qCCritical(lcRegistry) << QStringLiteral("Class %1 does not inherit QObject").arg(className);
             return nullptr;
         }
         if (const QMetaObject *meta = QMetaType::metaObjectForType(type)) {
@@ -120,11 +122,12 @@ QObject *ObjectModel::newObject(const QString &className)
             return nullptr;
         if (QObject *object = meta->newInstance())
             return object;
-        qCritical() << QStringLiteral(" Cannot create instance of class %1, is constuctor declared with Q_INVOKABLE?")
-                           .arg(className);
+        qCCritical(lcRegistry) << QStringLiteral(
+                                      " Cannot create instance of class %1, is constuctor declared with Q_INVOKABLE?")
+                                      .arg(className);
         return nullptr;
     }
-    qCritical() << QStringLiteral("Class %1 does not exist").arg(className);
+    qCCritical(lcRegistry) << QStringLiteral("Class %1 does not exist").arg(className);
     return nullptr;
 }
 
@@ -163,10 +166,10 @@ QObject *ObjectModel::findObject(const QString &pathOrId, const QString &classNa
         }
     }
     if (className.isEmpty())
-        qWarning() << QStringLiteral("Search object error, object with path %1 not found").arg(pathOrId);
+        qCWarning(lcRegistry) << QStringLiteral("Search object error, object with path %1 not found").arg(pathOrId);
     else
-        qWarning() << QStringLiteral("Search object error, object with path %1 and class %2 not found")
-                          .arg(pathOrId, className);
+        qCWarning(lcRegistry) << QStringLiteral("Search object error, object with path %1 and class %2 not found")
+                                     .arg(pathOrId, className);
     return nullptr;
 }
 
@@ -197,7 +200,7 @@ QString ObjectModel::percentDecoded(const QString &text)
 
 void ObjectModel::loadTable()
 {
-    qDebug() << objectName() << QStringLiteral("Učitavanje objekata...");
+    qCDebug(lcRegistry) << objectName() << QStringLiteral("Učitavanje objekata...");
     bool maskOk = false;
     int mask = active.toInt(&maskOk);
     if (!maskOk)
@@ -207,7 +210,7 @@ void ObjectModel::loadTable()
     query.prepare(QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 ORDER BY id"));
     query.addBindValue(mask);
     if (!query.exec()) {
-        qCritical() << objectName() << "Greska ucitavanja objekata iz baze";
+        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze";
         return;
     }
     QMap<int, Record *> map;
@@ -222,7 +225,7 @@ void ObjectModel::loadTable()
             = row.indexOf(QStringLiteral("config")) >= 0 ? row.value(QStringLiteral("config")).toString() : QString();
         QObject *object = newObject(className);
         if (!object) {
-            qCritical() << QStringLiteral("Ne moze se kreirati objekat klase ") + className;
+            qCCritical(lcRegistry) << QStringLiteral("Ne moze se kreirati objekat klase ") + className;
             continue;
         }
         object->setObjectName(name);
@@ -231,7 +234,7 @@ void ObjectModel::loadTable()
         if (object->thread() == QThread::currentThread())
             object->setProperty("configString", config);
         else
-            qCritical() << name << "is in different thread, cannot set objConfig " << config;
+            qCCritical(lcRegistry) << name << "is in different thread, cannot set objConfig " << config;
         registerObject(path, object);
         auto *record = new ObjectRow();
         record->loadRecord(row);
@@ -244,22 +247,22 @@ void ObjectModel::loadTable()
 
 void ObjectModel::loadConnections()
 {
-    qDebug() << " - - object_connection - - ";
+    qCDebug(lcRegistry) << " - - object_connection - - ";
     SqlQuery query;
     if (!query.exec(QStringLiteral(
             "Select id, emiter_id, `signal`, receiver_id, `slot` FROM object_connection WHERE active = 1"))) {
-        qCritical() << query.lastError().text();
+        qCCritical(lcRegistry) << query.lastError().text();
     }
     QStringList header;
     const QSqlRecord columns = query.record();
     for (int i = 0; i < columns.count(); ++i)
         header << columns.fieldName(i);
-    qDebug() << header.join(QLatin1Char('\t'));
+    qCDebug(lcRegistry) << header.join(QLatin1Char('\t'));
     while (query.isActive() && query.next()) {
         QStringList values;
         for (int i = 0; i < 5; ++i)
             values << query.value(i).toString();
-        qDebug() << values.join(QLatin1Char('\t'));
+        qCDebug(lcRegistry) << values.join(QLatin1Char('\t'));
         const QString id = values.at(0);
         const QString emiter = values.at(1);
         const QString signal = values.at(2);
@@ -267,19 +270,20 @@ void ObjectModel::loadConnections()
         const QString slot = values.at(4);
         QObject *sender = findObject(emiter);
         if (!sender) {
-            qCritical() << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
+            qCCritical(lcRegistry) << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
             continue;
         }
         QObject *receiver = findObject(receiverId);
         if (!receiver) {
-            qCritical() << QStringLiteral(" receiver object id: %1 not found").arg(receiverId);
+            qCCritical(lcRegistry) << QStringLiteral(" receiver object id: %1 not found").arg(receiverId);
             continue;
         }
         const QByteArray signalText = signal.toLatin1();
         const QByteArray slotText = slot.toLatin1();
         if (!QObject::connect(sender, signalText.constData(), receiver, slotText.constData(), Qt::AutoConnection)) {
-            qCritical() << QStringLiteral("error connecting signal %1 of %2 to slot %3 of %4, connection %5 failed ")
-                               .arg(signal, emiter, slot, receiverId, id);
+            qCCritical(lcRegistry) << QStringLiteral(
+                                          "error connecting signal %1 of %2 to slot %3 of %4, connection %5 failed ")
+                                          .arg(signal, emiter, slot, receiverId, id);
         }
     }
 }
@@ -316,7 +320,7 @@ void ObjectModel::loadPropertyRows(QObject *object)
     const QVariant id = object->property("id");
     query.addBindValue(id.isValid() ? id.toString() : QString(QLatin1String("")));
     if (!query.exec()) {
-        qCritical() << query.lastError().text();
+        qCCritical(lcRegistry) << query.lastError().text();
         return;
     }
     while (query.next())
@@ -344,18 +348,18 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
     const QStringList parts = key.split(QStringLiteral("::"));
     const QString name = parts.last().trimmed();
     // The debug lines cost more than the assignment itself; they are built only when shown.
-    const bool debug = QLoggingCategory::defaultCategory()->isDebugEnabled();
+    const bool debug = lcRegistry().isDebugEnabled();
     // A secret value shows only its length; it is worked out only for a line that is written.
     auto shownValue = [&](const QString &text) { return isSecretName(name) ? maskedSecret(text) : text; };
     const QString shown = debug ? shownValue(value.toString()) : QString();
     if (debug)
-        qDebug() << QStringLiteral("Postavljam osobinu %1 na vrijednost %2 ").arg(key, shown);
+        qCDebug(lcRegistry) << QStringLiteral("Postavljam osobinu %1 na vrijednost %2 ").arg(key, shown);
 
     QObject *target = object;
     for (int i = 0; i + 1 < parts.size(); ++i) {
         target = walkStep(target, parts.at(i));
         if (!target) {
-            qCritical() << (object ? object->objectName() : QString()) << "Nije Klasa " << parts;
+            qCCritical(lcRegistry) << (object ? object->objectName() : QString()) << "Nije Klasa " << parts;
             return false;
         }
     }
@@ -369,20 +373,21 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
     const QString text = value.toString().trimmed();
     if (target->setProperty(propertyName.constData(), text)) {
         if (debug)
-            qDebug() << object->objectName() << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
+            qCDebug(lcRegistry) << object->objectName()
+                                << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
         return true;
     }
     const int number = text.toInt();
     if (target->setProperty(propertyName.constData(), number)) {
         if (debug)
-            qDebug()
+            qCDebug(lcRegistry)
                 << object->objectName()
                 << QStringLiteral(" property `%1` set to value `%2`").arg(key, shownValue(QString::number(number)));
         return true;
     }
-    qCritical() << target->objectName()
-                << QStringLiteral(" property `%1` cannot be set to `%2`, does this prperty exist?")
-                       .arg(key, shownValue(value.toString()));
+    qCCritical(lcRegistry) << target->objectName()
+                           << QStringLiteral(" property `%1` cannot be set to `%2`, does this prperty exist?")
+                                  .arg(key, shownValue(value.toString()));
     return false;
 }
 
@@ -398,14 +403,14 @@ bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
     for (int i = 0; i + 1 < steps.size(); ++i)
         target = walkStep(target, steps.at(i));
     if (!target) {
-        qCritical() << QStringLiteral("Object %1 not found").arg(text);
+        qCCritical(lcRegistry) << QStringLiteral("Object %1 not found").arg(text);
         return false;
     }
     const QString call = steps.last();
     const int open = call.indexOf(QLatin1Char('('));
     const int close = call.indexOf(QLatin1Char(')'));
     if (!(open < close)) {
-        qCritical() << target->objectName() << QStringLiteral("method %1 not recognized %1 ").arg(text);
+        qCCritical(lcRegistry) << target->objectName() << QStringLiteral("method %1 not recognized %1 ").arg(text);
         return false;
     }
     const QString name = open < 0 ? call : call.left(open);
@@ -429,12 +434,13 @@ bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
             candidates.append(QString::fromLatin1(signature));
     }
     if (candidates.isEmpty()) {
-        qCritical() << target->objectName() << QStringLiteral("method %1 not found").arg(name);
+        qCCritical(lcRegistry) << target->objectName() << QStringLiteral("method %1 not found").arg(name);
         return false;
     }
     if (candidates.size() > 1) {
-        qCritical() << target->objectName()
-                    << QStringLiteral("too many possible methods with name %1").arg(candidates.join(QLatin1Char(',')));
+        qCCritical(lcRegistry)
+            << target->objectName()
+            << QStringLiteral("too many possible methods with name %1").arg(candidates.join(QLatin1Char(',')));
         return false;
     }
 
@@ -453,7 +459,7 @@ bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
         const QString argumentText = arguments.value(j);
         QVariant value(argumentText);
         if (typeId != QMetaType::QVariant && !value.convert(typeId))
-            qWarning() << QStringLiteral("cannot convert %1 to type %2").arg(argumentText).arg(typeId);
+            qCWarning(lcRegistry) << QStringLiteral("cannot convert %1 to type %2").arg(argumentText).arg(typeId);
         argumentTypes.append(typeName);
         values.append(value);
         typeIds.append(typeId);
@@ -463,7 +469,7 @@ bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
     int count = 0;
     for (int j = 0; j < values.size() && count < kMaxArguments; ++j) {
         if (!values.at(j).isValid()) {
-            qDebug() << QStringLiteral("QVariant variable %1 is invalid").arg(values.at(j).toString());
+            qCDebug(lcRegistry) << QStringLiteral("QVariant variable %1 is invalid").arg(values.at(j).toString());
             break;
         }
         const void *data = typeIds.at(j) == QMetaType::QVariant ? static_cast<const void *>(&values.at(j))
@@ -475,16 +481,16 @@ bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
         for (QString &argument : shownArguments)
             argument = maskedSecret(argument);
     }
-    qDebug() << target->objectName() << QStringLiteral("Invoking method %1").arg(name) << "args " << typeNames
-             << "types " << typeIds << "values " << shownArguments;
+    qCDebug(lcRegistry) << target->objectName() << QStringLiteral("Invoking method %1").arg(name) << "args "
+                        << typeNames << "types " << typeIds << "values " << shownArguments;
     const QByteArray methodName = name.toLatin1();
     const bool ok = QMetaObject::invokeMethod(target, methodName.constData(), Qt::AutoConnection, generic[0],
                                               generic[1], generic[2], generic[3], generic[4], generic[5], generic[6],
                                               generic[7], generic[8], generic[9]);
     if (!ok) {
-        qCritical() << target->objectName() << QStringLiteral("Invoke method %1 failed ").arg(signature);
+        qCCritical(lcRegistry) << target->objectName() << QStringLiteral("Invoke method %1 failed ").arg(signature);
         return false;
     }
-    qDebug() << "Invoke success";
+    qCDebug(lcRegistry) << "Invoke success";
     return true;
 }

@@ -1,4 +1,5 @@
 #include "iodevicemonitorform.h"
+#include "io/iolog.h"
 
 #include "core/clock.h"
 #include "registry/objectmodel.h"
@@ -105,7 +106,7 @@ void IODeviceMonitorForm::setIODevice(QString path)
 {
     QObject *device = ObjectModel::instance()->findObject(path);
     if (!device) {
-        qCritical() << objectName() << " Ne mogu da pronadjem uredjaj " << path;
+        qCCritical(lcIo) << objectName() << " Ne mogu da pronadjem uredjaj " << path;
         return;
     }
     assignIODevice(device);

@@ -1,4 +1,5 @@
 #include "viewee.h"
+#include "io/iolog.h"
 
 #include "registry/objectmodel.h"
 
@@ -9,12 +10,12 @@ QObject *findViewee(const QObject *panel, const QString &viewee, const char *cla
 {
     QObject *object = ObjectModel::instance()->findObject(viewee);
     if (!object) {
-        qCritical() << panel->objectName() << ": " << viewee << " nije pronadjen";
+        qCCritical(lcIo) << panel->objectName() << ": " << viewee << " nije pronadjen";
         return nullptr;
     }
     if (className && !object->qt_metacast(className)) {
-        qCritical() << panel->objectName() << ": " << object->objectName()
-                    << (QByteArray(" nije klase ") + className + ',').constData();
+        qCCritical(lcIo) << panel->objectName() << ": " << object->objectName()
+                         << (QByteArray(" nije klase ") + className + ',').constData();
         return nullptr;
     }
     return object;

@@ -1,4 +1,5 @@
 #include "hidkeyboard.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
@@ -90,16 +91,23 @@ void HIDKeyboard::setAddress(QString arg)
 
 void HIDKeyboard::open()
 {
-    qDebug() << objectName() << ": otvaram uredjaj " << m_address;
+    qCDebug(lcIo) << objectName() << ": otvaram uredjaj " << m_address;
     closeDescriptor();
 
     const QByteArray path = m_address.toLocal8Bit();
     const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     // Descriptor 0 is a real descriptor when standard input was closed.
     if (descriptor < 0) {
-        QDebug critical = qCritical();
-        critical << objectName() << "Ne moze se otvoriti " << m_address;
-        critical.noquote() << accessHelp(m_address);
+        // Built apart: the help text is shown unquoted after the quoted names.
+        QString text;
+        {
+            QDebug line(&text);
+            line << objectName() << "Ne moze se otvoriti " << m_address;
+            line.noquote() << accessHelp(m_address);
+        }
+        if (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        qCCritical(lcIo).noquote() << text;
         setIsOpen(false);
         return;
     }
@@ -108,7 +116,7 @@ void HIDKeyboard::open()
     ::ioctl(m_descriptor, EVIOCGRAB, 1);
     char name[256] = "Nepoznat uredjaj";
     ::ioctl(m_descriptor, EVIOCGNAME(sizeof name), name);
-    qDebug() << objectName() << QString::fromLocal8Bit(name, int(qstrnlen(name, sizeof name)));
+    qCDebug(lcIo) << objectName() << QString::fromLocal8Bit(name, int(qstrnlen(name, sizeof name)));
 
     m_notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
     m_notifier->setEnabled(true);
@@ -118,7 +126,7 @@ void HIDKeyboard::open()
 
 void HIDKeyboard::close()
 {
-    qWarning() << objectName() << ": Zatvaram uredjaj " << m_address;
+    qCWarning(lcIo) << objectName() << ": Zatvaram uredjaj " << m_address;
     closeDescriptor();
     setIsOpen(false);
 }
@@ -179,11 +187,11 @@ void HIDKeyboard::readEvents()
             return;
         }
         if (count == 0) {
-            qWarning() << objectName() << "procitano 0 podataka, USB disconnect?? ";
+            qCWarning(lcIo) << objectName() << "procitano 0 podataka, USB disconnect?? ";
         } else {
             const int error = errno;
-            qWarning() << objectName() << "ocekivano " << kEventSize << " podataka, primljeno" << -1 << "greska "
-                       << error;
+            qCWarning(lcIo) << objectName() << "ocekivano " << kEventSize << " podataka, primljeno" << -1 << "greska "
+                            << error;
         }
         close();
         return;
@@ -198,7 +206,7 @@ void HIDKeyboard::keyReleased(int code)
             m_line.clear();
             return;
         }
-        qDebug() << objectName() << m_line;
+        qCDebug(lcIo) << objectName() << m_line;
         const QString line = m_line;
         m_line.clear();
         emit lineInput(line);
@@ -208,7 +216,7 @@ void HIDKeyboard::keyReleased(int code)
         return;
     const QString text = keyText(code, m_shift);
     if (m_line.size() + text.size() > maxLine) {
-        qWarning() << objectName() << "linija duza od" << maxLine << "znakova odbacena";
+        qCWarning(lcIo) << objectName() << "linija duza od" << maxLine << "znakova odbacena";
         m_line.clear();
         m_overflow = true;
         return;

@@ -1,4 +1,5 @@
 #include "keypad.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 
@@ -57,7 +58,7 @@ void KeyPad::read(QByteArray data)
         if (m_overflow)
             continue;
         if (m_line.size() >= maxLine) {
-            qWarning() << objectName() << "linija duza od" << maxLine << "bajtova odbacena";
+            qCWarning(lcIo) << objectName() << "linija duza od" << maxLine << "bajtova odbacena";
             m_line.clear();
             m_overflow = true;
             continue;

@@ -1,4 +1,5 @@
 #include "textdisplay.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 #include <QList>
@@ -58,10 +59,10 @@ void TextDisplay::setInterval(int arg)
     }
     m_timerId = startTimer(arg, Qt::CoarseTimer);
     if (!m_timerId) {
-        qCritical() << objectName() << " ne moze se pokrenuti tajmer";
+        qCCritical(lcIo) << objectName() << " ne moze se pokrenuti tajmer";
         return;
     }
-    qDebug() << objectName() << " Postavlen interval" << arg;
+    qCDebug(lcIo) << objectName() << " Postavlen interval" << arg;
     m_interval = arg;
     emit intervalChanged(arg);
 }
@@ -85,7 +86,7 @@ void TextDisplay::read(QByteArray data)
     m_answer.append(data);
     if (!m_answer.contains('\n')) {
         if (m_answer.size() > maxAnswer) {
-            qWarning() << objectName() << "odgovor duzi od" << maxAnswer << "bajtova odbacen";
+            qCWarning(lcIo) << objectName() << "odgovor duzi od" << maxAnswer << "bajtova odbacen";
             m_answer.clear();
             m_answerOverflow = true;
         }
@@ -94,7 +95,7 @@ void TextDisplay::read(QByteArray data)
     QList<QByteArray> lines = m_answer.split('\n');
     m_answer = lines.takeLast();
     if (m_answer.size() > maxAnswer) {
-        qWarning() << objectName() << "odgovor duzi od" << maxAnswer << "bajtova odbacen";
+        qCWarning(lcIo) << objectName() << "odgovor duzi od" << maxAnswer << "bajtova odbacen";
         m_answer.clear();
         m_answerOverflow = true;
     }

@@ -1,4 +1,5 @@
 #include "textdisplayip.h"
+#include "io/iolog.h"
 
 #include "io/ports/tcp/tcpsocket.h"
 
@@ -71,7 +72,7 @@ void TextDisplayIP::onDisconnected()
 {
     setTextOn(QString());
     setConnected(false);
-    qWarning() << objectName() << "Disconnected from " << m_host << m_port;
+    qCWarning(lcIo) << objectName() << "Disconnected from " << m_host << m_port;
     m_reconnectTimer->start();
     m_refreshTimer->stop();
 }
@@ -80,7 +81,7 @@ void TextDisplayIP::onConnected()
 {
     setTextOn(QString());
     setConnected(true);
-    qInfo() << objectName() << "Connected";
+    qCInfo(lcIo) << objectName() << "Connected";
     m_reconnectTimer->stop();
     m_refreshTimer->start();
     repaint();
@@ -91,6 +92,6 @@ void TextDisplayIP::sendText()
     if (connected())
         m_socket->write(text().toUtf8() + '\n');
     else
-        qWarning() << objectName() << "Display not connected, unable to write " << text();
+        qCWarning(lcIo) << objectName() << "Display not connected, unable to write " << text();
     m_refreshTimer->start();
 }

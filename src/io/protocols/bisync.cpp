@@ -1,4 +1,5 @@
 #include "bisync.h"
+#include "io/iolog.h"
 
 #include "io/crccalc.h"
 
@@ -71,10 +72,10 @@ void Bisync::readChar(char byte)
                 m_frame.append(DLE);
             break;
         case NAK:
-            qCritical() << objectName() << "FP nije razumio komandu (CRC)";
+            qCCritical(lcIo) << objectName() << "FP nije razumio komandu (CRC)";
             break;
         default:
-            qCritical() << objectName() << tr("unknown escape command") << QByteArray(1, byte);
+            qCCritical(lcIo) << objectName() << tr("unknown escape command") << QByteArray(1, byte);
             break;
         }
         return;
@@ -92,7 +93,7 @@ void Bisync::readChar(char byte)
     if (m_overflow)
         return;
     if (m_frame.size() >= maxFrameBytes) {
-        qWarning() << objectName() << "Prepun bafer, odbaceno" << m_frame.size() << "bajtova do novog paketa";
+        qCWarning(lcIo) << objectName() << "Prepun bafer, odbaceno" << m_frame.size() << "bajtova do novog paketa";
         m_frame.clear();
         m_overflow = true;
         return;
@@ -113,7 +114,7 @@ void Bisync::completeFrame()
     m_frame.clear();
     const QByteArray checked = data + crcBytes.at(1) + crcBytes.at(0);
     if (CRCCalc::CRC16ModBus(checked) != 0) {
-        qCritical() << objectName() << "CRC error" << checked.toHex();
+        qCCritical(lcIo) << objectName() << "CRC error" << checked.toHex();
         return;
     }
     emit received(data);

@@ -1,4 +1,5 @@
 #include "portmux.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 
@@ -65,7 +66,7 @@ void PortMUX::readChar(char byte)
             return;
         }
         if (!m_receiveChannel) {
-            qWarning() << objectName() << " nije podesen prijemni kanal za znak " << Tilde;
+            qCWarning(lcIo) << objectName() << " nije podesen prijemni kanal za znak " << Tilde;
             return;
         }
         m_channels[m_receiveChannel].append(byte);
@@ -76,7 +77,7 @@ void PortMUX::readChar(char byte)
         return;
     }
     if (!m_receiveChannel) {
-        qWarning() << objectName() << " nije odabran kanal za znak " << Qt::hex << int(qint8(byte));
+        qCWarning(lcIo) << objectName() << " nije odabran kanal za znak " << Qt::hex << int(qint8(byte));
         return;
     }
     m_channels[m_receiveChannel].append(byte);

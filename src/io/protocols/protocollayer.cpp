@@ -1,4 +1,5 @@
 #include "protocollayer.h"
+#include "io/iolog.h"
 
 #include "registry/objectmodel.h"
 
@@ -39,12 +40,12 @@ void ProtocolLayer::setMaster(QString entry)
 {
     const QStringList pieces = entry.split(QLatin1Char('~'), Qt::KeepEmptyParts);
     if (pieces.size() < 2) {
-        qCritical() << objectName() << "Pogresna konfiguracija master uredjaja" << entry;
+        qCCritical(lcIo) << objectName() << "Pogresna konfiguracija master uredjaja" << entry;
         return;
     }
     QObject *master = ObjectModel::instance()->findObject(pieces.at(0));
     if (!master) {
-        qCritical() << objectName() << "Nije pronadjen master " << pieces.at(0);
+        qCCritical(lcIo) << objectName() << "Nije pronadjen master " << pieces.at(0);
         return;
     }
     connect(master, SIGNAL(sent(QByteArray)), this, SLOT(write(QByteArray)));

@@ -1,4 +1,5 @@
 #include "tildeprotocol.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -32,7 +33,7 @@ void TildeProtocol::setAddressDelimiter(QString arg)
 void TildeProtocol::setBufferSize(int bufferSize)
 {
     if (bufferSize < 1) {
-        qWarning() << objectName() << "Neispravna velicina bafera" << bufferSize;
+        qCWarning(lcIo) << objectName() << "Neispravna velicina bafera" << bufferSize;
         return;
     }
     if (bufferSize == m_bufferSize)
@@ -53,7 +54,7 @@ bool TildeProtocol::senderAddress(QByteArray *address, bool *mark)
             }
         }
     }
-    qWarning() << objectName() << (from ? from->objectName() : QString()) << " nema prijavljenu adresu";
+    qCWarning(lcIo) << objectName() << (from ? from->objectName() : QString()) << " nema prijavljenu adresu";
     return false;
 }
 
@@ -95,7 +96,7 @@ void TildeProtocol::startFrame()
     m_checksum.clear();
     m_overflow = false;
     if (m_payload.size() > 1)
-        qWarning() << objectName() << "Odbaceni podaci " << m_payload << ", stigao novi paket";
+        qCWarning(lcIo) << objectName() << "Odbaceni podaci " << m_payload << ", stigao novi paket";
     m_payload.clear();
 }
 
@@ -107,7 +108,7 @@ void TildeProtocol::append(QByteArray &part, char byte)
         part.append(byte);
         return;
     }
-    qWarning() << objectName() << "Prepun bafer, odbaceno" << part.size() << "bajtova do novog paketa";
+    qCWarning(lcIo) << objectName() << "Prepun bafer, odbaceno" << part.size() << "bajtova do novog paketa";
     m_overflow = true;
     m_state = Idle;
     m_address.clear();
@@ -126,7 +127,7 @@ void TildeProtocol::readChar(char byte)
     if (byte == Tilde) {
         // Any "~" starts a frame; one that cuts a payload short says so.
         if (m_state != Idle && !m_payload.isEmpty()) {
-            qWarning() << objectName() << "Prekinut paket " << m_payload;
+            qCWarning(lcIo) << objectName() << "Prekinut paket " << m_payload;
             m_payload.clear();
         }
         startFrame();
@@ -139,13 +140,13 @@ void TildeProtocol::readChar(char byte)
     case Address:
         if (isLowerLetter(byte) || byte == '_') {
             if (m_address.isEmpty()) {
-                qWarning() << objectName() << "Greska protokola, nije prepoznata adresa";
+                qCWarning(lcIo) << objectName() << "Greska protokola, nije prepoznata adresa";
                 m_state = Idle;
                 break;
             }
             QObject *master = masters.value(m_address);
             if (!master) {
-                qWarning() << objectName() << "Nije registrovan klijent sa adresom " << m_address;
+                qCWarning(lcIo) << objectName() << "Nije registrovan klijent sa adresom " << m_address;
                 m_state = Idle;
                 break;
             }
@@ -174,11 +175,11 @@ void TildeProtocol::readChar(char byte)
             m_state = Idle;
             // The field is not verified yet.
             if (m_checksum.size() == 2)
-                qWarning() << objectName() << " //TODO Provjeri check sumu duzine 2 " << m_address;
+                qCWarning(lcIo) << objectName() << " //TODO Provjeri check sumu duzine 2 " << m_address;
             else if (m_checksum.size() == 4)
-                qWarning() << objectName() << " //TODO Provjeri check sumu duzine 4 " << m_address;
+                qCWarning(lcIo) << objectName() << " //TODO Provjeri check sumu duzine 4 " << m_address;
             else
-                qWarning() << objectName() << " Greska duzine checksum-podataka" << m_address;
+                qCWarning(lcIo) << objectName() << " Greska duzine checksum-podataka" << m_address;
             if (!m_payload.isEmpty())
                 receivedData();
         } else {
@@ -224,13 +225,13 @@ void TildeProtocol::readCharV1(char byte)
             return;
         }
         if (m_address.isEmpty()) {
-            qWarning() << objectName() << "Greska protokola, nije prepoznata adresa";
+            qCWarning(lcIo) << objectName() << "Greska protokola, nije prepoznata adresa";
             m_state = Idle;
             return;
         }
         m_master = masters.value(m_address);
         if (!m_master) {
-            qWarning() << objectName() << "Nije registrovan klijent sa adresom " << m_address;
+            qCWarning(lcIo) << objectName() << "Nije registrovan klijent sa adresom " << m_address;
             m_state = Idle;
             return;
         }

@@ -1,4 +1,5 @@
 #include "portserial.h"
+#include "io/iolog.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -226,16 +227,17 @@ void PortSerial::setRxBufferTimeout(int timeout)
 void PortSerial::run()
 {
     for (;;) {
-        qDebug() << objectName() << " otvaranje serijskog porta";
+        qCDebug(lcIo) << objectName() << " otvaranje serijskog porta";
         if (pause(1000))
             break;
         open();
         if (pause(1000))
             break;
         if (m_state == StateOpen) {
-            qInfo() << objectName() << " port otvoren, citanje podataka u toku ..." << getAddress() << getBaudRate();
+            qCInfo(lcIo) << objectName() << " port otvoren, citanje podataka u toku ..." << getAddress()
+                         << getBaudRate();
             work();
-            qWarning() << objectName() << " port zatvoren" << getAddress() << getBaudRate();
+            qCWarning(lcIo) << objectName() << " port zatvoren" << getAddress() << getBaudRate();
             if (m_stop)
                 break;
         }
@@ -246,14 +248,14 @@ void PortSerial::run()
     // Stopped between the open and the close of another thread: leave no line open behind.
     if (m_state != StateClosed)
         close();
-    qCritical() << objectName() << " Čitanje sa serijskog porta završeno";
+    qCCritical(lcIo) << objectName() << " Čitanje sa serijskog porta završeno";
     m_stop = false;
 }
 
 void PortSerial::open()
 {
     if (m_state == StateOpen) {
-        qDebug() << objectName() << "Port allready open";
+        qCDebug(lcIo) << objectName() << "Port allready open";
         return;
     }
     m_state = StateOpening;
@@ -273,7 +275,7 @@ void PortSerial::open()
         ::unlockpt(fd);
     }
     if (fd == -1) {
-        qCritical() << QStringLiteral("%1: could not open port address %2").arg(objectName(), getAddress());
+        qCCritical(lcIo) << QStringLiteral("%1: could not open port address %2").arg(objectName(), getAddress());
         m_state = StateClosed;
         return;
     }
@@ -332,7 +334,7 @@ void PortSerial::open()
     // Announced only once the line is set up, so whoever reacts to the name finds it ready.
     if (!pseudoTerminal.isEmpty()) {
         setAddress(pseudoTerminal);
-        qWarning() << QStringLiteral("%1 connected to pseudo terminal %2").arg(objectName(), pseudoTerminal);
+        qCWarning(lcIo) << QStringLiteral("%1 connected to pseudo terminal %2").arg(objectName(), pseudoTerminal);
     }
 }
 
@@ -352,7 +354,7 @@ void PortSerial::close()
     }
     if (fromOutside)
         wake();
-    qDebug() << objectName() << "closed";
+    qCDebug(lcIo) << objectName() << "closed";
 }
 
 void PortSerial::work()
@@ -390,12 +392,12 @@ void PortSerial::work()
         } else if (count == 0) {
             State expected = StateOpen;
             m_state.compare_exchange_strong(expected, StateOpening);
-            qCritical() << QStringLiteral("%1 returned 0 bytes Read -> port closed!").arg(objectName());
+            qCCritical(lcIo) << QStringLiteral("%1 returned 0 bytes Read -> port closed!").arg(objectName());
         } else if (error != EINTR) {
             pause(readErrorPauseMs);
         }
     }
-    qInfo() << objectName() << "Work complete";
+    qCInfo(lcIo) << objectName() << "Work complete";
 }
 
 void PortSerial::read(QByteArray data)
@@ -433,7 +435,7 @@ void PortSerial::read(QByteArray data)
             QMetaObject::invokeMethod(
                 this, [this] { restartFlushTimer(); }, Qt::QueuedConnection);
     } else if (trapped) {
-        qCritical() << objectName() << "Data trapped until new data, set rxBufferTimeout";
+        qCCritical(lcIo) << objectName() << "Data trapped until new data, set rxBufferTimeout";
     }
 }
 
@@ -468,15 +470,15 @@ void PortSerial::write(QByteArray data)
     }
     if (!open) {
         QObject *from = sender();
-        qWarning() << objectName() << "Port nije jos otvoren, slanje " << data << " otkazano za "
-                   << (from ? from->objectName() : QString());
+        qCWarning(lcIo) << objectName() << "Port nije jos otvoren, slanje " << data << " otkazano za "
+                        << (from ? from->objectName() : QString());
         return;
     }
     if (count == ssize_t(data.size())) {
         countWrite(data);
         emit sent(data);
     } else {
-        qCritical() << objectName() << getAddress() << " predato:" << data.size() << "poslato:" << qint64(count);
+        qCCritical(lcIo) << objectName() << getAddress() << " predato:" << data.size() << "poslato:" << qint64(count);
     }
 }
 

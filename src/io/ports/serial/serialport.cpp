@@ -1,4 +1,5 @@
 #include "serialport.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 #include <QMetaEnum>
@@ -43,22 +44,22 @@ void SerialPort::start()
 void SerialPort::open()
 {
     if (m_port->open(QIODevice::ReadWrite)) {
-        qInfo() << objectName() << "Otvoren serijski port " << m_address << m_baudRate;
+        qCInfo(lcIo) << objectName() << "Otvoren serijski port " << m_address << m_baudRate;
         m_reopenTimer->stop();
     } else {
-        qCritical() << objectName() << "Greska otvaranja serijskog porta " << m_address << m_baudRate
-                    << m_port->errorString();
+        qCCritical(lcIo) << objectName() << "Greska otvaranja serijskog porta " << m_address << m_baudRate
+                         << m_port->errorString();
         m_reopenTimer->start();
     }
 }
 
 void SerialPort::close()
 {
-    qWarning() << objectName() << "closing port (user)";
+    qCWarning(lcIo) << objectName() << "closing port (user)";
     if (m_port->isOpen())
         m_port->close();
     else
-        qWarning() << objectName() << "Port nije bio otvoren";
+        qCWarning(lcIo) << objectName() << "Port nije bio otvoren";
 }
 
 void SerialPort::read(QByteArray data)
@@ -81,10 +82,10 @@ void SerialPort::onError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError)
         return;
-    qWarning() << objectName() << "Error occured "
-               << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(error);
+    qCWarning(lcIo) << objectName() << "Error occured "
+                    << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(error);
     if (m_port->isOpen()) {
-        qWarning() << objectName() << "closing port (error)";
+        qCWarning(lcIo) << objectName() << "closing port (error)";
         m_port->close();
     }
     m_reopenTimer->start();

@@ -1,4 +1,5 @@
 #include "acceptlist.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -36,10 +37,10 @@ bool AcceptList::admits(const QHostAddress &peer) const
 bool AcceptList::admit(const QString &serverName, const QHostAddress &peer) const
 {
     if (!admits(peer)) {
-        qCritical() << serverName << "Connection refused " << peer << "not in accept list, accepted " << text();
+        qCCritical(lcIo) << serverName << "Connection refused " << peer << "not in accept list, accepted " << text();
         return false;
     }
-    qDebug() << serverName << "Connection accepted, from " << peer.toString();
+    qCDebug(lcIo) << serverName << "Connection accepted, from " << peer.toString();
     return true;
 }
 

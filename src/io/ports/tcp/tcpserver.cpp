@@ -1,4 +1,5 @@
 #include "tcpserver.h"
+#include "io/iolog.h"
 
 #include "listenport.h"
 
@@ -56,7 +57,7 @@ void TcpServer::socketDisconnect()
 {
     auto *s = qobject_cast<QTcpSocket *>(sender());
     if (!s) {
-        qWarning() << "Disconnected socket not found";
+        qCWarning(lcIo) << "Disconnected socket not found";
         return;
     }
     removeSocket(s);
@@ -72,7 +73,7 @@ void TcpServer::socketReadyRead()
 {
     auto *s = qobject_cast<QTcpSocket *>(sender());
     if (!s) {
-        qWarning() << "ERROR Y";
+        qCWarning(lcIo) << "ERROR Y";
         return;
     }
     read(s->readAll());
@@ -80,13 +81,13 @@ void TcpServer::socketReadyRead()
 
 void TcpServer::addSocket(QTcpSocket *s)
 {
-    qDebug() << objectName() << "Socket connected " << s->peerAddress().toString();
+    qCDebug(lcIo) << objectName() << "Socket connected " << s->peerAddress().toString();
     m_sockets.append(s);
 }
 
 void TcpServer::removeSocket(QTcpSocket *s)
 {
-    qDebug() << objectName() << "Socket disconnected " << s->peerAddress().toString();
+    qCDebug(lcIo) << objectName() << "Socket disconnected " << s->peerAddress().toString();
     m_sockets.removeAll(s);
     s->deleteLater();
 }

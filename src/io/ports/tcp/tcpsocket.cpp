@@ -1,4 +1,5 @@
 #include "tcpsocket.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 #include <QTcpSocket>
@@ -50,11 +51,11 @@ void TcpSocket::tcpReadyRead()
 
 void TcpSocket::connectToHost(QHostAddress address, ushort port)
 {
-    qDebug() << objectName() << "Connecting to " << address << port;
+    qCDebug(lcIo) << objectName() << "Connecting to " << address << port;
     setAddress(address.toString());
     setPort(port);
     if (m_socket->state() == QAbstractSocket::ConnectingState) {
-        qWarning() << objectName() << "Aborting previous connection atempt " << address << port;
+        qCWarning(lcIo) << objectName() << "Aborting previous connection atempt " << address << port;
         m_socket->abort();
     }
     m_socket->connectToHost(address, port, QIODevice::ReadWrite);
@@ -74,7 +75,7 @@ void TcpSocket::write(QByteArray data)
         m_socket->write(data);
         return;
     }
-    qWarning() << objectName() << "Write ignored, port not connected, state" << m_socket->state();
+    qCWarning(lcIo) << objectName() << "Write ignored, port not connected, state" << m_socket->state();
 }
 
 void TcpSocket::waitForConnected()

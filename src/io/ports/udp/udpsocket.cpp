@@ -1,4 +1,5 @@
 #include "udpsocket.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -22,7 +23,7 @@ void UdpSocket::setPort(int port)
     // working socket, and the port it is bound to, in place.
     auto *socket = new QUdpSocket(this);
     if (port < 0 || port > 0xFFFF || !socket->bind(QHostAddress::Any, quint16(port))) {
-        qCritical() << objectName() << " greska podizanja udp servera na portu " << port;
+        qCCritical(lcIo) << objectName() << " greska podizanja udp servera na portu " << port;
         delete socket;
         return;
     }

@@ -1,4 +1,5 @@
 #include "websocket.h"
+#include "io/iolog.h"
 
 #include <QDebug>
 
@@ -21,26 +22,26 @@ void WebSocket::setMaxMessageSize(int size)
 qint64 WebSocket::sendTextMessage(QString message)
 {
     const QByteArray text = message.toUtf8();
-    qDebug() << objectName() << "TX " << text.size() << WebSocketPayload::preview(text);
+    qCDebug(lcIo) << objectName() << "TX " << text.size() << WebSocketPayload::preview(text);
     return QWebSocket::sendTextMessage(message);
 }
 
 qint64 WebSocket::sendBinaryMessage(QByteArray data)
 {
     const QByteArray message = WebSocketPayload::encode(data);
-    qDebug() << objectName() << "TX " << data.size() << WebSocketPayload::preview(data);
+    qCDebug(lcIo) << objectName() << "TX " << data.size() << WebSocketPayload::preview(data);
     return QWebSocket::sendBinaryMessage(message);
 }
 
 void WebSocket::logError(QAbstractSocket::SocketError error)
 {
-    qCritical() << objectName() << error << errorString();
+    qCCritical(lcIo) << objectName() << error << errorString();
 }
 
 void WebSocket::textReceived(QString message)
 {
     const QByteArray data = message.toUtf8();
-    qDebug() << objectName() << "RX " << data.size() << WebSocketPayload::preview(data);
+    qCDebug(lcIo) << objectName() << "RX " << data.size() << WebSocketPayload::preview(data);
     emit received(data);
 }
 
@@ -49,8 +50,8 @@ void WebSocket::dataReceived(QByteArray data)
     WebSocketPayload::Status status;
     const QByteArray payload = WebSocketPayload::decode(data, m_maxMessageSize, &status);
     if (status != WebSocketPayload::Ok)
-        qWarning() << objectName() << "Binary message refused," << WebSocketPayload::statusText(status) << ", length"
-                   << data.size();
-    qDebug() << objectName() << "RX " << payload.size() << WebSocketPayload::preview(payload);
+        qCWarning(lcIo) << objectName() << "Binary message refused," << WebSocketPayload::statusText(status)
+                        << ", length" << data.size();
+    qCDebug(lcIo) << objectName() << "RX " << payload.size() << WebSocketPayload::preview(payload);
     emit received(payload);
 }

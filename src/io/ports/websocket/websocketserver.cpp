@@ -1,4 +1,5 @@
 #include "websocketserver.h"
+#include "io/iolog.h"
 
 #include "io/ports/tcp/listenport.h"
 
@@ -40,8 +41,8 @@ void WebSocketServer::read(QByteArray data)
     WebSocketPayload::Status status;
     const QByteArray payload = WebSocketPayload::decode(data, m_maxMessageSize, &status);
     if (status != WebSocketPayload::Ok)
-        qWarning() << objectName() << "Binary message refused," << WebSocketPayload::statusText(status) << ", length"
-                   << data.size();
+        qCWarning(lcIo) << objectName() << "Binary message refused," << WebSocketPayload::statusText(status)
+                        << ", length" << data.size();
     emit received(payload);
 }
 
@@ -52,7 +53,7 @@ void WebSocketServer::write(QByteArray data)
     for (QWebSocket *s : sockets) {
         const qint64 count = s->sendBinaryMessage(message);
         if (count != message.size())
-            qCritical() << objectName() << "Sent " << count << " of " << message.size();
+            qCCritical(lcIo) << objectName() << "Sent " << count << " of " << message.size();
     }
     emit sent(message);
 }
@@ -82,7 +83,7 @@ void WebSocketServer::socketDisconnect()
 {
     auto *s = qobject_cast<QWebSocket *>(sender());
     if (!s) {
-        qWarning() << "Disconnected websocket not found";
+        qCWarning(lcIo) << "Disconnected websocket not found";
         return;
     }
     removeSocket(s);
@@ -96,13 +97,13 @@ void WebSocketServer::setAcceptList(QString acceptList)
 
 void WebSocketServer::addSocket(QWebSocket *s)
 {
-    qDebug() << objectName() << "QWebSocket connected " << s->peerAddress().toString();
+    qCDebug(lcIo) << objectName() << "QWebSocket connected " << s->peerAddress().toString();
     m_sockets.append(s);
 }
 
 void WebSocketServer::removeSocket(QWebSocket *s)
 {
-    qDebug() << objectName() << "QWebSocket disconnected " << s->peerAddress().toString();
+    qCDebug(lcIo) << objectName() << "QWebSocket disconnected " << s->peerAddress().toString();
     m_sockets.removeAll(s);
     s->deleteLater();
 }
