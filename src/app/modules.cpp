@@ -30,6 +30,10 @@
 #include "io/protocols/portmux.h"
 #include "io/protocols/tildeprotocol.h"
 #include "io/stock.h"
+#include "network/htmlformparser.h"
+#include "network/trackandtrace.h"
+#include "network/webreader.h"
+#include "network/webreaderform.h"
 #include "registry/objectmodel.h"
 
 namespace {
@@ -73,6 +77,8 @@ void Network::registerObjects()
     registerAll({ &TcpServer::staticMetaObject, &UdpSocket::staticMetaObject, &TcpSocket::staticMetaObject,
                   &PortSerial::staticMetaObject, &PortMUX::staticMetaObject, &PortLogger::staticMetaObject,
                   &DeviceImitator::staticMetaObject, &SerialPort::staticMetaObject });
+    registerAll({ &WebReader::staticMetaObject, &HtmlFormParser::staticMetaObject, &WebReaderForm::staticMetaObject,
+                  &TrackAndTrace::staticMetaObject });
 }
 
 void Raspberry::registerObjects()
