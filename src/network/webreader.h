@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
@@ -13,7 +14,6 @@
 
 class QFile;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // HTTP client with one host-bound session cookie, redirects followed by itself, asynchronous sends and
 // blocking calls that wait for their own request's final reply.
