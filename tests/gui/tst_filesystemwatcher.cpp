@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "gui/filesystemwatcher.h"
+#include "registry/objectmodel.h"
 
 #include "logcapture.h"
 
@@ -259,6 +260,24 @@ private slots:
         QVERIFY(writeFile(m_in + QStringLiteral("/novi.txt")));
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
         QCOMPARE(names(ready), QStringList(QStringLiteral("novi.txt")));
+    }
+
+    // Set up from a configuration text, files already in the folder are listed by the method call.
+    void configured()
+    {
+        QVERIFY(writeFile(m_in + QStringLiteral("/a.txt")));
+        QVERIFY(writeFile(m_in + QStringLiteral("/b.log")));
+        FileSystemWatcher watcher;
+        QSignalSpy detected(&watcher, &FileSystemWatcher::fileDetected);
+        ObjectModel::instance()->init(&watcher,
+                                      QStringLiteral("watchPath=%1;movePath=%2;filter=*.txt;actionDelay=50;"
+                                                     "findFiles()")
+                                          .arg(QString::fromLatin1(QUrl::toPercentEncoding(m_in)),
+                                               QString::fromLatin1(QUrl::toPercentEncoding(m_archive))));
+        QCOMPARE(watcher.watchPath(), m_in);
+        QCOMPARE(watcher.movePath(), m_archive);
+        QCOMPARE(watcher.actionDelay(), 50);
+        QCOMPARE(names(detected), QStringList(QStringLiteral("a.txt")));
     }
 
     void emptyWatchPathListsNothing()
