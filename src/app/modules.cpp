@@ -4,9 +4,11 @@
 #include "core/messagehandler.h"
 #include "core/timer.h"
 #include "core/timerat.h"
+#include "gui/filesystemwatcher.h"
 #include "gui/hboxlayout.h"
 #include "gui/messageloggerform.h"
 #include "gui/messagepopupform.h"
+#include "gui/resourcebrowser.h"
 #include "gui/splitter.h"
 #include "gui/stackedwidget.h"
 #include "gui/systemtrayicon.h"
@@ -70,6 +72,7 @@ void Core::registerObjects()
                   &TextDisplay::staticMetaObject,
                   &TextDisplayIP::staticMetaObject,
                   &HIDKeyboard::staticMetaObject });
+    registerAll({ &FileSystemWatcher::staticMetaObject, &ResourceBrowser::staticMetaObject });
 }
 
 void Network::registerObjects()

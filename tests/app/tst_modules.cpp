@@ -22,6 +22,8 @@ private slots:
         const auto classes = ObjectModel::instance()->classMap;
         QVERIFY(classes.contains(QStringLiteral("TildeProtocol")));
         QVERIFY(classes.contains(QStringLiteral("SerialPort")));
+        QVERIFY(classes.contains(QStringLiteral("FileSystemWatcher")));
+        QVERIFY(classes.contains(QStringLiteral("ResourceBrowser")));
         for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
             QObject *object = ObjectModel::newObject(it.key());
             QVERIFY2(object, qPrintable(it.key()));

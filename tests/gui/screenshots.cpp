@@ -1,8 +1,13 @@
 // Builds the shell of a small point-of-sale configuration and saves pictures of it.
+#include "core/clock.h"
 #include "core/coremessagehandler.h"
+#include "gui/decimalnumberdelegate.h"
+#include "gui/exporttableview.h"
 #include "gui/hboxlayout.h"
 #include "gui/mainwindow.h"
 #include "gui/messageloggerform.h"
+#include "gui/progressbardelegate.h"
+#include "gui/progressspinboxdelegate.h"
 #include "gui/splitter.h"
 #include "gui/stackedwidget.h"
 #include "gui/tabwidget.h"
@@ -21,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolBar>
 
@@ -90,6 +96,39 @@ int main(int argc, char **argv)
     save(window, out + QStringLiteral("/messagelogger.png"));
     save(stack->getToolBar(), out + QStringLiteral("/toolbar.png"));
     delete window;
+
+    // A table painted by the number and progress delegates, as the stock and access forms show it.
+    Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
+    QStandardItemModel stock(3, 4);
+    stock.setHorizontalHeaderLabels(
+        { QStringLiteral("Artikal"), QStringLiteral("Kolicina"), QStringLiteral("Ulaz"), QStringLiteral("Izdato") });
+    const QStringList itemNames
+        = { QStringLiteral("Kafa espresso"), QStringLiteral("Voda 0.5 l"), QStringLiteral("Sendvic") };
+    const QList<double> quantities = { 12.5, 0, -3 };
+    const QList<int> minutesAgo = { 15, 30, 120 };
+    const QList<double> issued = { 3.5, 50, 250 };
+    for (int row = 0; row < 3; ++row) {
+        stock.setData(stock.index(row, 0), itemNames.at(row));
+        stock.setData(stock.index(row, 1), quantities.at(row));
+        stock.setData(stock.index(row, 2), Clock::now().addSecs(-60 * minutesAgo.at(row)));
+        stock.setData(stock.index(row, 3), issued.at(row));
+    }
+    ExportTableView table;
+    table.setModel(&stock);
+    auto *numbers = new DecimalNumberDelegate(&table);
+    numbers->setDecimalPlaces(3);
+    numbers->setValueColor(0, Qt::red);
+    table.setItemDelegateForColumn(1, numbers);
+    table.setItemDelegateForColumn(2, new ProgressBarDelegate(&table));
+    table.setItemDelegateForColumn(3, new ProgressSpinBoxDelegate(&table));
+    table.resize(560, 160);
+    table.setColumnWidth(0, 140);
+    table.setColumnWidth(2, 140);
+    table.setColumnWidth(3, 140);
+    table.show();
+    settle();
+    save(&table, out + QStringLiteral("/delegates.png"));
+    Clock::reset();
     delete log;
     return 0;
 }
