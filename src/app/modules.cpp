@@ -7,6 +7,7 @@
 #include "gui/hboxlayout.h"
 #include "gui/messageloggerform.h"
 #include "gui/messagepopupform.h"
+#include "gui/soundeffect.h"
 #include "gui/splitter.h"
 #include "gui/stackedwidget.h"
 #include "gui/systemtrayicon.h"
@@ -78,4 +79,9 @@ void Network::registerObjects()
 void Raspberry::registerObjects()
 {
     registerAll({ &QObject::staticMetaObject });
+}
+
+void Multimedia::registerObjects()
+{
+    registerAll({ &SoundEffect::staticMetaObject });
 }
