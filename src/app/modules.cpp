@@ -9,6 +9,7 @@
 #include "gui/messageloggerform.h"
 #include "gui/messagepopupform.h"
 #include "gui/resourcebrowser.h"
+#include "gui/soundeffect.h"
 #include "gui/splitter.h"
 #include "gui/stackedwidget.h"
 #include "gui/systemtrayicon.h"
@@ -87,4 +88,9 @@ void Network::registerObjects()
 void Raspberry::registerObjects()
 {
     registerAll({ &QObject::staticMetaObject });
+}
+
+void Multimedia::registerObjects()
+{
+    registerAll({ &SoundEffect::staticMetaObject });
 }

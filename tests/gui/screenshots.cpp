@@ -1,11 +1,18 @@
 // Builds the shell of a small point-of-sale configuration and saves pictures of it.
 #include "core/clock.h"
 #include "core/coremessagehandler.h"
+#include "gui/actionlineedit.h"
+#include "gui/activeicon.h"
+#include "gui/checkbox2.h"
 #include "gui/decimalnumberdelegate.h"
+#include "gui/digitaloutputform.h"
 #include "gui/exporttableview.h"
+#include "gui/flowlayout.h"
 #include "gui/hboxlayout.h"
 #include "gui/mainwindow.h"
 #include "gui/messageloggerform.h"
+#include "gui/numpadform.h"
+#include "gui/numpadlineedit.h"
 #include "gui/progressbardelegate.h"
 #include "gui/progressspinboxdelegate.h"
 #include "gui/splitter.h"
@@ -29,6 +36,7 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -95,6 +103,45 @@ int main(int argc, char **argv)
     settle();
     save(window, out + QStringLiteral("/messagelogger.png"));
     save(stack->getToolBar(), out + QStringLiteral("/toolbar.png"));
+    {
+        // The on-screen keypad, prefilled, and a form of small widgets in a flow layout.
+        NumpadForm numpad;
+        numpad.setWindowTitle(QStringLiteral("Unesite vrijednost"));
+        numpad.setNumber(QStringLiteral("12.50"));
+        numpad.show();
+        settle();
+        save(&numpad, out + QStringLiteral("/numpad.png"));
+
+        QWidget form;
+        form.setWindowTitle(QStringLiteral("Izlazi"));
+        auto *flow = new FlowLayout(&form, 8, 8, 8);
+        ActiveIcon state;
+        auto *sync = new QToolButton;
+        sync->setIconSize(QSize(48, 48));
+        sync->setText(QStringLiteral("Sinhronizacija"));
+        sync->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        QObject::connect(&state, &ActiveIcon::iconChanged, sync, &QToolButton::setIcon);
+        state.setIcon(QIcon(QStringLiteral(":/RES/home.png")));
+        state.success();
+        flow->addWidget(sync);
+        for (const char *name : { "Rampa ulaz", "Rampa izlaz", "Svjetlo" }) {
+            auto *output = new CheckBox2;
+            output->setText(QString::fromUtf8(name));
+            output->setWanted(true);
+            flow->addWidget(output);
+        }
+        flow->addWidget(new DigitalOutputForm);
+        auto *amount = new NumpadLineEdit;
+        amount->setDouble(12.5);
+        flow->addWidget(amount);
+        auto *search = new ActionLineEdit;
+        search->setPlaceholderText(QStringLiteral("Pretraga"));
+        flow->addWidget(search);
+        form.resize(520, flow->heightForWidth(520));
+        form.show();
+        settle();
+        save(&form, out + QStringLiteral("/flowlayout.png"));
+    }
     delete window;
 
     // A table painted by the number and progress delegates, as the stock and access forms show it.
