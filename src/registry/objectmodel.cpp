@@ -274,10 +274,13 @@ void ObjectModel::loadTable()
         mask = 0;
     SqlQuery query(Baza::instance()->threadConnection());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 ORDER BY id"));
+    m_loadError.clear();
+    // SQLite refuses an unreadable table already when preparing; exec() would then only report the bind count.
+    const bool prepared = query.prepare(QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 ORDER BY id"));
     query.addBindValue(mask);
-    if (!query.exec()) {
-        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze";
+    if (!prepared || !query.exec()) {
+        m_loadError = query.lastError().text();
+        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
         return;
     }
     QMap<int, Record *> map;
@@ -308,6 +311,11 @@ void ObjectModel::loadTable()
         delete map.value(id);
         map.insert(id, record);
         minId = qMin(minId, id);
+    }
+    // A damaged file can fail part way through the rows.
+    if (query.lastError().isValid()) {
+        m_loadError = query.lastError().text();
+        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
     }
     setMap(map);
 }

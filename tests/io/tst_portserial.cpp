@@ -456,6 +456,29 @@ private slots:
         QCOMPARE(LogCapture::count(QStringLiteral("Data trapped")), 1);
     }
 
+    void rxBufferSizeBounded_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("largest") << PortSerial::MaxRxBufferSize << true;
+        QTest::newRow("past the bound") << PortSerial::MaxRxBufferSize + 1 << false;
+        QTest::newRow("huge") << 2000000000 << false;
+        QTest::newRow("negative") << -1 << false;
+    }
+
+    void rxBufferSizeBounded()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, accepted);
+        PortSerial port;
+        port.setObjectName(QStringLiteral("ps"));
+        port.setRxBufferSize(8);
+        const int before = LogCapture::count(QStringLiteral("rxBufferSize"));
+        port.setRxBufferSize(size);
+        QCOMPARE(port.rxBufferSize(), accepted ? size : 8);
+        QCOMPARE(LogCapture::count(QStringLiteral("rxBufferSize")) - before, accepted ? 0 : 1);
+    }
+
     void rxBufferSendEmpty_data()
     {
         QTest::addColumn<int>("size");
