@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the wire-parser fuzzers with clang and libFuzzer and runs each for SECONDS (default 60),
+# Builds the wire-parser and text-parser fuzzers with clang and libFuzzer and runs each for SECONDS (default 60),
 # all at once, starting from the corpus in fuzz/corpus/<target>. New inputs collect in
 # build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-fuzz
-targets=(tilde tildev1 bisync portmux wspayload)
+targets=(tilde tildev1 bisync portmux wspayload configtext sqlscript acceptlist)
+# Past the 64 KiB frame bounds of the readers, so that their overflow paths are reached.
+max_len=$((256 * 1024))
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -18,7 +20,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 pids=()
 for target in "${targets[@]}"; do
     mkdir -p "$build/corpus/$target" "$build/crashes/$target"
-    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
         -artifact_prefix="$build/crashes/$target/" "$build/corpus/$target" "fuzz/corpus/$target" \
         >"$build/fuzz_$target.log" 2>&1 &
     pids+=($!)

@@ -133,6 +133,11 @@ void MainApp::init()
     QCoreApplication::installTranslator(translator);
 
     model->loadTable();
+    // A table that could not be read is a failed start, whatever part of it was read.
+    if (!model->loadError().isEmpty()) {
+        fail(QStringLiteral("Greska definisanja objekata\r\n") + model->loadError());
+        return;
+    }
     if (model->pathMap.size() > 2) {
         model->loadConnections();
         model->configureObjects();

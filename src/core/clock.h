@@ -12,7 +12,12 @@ public:
     static QDate today() { return now().date(); }
     static QTime time() { return now().time(); }
 
+    // Milliseconds on a steady clock that a change of the time of day does not move: for due times and delays.
+    static qint64 elapsed();
+
     // Freezes the clock at a moment; reset() lets it follow the system clock again.
     static void setNow(const QDateTime &moment);
+    // Freezes the steady clock at a value (tests step it to drive due times); reset() lets it run again.
+    static void setElapsed(qint64 ms);
     static void reset();
 };

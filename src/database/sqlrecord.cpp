@@ -1,10 +1,15 @@
 #include "sqlrecord.h"
 #include "database/databaselog.h"
 
+#include "core/secret.h"
 #include "database/baza.h"
+#include "database/record.h"
 #include "database/sqlquery.h"
+#include "database/sqlscript.h"
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -129,12 +134,13 @@ bool SqlRecord::update()
     }
     if (!model.setRecord(0, columns)) {
         // No row of that id: nothing is written, and the caller is told so.
-        qCCritical(lcDatabase) << m_table << "unable to set record" << static_cast<const QSqlRecord &>(*this);
+        qCCritical(lcDatabase).noquote() << m_table << "unable to set record" << logJson();
         return false;
     }
     const bool saved = model.submitAll();
     if (!saved)
-        qCCritical(lcDatabase) << "unable to save record " << m_table << model.lastError();
+        qCCritical(lcDatabase) << "unable to save record " << m_table
+                               << SqlScript::masked(model.lastError().text(), secretValues());
     return saved;
 }
 
@@ -154,7 +160,8 @@ bool SqlRecord::insert()
     for (int i = 0; i < count(); ++i)
         query.addBindValue(value(i), QSql::In);
     if (!query.exec()) {
-        qCCritical(lcDatabase) << "unable to save record " << m_table << query.lastError();
+        qCCritical(lcDatabase) << "unable to save record " << m_table
+                               << SqlScript::masked(query.lastError().text(), secretValues());
         return false;
     }
     QVariant newId;
@@ -183,4 +190,27 @@ bool SqlRecord::del()
     return query.exec(QStringLiteral("DELETE FROM %1 WHERE id = %2")
                           .arg(query.driver()->escapeIdentifier(m_table, QSqlDriver::TableName))
                           .arg(value(QStringLiteral("id")).toInt()));
+}
+
+QString SqlRecord::logJson() const
+{
+    QJsonObject object;
+    for (int i = 0; i < count(); ++i) {
+        const QVariant current = value(i);
+        if (isSecretName(fieldName(i)) && !current.isNull())
+            object.insert(fieldName(i), maskedSecret(current.toString()));
+        else
+            object.insert(fieldName(i), Record::jsonValue(current));
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QStringList SqlRecord::secretValues() const
+{
+    QStringList secrets;
+    for (int i = 0; i < count(); ++i) {
+        if (isSecretName(fieldName(i)))
+            secrets.append(value(i).toString());
+    }
+    return secrets;
 }

@@ -4,6 +4,7 @@
 
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QSqlDriver;
@@ -31,7 +32,13 @@ public:
     bool save();
     bool del();
 
+    // The record as compact JSON for log lines: fields named like a secret show only their length.
+    QString logJson() const;
+
 private:
+    // Values of the fields named like a secret, to be masked wherever a server's error text may quote them.
+    QStringList secretValues() const;
+
     bool checkNames() const;
     bool insert();
     bool update();

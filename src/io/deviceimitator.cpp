@@ -1,6 +1,7 @@
 #include "deviceimitator.h"
 #include "io/iolog.h"
 
+#include "core/clock.h"
 #include "registry/objectmodel.h"
 
 #include <QDebug>
@@ -14,7 +15,6 @@ DeviceImitator::DeviceImitator(QObject *parent)
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &DeviceImitator::processQueue);
-    m_clock.start();
 }
 
 QString DeviceImitator::nextLine() const
@@ -99,7 +99,7 @@ void DeviceImitator::write(QByteArray data)
         // QTime gives 0 when either time could not be read.
         const qint64 delay = m_delayResponse ? request.time.msecsTo(line.time) : 1;
         qCDebug(lcIo) << objectName() << line.text;
-        m_pending.append({ m_clock.elapsed() + delay, line.bytes });
+        m_pending.append({ Clock::elapsed() + delay, line.bytes });
         setLastLine(line.text);
         queued = true;
         emit nextLineChanged(nextLine());
@@ -112,7 +112,7 @@ void DeviceImitator::write(QByteArray data)
 void DeviceImitator::processQueue()
 {
     while (!m_pending.isEmpty()) {
-        const qint64 wait = m_pending.first().due - m_clock.elapsed();
+        const qint64 wait = m_pending.first().due - Clock::elapsed();
         if (wait > 0) {
             qCDebug(lcIo) << objectName() << tr("Mock delayed for %1").arg(wait);
             m_timer->start(int(wait + 1));

@@ -3,7 +3,6 @@
 #include "core/object.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QTime>
@@ -56,7 +55,7 @@ private:
     };
     struct Response
     {
-        qint64 due = 0; // on m_clock
+        qint64 due = 0; // on Clock::elapsed()
         QByteArray bytes;
     };
 
@@ -70,7 +69,6 @@ private:
     QList<Line> m_script;
     QList<Response> m_pending;
     QByteArray m_lastResponse;
+    // Due times are kept on the program's steady clock, so a change of the wall clock does not stall the replay.
     QTimer *m_timer;
-    // Due times are kept on a monotonic clock, so a change of the wall clock does not stall the replay.
-    QElapsedTimer m_clock;
 };

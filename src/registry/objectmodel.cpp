@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QMetaProperty>
 #include <QMetaType>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -46,6 +47,72 @@ QObject *walkStep(QObject *from, const QString &name)
 }
 
 constexpr int kMaxArguments = 9;
+
+// The text as a value of the type, or an invalid value when it is not one. Numbers are read whole and
+// must fit the type: "23459x" or 99999999999 for an int do not become 0 or a truncated value.
+QVariant convertedText(const QString &text, int typeId)
+{
+    bool ok = true;
+    QVariant value;
+    switch (typeId) {
+    case QMetaType::Int:
+        value = text.toInt(&ok);
+        break;
+    case QMetaType::UInt:
+        value = text.toUInt(&ok);
+        break;
+    case QMetaType::Short:
+        value = QVariant::fromValue(text.toShort(&ok));
+        break;
+    case QMetaType::UShort:
+        value = QVariant::fromValue(text.toUShort(&ok));
+        break;
+    case QMetaType::Long:
+        value = QVariant::fromValue(text.toLong(&ok));
+        break;
+    case QMetaType::ULong:
+        value = QVariant::fromValue(text.toULong(&ok));
+        break;
+    case QMetaType::LongLong:
+        value = text.toLongLong(&ok);
+        break;
+    case QMetaType::ULongLong:
+        value = text.toULongLong(&ok);
+        break;
+    case QMetaType::Double:
+        value = text.toDouble(&ok);
+        break;
+    case QMetaType::Float:
+        value = QVariant::fromValue(text.toFloat(&ok));
+        break;
+    case QMetaType::QVariant:
+        value = text;
+        break;
+    default:
+        value = text;
+        ok = value.convert(typeId);
+    }
+    return ok ? value : QVariant();
+}
+
+bool isNumberType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A window class needs a graphical application; without one (--no-gui) it must not be created.
 bool refusedWithoutGui(const QMetaObject *meta, const QString &className)
@@ -207,10 +274,13 @@ void ObjectModel::loadTable()
         mask = 0;
     SqlQuery query(Baza::instance()->threadConnection());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 ORDER BY id"));
+    m_loadError.clear();
+    // SQLite refuses an unreadable table already when preparing; exec() would then only report the bind count.
+    const bool prepared = query.prepare(QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 ORDER BY id"));
     query.addBindValue(mask);
-    if (!query.exec()) {
-        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze";
+    if (!prepared || !query.exec()) {
+        m_loadError = query.lastError().text();
+        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
         return;
     }
     QMap<int, Record *> map;
@@ -241,6 +311,11 @@ void ObjectModel::loadTable()
         delete map.value(id);
         map.insert(id, record);
         minId = qMin(minId, id);
+    }
+    // A damaged file can fail part way through the rows.
+    if (query.lastError().isValid()) {
+        m_loadError = query.lastError().text();
+        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
     }
     setMap(map);
 }
@@ -371,14 +446,32 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
     }
     const QByteArray propertyName = name.toLatin1();
     const QString text = value.toString().trimmed();
-    if (target->setProperty(propertyName.constData(), text)) {
+    const QMetaProperty property = target->metaObject()->property(target->metaObject()->indexOfProperty(propertyName));
+    if (property.isValid() && !property.isEnumType() && isNumberType(property.userType())) {
+        const QVariant number = convertedText(text, property.userType());
+        if (!number.isValid()) {
+            qCCritical(lcRegistry) << target->objectName()
+                                   << QStringLiteral(" property `%1` refuses `%2`, not a value of type %3")
+                                          .arg(key, shownValue(value.toString()),
+                                               QString::fromLatin1(property.typeName()));
+            return false;
+        }
+        if (property.write(target, number)) {
+            if (debug)
+                qCDebug(lcRegistry) << object->objectName()
+                                    << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
+            return true;
+        }
+    } else if (target->setProperty(propertyName.constData(), text)) {
         if (debug)
             qCDebug(lcRegistry) << object->objectName()
                                 << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
         return true;
     }
-    const int number = text.toInt();
-    if (target->setProperty(propertyName.constData(), number)) {
+    // An enumeration may be given by its number.
+    bool whole = false;
+    const int number = text.toInt(&whole);
+    if (whole && target->setProperty(propertyName.constData(), number)) {
         if (debug)
             qCDebug(lcRegistry)
                 << object->objectName()
@@ -457,9 +550,16 @@ bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
         const QByteArray typeName = typeNames.at(j).toLatin1();
         const int typeId = QMetaType::type(typeName.constData());
         const QString argumentText = arguments.value(j);
-        QVariant value(argumentText);
-        if (typeId != QMetaType::QVariant && !value.convert(typeId))
-            qCWarning(lcRegistry) << QStringLiteral("cannot convert %1 to type %2").arg(argumentText).arg(typeId);
+        const QVariant value = convertedText(argumentText, typeId);
+        if (!value.isValid()) {
+            qCCritical(lcRegistry) << target->objectName()
+                                   << QStringLiteral("method %1 argument %2 refuses `%3`, not a value of type %4")
+                                          .arg(name)
+                                          .arg(j + 1)
+                                          .arg(isSecretName(name) ? maskedSecret(argumentText) : argumentText,
+                                               QString::fromLatin1(typeName));
+            return false;
+        }
         argumentTypes.append(typeName);
         values.append(value);
         typeIds.append(typeId);

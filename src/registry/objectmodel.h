@@ -29,6 +29,8 @@ public:
 
     // Creates, names and files the objects of table `object` whose `active` shares a bit with the mask.
     void loadTable();
+    // The database's text for the last loadTable() that could not read table `object`; empty when it could.
+    QString loadError() const { return m_loadError; }
     // Connects the signals and slots that table `object_connection` lists.
     void loadConnections();
     // Runs init() on every registered object, in path order, with its configuration text.
@@ -62,4 +64,5 @@ private:
     // While configureObjects() runs: the rows of `object_property` by object id, read in one query.
     QHash<QString, QList<QPair<QString, QVariant>>> m_propertyRows;
     bool m_propertyRowsLoaded = false;
+    QString m_loadError;
 };

@@ -29,6 +29,56 @@ private slots:
         QCOMPARE(app.property("error").toString(), QStringLiteral("Greska definisanja objekata\r\n"));
     }
 
+    void unreadableObjectTable_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("table gone") << "DROP TABLE object";
+        QTest::newRow("column gone") << "ALTER TABLE object RENAME COLUMN active TO aktivan";
+    }
+
+    void unreadableObjectTable()
+    {
+        QFETCH(QString, damage);
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        QSqlQuery query(Baza::instance()->threadConnection());
+        QVERIFY2(query.exec(damage), qPrintable(query.lastError().text()));
+        LogCapture log;
+        MainApp app;
+        app.init();
+        const QString error = app.property("error").toString();
+        QVERIFY2(error.startsWith(QStringLiteral("Greska definisanja objekata\r\n")), qPrintable(error));
+        // The database's own reason, in the error and in the log.
+        const QString reason = error.mid(error.indexOf(QLatin1Char('\n')) + 1);
+        QVERIFY2(reason.contains(QStringLiteral("no such"), Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY(log.contains(QStringLiteral("Greska ucitavanja objekata iz baze"), QtCriticalMsg));
+        QVERIFY(log.contains(reason, QtCriticalMsg));
+    }
+
+    void corruptDatabaseFile()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        TestDatabase::closeAll();
+        // Garbage over every page after the first: the header still reads, the tables do not.
+        QFile file(database.name());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        QVERIFY(size > 4096);
+        QVERIFY(file.seek(4096));
+        QVERIFY(file.write(QByteArray(int(size - 4096), char(0x5A))) == size - 4096);
+        file.close();
+        LogCapture log;
+        MainApp app;
+        app.init();
+        const QString error = app.property("error").toString();
+        QVERIFY2(error.contains(QLatin1Char('\n')), qPrintable(error));
+        // Whichever step finds the damage, the box shows the database's reason after the first line.
+        const QString reason = error.mid(error.indexOf(QLatin1Char('\n')) + 1).trimmed();
+        QVERIFY2(!reason.isEmpty(), qPrintable(error));
+        QVERIFY2(log.contains(reason), qPrintable(log.text()));
+    }
+
     void refusedConnection()
     {
         TestDatabase database(QStringLiteral("QSQLITE"));

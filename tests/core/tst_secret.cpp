@@ -19,6 +19,14 @@ private slots:
         QTest::newRow("pin inside a word") << "pinned" << false;
         QTest::newRow("mapping") << "mapping" << false;
         QTest::newRow("plain") << "address" << false;
+        QTest::newRow("api key, snake case") << "api_key" << true;
+        QTest::newRow("api key, camel case") << "apiKey" << true;
+        QTest::newRow("api key, upper") << "API_KEY" << true;
+        QTest::newRow("api key, one word") << "apikey" << true;
+        QTest::newRow("key") << "key" << true;
+        QTest::newRow("secret") << "client_secret" << true;
+        QTest::newRow("key inside a word") << "keyboard" << false;
+        QTest::newRow("key at the end of a word") << "monkey" << false;
     }
 
     void secretNames()

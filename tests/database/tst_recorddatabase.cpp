@@ -325,6 +325,52 @@ private slots:
         QVERIFY2(!text.contains(newHash), qPrintable(text));
     }
 
+    void failedWritesMaskEverySecret_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("field");
+        driverCases([](const QString &driver, const char *tag) {
+            for (const QString &field : SecretRows::fields())
+                QTest::addRow("%s: unique %s", tag, qPrintable(field)) << driver << field;
+        });
+    }
+    void failedWritesMaskEverySecret()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, field);
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
+        const QString table = SecretRows::create(field);
+
+        TableRecord first(table);
+        first.setId(1);
+        first.insert(QStringLiteral("name"), QStringLiteral("prvi"));
+        for (const QString &name : SecretRows::fields())
+            first.insert(name, SecretRows::first().value(name));
+        QVERIFY(first.dbInsert());
+
+        LogCapture log;
+        TableRecord second(table);
+        second.setId(2);
+        second.insert(QStringLiteral("name"), QStringLiteral("drugi"));
+        for (const QString &name : SecretRows::fields())
+            second.insert(name, SecretRows::second().value(name));
+        // The unique field repeats the first row's value: the insert fails.
+        second.insert(field, SecretRows::first().value(field));
+        QVERIFY(!second.dbInsert());
+        second.insert(field, SecretRows::second().value(field));
+        QVERIFY(second.dbInsert());
+        second.insert(field, SecretRows::first().value(field));
+        QVERIFY(!second.dbUpdate());
+
+        QVERIFY(log.contains(QStringLiteral(" Zapis nije sačuvan"), QtWarningMsg));
+        QVERIFY(log.contains(QStringLiteral(" Zapis nije ažuriran"), QtWarningMsg));
+        if (driver == QLatin1String("QMYSQL"))
+            QVERIFY2(log.contains(QStringLiteral("Duplicate entry '<")), qPrintable(log.text()));
+        QCOMPARE(SecretRows::shown(log.text()), QStringList());
+    }
+
     void serverErrorQuotingASecret_data() { TestDatabase::driverRows(); }
     void serverErrorQuotingASecret()
     {

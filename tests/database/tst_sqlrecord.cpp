@@ -2,6 +2,7 @@
 #include "database/sqlrecord.h"
 #include "logcapture.h"
 #include "testdatabase.h"
+#include "testrecords.h"
 
 #include <QSqlDriver>
 #include <QSqlTableModel>
@@ -57,6 +58,55 @@ private slots:
         QCOMPARE(gone.count(), 0);
         QCOMPARE(log.count(QStringLiteral("Unable to load record "), QtWarningMsg), 1);
         QVERIFY(!gone.loadFirst());
+    }
+
+    void failedWritesMaskEverySecret_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("field");
+        for (const auto &driver : TestDatabase::drivers()) {
+            for (const QString &field : SecretRows::fields())
+                QTest::addRow("%s%s", driver.first.constData(), qPrintable(field)) << driver.second << field;
+        }
+    }
+    void failedWritesMaskEverySecret()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, field);
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
+        const QString table = SecretRows::create(field);
+
+        SqlRecord first(table);
+        first.setField(QStringLiteral("name"), QStringLiteral("prvi"));
+        for (const QString &name : SecretRows::fields())
+            first.setField(name, SecretRows::first().value(name));
+        QVERIFY(first.save());
+
+        LogCapture log;
+        SqlRecord second(table);
+        second.setField(QStringLiteral("name"), QStringLiteral("drugi"));
+        for (const QString &name : SecretRows::fields())
+            second.setField(name, SecretRows::second().value(name));
+        second.setField(field, SecretRows::first().value(field));
+        QVERIFY(!second.save());
+        second.setField(field, SecretRows::second().value(field));
+        QVERIFY(second.save());
+        second.setField(field, SecretRows::first().value(field));
+        QVERIFY(!second.save());
+        // A row that is gone: the record itself is shown, masked.
+        SqlRecord gone(table);
+        gone.load(second);
+        QVERIFY(second.del());
+        QVERIFY(!gone.save());
+
+        QCOMPARE(log.count(QStringLiteral("unable to save record"), QtCriticalMsg), 2);
+        QCOMPARE(log.count(QStringLiteral("unable to set record"), QtCriticalMsg), 1);
+        QVERIFY2(log.contains(QStringLiteral("\"name\":\"drugi\"")), qPrintable(log.text()));
+        if (driver == QLatin1String("QMYSQL"))
+            QVERIFY2(log.contains(QStringLiteral("Duplicate entry '<")), qPrintable(log.text()));
+        QCOMPARE(SecretRows::shown(log.text()), QStringList());
     }
 
     void modelColumns()

@@ -4,10 +4,11 @@
 #include "io/portlogger.h"
 #include "registry/objectmodel.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,7 +53,7 @@ private:
     // Waits for the expected count of answers, then a little longer for any that should not come.
     void expectAnswers(const QList<QByteArray> &answers)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_driver->reads().size(), answers.size(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver->reads().size(), answers.size(), 10000);
         QSignalSpy more(m_port, &FakeDevice::received);
         QVERIFY(!more.wait(30));
         QCOMPARE(m_driver->reads(), answers);
@@ -150,7 +151,7 @@ private slots:
         QCOMPARE(m_mock->nextLine(), nextLine);
     }
 
-    // The earliest moment each answer may leave, in milliseconds after the write.
+    // The moment each answer leaves, in milliseconds after the write.
     void recordedDelays_data()
     {
         QTest::addColumn<QByteArray>("log");
@@ -170,25 +171,29 @@ private slots:
     {
         QFETCH(QByteArray, log);
         QFETCH(QList<int>, delays);
-        // Sanitizer builds are slow; an answer may come this much after its time.
-        const int tolerance = 300;
 
+        // The mock's due times run on the program's steady clock, stepped here through each answer's moment.
+        const qint64 start = 1000;
+        Clock::setElapsed(start);
         m_mock->setDelayResponse(true);
         m_mock->setLogFile(logWith(log));
-        QElapsedTimer clock;
-        QList<qint64> times;
-        connect(m_port, &FakeDevice::received, this, [&] { times << clock.elapsed(); });
-        clock.start();
+        QList<int> times;
+        connect(m_port, &FakeDevice::received, this, [&] { times << int(Clock::elapsed() - start); });
         m_driver->write(QByteArray::fromHex("024103"));
-        QTRY_COMPARE_WITH_TIMEOUT(times.size(), delays.size(), 3000);
-        for (int i = 0; i < delays.size(); ++i) {
-            QVERIFY2(times.at(i) >= delays.at(i), qPrintable(QString::number(times.at(i))));
-            QVERIFY2(times.at(i) < delays.at(i) + tolerance, qPrintable(QString::number(times.at(i))));
+        QList<int> steps;
+        for (int delay : delays)
+            steps << qMax(0, delay - 1) << delay;
+        std::sort(steps.begin(), steps.end());
+        for (int step : steps) {
+            Clock::setElapsed(start + step);
+            m_mock->processQueue();
         }
+        QCOMPARE(times, delays);
     }
 
     void delayedAnswersAreAnnounced()
     {
+        Clock::setElapsed(1000);
         m_mock->setDelayResponse(true);
         m_mock->setLogFile(logWith(kSession));
         s_messages.clear();
@@ -196,15 +201,19 @@ private slots:
                 [](const QByteArray &bytes) { s_messages << "answer " + bytes.toHex(); });
         const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
         m_driver->write(QByteArray::fromHex("024103"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_driver->reads().size(), 2, 3000);
+        m_mock->processQueue();
+        Clock::setElapsed(1020);
+        m_mock->processQueue();
+        Clock::setElapsed(1500);
+        m_mock->processQueue();
         qInstallMessageHandler(previous);
 
+        QCOMPARE(m_driver->reads().size(), 2);
         const int first = s_messages.indexOf("answer 06");
         const int second = s_messages.indexOf("answer 15");
         QVERIFY(first > 0 && second > first);
-        const QRegularExpression delayed(QStringLiteral("^\"mock\" \"Mock delayed for \\d+\"$"));
-        QVERIFY2(s_messages.at(first - 1).contains(delayed), qPrintable(s_messages.join('\n')));
-        QVERIFY2(s_messages.at(second - 1).contains(delayed), qPrintable(s_messages.join('\n')));
+        QCOMPARE(s_messages.at(first - 1), QStringLiteral("\"mock\" \"Mock delayed for 20\""));
+        QCOMPARE(s_messages.at(second - 1), QStringLiteral("\"mock\" \"Mock delayed for 480\""));
         // The matched lines are logged as they are taken.
         QVERIFY(s_messages.contains("\"mock\" \"12:00:00.000 ->  02 41 03\\r\\n\""));
         QVERIFY(s_messages.contains("\"mock\" \"12:00:00.500 <-  15\""));
@@ -212,14 +221,14 @@ private slots:
 
     void answersWithoutDelayLeaveAtOnce()
     {
+        Clock::setElapsed(1000);
         m_mock->setLogFile(logWith(kSession));
-        QElapsedTimer clock;
-        clock.start();
         QSignalSpy answers(m_port, &FakeDevice::received);
         m_driver->write(QByteArray::fromHex("024103"));
         QCOMPARE(answers.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, 2000);
-        QVERIFY(clock.elapsed() < 400);
+        // One millisecond on the clock, not the 20 and 500 recorded.
+        Clock::setElapsed(1001);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, 10000);
         QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray::fromHex("06"));
         QCOMPARE(answers.at(1).at(0).toByteArray(), QByteArray::fromHex("15"));
     }

@@ -1,6 +1,8 @@
 #include "io/peripherals/genericplc.h"
 #include "registry/objectmodel.h"
 
+#include "../common/logcapture.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -74,6 +76,43 @@ private slots:
         log.events.clear();
         plc.setModel(model);
         QCOMPARE(log.events, QStringList());
+    }
+
+    void countsBounded_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("most inputs") << QStringLiteral("4096:1") << true;
+        QTest::newRow("most outputs") << QStringLiteral("1:4096") << true;
+        QTest::newRow("huge inputs") << QStringLiteral("2000000000:5") << false;
+        QTest::newRow("huge outputs") << QStringLiteral("5:2000000000") << false;
+        QTest::newRow("one past the bound") << QStringLiteral("4097") << false;
+        QTest::newRow("overflowing number") << QStringLiteral("99999999999999999999:2") << true;
+    }
+
+    void countsBounded()
+    {
+        QFETCH(QString, model);
+        QFETCH(bool, accepted);
+
+        GenericPLC plc;
+        plc.setObjectName(QStringLiteral("plc"));
+        plc.setModel(QStringLiteral("1:1"));
+        ChangeLog changes(&plc);
+        LogCapture log;
+        plc.setModel(model);
+        QCOMPARE(log.count(QStringLiteral("odbijen"), QtWarningMsg), accepted ? 0 : 1);
+        if (accepted) {
+            QCOMPARE(plc.model(), model);
+            QVERIFY(plc.digitalInput().size() <= GenericPLC::MaxLines);
+            QVERIFY(plc.digitalOutput().size() <= GenericPLC::MaxLines);
+        } else {
+            QCOMPARE(plc.model(), QStringLiteral("1:1"));
+            QCOMPARE(plc.digitalInput(), QStringLiteral("?"));
+            QCOMPARE(plc.digitalOutput(), QStringLiteral("?"));
+            QCOMPARE(changes.events, QStringList());
+        }
     }
 
     void messages_data()

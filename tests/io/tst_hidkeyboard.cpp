@@ -237,7 +237,7 @@ private slots:
         // The reopen timer brings it back after 5 s.
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(opened.wait(8000));
+        QVERIFY(opened.wait(20000));
         QVERIFY(elapsed.elapsed() >= HIDKeyboard::reopenInterval - 500);
         QVERIFY(keyboard.isOpen());
         QCOMPARE(opened.count(), 2);

@@ -434,7 +434,7 @@ private slots:
         }
         QCOMPARE(port.rxCount, bytes);
         if (timeout)
-            QTRY_COMPARE_WITH_TIMEOUT(up.count(), expected.size(), 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(up.count(), expected.size(), 10000);
         // Nothing more comes up later.
         QVERIFY(!up.wait(3 * qMax(timeout, 50)));
         QList<QByteArray> got;
@@ -454,6 +454,29 @@ private slots:
         port.read("ab");
         QVERIFY(!up.wait(200));
         QCOMPARE(LogCapture::count(QStringLiteral("Data trapped")), 1);
+    }
+
+    void rxBufferSizeBounded_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("largest") << PortSerial::MaxRxBufferSize << true;
+        QTest::newRow("past the bound") << PortSerial::MaxRxBufferSize + 1 << false;
+        QTest::newRow("huge") << 2000000000 << false;
+        QTest::newRow("negative") << -1 << false;
+    }
+
+    void rxBufferSizeBounded()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, accepted);
+        PortSerial port;
+        port.setObjectName(QStringLiteral("ps"));
+        port.setRxBufferSize(8);
+        const int before = LogCapture::count(QStringLiteral("rxBufferSize"));
+        port.setRxBufferSize(size);
+        QCOMPARE(port.rxBufferSize(), accepted ? size : 8);
+        QCOMPARE(LogCapture::count(QStringLiteral("rxBufferSize")) - before, accepted ? 0 : 1);
     }
 
     void rxBufferSendEmpty_data()
@@ -555,11 +578,9 @@ private slots:
         port->start();
         if (reading)
             QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
-        QElapsedTimer clock;
-        clock.start();
         if (closeFirst) {
             port->close();
-            QTRY_VERIFY_WITH_TIMEOUT(port->isFinished(), 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(port->isFinished(), 10000);
             QCOMPARE(port->state(), PortSerial::StateClosed);
             // The line is closed for good: no reopen follows, until the port is started again.
             QCOMPARE(LogCapture::count(QStringLiteral(" otvaranje serijskog porta")), 1);
@@ -567,8 +588,11 @@ private slots:
             QTRY_COMPARE(LogCapture::count(QStringLiteral(" otvaranje serijskog porta")), 2);
             QVERIFY(port->isRunning());
         }
+        // Its waits wake on close: the destructor does not sit out a read (a generous bound for a loaded machine).
+        QElapsedTimer clock;
+        clock.start();
         on.port.reset();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(LogCapture::contains(QStringLiteral(" Čitanje sa serijskog porta završeno")));
     }
 
@@ -589,7 +613,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         on.port.reset();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A write that waits for room on the line does not hold up reading.

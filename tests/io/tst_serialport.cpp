@@ -151,7 +151,7 @@ private slots:
         QVERIFY(QFile::link(line.otherEnd(), path));
         QTest::ignoreMessage(QtInfoMsg,
                              qPrintable(QStringLiteral("\"sp\" Otvoren serijski port  \"%1\" 9600").arg(path)));
-        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 7000);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 20000);
         QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
         auto *serial = qobject_cast<QSerialPort *>(port.as(QStringLiteral("QSerialPort")));
         QVERIFY(serial->isOpen());

@@ -1,4 +1,8 @@
 #include "io/ports/tcp/tcpserver.h"
+#include "registry/objectmodel.h"
+
+#include "../common/logcapture.h"
+#include "../common/silentclient.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -167,6 +171,79 @@ private slots:
         QVERIFY(!server.isListening());
         QCOMPARE(server.getPort(), 0);
         QCOMPARE(ports.count(), 2);
+    }
+
+    void clientThatDoesNotReadIsDropped()
+    {
+        TcpServer server;
+        server.setObjectName(QStringLiteral("tcp"));
+        server.setPort(0);
+        QCOMPARE(server.maxPendingBytes(), TcpServer::DefaultMaxPendingBytes);
+        auto reader = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
+        qint64 received = 0;
+        connect(reader.get(), &QTcpSocket::readyRead, this, [&] { received += reader->readAll().size(); });
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        SilentClient silent(quint16(server.getPort()));
+        QVERIFY(silent.isConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 5000);
+
+        LogCapture log;
+        const QByteArray block(1024 * 1024, 'x');
+        qint64 peak = 0;
+        const int blocks = 64;
+        for (int i = 0; i < blocks; ++i) {
+            server.write(block);
+            for (QTcpSocket *s : server.findChildren<QTcpSocket *>())
+                peak = qMax(peak, s->bytesToWrite());
+            // The client that reads gets every block.
+            QTRY_COMPARE_WITH_TIMEOUT(received, qint64(i + 1) * block.size(), 20000);
+        }
+        QCOMPARE(server.socketCount(), 1);
+        QCOMPARE(log.count(QStringLiteral("does not read"), QtWarningMsg), 1);
+        QVERIFY2(peak <= server.maxPendingBytes() + block.size(), qPrintable(QString::number(peak)));
+    }
+
+    void portOutOfRange_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::newRow("negative") << -1;
+        QTest::newRow("past 65535") << 65536;
+    }
+
+    void portOutOfRange()
+    {
+        QFETCH(int, port);
+        TcpServer server;
+        server.setObjectName(QStringLiteral("tcp"));
+        QSignalSpy ports(&server, &TcpServer::portChanged);
+        LogCapture log;
+        server.setPort(port);
+        QCOMPARE(log.count(QStringLiteral("is not a port number"), QtCriticalMsg), 1);
+        QVERIFY(!server.isListening());
+        QCOMPARE(ports.count(), 0);
+    }
+
+    void badPortInConfiguration_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::newRow("unterminated quote") << "port=\"23457";
+        QTest::newRow("trailing garbage") << "port=23459x";
+        QTest::newRow("call with unterminated quote") << "setPort(\"23458)";
+        QTest::newRow("negative") << "port=-1";
+        QTest::newRow("past 65535") << "setPort(70000)";
+        QTest::newRow("huge") << "port=99999999999";
+    }
+
+    void badPortInConfiguration()
+    {
+        QFETCH(QString, config);
+        TcpServer server;
+        server.setObjectName(QStringLiteral("tcp"));
+        LogCapture log;
+        ObjectModel::instance()->init(&server, config);
+        QCOMPARE(log.count(QString(), QtCriticalMsg), 1);
+        QCOMPARE(log.count(QStringLiteral("tcp"), QtCriticalMsg), 1);
+        QVERIFY(!server.isListening());
     }
 
     void slotsWithoutClientSender()

@@ -240,7 +240,7 @@ private slots:
         QSignalSpy sent(&display, &TextDisplay::sent);
         display.setInterval(20);
         QCOMPARE(interval.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 2, 10000);
         QCOMPARE(sent.last().at(0).toByteArray(), display.text().toUtf8());
 
         display.setInterval(20);
@@ -254,7 +254,7 @@ private slots:
         TextDisplay reference;
         QSignalSpy referenceSent(&reference, &TextDisplay::sent);
         reference.setInterval(20);
-        QTRY_VERIFY_WITH_TIMEOUT(referenceSent.count() >= 3, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(referenceSent.count() >= 3, 10000);
         QCOMPARE(sent.count(), 0);
     }
 

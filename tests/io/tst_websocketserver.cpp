@@ -1,6 +1,10 @@
 #include "io/ports/websocket/websocketserver.h"
 
+#include "../common/logcapture.h"
+#include "../common/silentclient.h"
+
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -219,6 +223,48 @@ private slots:
         server.reset();
         QVERIFY(disconnected.wait(5000));
         QTRY_VERIFY_WITH_TIMEOUT(!accepted, 5000);
+    }
+
+    void clientThatDoesNotReadIsDropped()
+    {
+        WebSocketServer server;
+        server.setObjectName(QStringLiteral("wss"));
+        server.setPort(0);
+        QCOMPARE(server.maxPendingBytes(), WebSocketServer::DefaultMaxPendingBytes);
+        RawClient reader;
+        QVERIFY(reader.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        const QByteArray handshake
+            = QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\n"
+                             "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                             "Sec-WebSocket-Version: 13\r\n\r\n")
+                  .arg(server.getPort())
+                  .toLatin1();
+        SilentClient silent(quint16(server.getPort()), handshake);
+        QVERIFY(silent.isConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 5000);
+
+        // Random bytes, so that the compressed message is as large as the block.
+        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(18);
+        random.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+        LogCapture log;
+        int droppedAfter = 0;
+        const int blocks = 64;
+        for (int i = 0; i < blocks; ++i) {
+            server.write(block);
+            if (!droppedAfter && server.socketCount() == 1)
+                droppedAfter = i + 1;
+            QTRY_COMPARE_WITH_TIMEOUT(reader.binary.size(), 1, 20000);
+            reader.binary.clear();
+        }
+        QCOMPARE(server.socketCount(), 1);
+        QCOMPARE(log.count(QStringLiteral("does not read"), QtWarningMsg), 1);
+        // Held for it at most: the bound, one message, and what the kernel took off the server's hands.
+        const qint64 message = block.size() + 64;
+        QVERIFY2(qint64(droppedAfter - 1) * message
+                     <= server.maxPendingBytes() + message + SilentClient::kernelBuffers(),
+                 qPrintable(QString::number(droppedAfter)));
     }
 
     void slotWithoutClientSender()

@@ -2,6 +2,8 @@
 #include "core/object.h"
 #include "registry/objectmodel.h"
 
+#include "logcapture.h"
+
 #include <QtTest>
 
 // A configurable object whose slots record how they were called.
@@ -35,6 +37,7 @@ public slots:
     void twin(QString) { calls << QStringLiteral("twin(QString)"); }
     void maybe() { calls << QStringLiteral("maybe()"); }
     void maybe(int) { calls << QStringLiteral("maybe(int)"); }
+    void setPin(int pin) { calls << QStringLiteral("setPin(%1)").arg(pin); }
 };
 
 class TestObjectLoader : public QObject
@@ -102,6 +105,49 @@ private slots:
         Target target;
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(message));
         ObjectModel::instance()->init(&target, call);
+        QVERIFY(target.calls.isEmpty());
+    }
+
+    void badValuesRefused_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unterminated quote")
+            << "count=\"23457"
+            << "\"target\" \" property `count` refuses `\\\"23457`, not a value of type int\"";
+        QTest::newRow("trailing garbage")
+            << "count=23459x"
+            << "\"target\" \" property `count` refuses `23459x`, not a value of type int\"";
+        QTest::newRow("huge count")
+            << "count=99999999999"
+            << "\"target\" \" property `count` refuses `99999999999`, not a value of type int\"";
+        QTest::newRow("empty number") << "count="
+                                      << "\"target\" \" property `count` refuses ``, not a value of type int\"";
+        QTest::newRow("argument with unterminated quote")
+            << "pair(x,\"23458)"
+            << "\"target\" \"method pair argument 2 refuses `\\\"23458`, not a value of type int\"";
+        QTest::newRow("argument with trailing garbage")
+            << "pair(x,12y)"
+            << "\"target\" \"method pair argument 2 refuses `12y`, not a value of type int\"";
+        QTest::newRow("huge argument") << "pair(x,-99999999999)"
+                                       << "\"target\" \"method pair argument 2 refuses `-99999999999`, not a value "
+                                          "of type int\"";
+        QTest::newRow("secret argument masked")
+            << "setPin(12a4)"
+            << "\"target\" \"method setPin argument 1 refuses `<4 znakova>`, not a value of type int\"";
+    }
+
+    void badValuesRefused()
+    {
+        QFETCH(QString, config);
+        QFETCH(QString, message);
+        Target target;
+        target.m_count = 3;
+        LogCapture log;
+        ObjectModel::instance()->init(&target, config);
+        QCOMPARE(log.count(QString(), QtCriticalMsg), 1);
+        QCOMPARE(log.count(message, QtCriticalMsg), 1);
+        QCOMPARE(target.m_count, 3);
         QVERIFY(target.calls.isEmpty());
     }
 

@@ -1,5 +1,7 @@
 #include "genericplc.h"
 
+#include "io/iolog.h"
+
 #include <QStringList>
 
 namespace {
@@ -16,10 +18,9 @@ QString lineStates(const QByteArray &data)
     return QString::fromLatin1(end < 0 ? data : data.left(end));
 }
 
-QString unknownLines(const QString &count)
+int lineCount(const QString &count)
 {
-    const int n = count.toInt();
-    return n > 0 ? QString(n, QLatin1Char('?')) : QString();
+    return qMax(0, count.toInt());
 }
 
 } // namespace
@@ -54,11 +55,17 @@ void GenericPLC::setModel(QString arg)
 {
     if (arg == m_model)
         return;
-    m_model = arg;
     const QStringList parts = arg.split(QLatin1Char(':'));
-    setDigitalInput(unknownLines(parts.at(0)));
+    const int inputs = lineCount(parts.at(0));
+    const int outputs = parts.size() > 1 ? lineCount(parts.at(1)) : 0;
+    if (inputs > MaxLines || outputs > MaxLines) {
+        qCWarning(lcIo) << objectName() << "model" << arg << "odbijen, najvise" << MaxLines << "linija";
+        return;
+    }
+    m_model = arg;
+    setDigitalInput(QString(inputs, QLatin1Char('?')));
     if (parts.size() > 1)
-        setDigitalOutput(unknownLines(parts.at(1)));
+        setDigitalOutput(QString(outputs, QLatin1Char('?')));
     emit modelChanged(arg);
 }
 

@@ -13,6 +13,9 @@ class GenericPLC : public QObject
     Q_PROPERTY(QString digitalOutput READ digitalOutput WRITE setDigitalOutput NOTIFY digitalOutputChanged)
 
 public:
+    // Most inputs or outputs a model may name; a larger count is refused.
+    static constexpr int MaxLines = 4096;
+
     Q_INVOKABLE explicit GenericPLC(QObject *parent = nullptr);
 
     QString model() const { return m_model; }

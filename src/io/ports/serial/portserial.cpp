@@ -184,6 +184,10 @@ void PortSerial::setComMask(int comMask)
 
 void PortSerial::setRxBufferSize(int size)
 {
+    if (size < 0 || size > MaxRxBufferSize) {
+        qCWarning(lcIo) << objectName() << "rxBufferSize" << size << "odbijen, dozvoljeno 0 do" << MaxRxBufferSize;
+        return;
+    }
     {
         QMutexLocker locker(&m_bufferLock);
         if (m_rxBufferSize == size)

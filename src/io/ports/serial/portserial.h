@@ -41,6 +41,8 @@ public:
     int getStopBits() const;
     int getByteSize() const;
     int comMask() const { return int(m_comMask); }
+    // Most bytes grouped before they go up; a larger size from configuration is refused.
+    static constexpr int MaxRxBufferSize = 64 * 1024;
     int rxBufferSize() const;
     int rxBufferTimeout() const;
 

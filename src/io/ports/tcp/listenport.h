@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/iolog.h"
+
 #include <QHostAddress>
 
 // Starts a TCP or WebSocket server listening on every local IPv4 and IPv6 address at the port (0: one the
@@ -7,8 +9,10 @@
 // succeeded: a server already on that port, or a port out of range, changes nothing and gives false.
 template<class Server> bool listenOnPort(Server &server, int port)
 {
-    if (port < 0 || port > 0xFFFF)
+    if (port < 0 || port > 0xFFFF) {
+        qCCritical(lcIo) << server.objectName() << "port" << port << "is not a port number (0 to 65535)";
         return false;
+    }
     if (server.isListening()) {
         if (port != 0 && server.serverPort() == port)
             return false;

@@ -26,6 +26,16 @@ void TcpServer::write(QByteArray data)
 {
     const QList<QTcpSocket *> sockets = m_sockets;
     for (QTcpSocket *s : sockets) {
+        const qint64 pending = s->bytesToWrite();
+        // One block always goes out to a client that has caught up, whatever its size.
+        if (pending > 0 && pending + data.size() > m_maxPendingBytes) {
+            qCWarning(lcIo) << objectName() << "Client" << s->peerAddress().toString() << "does not read," << pending
+                            << "bytes pending, disconnected";
+            s->disconnect(this);
+            s->abort();
+            removeSocket(s);
+            continue;
+        }
         s->write(data);
         s->flush();
     }

@@ -17,12 +17,17 @@ class TcpServer : public QTcpServer
     Q_PROPERTY(int port READ getPort WRITE setPort NOTIFY portChanged)
     Q_PROPERTY(QString acceptList READ acceptList WRITE setAcceptList NOTIFY acceptListChanged)
     Q_PROPERTY(int socketCount READ socketCount)
+    Q_PROPERTY(int maxPendingBytes READ maxPendingBytes WRITE setMaxPendingBytes)
 
 public:
     Q_INVOKABLE explicit TcpServer(QObject *parent = nullptr);
 
     QString acceptList() const;
     int socketCount() const { return m_sockets.size(); }
+    // Bytes a client may have waiting to be sent; a write past it drops that client (one that does not read).
+    int maxPendingBytes() const { return m_maxPendingBytes; }
+    void setMaxPendingBytes(int bytes) { m_maxPendingBytes = qMax(0, bytes); }
+    static constexpr int DefaultMaxPendingBytes = 16 * 1024 * 1024;
 
 signals:
     void portChanged(int port);
@@ -45,4 +50,7 @@ public slots:
 protected:
     QList<QTcpSocket *> m_sockets;
     AcceptList m_acceptList;
+
+private:
+    int m_maxPendingBytes = DefaultMaxPendingBytes;
 };

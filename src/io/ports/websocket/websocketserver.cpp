@@ -51,7 +51,19 @@ void WebSocketServer::write(QByteArray data)
     const QByteArray message = WebSocketPayload::encode(data);
     const QList<QWebSocket *> sockets = m_sockets;
     for (QWebSocket *s : sockets) {
+        const qint64 pending = m_pending.value(s);
+        // One message always goes out to a client that has caught up, whatever its size.
+        if (pending > 0 && pending + message.size() > m_maxPendingBytes) {
+            qCWarning(lcIo) << objectName() << "Client" << s->peerAddress().toString() << "does not read," << pending
+                            << "bytes pending, disconnected";
+            s->disconnect(this);
+            s->abort();
+            removeSocket(s);
+            continue;
+        }
         const qint64 count = s->sendBinaryMessage(message);
+        if (count > 0)
+            m_pending[s] += count;
         if (count != message.size())
             qCCritical(lcIo) << objectName() << "Sent " << count << " of " << message.size();
     }
@@ -75,6 +87,12 @@ void WebSocketServer::processConnections()
         applyLimits(s);
         connect(s, &QWebSocket::binaryMessageReceived, this, &WebSocketServer::read);
         connect(s, &QWebSocket::disconnected, this, &WebSocketServer::socketDisconnect);
+        // Counts frame headers too, so the pending count errs low by a few bytes per frame.
+        connect(s, &QWebSocket::bytesWritten, this, [this, s](qint64 bytes) {
+            auto it = m_pending.find(s);
+            if (it != m_pending.end())
+                it.value() = qMax<qint64>(0, it.value() - bytes);
+        });
         addSocket(s);
     });
 }
@@ -105,6 +123,7 @@ void WebSocketServer::removeSocket(QWebSocket *s)
 {
     qCDebug(lcIo) << objectName() << "QWebSocket disconnected " << s->peerAddress().toString();
     m_sockets.removeAll(s);
+    m_pending.remove(s);
     s->deleteLater();
 }
 

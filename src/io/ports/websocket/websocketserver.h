@@ -4,6 +4,7 @@
 #include "websocketpayload.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWebSocketServer>
@@ -19,6 +20,7 @@ class WebSocketServer : public QWebSocketServer
     Q_PROPERTY(QString acceptList READ acceptList WRITE setAcceptList NOTIFY acceptListChanged)
     Q_PROPERTY(int socketCount READ socketCount)
     Q_PROPERTY(int maxMessageSize READ maxMessageSize WRITE setMaxMessageSize)
+    Q_PROPERTY(int maxPendingBytes READ maxPendingBytes WRITE setMaxPendingBytes)
 
 public:
     Q_INVOKABLE explicit WebSocketServer(QObject *parent = nullptr);
@@ -30,6 +32,10 @@ public:
     // Bound on an incoming message and on the payload it unpacks to, in bytes; applies to clients already in.
     int maxMessageSize() const { return m_maxMessageSize; }
     void setMaxMessageSize(int size);
+    // Bytes a client may have waiting to be sent; a write past it drops that client (one that does not read).
+    int maxPendingBytes() const { return m_maxPendingBytes; }
+    void setMaxPendingBytes(int bytes) { m_maxPendingBytes = qMax(0, bytes); }
+    static constexpr int DefaultMaxPendingBytes = 16 * 1024 * 1024;
 
 signals:
     void portChanged(int port);
@@ -56,4 +62,7 @@ private:
     void applyLimits(QWebSocket *s) const;
 
     int m_maxMessageSize = WebSocketPayload::DefaultMaxSize;
+    int m_maxPendingBytes = DefaultMaxPendingBytes;
+    // Bytes sent to each client that its connection has not written out yet.
+    QHash<QWebSocket *, qint64> m_pending;
 };
