@@ -123,7 +123,10 @@ void MainApp::init()
     model->registerObject(QStringLiteral("/db"), baza);
 
     if (!baza->dbConnect()) {
-        fail(QStringLiteral("Greska povezivanja sa bazom podataka\r\n") + QSqlDatabase::database().lastError().text());
+        // A schema that did not load says why; otherwise the driver's error tells.
+        const QString reason
+            = baza->lastError().isEmpty() ? QSqlDatabase::database().lastError().text() : baza->lastError();
+        fail(QStringLiteral("Greska povezivanja sa bazom podataka\r\n") + reason);
         return;
     }
 
