@@ -90,6 +90,7 @@ void MainApp::serverCommand(QByteArray command)
         qCDebug(lcApp) << objectName() << "nepoznata naredba za instancu" << command;
         return;
     }
+    qCDebug(lcApp) << objectName() << "primljena naredba" << command;
     const QList<QObject *> windows = ObjectModel::instance()->findClass(QStringLiteral("MainWindow"));
     if (windows.isEmpty())
         return;
