@@ -1,6 +1,7 @@
 #include "app/applog.h"
 #include "app/commandline.h"
 #include "app/mainapp.h"
+#include "app/signalwatcher.h"
 #include "core/secret.h"
 #include "database/baza.h"
 #include "gui/guitypes.h"
@@ -24,6 +25,16 @@
 namespace {
 
 constexpr int kGuardPort = 11979;
+// How long a second instance waits for its word to leave, so that the running one receives it.
+constexpr int kGuardWriteMs = 5000;
+
+// The guard's port; KASA_GUARD_PORT moves it, so that tests need not share the machine's port.
+quint16 guardPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("KASA_GUARD_PORT", &ok);
+    return ok && port > 0 && port < 65536 ? quint16(port) : quint16(kGuardPort);
+}
 
 void applySettings(const CommandLine &line)
 {
@@ -118,14 +129,19 @@ int main(int argc, char *argv[])
     TcpServer *guard = nullptr;
     if (line.single) {
         // Loopback only: the guard is for instances on this machine.
+        const quint16 port = guardPort();
         guard = new TcpServer();
-        guard->listen(QHostAddress::LocalHost, kGuardPort);
+        guard->listen(QHostAddress::LocalHost, port);
         if (!guard->isListening()) {
+            delete guard;
             TcpSocket socket;
             socket.setAddress(QStringLiteral("localhost"));
-            socket.setPort(kGuardPort);
+            socket.setPort(port);
             socket.waitForConnected();
             socket.write(QByteArrayLiteral("morvant"));
+            // Without a window nothing else keeps the process alive until the word has left.
+            if (!socket.waitForBytesWritten(kGuardWriteMs))
+                qCWarning(lcApp) << "Pokrenuta instanca nije obavijestena";
             return showError(QStringLiteral("Aplikacija je vec pokrenuta"), gui);
         }
     }
@@ -146,10 +162,18 @@ int main(int argc, char *argv[])
     const QVariant error = mainApp->property("error");
     if (error.isValid()) {
         const QString text = error.toString();
+        ObjectModel::instance()->shutdown();
         mainApp.reset();
         return showError(text, gui);
     }
+    // SIGTERM and SIGINT end the event loop like the exit action, and the same shutdown follows.
+    SignalWatcher watcher;
+    QObject::connect(&watcher, &SignalWatcher::signalReceived, app.get(), [] { QCoreApplication::exit(0); });
     const int code = app->exec();
+    qCDebug(lcApp) << "Kraj rada, kod" << code;
+    // The configured objects go first, the last made first, while the application still exists.
+    ObjectModel::instance()->shutdown();
+    delete guard;
     app.reset();
     mainApp.reset();
     return code == 0 ? 0 : 1;

@@ -91,6 +91,7 @@ void MainApp::serverCommand(QByteArray command)
         qCDebug(lcApp) << objectName() << "nepoznata naredba za instancu" << command;
         return;
     }
+    qCDebug(lcApp) << objectName() << "primljena naredba" << command;
     const QList<QObject *> windows = ObjectModel::instance()->findClass(QStringLiteral("MainWindow"));
     if (windows.isEmpty())
         return;
@@ -124,7 +125,10 @@ void MainApp::init()
     model->registerObject(QStringLiteral("/db"), baza);
 
     if (!baza->dbConnect()) {
-        fail(QStringLiteral("Greska povezivanja sa bazom podataka\r\n") + QSqlDatabase::database().lastError().text());
+        // A schema that did not load says why; otherwise the driver's error tells.
+        const QString reason
+            = baza->lastError().isEmpty() ? QSqlDatabase::database().lastError().text() : baza->lastError();
+        fail(QStringLiteral("Greska povezivanja sa bazom podataka\r\n") + reason);
         return;
     }
 

@@ -2,9 +2,8 @@
 
 #include "core/clock.h"
 
-#include <QAtomicPointer>
 #include <QList>
-#include <QMutex>
+#include <QReadWriteLock>
 #include <QThread>
 
 #include <cstdio>
@@ -12,9 +11,11 @@
 
 namespace {
 
-QAtomicPointer<CoreMessageHandler> s_current;
+// Held for reading while a message is handled and for writing while a handler comes or goes, so no
+// thread works with a handler that another thread is destroying. Recursive: handling a message may log.
+QReadWriteLock s_lock(QReadWriteLock::Recursive);
+CoreMessageHandler *s_current = nullptr;
 // Handlers alive, oldest first: when the current one goes, the one before it takes over.
-QMutex s_handlersMutex;
 QList<CoreMessageHandler *> s_handlers;
 QtMessageHandler s_original = nullptr;
 
@@ -41,38 +42,44 @@ CoreMessageHandler::CoreMessageHandler(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<QtMsgType>("QtMsgType");
-    QMutexLocker lock(&s_handlersMutex);
+    QWriteLocker lock(&s_lock);
     QtMessageHandler previous = qInstallMessageHandler(&CoreMessageHandler::handleMessage);
     if (s_handlers.isEmpty())
         s_original = previous;
     s_handlers.append(this);
-    s_current.storeRelease(this);
+    s_current = this;
 }
 
 CoreMessageHandler::~CoreMessageHandler()
 {
-    QMutexLocker lock(&s_handlersMutex);
+    QWriteLocker lock(&s_lock);
     s_handlers.removeAll(this);
-    if (s_current.loadAcquire() == this)
-        s_current.storeRelease(s_handlers.isEmpty() ? nullptr : s_handlers.last());
+    if (s_current == this)
+        s_current = s_handlers.isEmpty() ? nullptr : s_handlers.last();
     if (s_handlers.isEmpty())
         qInstallMessageHandler(s_original);
 }
 
 CoreMessageHandler *CoreMessageHandler::instance()
 {
-    if (!s_current.loadAcquire())
-        new CoreMessageHandler();
-    return s_current.loadAcquire();
+    {
+        QReadLocker lock(&s_lock);
+        if (s_current)
+            return s_current;
+    }
+    new CoreMessageHandler();
+    QReadLocker lock(&s_lock);
+    return s_current;
 }
 
 void CoreMessageHandler::handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (CoreMessageHandler *handler = s_current.loadAcquire()) {
-        handler->processMessage(type, context, message);
+    QReadLocker lock(&s_lock);
+    if (s_current) {
+        s_current->processMessage(type, context, message);
         return;
     }
-    // Only reached while the last handler is being destroyed.
+    // Only reached after the last handler is gone.
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 

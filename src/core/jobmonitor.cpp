@@ -4,19 +4,26 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
-#include <QMetaType>
+#include <QMutex>
 #include <QThread>
 
 namespace {
 
-// The window class lives in the widget library, which registers it with the meta-type system.
+QMutex s_factoryMutex;
+JobMonitor::FormFactory s_factory;
+
+// The window class lives in the widget library, which registers its factory.
 QObject *newForm()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     if (!app || !app->inherits("QApplication") || QThread::currentThread() != app->thread())
         return nullptr;
-    const QMetaObject *meta = QMetaType::metaObjectForType(QMetaType::type("ProgressForm*"));
-    return meta ? meta->newInstance() : nullptr;
+    JobMonitor::FormFactory factory;
+    {
+        QMutexLocker lock(&s_factoryMutex);
+        factory = s_factory;
+    }
+    return factory ? factory() : nullptr;
 }
 
 } // namespace
@@ -36,6 +43,12 @@ JobMonitor::JobMonitor(QObject *parent)
     connect(this, SIGNAL(taskCountChanged(int)), m_form, SLOT(setTaskCount(int)));
     connect(this, SIGNAL(guiShow()), m_form, SLOT(show()));
     connect(this, SIGNAL(guiHide()), m_form, SLOT(hide()));
+}
+
+void JobMonitor::setFormFactory(FormFactory factory)
+{
+    QMutexLocker lock(&s_factoryMutex);
+    s_factory = std::move(factory);
 }
 
 JobMonitor::~JobMonitor()

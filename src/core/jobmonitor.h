@@ -5,6 +5,8 @@
 #include <QAtomicInteger>
 #include <QString>
 
+#include <functional>
+
 // Progress of long work in progress, jobs and tasks: logged, and shown in its window when the program has one.
 // Every step may be reported from any thread; the window only runs in the thread that made the monitor.
 class JobMonitor : public Object
@@ -16,6 +18,10 @@ class JobMonitor : public Object
 public:
     Q_INVOKABLE explicit JobMonitor(QObject *parent = nullptr);
     ~JobMonitor() override;
+
+    using FormFactory = std::function<QObject *()>;
+    // How the widget library makes the window; it registers this at start. An empty factory: no window.
+    static void setFormFactory(FormFactory factory);
 
     bool showForm() const { return m_showForm.loadAcquire() != 0; }
     int taskCount() const;

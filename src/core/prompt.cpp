@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QMetaType>
 #include <QMutex>
 #include <QThread>
 
@@ -16,8 +15,13 @@ namespace {
 
 QMutex s_mutex;
 Prompt::Handler s_handler;
+Prompt::Handler s_dialogHandler;
 
-const char *const dialogType = "PromptDialog*";
+Prompt::Handler dialogHandler()
+{
+    QMutexLocker lock(&s_mutex);
+    return s_dialogHandler;
+}
 
 // Hides what is typed on a terminal while it lives.
 class EchoOff
@@ -81,6 +85,12 @@ void Prompt::setHandler(Handler handler)
     s_handler = std::move(handler);
 }
 
+void Prompt::setDialogHandler(Handler handler)
+{
+    QMutexLocker lock(&s_mutex);
+    s_dialogHandler = std::move(handler);
+}
+
 Prompt::Answer Prompt::text(const QString &title, const QString &label, const QString &value)
 {
     Question question;
@@ -137,29 +147,22 @@ Prompt::Answer Prompt::answerFromMap(const QVariantMap &map)
 bool Prompt::hasDialogs()
 {
     const QCoreApplication *app = QCoreApplication::instance();
-    return app && app->inherits("QApplication") && QMetaType::type(dialogType) != QMetaType::UnknownType;
+    return app && app->inherits("QApplication") && dialogHandler();
 }
 
 Prompt::Answer Prompt::askDialog(const Question &question)
 {
     QCoreApplication *app = QCoreApplication::instance();
-    const QMetaObject *meta = QMetaType::metaObjectForType(QMetaType::type(dialogType));
-    if (!app || !meta)
+    const Handler dialog = dialogHandler();
+    if (!app || !dialog)
         return askConsole(question);
-    QVariantMap result;
-    auto run = [&]() {
-        QObject *dialog = meta->newInstance();
-        if (!dialog)
-            return;
-        QMetaObject::invokeMethod(dialog, "ask", Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, result),
-                                  Q_ARG(QVariantMap, toMap(question)));
-        delete dialog;
-    };
+    Answer answer;
+    auto run = [&]() { answer = dialog(question); };
     if (QThread::currentThread() == app->thread())
         run();
     else
         QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
-    return answerFromMap(result);
+    return answer;
 }
 
 Prompt::Answer Prompt::askConsole(const Question &question)

@@ -34,6 +34,9 @@ public:
     static Answer ask(const Question &question);
     // Replaces how questions are asked; an empty handler restores the default.
     static void setHandler(Handler handler);
+    // How the widget library asks with a dialog; it registers this at start. Used only in a program with
+    // windows, and always on the application's thread.
+    static void setDialogHandler(Handler handler);
 
     static Answer text(const QString &title, const QString &label, const QString &value = QString());
     static Answer secret(const QString &title, const QString &label);
@@ -44,7 +47,7 @@ public:
     static QVariantMap toMap(const Question &question);
     static Answer answerFromMap(const QVariantMap &map);
 
-    // The default handlers: a dialog of the widget library when it is there, else standard input.
+    // The default handlers: the registered dialog when the program has windows, else standard input.
     static Answer askDialog(const Question &question);
     static Answer askConsole(const Question &question);
     static bool hasDialogs();

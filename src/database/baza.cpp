@@ -28,7 +28,6 @@ namespace {
 const QString mysql = QStringLiteral("QMYSQL");
 const QString sqlite = QStringLiteral("QSQLITE");
 const QString memory = QStringLiteral(":memory:");
-const QString scripts = QStringLiteral(":/sql/sql/");
 
 struct TransactionState
 {
@@ -85,6 +84,7 @@ static void initResources()
 }
 
 Baza *Baza::one = nullptr;
+QString Baza::scriptFolder = QStringLiteral(":/sql/sql/");
 QString Baza::dbType = QStringLiteral("QMYSQL");
 QString Baza::dbHost = QStringLiteral("localhost");
 QString Baza::dbName = QStringLiteral("morvant");
@@ -262,6 +262,8 @@ bool Baza::dbConnect()
 bool Baza::openConnection(const QString &name, bool firstRun)
 {
     qCDebug(lcDatabase) << "Podesavanje baze podataka - " << dbType;
+    if (firstRun)
+        m_error.clear();
     QSqlDatabase db = registerConnection(name);
     const bool isSqlite = dbType == sqlite;
     const bool inMemory = isSqlite && dbName == memory;
@@ -279,10 +281,13 @@ bool Baza::openConnection(const QString &name, bool firstRun)
             qCDebug(lcDatabase) << "Kreiram bazu is upita";
             if (!db.open())
                 break;
-            // One transaction instead of one per statement: the file is written once, not once per table.
-            beginTransaction(db);
-            dbExecFile(scripts + dbType + QStringLiteral(".sql"));
-            commitTransaction(db);
+            if (!loadSchema(db)) {
+                // A half-made file would pass for a database at the next start.
+                qCCritical(lcDatabase) << objectName() << "Greska kreiranja baze" << m_error;
+                db.close();
+                QFile::remove(dbName);
+                break;
+            }
             dbInitScenario();
             db.close();
         }
@@ -293,7 +298,11 @@ bool Baza::openConnection(const QString &name, bool firstRun)
             qCDebug(lcDatabase) << objectName() << "Konekcija otvorena za " << timer.elapsed() << "ms";
             if (inMemory && firstRun) {
                 // A database in memory starts empty every time: it gets the schema on the connection that stays.
-                dbExecFile(scripts + dbType + QStringLiteral(".sql"));
+                if (!loadSchema(db)) {
+                    qCCritical(lcDatabase) << objectName() << "Greska kreiranja baze" << m_error;
+                    db.close();
+                    break;
+                }
                 dbExecFile(dbScript);
             }
             return true;
@@ -392,7 +401,7 @@ bool Baza::dbCreateDatabase()
                   QStringLiteral("Greska kreiranja baze"))
         || !runAdmin(QStringLiteral("USE %1").arg(name), QStringLiteral("Greska kreiranja baze")))
         return false;
-    return dbExecFile(scripts + dbType + QStringLiteral(".sql"));
+    return dbExecFile(scriptFolder + dbType + QStringLiteral(".sql"));
 }
 
 bool Baza::dbCreateUser()
@@ -474,10 +483,14 @@ void Baza::dumpConnectionNames()
     qCDebug(lcDatabase) << "Aktivne konekcije " << QSqlDatabase::connectionNames();
 }
 
-QString Baza::readScript(const QString &fileName)
+QString Baza::readScript(const QString &fileName, bool *found)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (found)
+        *found = file.open(QIODevice::ReadOnly);
+    else
+        file.open(QIODevice::ReadOnly);
+    if (!file.isOpen()) {
         qCWarning(lcDatabase) << "Skripta nije pronadjena" << fileName;
         return QString();
     }
@@ -497,7 +510,14 @@ bool Baza::dbExec(QString file)
 
 bool Baza::dbExec(QString file, QString delimiter)
 {
-    QString text = file;
+    runScript(file, delimiter, nullptr);
+    return true;
+}
+
+int Baza::runScript(const QString &script, const QString &delimiter, QString *firstError)
+{
+    int failed = 0;
+    QString text = script;
     QStringList secrets;
     const QList<SqlScript::Placeholder> placeholders = SqlScript::placeholders(text);
     for (const SqlScript::Placeholder &placeholder : placeholders) {
@@ -537,17 +557,53 @@ bool Baza::dbExec(QString file, QString delimiter)
         }
         const QString sql = QString::fromUtf8(pending.constData());
         const QString shown = SqlScript::masked(sql, secrets);
-        if (query.exec(sql))
+        if (query.exec(sql)) {
             qCDebug(lcDatabase) << objectName() << " Executed SQL: " << shown;
-        else
-            qCCritical(lcDatabase) << objectName() << "Error executing query " << shown
-                                   << SqlScript::masked(query.lastError().text(), secrets);
+        } else {
+            const QString error = SqlScript::masked(query.lastError().text(), secrets);
+            qCCritical(lcDatabase) << objectName() << "Error executing query " << shown << error;
+            if (firstError && failed == 0)
+                *firstError = error;
+            ++failed;
+        }
         pending.clear();
     }
-    if (!pending.isEmpty())
+    if (!pending.isEmpty()) {
         qCCritical(lcDatabase) << objectName() << "Upit sa otvorenim navodnicima nije izvrsen"
                                << SqlScript::masked(QString::fromUtf8(pending), secrets);
+        if (firstError && failed == 0)
+            *firstError = QStringLiteral("Upit sa otvorenim navodnicima nije izvrsen");
+        ++failed;
+    }
     monitor.endProgress();
+    return failed;
+}
+
+bool Baza::loadSchema(QSqlDatabase db)
+{
+    const QString fileName = scriptFolder + dbType + QStringLiteral(".sql");
+    bool found = false;
+    const QString text = readScript(fileName, &found);
+    if (!found) {
+        m_error = QStringLiteral("Skripta nije pronadjena ") + fileName;
+        return false;
+    }
+    // One transaction instead of one per statement: the file is written once, not once per table.
+    if (!beginTransaction(db)) {
+        m_error = QStringLiteral("Transakcija nije zapoceta ") + db.lastError().text();
+        return false;
+    }
+    QString error;
+    const int failed = runScript(text, QStringLiteral(";"), &error);
+    const bool committed = commitTransaction(db);
+    if (failed > 0) {
+        m_error = QStringLiteral("Sema baze nije ucitana: ") + error;
+        return false;
+    }
+    if (!committed) {
+        m_error = QStringLiteral("Sema baze nije potvrdjena: ") + db.lastError().text();
+        return false;
+    }
     return true;
 }
 
@@ -567,7 +623,7 @@ bool Baza::dbInitScenario()
         qCWarning(lcDatabase) << objectName() << "Neispravno ime scenarija" << name;
         return true;
     }
-    return dbExec(readScript(scripts + name + QStringLiteral(".sql")), QStringLiteral(";"));
+    return dbExec(readScript(scriptFolder + name + QStringLiteral(".sql")), QStringLiteral(";"));
 }
 
 bool Baza::importDatabase()
@@ -614,7 +670,14 @@ void Baza::migrate()
     }
     if (versions.contains(QStringLiteral("init")))
         return;
-    dbExecFile(scripts + QStringLiteral("schema.sql"));
+    bool found = false;
+    const QString script = readScript(scriptFolder + QStringLiteral("schema.sql"), &found);
+    if (!found) {
+        // Recorded, it would never run once the script is there.
+        qCCritical(lcDatabase) << objectName() << "Migracija init nije primijenjena, nema skripte";
+        return;
+    }
+    dbExec(script, QStringLiteral(";"));
     query.prepare(QStringLiteral("INSERT INTO migration (version, apply_time) VALUES (?, ?)"));
     query.addBindValue(QStringLiteral("init"));
     query.addBindValue(Clock::now().toSecsSinceEpoch());

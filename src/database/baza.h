@@ -25,6 +25,8 @@ public:
     static QString dbPassword;
     static QString dbScript;
     static bool dbInit;
+    // Where the schema and scenario scripts are read from (the program's resources).
+    static QString scriptFolder;
     // One editable model per table for the whole process, on the default connection.
     static QMap<QString, QSqlRelationalTableModel *> relationalTableModelMap;
 
@@ -79,6 +81,10 @@ public slots:
     QSqlRelationalTableModel *relationalTableModel(QString table);
     void detectRelations(QSqlRelationalTableModel *m_table);
 
+public:
+    // Why the last connection attempt failed beyond what the driver says (a schema that did not load).
+    QString lastError() const { return m_error; }
+
 private:
     Baza();
 
@@ -89,5 +95,12 @@ private:
     bool runAdmin(const QString &statement, const QString &failure, const QStringList &secrets = QStringList());
     QString stringLiteral(const QString &text);
     QString identifier(const QString &name);
-    static QString readScript(const QString &fileName);
+    // The script's text; *found (when given) tells whether the file could be read at all.
+    static QString readScript(const QString &fileName, bool *found = nullptr);
+    // Runs the statements; returns how many failed and puts the first failure's text in *firstError.
+    int runScript(const QString &script, const QString &delimiter, QString *firstError);
+    // The schema of a new SQLite database, in one transaction; false with the reason in m_error.
+    bool loadSchema(QSqlDatabase db);
+
+    QString m_error;
 };

@@ -5,6 +5,8 @@
 #include "database/sqlquery.h"
 
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlError>
 
 QMap<QString, Sequence *> Sequence::map;
@@ -16,6 +18,9 @@ Sequence::Sequence(QObject *parent)
 
 Sequence *Sequence::instance(const QString &name)
 {
+    // Workers ask for their counters too: the map is only touched under this lock.
+    static QBasicMutex lock;
+    QMutexLocker locker(&lock);
     Sequence *sequence = map.value(name);
     if (sequence)
         return sequence;

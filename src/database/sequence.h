@@ -16,7 +16,9 @@ class Sequence : public QObject
 public:
     Q_INVOKABLE explicit Sequence(QObject *parent = nullptr);
 
+    // The counter of that name, made on first use; safe from any thread.
     static Sequence *instance(const QString &name);
+    // Used directly only on the main thread; instance() takes the lock.
     static QMap<QString, Sequence *> map;
 
     QString name() const { return m_name; }

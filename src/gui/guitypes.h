@@ -2,8 +2,8 @@
 
 namespace Gui {
 
-// Makes the windows that the lower libraries find by class name known to the meta-type system.
-// The program calls it at start, which also keeps their code in a statically linked program.
+// Hands the lower libraries the windows they show (progress, questions) through their handler seams.
+// The program calls it at start.
 void registerTypes();
 
 } // namespace Gui

@@ -25,6 +25,7 @@ void CommandProcessor::queue(Command *command, bool prepend)
     }
     if (command->request().isEmpty())
         qCWarning(lcIo) << objectName() << "Komanda prazna";
+    commands.removeAll(nullptr);
     if (commands.contains(command))
         qCWarning(lcIo) << objectName() << "Komanda vec postoji u buffer-u" << command->name();
     command->setState(Command::Queued);
@@ -39,13 +40,19 @@ void CommandProcessor::requeue(bool prepend)
 {
     if (!current)
         return;
-    queue(current, prepend);
+    Command *command = current;
     current = nullptr;
+    queue(command, prepend);
 }
 
 void CommandProcessor::nextCommand()
 {
-    current = commands.isEmpty() ? nullptr : commands.takeFirst();
+    current = nullptr;
+    while (!commands.isEmpty() && !current) {
+        current = commands.takeFirst();
+        if (!current)
+            qCWarning(lcIo) << objectName() << "Komanda obrisana dok je cekala u redu, preskacem je";
+    }
 }
 
 void CommandProcessor::clearQueue()

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 
 class Command;
 
@@ -18,9 +19,10 @@ public:
 
     int queueSize() const { return commands.size(); }
 
-    Command *current = nullptr;
+    // Guarded: a command deleted while it waits is dropped from the queue instead of being used.
+    QPointer<Command> current;
     QDateTime lastSent;
-    QList<Command *> commands;
+    QList<QPointer<Command>> commands;
 
 signals:
     void queueSizeChanged(int size);

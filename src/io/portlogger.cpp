@@ -67,12 +67,17 @@ PortLogger::~PortLogger()
 {
     if (!m_thread)
         return;
-    m_thread->quit();
     if (QThread::currentThread() == m_thread) {
+        m_thread->quit();
         // Deleted on its own thread: the thread object goes once the thread has ended.
         connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
         return;
     }
+    // The lines already queued to the worker reach the file before its thread ends.
+    if (m_thread->isRunning())
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::BlockingQueuedConnection);
+    m_thread->quit();
     m_thread->wait();
     delete m_thread;
 }

@@ -13,6 +13,8 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QMetaType>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
@@ -158,13 +160,20 @@ QVariant ObjectModel::data(const QModelIndex &, int) const
 
 ObjectModel *ObjectModel::instance()
 {
-    if (!one)
+    // The first call may come from any thread; the registry still belongs to the application's thread.
+    static QBasicMutex creation;
+    QMutexLocker locker(&creation);
+    if (!one) {
         one = new ObjectModel();
+        if (QCoreApplication::instance())
+            one->moveToThread(QCoreApplication::instance()->thread());
+    }
     return one;
 }
 
 void ObjectModel::registerMetaObject(const QMetaObject *metaObject)
 {
+    QMutexLocker locker(&m_lock);
     classMap.insert(QString::fromLatin1(metaObject->className()), metaObject);
 }
 
@@ -183,7 +192,12 @@ QObject *ObjectModel::newObject(const QString &className)
                 return object;
         }
     }
-    const QMetaObject *meta = instance()->classMap.value(className, nullptr);
+    const QMetaObject *meta = nullptr;
+    {
+        ObjectModel *model = instance();
+        QMutexLocker locker(&model->m_lock);
+        meta = model->classMap.value(className, nullptr);
+    }
     if (meta) {
         if (refusedWithoutGui(meta, className))
             return nullptr;
@@ -200,8 +214,17 @@ QObject *ObjectModel::newObject(const QString &className)
 
 void ObjectModel::registerObject(const QString &path, QObject *object)
 {
+    QMutexLocker locker(&m_lock);
+    fileObject(path, object);
+}
+
+void ObjectModel::fileObject(const QString &path, QObject *object)
+{
     object->setProperty("path", path);
     pathMap.insert(path, object);
+    // A deleted object leaves the maps at once, whoever deletes it.
+    connect(object, &QObject::destroyed, this, &ObjectModel::forgetObject,
+            Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
     if (object->qt_metacast("QWidget"))
         return;
     const QObjectList children = object->children();
@@ -209,13 +232,71 @@ void ObjectModel::registerObject(const QString &path, QObject *object)
         QObject *child = children.at(i);
         const QVariant childPath = child->property("path");
         if (childPath.isValid())
-            registerObject(path + QLatin1Char('/') + childPath.toString(), child);
+            fileObject(path + QLatin1Char('/') + childPath.toString(), child);
         else
-            registerObject(path + QLatin1Char('/') + QString::number(i), child);
+            fileObject(path + QLatin1Char('/') + QString::number(i), child);
+    }
+}
+
+void ObjectModel::forgetObject(QObject *object)
+{
+    QMutexLocker locker(&m_lock);
+    for (auto it = pathMap.begin(); it != pathMap.end();) {
+        if (it.value() == object)
+            it = pathMap.erase(it);
+        else
+            ++it;
+    }
+}
+
+QList<QObject *> ObjectModel::ownedObjects() const
+{
+    QMutexLocker locker(&m_lock);
+    QList<QObject *> alive;
+    for (const QPointer<QObject> &object : m_owned) {
+        if (object)
+            alive.append(object.data());
+    }
+    return alive;
+}
+
+void ObjectModel::shutdown()
+{
+    QList<QPointer<QObject>> owned;
+    {
+        QMutexLocker locker(&m_lock);
+        owned.swap(m_owned);
+    }
+    qCDebug(lcRegistry) << objectName() << "Gasenje objekata:" << owned.size();
+    // No lock while deleting: a destructor may wait for a thread that is looking something up.
+    for (int i = owned.size() - 1; i >= 0; --i) {
+        QObject *object = owned.at(i).data();
+        if (!object)
+            continue;
+        forgetObject(object);
+        delete object;
     }
 }
 
 QObject *ObjectModel::findObject(const QString &pathOrId, const QString &className) const
+{
+    QObject *found;
+    {
+        QMutexLocker locker(&m_lock);
+        found = findLocked(pathOrId, className);
+    }
+    // Logged outside the lock: the message handler may look objects up itself.
+    if (found)
+        return found;
+    if (className.isEmpty())
+        qCWarning(lcRegistry) << QStringLiteral("Search object error, object with path %1 not found").arg(pathOrId);
+    else
+        qCWarning(lcRegistry) << QStringLiteral("Search object error, object with path %1 and class %2 not found")
+                                     .arg(pathOrId, className);
+    return nullptr;
+}
+
+QObject *ObjectModel::findLocked(const QString &pathOrId, const QString &className) const
 {
     if (pathOrId.startsWith(QLatin1Char('/'))) {
         if (QObject *candidate = pathMap.value(pathOrId, nullptr)) {
@@ -232,11 +313,6 @@ QObject *ObjectModel::findObject(const QString &pathOrId, const QString &classNa
                 return found;
         }
     }
-    if (className.isEmpty())
-        qCWarning(lcRegistry) << QStringLiteral("Search object error, object with path %1 not found").arg(pathOrId);
-    else
-        qCWarning(lcRegistry) << QStringLiteral("Search object error, object with path %1 and class %2 not found")
-                                     .arg(pathOrId, className);
     return nullptr;
 }
 
@@ -244,6 +320,7 @@ QList<QObject *> ObjectModel::findClass(const QString &className) const
 {
     QList<QObject *> found;
     const QByteArray name = className.toUtf8();
+    QMutexLocker locker(&m_lock);
     for (QObject *candidate : pathMap) {
         if (className == QLatin1String(candidate->metaObject()->className())
             || candidate->qt_metacast(name.constData()))
@@ -306,6 +383,10 @@ void ObjectModel::loadTable()
         else
             qCCritical(lcRegistry) << name << "is in different thread, cannot set objConfig " << config;
         registerObject(path, object);
+        {
+            QMutexLocker locker(&m_lock);
+            m_owned.append(object);
+        }
         auto *record = new ObjectRow();
         record->loadRecord(row);
         delete map.value(id);

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +37,11 @@ public:
     void loadConnections();
     // Runs init() on every registered object, in path order, with its configuration text.
     void configureObjects();
+    // Deletes the objects the loader created, the last created first, so each stops its threads in its
+    // destructor while the objects it uses still exist. Objects already gone are skipped.
+    void shutdown();
+    // The objects the loader created and that are still alive, in order of creation.
+    QList<QObject *> ownedObjects() const;
 
     // Applies a configuration text (";"-separated assignments key=percent-encoded value, and method
     // calls), then the object's rows of table `object_property`.
@@ -48,6 +55,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // Changed only by the registry's own operations, under its lock; those operations and the lookups
+    // may be used from any thread. Direct use of the maps belongs to the main thread.
     QMap<QString, QObject *> pathMap;
     QMap<QString, const QMetaObject *> classMap;
 
@@ -57,12 +66,21 @@ public:
 public slots:
     bool saveProperty(QObject *object, QString property, QVariant value);
 
+private slots:
+    void forgetObject(QObject *object);
+
 private:
     ObjectModel();
+    void fileObject(const QString &path, QObject *object);
+    QObject *findLocked(const QString &pathOrId, const QString &className) const;
     void loadPropertyRows(QObject *object);
 
     // While configureObjects() runs: the rows of `object_property` by object id, read in one query.
     QHash<QString, QList<QPair<QString, QVariant>>> m_propertyRows;
     bool m_propertyRowsLoaded = false;
     QString m_loadError;
+
+    mutable QRecursiveMutex m_lock;
+    // What the loader created, in order of creation; the registry deletes it at shutdown.
+    QList<QPointer<QObject>> m_owned;
 };

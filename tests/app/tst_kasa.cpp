@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "pseudoterminal.h"
+
+#include <unistd.h>
+
 // The program started as users start it, on databases made for the test.
 class TestKasa : public QObject
 {
@@ -35,20 +39,29 @@ private:
         return path;
     }
 
-    QProcess *start(const QStringList &arguments)
+    // A port of this test's own for the single-instance guard: 11979 is shared by the whole machine.
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    }
+
+    QProcess *start(const QStringList &arguments, quint16 guardPort = 0)
     {
         auto *process = new QProcess(this);
         process->setWorkingDirectory(m_dir.path());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        if (guardPort)
+            environment.insert(QStringLiteral("KASA_GUARD_PORT"), QString::number(guardPort));
         process->setProcessEnvironment(environment);
         process->start(QStringLiteral(KASA_BINARY), arguments);
         return process;
     }
 
-    int run(const QStringList &arguments, QByteArray *out, QByteArray *err = nullptr)
+    int run(const QStringList &arguments, QByteArray *out, QByteArray *err = nullptr, quint16 guardPort = 0)
     {
-        QProcess *process = start(arguments);
+        QProcess *process = start(arguments, guardPort);
         process->closeWriteChannel();
         if (!process->waitForFinished(60000))
             process->kill();
@@ -121,32 +134,73 @@ private slots:
 
     void secondInstance()
     {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 11979))
-            QSKIP("port 11979 is taken on this machine");
-        probe.close();
-
+        const quint16 port = freePort();
+        QVERIFY(port != 0);
         const QString rows
             = QStringLiteral("INSERT INTO object (id, path, \"group\", class, name, config, active) VALUES "
                              "(1, '/t', 'a', 'Timer', 'tajmer', NULL, 3);");
         const QString file = database(QStringLiteral("guard.sqlite"), rows);
-        QProcess *first = start({ "--no-gui", "--db-type", "qsqlite", "--db-name", file });
+        QProcess *first = start({ "--no-gui", "--db-type", "qsqlite", "--db-name", file }, port);
         QByteArray firstOut;
         // Without a configured handler the loader's lines go to standard error.
         QTRY_VERIFY_WITH_TIMEOUT((firstOut += first->readAllStandardError()).contains("object_connection"), 30000);
 
         QByteArray out;
         QByteArray err;
-        QCOMPARE(run({ "--no-gui", "--db-type", "qsqlite", "--db-name", file }, &out, &err), 1);
+        QCOMPARE(run({ "--no-gui", "--db-type", "qsqlite", "--db-name", file }, &out, &err, port), 1);
         QVERIFY2(err.contains("Aplikacija je vec pokrenuta"), err.constData());
-        // The running instance took the word and found no window to raise.
-        QTest::qWait(200);
+        // The running instance took exactly the word, though the second one had no window to wait on.
+        QTRY_VERIFY_WITH_TIMEOUT((firstOut += first->readAllStandardError()).contains("primljena naredba \"morvant\""),
+                                 10000);
         QCOMPARE(first->state(), QProcess::Running);
-        firstOut += first->readAllStandardError();
-        QVERIFY(!firstOut.contains("nepoznata naredba za instancu"));
+        QVERIFY2(!firstOut.contains("nepoznata naredba za instancu"), firstOut.constData());
         first->kill();
         first->waitForFinished();
         delete first;
+    }
+
+    // SIGTERM ends the program as the exit action does: every configured object is deleted, the last
+    // made first, so the port's and the port logger's threads end and their last lines reach the log.
+    void sigtermShutsDownInOrder()
+    {
+        PseudoTerminal line;
+        QVERIFY(line.isValid());
+        const QString rows
+            = QStringLiteral("INSERT INTO object (id, path, \"group\", class, name, config, active) VALUES "
+                             "(1, '/log', 'a', 'MessageHandler', 'Log', NULL, 3),"
+                             "(2, '/port', 'a', 'PortSerial', 'linija', 'address=%1;start()', 3),"
+                             "(3, '/plog', 'a', 'PortLogger', 'zapis', 'port=/port', 3),"
+                             "(4, '/t', 'a', 'Timer', 'tajmer', 'interval=100;start()', 3);")
+                  .arg(line.otherEnd());
+        const QString file = database(QStringLiteral("sigterm.sqlite"), rows);
+        QProcess *process = start({ "--no-gui", "--multiple", "--db-type", "qsqlite", "--db-name", file });
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += process->readAllStandardOutput()).contains("citanje podataka u toku"), 30000);
+        QCOMPARE(::write(line.master(), "abc", 3), ssize_t(3));
+
+        process->terminate();
+        QVERIFY(process->waitForFinished(30000));
+        out += process->readAllStandardOutput();
+        const QByteArray err = process->readAllStandardError();
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 0);
+        QVERIFY2(!(out + err).contains("QThread: Destroyed while thread is still running"), (out + err).constData());
+        QVERIFY2(out.contains("Primljen signal 15"), out.constData());
+
+        const QDir logs(m_dir.filePath(QStringLiteral("log")));
+        QByteArray logged;
+        for (const QString &name : logs.entryList(QDir::Files, QDir::Time)) {
+            QFile log(logs.filePath(name));
+            if (log.open(QIODevice::ReadOnly) && log.peek(1 << 20).contains("Primljen signal 15")) {
+                logged = log.readAll();
+                break;
+            }
+        }
+        // The port's thread ends in its destructor, after the logger's; both lines are in the file.
+        QVERIFY2(logged.contains("itanje sa serijskog porta zavr"), logged.constData());
+        QVERIFY(logged.contains("Gasenje objekata: 4"));
+        QVERIFY(logged.indexOf("Gasenje objekata") < logged.indexOf("sa serijskog porta zavr"));
+        delete process;
     }
 };
 

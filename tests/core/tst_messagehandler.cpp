@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -185,6 +186,36 @@ private slots:
             qWarning("to older");
             QCOMPARE(olderWarnings.count(), 1);
         }
+        QVERIFY(qInstallMessageHandler(before) == &customHandler);
+    }
+
+    // Worker threads keep logging while handlers come and go on the main thread.
+    void handlerDestroyedWhileOthersLog()
+    {
+        QtMessageHandler before = qInstallMessageHandler(customHandler);
+        StdoutCapture capture;
+        std::atomic<bool> stop { false };
+        QList<QThread *> loggers;
+        for (int i = 0; i < 2; ++i) {
+            loggers.append(QThread::create([&stop] {
+                while (!stop)
+                    qWarning("worker line");
+            }));
+            loggers.last()->start();
+        }
+        for (int round = 0; round < 200; ++round) {
+            auto *handler = new CoreMessageHandler();
+            qWarning("main line");
+            delete handler;
+        }
+        stop = true;
+        for (QThread *thread : loggers) {
+            thread->wait();
+            delete thread;
+        }
+        const QByteArray out = capture.finish();
+        QVERIFY(out.contains("worker line"));
+        QVERIFY(out.contains("main line"));
         QVERIFY(qInstallMessageHandler(before) == &customHandler);
     }
 

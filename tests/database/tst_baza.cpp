@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -133,6 +134,53 @@ private slots:
         QVERIFY(Baza::instance()->dbConnect());
         QCOMPARE(again.asked(), 0);
         QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM object")) > 0);
+    }
+
+    void brokenSchemaFailsTheFirstRun_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("script missing") << QByteArray() << "Skripta nije pronadjena";
+        QTest::newRow("statement fails") << QByteArray("CREATE TABLE prva (x int);\nNIJE SQL;\n")
+                                         << "Sema baze nije ucitana";
+    }
+
+    void brokenSchemaFailsTheFirstRun()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, reason);
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QTemporaryDir scripts;
+        if (!script.isNull()) {
+            QFile file(scripts.filePath(QStringLiteral("QSQLITE.sql")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(script);
+        }
+        Baza::scriptFolder = scripts.path() + QLatin1Char('/');
+        const auto restore = qScopeGuard([] { Baza::scriptFolder = QStringLiteral(":/sql/sql/"); });
+        LogCapture log;
+        ScriptedPrompt prompt;
+        QVERIFY(!Baza::instance()->dbConnect());
+        QVERIFY2(Baza::instance()->lastError().startsWith(reason), qPrintable(Baza::instance()->lastError()));
+        QVERIFY(log.contains(QStringLiteral("Greska kreiranja baze"), QtCriticalMsg));
+        // No scenario on a database without its schema, and no file that would pass for a database next time.
+        QCOMPARE(prompt.asked(), 0);
+        QVERIFY(!QFile::exists(database.name()));
+    }
+
+    void migrationWithoutItsScriptIsNotRecorded()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        Baza::dbName = QStringLiteral(":memory:");
+        ScriptedPrompt prompt;
+        QVERIFY(Baza::instance()->dbConnect());
+        QTemporaryDir empty;
+        Baza::scriptFolder = empty.path() + QLatin1Char('/');
+        const auto restore = qScopeGuard([] { Baza::scriptFolder = QStringLiteral(":/sql/sql/"); });
+        LogCapture log;
+        Baza::instance()->migrate();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM migration WHERE version = 'init'")), 0);
+        QVERIFY(log.contains(QStringLiteral("Migracija init nije primijenjena, nema skripte"), QtCriticalMsg));
     }
 
     void failedSqliteOpenNeverAsksForRoot()

@@ -4,8 +4,10 @@
 #include "testdatabase.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The script runner and its file, scenario and import forms, on both drivers where they differ.
@@ -244,6 +246,13 @@ private slots:
     {
         TestDatabase database(QStringLiteral("QSQLITE"));
         QVERIFY(database.open());
+        QTemporaryDir scripts;
+        QFile schema(scripts.filePath(QStringLiteral("schema.sql")));
+        QVERIFY(schema.open(QIODevice::WriteOnly));
+        schema.write("CREATE TABLE stara (x int);\n");
+        schema.close();
+        Baza::scriptFolder = scripts.path() + QLatin1Char('/');
+        const auto restore = qScopeGuard([] { Baza::scriptFolder = QStringLiteral(":/sql/sql/"); });
         Baza::instance()->migrate();
         Baza::instance()->migrate();
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM migration WHERE version = 'init'")).toInt(),
@@ -251,6 +260,7 @@ private slots:
         QVERIFY(
             TestDatabase::value(QStringLiteral("SELECT apply_time FROM migration WHERE version = 'init'")).toLongLong()
             > 1500000000);
+        QVERIFY(Baza::instance()->threadConnection().tables().contains(QStringLiteral("stara")));
     }
 };
 

@@ -9,10 +9,19 @@
 #include <QtTest>
 
 #include <atomic>
+#include <thread>
 
 class TestCommand : public QObject
 {
     Q_OBJECT
+
+    static QList<Command *> queued(const CommandProcessor &processor)
+    {
+        QList<Command *> list;
+        for (const QPointer<Command> &command : processor.commands)
+            list.append(command.data());
+        return list;
+    }
 
 private slots:
     void cleanup() { ObjectModel::instance()->pathMap.clear(); }
@@ -113,7 +122,7 @@ private slots:
         processor.queue(&b);
         processor.queue(nullptr);
 
-        QCOMPARE(processor.commands, (QList<Command *> { &b, &a, &empty, &b }));
+        QCOMPARE(queued(processor), (QList<Command *> { &b, &a, &empty, &b }));
         QCOMPARE(processor.queueSize(), 4);
         QCOMPARE(processor.property("queueSize").toInt(), 4);
         QCOMPARE(sizes.count(), 4);
@@ -121,17 +130,17 @@ private slots:
         QCOMPARE(a.state(), Command::Queued);
 
         processor.nextCommand();
-        QCOMPARE(processor.current, &b);
+        QCOMPARE(processor.current.data(), &b);
         QCOMPARE(b.state(), Command::Queued); // the subclass sets the wait state
         processor.nextCommand();
         processor.nextCommand();
         processor.nextCommand();
-        QCOMPARE(processor.current, &b);
+        QCOMPARE(processor.current.data(), &b);
         QCOMPARE(processor.queueSize(), 0);
         QCOMPARE(sizes.count(), 4);
 
         processor.nextCommand();
-        QCOMPARE(processor.current, nullptr);
+        QCOMPARE(processor.current.data(), nullptr);
         QCOMPARE(sizes.count(), 4);
     }
 
@@ -159,10 +168,49 @@ private slots:
         processor.nextCommand();
         a.setState(Command::WaitResponse);
         processor.requeue(prepend);
-        QCOMPARE(processor.current, nullptr);
+        QCOMPARE(processor.current.data(), nullptr);
         QCOMPARE(a.state(), Command::Queued);
-        QCOMPARE(processor.commands, prepend ? (QList<Command *> { &a, &b }) : (QList<Command *> { &b, &a }));
+        QCOMPARE(queued(processor), prepend ? (QList<Command *> { &a, &b }) : (QList<Command *> { &b, &a }));
         QCOMPARE(sizes.count(), 3);
+    }
+
+    // A command deleted while it waits, or while it is the current one, is never used again.
+    void deletedCommandIsSkipped()
+    {
+        CommandProcessor processor;
+        processor.setObjectName(QStringLiteral("proc"));
+        Command a(QByteArray("a"));
+        auto *gone = new Command(QByteArray("x"));
+        auto *current = new Command(QByteArray("y"));
+        processor.queue(current);
+        processor.queue(gone);
+        processor.queue(&a);
+        processor.nextCommand();
+        QCOMPARE(processor.current.data(), current);
+        delete current;
+        QCOMPARE(processor.current.data(), nullptr);
+        processor.requeue();
+        QCOMPARE(processor.queueSize(), 2);
+
+        delete gone;
+        QTest::ignoreMessage(QtWarningMsg, "\"proc\" Komanda obrisana dok je cekala u redu, preskacem je");
+        processor.nextCommand();
+        QCOMPARE(processor.current.data(), &a);
+        QCOMPARE(processor.queueSize(), 0);
+    }
+
+    // Handed over from another thread and deleted before the processor's thread takes it.
+    void commandDeletedOnTheWayIsDropped()
+    {
+        CommandProcessor processor;
+        auto *command = new Command(QByteArray("z"));
+        std::thread producer([&] { processor.queue(command); });
+        producer.join();
+        delete command;
+        QCoreApplication::processEvents();
+        QCOMPARE(processor.queueSize(), 0);
+        processor.nextCommand();
+        QCOMPARE(processor.current.data(), nullptr);
     }
 
     void clearQueueLeavesCommandsAlone()
@@ -179,7 +227,7 @@ private slots:
         processor.clearQueue();
         QCOMPARE(processor.queueSize(), 0);
         QCOMPARE(sizes.count(), 0);
-        QCOMPARE(processor.current, &a);
+        QCOMPARE(processor.current.data(), &a);
         QCOMPARE(b.state(), Command::Queued);
         QCOMPARE(c.state(), Command::Queued);
     }
@@ -210,7 +258,7 @@ private slots:
 
         device.command->requestBody = "poll";
         device.sendCommand();
-        QCOMPARE(processor.commands, QList<Command *> { device.command });
+        QCOMPARE(queued(processor), QList<Command *> { device.command });
         QCOMPARE(device.command->state(), Command::Queued);
         QCOMPARE(other.queueSize(), 0);
     }

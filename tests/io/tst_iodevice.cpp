@@ -12,6 +12,47 @@ class TestIODevice : public QObject
 private slots:
     void cleanup() { ObjectModel::instance()->pathMap.clear(); }
 
+    // The fake line's faults, as drivers meet them on real ones.
+    void fakeDeviceFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("healthy") << "" << true << 0 << QByteArray("ab");
+        QTest::newRow("refuses to open") << "refuseOpen" << false << 1 << QByteArray("ab");
+        QTest::newRow("fails writes") << "failWrites" << true << 2 << QByteArray();
+        QTest::newRow("stalls writes") << "stallWrites" << true << 0 << QByteArray();
+    }
+
+    void fakeDeviceFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, opens);
+        QFETCH(int, errors);
+        QFETCH(QByteArray, written);
+        FakeDevice device;
+        device.refuseOpen = fault == QLatin1String("refuseOpen");
+        device.failWrites = fault == QLatin1String("failWrites");
+        device.stallWrites = fault == QLatin1String("stallWrites");
+        QSignalSpy failures(&device, &FakeDevice::error);
+        QSignalSpy sent(&device, &FakeDevice::sent);
+        QCOMPARE(device.open(), opens);
+        QCOMPARE(device.isOpen(), opens);
+        device.write("a");
+        device.write("b");
+        QCOMPARE(failures.count(), errors);
+        QCOMPARE(device.written(), written);
+        QCOMPARE(sent.count(), written.size());
+        if (device.stallWrites) {
+            QCOMPARE(device.stalled(), (QList<QByteArray> { "a", "b" }));
+            device.releaseStalled();
+            QCOMPARE(device.written(), QByteArray("ab"));
+            QCOMPARE(sent.count(), 2);
+            QVERIFY(device.stalled().isEmpty());
+        }
+    }
+
     void interfaceCast()
     {
         FakeDevice device;

@@ -364,12 +364,15 @@ private slots:
         QVERIFY(!port.txTime.isNull());
         QCOMPARE(PseudoTerminal::readFor(on.line.master(), "xyz"), QByteArray("xyz"));
 
-        // The other end went away: the write fails, nothing is reported as sent.
+        // The other end went away: the write fails, nothing is reported as sent, the error is.
         on.line.closeMaster();
+        QSignalSpy failed(&port, &PortSerial::error);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^\"ps\" \"/dev/pts/\\d+\"  predato: 3 poslato: -1$"));
         port.write("abc");
         QCOMPARE(sent.count(), 1);
         QCOMPARE(port.txCount, qint64(3));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(port.queuedBytes(), 0);
     }
 
     void closeTwiceClosesOnce()
@@ -616,19 +619,25 @@ private slots:
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
-    // A write that waits for room on the line does not hold up reading.
-    void blockedWriteDoesNotStopReading()
+    // A line that stops draining: the write returns at once, reading goes on, the queue has a bound,
+    // and what was queued goes out once the other end reads again.
+    void writeNeverBlocks()
     {
         PortOnLine on;
         QVERIFY(on.line.isValid());
         PortSerial &port = *on.port;
         Receiver receiver;
         connect(&port, &PortSerial::received, &receiver, &Receiver::take);
+        // Blocks that wait for the line are reported as sent from the port's thread.
+        Receiver sentBlocks;
+        connect(&port, &PortSerial::sent, &sentBlocks, &Receiver::take);
+        QList<QByteArray> &sent = sentBlocks.chunks;
+        QSignalSpy failed(&port, &PortSerial::error);
         port.start();
         QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
 
-        // Far more than the line buffers while nobody reads the other end.
-        const QByteArray block(1 << 20, 'w');
+        // Far more than the line buffers while nobody reads the other end; a blocking write would never end.
+        const QByteArray block(PortSerial::writeQueueLimit, 'w');
         std::atomic<bool> written { false };
         std::thread writer([&] {
             port.write(block);
@@ -644,13 +653,58 @@ private slots:
             }
             writer.join();
         });
+        QTRY_VERIFY_WITH_TIMEOUT(written, 5000);
+        QVERIFY(port.queuedBytes() > 0);
+        QCOMPARE(sent.count(), 0);
+
         QCOMPARE(::write(on.line.master(), "r", 1), ssize_t(1));
         QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks, QList<QByteArray> { "r" }, 3000);
-        QVERIFY(!written);
 
-        QCOMPARE(PseudoTerminal::readFor(on.line.master(), block, 10000).size(), block.size());
-        QTRY_VERIFY(written);
+        // Past the bound the write is refused and said so; the line took a little of the first block.
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression("^\"ps\" \"/dev/pts/\\d+\" red za slanje je pun, "
+                                                "odbaceno bajtova: 1048576$"));
+        port.write(block);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("Red za slanje je pun"));
+
+        QCOMPARE(PseudoTerminal::readFor(on.line.master(), block, 20000).size(), block.size());
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 5000);
+        QCOMPARE(sent.first().size(), block.size());
+        QCOMPARE(port.queuedBytes(), 0);
         QCOMPARE(port.txCount, qint64(block.size()));
+
+        // Drained, the queue takes writes again, in order.
+        port.write("y");
+        port.write("z");
+        QCOMPARE(PseudoTerminal::readFor(on.line.master(), "yz"), QByteArray("yz"));
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 3, 5000);
+    }
+
+    // A close from another thread while the queue is full of bytes nobody takes does not wait for them.
+    void closeFromAnotherThreadWithFullQueue()
+    {
+        PortOnLine on;
+        QVERIFY(on.line.isValid());
+        PortSerial &port = *on.port;
+        port.start();
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
+        port.write(QByteArray(PortSerial::writeQueueLimit, 'q'));
+        QVERIFY(port.queuedBytes() > 0);
+
+        std::atomic<bool> closed { false };
+        QElapsedTimer clock;
+        clock.start();
+        std::thread closer([&] {
+            port.close();
+            closed = true;
+        });
+        const auto join = qScopeGuard([&] { closer.join(); });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 1000);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(port.isFinished(), 1000);
+        QCOMPARE(port.queuedBytes(), 0);
+        QVERIFY(LogCapture::contains(QStringLiteral("zatvoren, nije poslato bajtova:")));
     }
 
     // A pseudo-terminal with nobody on the other end fails every read; the port must not spin on it.

@@ -4,6 +4,9 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 class Creatable : public Object
 {
     Q_OBJECT
@@ -101,6 +104,36 @@ private slots:
         Object second;
         model->registerObject(QStringLiteral("/p"), &second);
         QCOMPARE(model->findObject(QStringLiteral("/p")), &second);
+    }
+
+    // A worker looks objects up while the main thread files and deletes others.
+    void lookupsFromAWorkerThread()
+    {
+        ObjectModel *model = ObjectModel::instance();
+        Creatable kept;
+        model->registerObject(QStringLiteral("/keep"), &kept);
+        std::atomic<bool> stop { false };
+        std::atomic<int> found { 0 };
+        std::thread worker([&] {
+            while (!stop) {
+                if (model->findObject(QStringLiteral("/keep")) == &kept)
+                    ++found;
+                for (QObject *object : model->findClass(QStringLiteral("Creatable")))
+                    Q_UNUSED(object)
+            }
+        });
+        for (int i = 0; i < 500; ++i) {
+            auto *object = new Creatable();
+            auto *child = new QObject(object);
+            Q_UNUSED(child)
+            model->registerObject(QStringLiteral("/w/%1").arg(i), object);
+            delete object;
+        }
+        QTRY_VERIFY(found > 0);
+        stop = true;
+        worker.join();
+        // Deleted objects, children too, left the map with them.
+        QCOMPARE(model->pathMap.keys(), QStringList { "/keep" });
     }
 };
 

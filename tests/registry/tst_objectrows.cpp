@@ -17,16 +17,37 @@ public:
     }
 };
 
+// Notes the order in which the registry deletes what it created.
+class Probe : public Object
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit Probe(QObject *parent = nullptr)
+        : Object(parent)
+    {
+    }
+    ~Probe() override { gone.append(objectName()); }
+
+    static QStringList gone;
+};
+
+QStringList Probe::gone;
+
 // The registry's table face: one row per loaded row of table object, no columns.
 class TestObjectRows : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ObjectModel::instance()->registerMetaObject(&Part::staticMetaObject); }
+    void initTestCase()
+    {
+        ObjectModel::instance()->registerMetaObject(&Part::staticMetaObject);
+        ObjectModel::instance()->registerMetaObject(&Probe::staticMetaObject);
+    }
     void cleanup()
     {
-        qDeleteAll(ObjectModel::instance()->pathMap);
+        ObjectModel::instance()->shutdown();
         ObjectModel::instance()->pathMap.clear();
         ObjectModel::instance()->clear();
         TestDatabase::closeAll();
@@ -59,10 +80,42 @@ private slots:
         QVERIFY(!registry->data(registry->index(0, 0)).isValid());
 
         // Loading again replaces the rows.
-        qDeleteAll(registry->pathMap);
+        registry->shutdown();
         registry->pathMap.clear();
         registry->loadTable();
         QCOMPARE(registry->rowCount(), 2);
+    }
+
+    // The registry owns what it created and deletes it, the last created first, skipping what is gone.
+    void shutdownDeletesInReverseOrder_data() { TestDatabase::driverRows(); }
+    void shutdownDeletesInReverseOrder()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QSqlQuery query(Baza::instance()->threadConnection());
+        QVERIFY2(
+            query.exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, active) VALUES "
+                                      "(3, '/c', 'g', 'Probe', 'first', 1), (5, '/a', 'g', 'Probe', 'second', 1), "
+                                      "(8, '/b', 'g', 'Probe', 'third', 1), (9, '/d', 'g', 'Probe', 'fourth', 1)")),
+            qPrintable(query.lastError().text()));
+        ObjectModel *registry = ObjectModel::instance();
+        registry->loadTable();
+        QCOMPARE(registry->ownedObjects().size(), 4);
+        QObject *outsider = new QObject(registry->findObject(QStringLiteral("/b")));
+        registry->registerObject(QStringLiteral("/b/x"), outsider);
+
+        delete registry->findObject(QStringLiteral("/d"));
+        QVERIFY(!registry->pathMap.contains(QStringLiteral("/d")));
+        QCOMPARE(registry->ownedObjects().size(), 3);
+        Probe::gone.clear();
+        registry->shutdown();
+        QCOMPARE(Probe::gone, (QStringList { "third", "second", "first" }));
+        QVERIFY(registry->ownedObjects().isEmpty());
+        QVERIFY(registry->pathMap.isEmpty());
+        registry->clear();
     }
 };
 

@@ -47,7 +47,7 @@ private slots:
     }
     void cleanup()
     {
-        qDeleteAll(ObjectModel::instance()->pathMap);
+        ObjectModel::instance()->shutdown();
         ObjectModel::instance()->pathMap.clear();
     }
 

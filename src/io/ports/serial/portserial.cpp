@@ -130,6 +130,12 @@ int PortSerial::rxBufferTimeout() const
     return m_rxBufferTimeout;
 }
 
+int PortSerial::queuedBytes() const
+{
+    QMutexLocker locker(&m_writeLock);
+    return m_queuedBytes;
+}
+
 void PortSerial::setAddress(QString address)
 {
     {
@@ -284,7 +290,8 @@ void PortSerial::open()
         return;
     }
 
-    ::fcntl(fd, F_SETFL, 0);
+    // Non-blocking for good: the reading thread waits in poll(), and a write takes only what fits.
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
 
     int baudRate, parity, stopBits, byteSize;
     {
@@ -348,6 +355,7 @@ void PortSerial::close()
     const bool fromOutside = QThread::currentThread() != this && isRunning();
     if (fromOutside)
         m_stop = true;
+    int dropped = 0;
     {
         QWriteLocker locker(&m_fdLock);
         m_state = StateClosing;
@@ -355,7 +363,14 @@ void PortSerial::close()
             ::close(m_fd);
         m_fd = -1;
         m_state = StateClosed;
+        QMutexLocker writeLocker(&m_writeLock);
+        dropped = m_queuedBytes;
+        m_writeQueue.clear();
+        m_writeOffset = 0;
+        m_queuedBytes = 0;
     }
+    if (dropped > 0)
+        qCWarning(lcIo) << objectName() << "zatvoren, nije poslato bajtova:" << dropped;
     if (fromOutside)
         wake();
     qCDebug(lcIo) << objectName() << "closed";
@@ -369,16 +384,31 @@ void PortSerial::work()
             QReadLocker locker(&m_fdLock);
             fd = m_fd;
         }
-        pollfd fds[2] = { { fd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
+        bool pending;
+        {
+            QMutexLocker locker(&m_writeLock);
+            pending = !m_writeQueue.isEmpty();
+        }
+        pollfd fds[2] = { { fd, short(POLLIN | (pending ? POLLOUT : 0)), 0 }, { m_wakeFd, POLLIN, 0 } };
         if (::poll(fds, 2, -1) < 0) {
             if (errno != EINTR)
                 pause(readErrorPauseMs);
             continue;
         }
-        if (fds[1].revents) {
+        if (fds[1].revents)
             drainWake();
-            continue;
+        if (fds[0].revents & POLLOUT) {
+            QList<QByteArray> done;
+            QList<QByteArray> failed;
+            {
+                QReadLocker locker(&m_fdLock);
+                if (m_state == StateOpen && m_fd == fd)
+                    drainQueue(fd, &done, &failed);
+            }
+            reportWrites(done, failed);
         }
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+            continue;
         char byte;
         ssize_t count;
         int error;
@@ -397,7 +427,7 @@ void PortSerial::work()
             State expected = StateOpen;
             m_state.compare_exchange_strong(expected, StateOpening);
             qCCritical(lcIo) << QStringLiteral("%1 returned 0 bytes Read -> port closed!").arg(objectName());
-        } else if (error != EINTR) {
+        } else if (error != EINTR && error != EAGAIN && error != EWOULDBLOCK) {
             pause(readErrorPauseMs);
         }
     }
@@ -465,12 +495,30 @@ void PortSerial::rxBufferSend()
 void PortSerial::write(QByteArray data)
 {
     bool open;
-    ssize_t count = 0;
+    bool full = false;
+    bool queued = false;
+    QList<QByteArray> done;
+    QList<QByteArray> failed;
     {
         QReadLocker locker(&m_fdLock);
         open = m_state == StateOpen;
-        if (open)
-            count = ::write(m_fd, data.constData(), size_t(data.size()));
+        if (open) {
+            bool alone = false;
+            {
+                QMutexLocker writeLocker(&m_writeLock);
+                full = m_queuedBytes + qint64(data.size()) > writeQueueLimit;
+                if (!full) {
+                    m_writeQueue.append(data);
+                    m_queuedBytes += data.size();
+                    alone = m_writeQueue.size() == 1;
+                }
+            }
+            // Behind other blocks it waits its turn; alone it goes out now as far as the line takes it.
+            if (alone)
+                drainQueue(m_fd, &done, &failed);
+            QMutexLocker writeLocker(&m_writeLock);
+            queued = !m_writeQueue.isEmpty();
+        }
     }
     if (!open) {
         QObject *from = sender();
@@ -478,11 +526,53 @@ void PortSerial::write(QByteArray data)
                         << (from ? from->objectName() : QString());
         return;
     }
-    if (count == ssize_t(data.size())) {
+    if (full) {
+        qCCritical(lcIo) << objectName() << getAddress() << "red za slanje je pun, odbaceno bajtova:" << data.size();
+        emit error(QStringLiteral("Red za slanje je pun"));
+        return;
+    }
+    if (queued && QThread::currentThread() != this)
+        wake();
+    reportWrites(done, failed);
+}
+
+void PortSerial::drainQueue(int fd, QList<QByteArray> *done, QList<QByteArray> *failed)
+{
+    QMutexLocker locker(&m_writeLock);
+    while (!m_writeQueue.isEmpty()) {
+        const QByteArray &head = m_writeQueue.first();
+        const qsizetype left = head.size() - m_writeOffset;
+        ssize_t count = left > 0 ? ::write(fd, head.constData() + m_writeOffset, size_t(left)) : 0;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (count < 0) {
+            failed->append(head);
+            m_queuedBytes -= int(left);
+            m_writeQueue.removeFirst();
+            m_writeOffset = 0;
+            continue;
+        }
+        m_writeOffset += int(count);
+        m_queuedBytes -= int(count);
+        if (m_writeOffset < head.size())
+            return;
+        done->append(head);
+        m_writeQueue.removeFirst();
+        m_writeOffset = 0;
+    }
+}
+
+void PortSerial::reportWrites(const QList<QByteArray> &done, const QList<QByteArray> &failed)
+{
+    for (const QByteArray &data : done) {
         countWrite(data);
         emit sent(data);
-    } else {
-        qCCritical(lcIo) << objectName() << getAddress() << " predato:" << data.size() << "poslato:" << qint64(count);
+    }
+    for (const QByteArray &data : failed) {
+        qCCritical(lcIo) << objectName() << getAddress() << " predato:" << data.size() << "poslato:" << qint64(-1);
+        emit error(QStringLiteral("Greska slanja na port"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "io/iodevice.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QString>
@@ -12,7 +13,8 @@
 
 class QTimer;
 
-// Raw termios port in its own thread; bytes in and out as an IODevice.
+// Raw termios port in its own thread; bytes in and out as an IODevice. Writes never block the caller:
+// what the line does not take at once waits in a bounded queue that the port's thread drains.
 class PortSerial : public QThread, public IODevice
 {
     Q_OBJECT
@@ -30,6 +32,9 @@ public:
     enum State { StateClosed = 1, StateClosing = 2, StateOpening = 3, StateOpen = 4 };
     Q_ENUM(State)
 
+    // Bytes that may wait for the line; a write that would go past it is refused and reported.
+    static constexpr int writeQueueLimit = 1 << 20;
+
     Q_INVOKABLE explicit PortSerial(QObject *parent = nullptr);
     ~PortSerial() override;
 
@@ -45,6 +50,8 @@ public:
     static constexpr int MaxRxBufferSize = 64 * 1024;
     int rxBufferSize() const;
     int rxBufferTimeout() const;
+    // Bytes written but not yet taken by the line.
+    int queuedBytes() const;
 
 public slots:
     void run() override;
@@ -76,6 +83,8 @@ signals:
     void comMaskChanged(int comMask);
     void rxBufferSizeChanged(int size);
     void rxBufferTimeoutChanged(int timeout);
+    // A write that was refused (queue full) or failed on the line.
+    void error(QString message);
 
 private:
     // Waits up to ms milliseconds; returns early, and true, when the thread is asked to stop.
@@ -84,6 +93,10 @@ private:
     void drainWake();
     void restartFlushTimer();
     bool setLineValue(int &field, int value);
+    // Writes what the line takes now; with m_fdLock held for reading. Finished blocks go to done,
+    // failed ones to failed.
+    void drainQueue(int fd, QList<QByteArray> *done, QList<QByteArray> *failed);
+    void reportWrites(const QList<QByteArray> &done, const QList<QByteArray> &failed);
 
     QTimer *m_flushTimer = nullptr;
     QByteArray m_rxBuffer;
@@ -108,4 +121,10 @@ private:
     // Wakes the reading thread out of its waits on close and destruction.
     int m_wakeFd = -1;
     std::atomic<bool> m_stop { false };
+
+    // Blocks waiting for the line, the first one partly written up to m_writeOffset.
+    mutable QMutex m_writeLock;
+    QList<QByteArray> m_writeQueue;
+    int m_writeOffset = 0;
+    int m_queuedBytes = 0;
 };

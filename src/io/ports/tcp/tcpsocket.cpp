@@ -1,6 +1,7 @@
 #include "tcpsocket.h"
 #include "io/iolog.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QTcpSocket>
 
@@ -83,6 +84,17 @@ void TcpSocket::waitForConnected()
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         startConnecting();
     m_socket->waitForConnected(30000);
+}
+
+bool TcpSocket::waitForBytesWritten(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (m_socket->bytesToWrite() > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0 || !m_socket->waitForBytesWritten(int(left)))
+            break;
+    }
+    return m_socket->bytesToWrite() == 0;
 }
 
 void TcpSocket::startConnecting()

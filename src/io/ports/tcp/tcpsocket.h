@@ -21,6 +21,9 @@ public:
     Q_INVOKABLE explicit TcpSocket(QObject *parent = nullptr);
     ~TcpSocket();
 
+    // Waits at most ms milliseconds for the written bytes to leave; false when some are still there.
+    bool waitForBytesWritten(int ms);
+
 signals:
     void portChanged(int port);
     void addressChanged(QString address);
