@@ -89,6 +89,10 @@ int Sequence::nextFromFunction(QSqlDatabase db)
 // Without stored functions the row is advanced and read in one transaction, which the file database serialises.
 int Sequence::nextFromTable(QSqlDatabase db)
 {
+    // Threads of this process take turns instead of waiting on the file's lock, which gives up after the
+    // busy time-out on a loaded machine; other processes still wait on the file.
+    static QMutex turns;
+    QMutexLocker turn(&turns);
     Baza *baza = Baza::instance();
     if (!baza->beginTransaction(db)) {
         qCCritical(lcDatabase) << m_name << "Sekvenca nije ucitana " << db.lastError().text();
