@@ -1,7 +1,7 @@
 // Builds the shell of a small point-of-sale configuration and saves pictures of it.
 #include "core/coremessagehandler.h"
 #include "gui/hboxlayout.h"
-#include "gui/mainwindow.h"
+#include "app/mainwindow.h"
 #include "gui/messageloggerform.h"
 #include "gui/splitter.h"
 #include "gui/stackedwidget.h"
