@@ -297,10 +297,12 @@ CREATE TABLE `installment` (
 
 CREATE TABLE `item` (
   `id` int(11) NOT NULL AUTO_INCREMENT,
+  `item_type_id` int(11) NOT NULL DEFAULT 1,
   `collection_id` int(11) DEFAULT NULL,
   `tax_id` int(11) DEFAULT NULL,
   `code` varchar(50) DEFAULT NULL,
   `bar_code` varchar(20) DEFAULT NULL,
+  `part_number` varchar(50) DEFAULT NULL,
   `name` varchar(255) CHARACTER SET utf8 COLLATE utf8_general_ci DEFAULT NULL,
   `measure` varchar(10) DEFAULT NULL,
   `price` decimal(10,2) DEFAULT NULL,
@@ -312,6 +314,7 @@ CREATE TABLE `item` (
   `fiscal_name` varchar(45) DEFAULT NULL,
   PRIMARY KEY (`id`),
   UNIQUE KEY `code` (`code`),
+  KEY `item_type_id` (`item_type_id`),
   KEY `tax_id` (`tax_id`),
   KEY `collection_id` (`collection_id`),
   KEY `discount_id` (`discount_id`)

@@ -308,6 +308,8 @@ CREATE INDEX "item_collection_id" ON "item" ("collection_id");
 ;
 CREATE INDEX "item_discount_id" ON "item" ("discount_id");
 ;
+CREATE INDEX "item_item_type_id" ON "item" ("item_type_id");
+;
 CREATE TABLE "item_barcode" (
   "id" INTEGER PRIMARY KEY,
   "item_id" INTEGER NOT NULL REFERENCES "item" ("id") ON DELETE CASCADE ON UPDATE CASCADE,

@@ -80,6 +80,7 @@ void MainApp::registerObjects()
     model->registerMetaObject(&WebSocketServer::staticMetaObject);
     model->registerMetaObject(&TableJSON::staticMetaObject);
     Raspberry::registerObjects();
+    Multimedia::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
 }

@@ -4,9 +4,12 @@
 #include "core/messagehandler.h"
 #include "core/timer.h"
 #include "core/timerat.h"
+#include "gui/filesystemwatcher.h"
 #include "gui/hboxlayout.h"
 #include "gui/messageloggerform.h"
 #include "gui/messagepopupform.h"
+#include "gui/resourcebrowser.h"
+#include "gui/soundeffect.h"
 #include "gui/splitter.h"
 #include "gui/stackedwidget.h"
 #include "gui/systemtrayicon.h"
@@ -30,6 +33,10 @@
 #include "io/protocols/portmux.h"
 #include "io/protocols/tildeprotocol.h"
 #include "io/stock.h"
+#include "network/htmlformparser.h"
+#include "network/trackandtrace.h"
+#include "network/webreader.h"
+#include "network/webreaderform.h"
 #include "registry/objectmodel.h"
 
 namespace {
@@ -66,6 +73,7 @@ void Core::registerObjects()
                   &TextDisplay::staticMetaObject,
                   &TextDisplayIP::staticMetaObject,
                   &HIDKeyboard::staticMetaObject });
+    registerAll({ &FileSystemWatcher::staticMetaObject, &ResourceBrowser::staticMetaObject });
 }
 
 void Network::registerObjects()
@@ -73,9 +81,16 @@ void Network::registerObjects()
     registerAll({ &TcpServer::staticMetaObject, &UdpSocket::staticMetaObject, &TcpSocket::staticMetaObject,
                   &PortSerial::staticMetaObject, &PortMUX::staticMetaObject, &PortLogger::staticMetaObject,
                   &DeviceImitator::staticMetaObject, &SerialPort::staticMetaObject });
+    registerAll({ &WebReader::staticMetaObject, &HtmlFormParser::staticMetaObject, &WebReaderForm::staticMetaObject,
+                  &TrackAndTrace::staticMetaObject });
 }
 
 void Raspberry::registerObjects()
 {
     registerAll({ &QObject::staticMetaObject });
+}
+
+void Multimedia::registerObjects()
+{
+    registerAll({ &SoundEffect::staticMetaObject });
 }

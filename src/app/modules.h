@@ -12,3 +12,7 @@ void registerObjects();
 namespace Raspberry {
 void registerObjects();
 }
+
+namespace Multimedia {
+void registerObjects();
+}

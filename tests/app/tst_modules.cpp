@@ -14,6 +14,7 @@ private slots:
         Core::registerObjects();
         Network::registerObjects();
         Raspberry::registerObjects();
+        Multimedia::registerObjects();
     }
 
     // Every registered class can be created by name without arguments.
@@ -22,6 +23,9 @@ private slots:
         const auto classes = ObjectModel::instance()->classMap;
         QVERIFY(classes.contains(QStringLiteral("TildeProtocol")));
         QVERIFY(classes.contains(QStringLiteral("SerialPort")));
+        QVERIFY(classes.contains(QStringLiteral("FileSystemWatcher")));
+        QVERIFY(classes.contains(QStringLiteral("ResourceBrowser")));
+        QVERIFY(classes.contains(QStringLiteral("SoundEffect")));
         for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
             QObject *object = ObjectModel::newObject(it.key());
             QVERIFY2(object, qPrintable(it.key()));

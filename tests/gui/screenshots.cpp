@@ -1,8 +1,20 @@
 // Builds the shell of a small point-of-sale configuration and saves pictures of it.
+#include "core/clock.h"
 #include "core/coremessagehandler.h"
+#include "gui/actionlineedit.h"
+#include "gui/activeicon.h"
+#include "gui/checkbox2.h"
+#include "gui/decimalnumberdelegate.h"
+#include "gui/digitaloutputform.h"
+#include "gui/exporttableview.h"
+#include "gui/flowlayout.h"
 #include "gui/hboxlayout.h"
 #include "app/mainwindow.h"
 #include "gui/messageloggerform.h"
+#include "gui/numpadform.h"
+#include "gui/numpadlineedit.h"
+#include "gui/progressbardelegate.h"
+#include "gui/progressspinboxdelegate.h"
 #include "gui/splitter.h"
 #include "gui/stackedwidget.h"
 #include "gui/tabwidget.h"
@@ -21,8 +33,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -89,7 +103,79 @@ int main(int argc, char **argv)
     settle();
     save(window, out + QStringLiteral("/messagelogger.png"));
     save(stack->getToolBar(), out + QStringLiteral("/toolbar.png"));
+    {
+        // The on-screen keypad, prefilled, and a form of small widgets in a flow layout.
+        NumpadForm numpad;
+        numpad.setWindowTitle(QStringLiteral("Unesite vrijednost"));
+        numpad.setNumber(QStringLiteral("12.50"));
+        numpad.show();
+        settle();
+        save(&numpad, out + QStringLiteral("/numpad.png"));
+
+        QWidget form;
+        form.setWindowTitle(QStringLiteral("Izlazi"));
+        auto *flow = new FlowLayout(&form, 8, 8, 8);
+        ActiveIcon state;
+        auto *sync = new QToolButton;
+        sync->setIconSize(QSize(48, 48));
+        sync->setText(QStringLiteral("Sinhronizacija"));
+        sync->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        QObject::connect(&state, &ActiveIcon::iconChanged, sync, &QToolButton::setIcon);
+        state.setIcon(QIcon(QStringLiteral(":/RES/home.png")));
+        state.success();
+        flow->addWidget(sync);
+        for (const char *name : { "Rampa ulaz", "Rampa izlaz", "Svjetlo" }) {
+            auto *output = new CheckBox2;
+            output->setText(QString::fromUtf8(name));
+            output->setWanted(true);
+            flow->addWidget(output);
+        }
+        flow->addWidget(new DigitalOutputForm);
+        auto *amount = new NumpadLineEdit;
+        amount->setDouble(12.5);
+        flow->addWidget(amount);
+        auto *search = new ActionLineEdit;
+        search->setPlaceholderText(QStringLiteral("Pretraga"));
+        flow->addWidget(search);
+        form.resize(520, flow->heightForWidth(520));
+        form.show();
+        settle();
+        save(&form, out + QStringLiteral("/flowlayout.png"));
+    }
     delete window;
+
+    // A table painted by the number and progress delegates, as the stock and access forms show it.
+    Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
+    QStandardItemModel stock(3, 4);
+    stock.setHorizontalHeaderLabels(
+        { QStringLiteral("Artikal"), QStringLiteral("Kolicina"), QStringLiteral("Ulaz"), QStringLiteral("Izdato") });
+    const QStringList itemNames
+        = { QStringLiteral("Kafa espresso"), QStringLiteral("Voda 0.5 l"), QStringLiteral("Sendvic") };
+    const QList<double> quantities = { 12.5, 0, -3 };
+    const QList<int> minutesAgo = { 15, 30, 120 };
+    const QList<double> issued = { 3.5, 50, 250 };
+    for (int row = 0; row < 3; ++row) {
+        stock.setData(stock.index(row, 0), itemNames.at(row));
+        stock.setData(stock.index(row, 1), quantities.at(row));
+        stock.setData(stock.index(row, 2), Clock::now().addSecs(-60 * minutesAgo.at(row)));
+        stock.setData(stock.index(row, 3), issued.at(row));
+    }
+    ExportTableView table;
+    table.setModel(&stock);
+    auto *numbers = new DecimalNumberDelegate(&table);
+    numbers->setDecimalPlaces(3);
+    numbers->setValueColor(0, Qt::red);
+    table.setItemDelegateForColumn(1, numbers);
+    table.setItemDelegateForColumn(2, new ProgressBarDelegate(&table));
+    table.setItemDelegateForColumn(3, new ProgressSpinBoxDelegate(&table));
+    table.resize(560, 160);
+    table.setColumnWidth(0, 140);
+    table.setColumnWidth(2, 140);
+    table.setColumnWidth(3, 140);
+    table.show();
+    settle();
+    save(&table, out + QStringLiteral("/delegates.png"));
+    Clock::reset();
     delete log;
     return 0;
 }

@@ -1,0 +1,6 @@
+#include "actionlineedit.h"
+
+ActionLineEdit::ActionLineEdit(QWidget *parent)
+    : LineEdit(parent)
+{
+}

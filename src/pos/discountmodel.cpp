@@ -1,0 +1,117 @@
+#include "discountmodel.h"
+
+#include "database/baza.h"
+#include "database/sqlquery.h"
+#include "pos/discountmodelfiltered.h"
+#include "pos/poslog.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSqlRecord>
+#include <QThread>
+
+DiscountModel *DiscountModel::one = nullptr;
+
+DiscountModel::DiscountModel(QObject *parent)
+    : SyncTableTemplate<Discount>(parent)
+{
+    setObjectName(QStringLiteral("DiscountModel"));
+}
+
+DiscountModel::~DiscountModel()
+{
+    // The proxy goes first: it must not see the rows go.
+    delete filteredModel;
+    filteredModel = nullptr;
+    if (one == this)
+        one = nullptr;
+}
+
+DiscountModel *DiscountModel::instance()
+{
+    static QRecursiveMutex creation;
+    QMutexLocker lock(&creation);
+    if (!one) {
+        one = new DiscountModel();
+        // Merges from worker threads are handed to this thread: it must be one that keeps running.
+        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
+            one->moveToThread(QCoreApplication::instance()->thread());
+        one->load();
+    }
+    return one;
+}
+
+void DiscountModel::load()
+{
+    qCDebug(lcPos) << objectName() << "Učitavanje popusta...";
+    SqlQuery query(Baza::instance()->threadConnection());
+    if (!query.exec(QStringLiteral("SELECT * FROM discount"))) {
+        qCCritical(lcPos) << objectName() << "Greska ucitavanja popusta iz baze";
+        return;
+    }
+    QMap<int, Record *> map;
+    while (query.next()) {
+        auto *discount = new Discount();
+        discount->loadRecord(query.record());
+        delete map.value(discount->id());
+        map.insert(discount->id(), discount);
+    }
+    setMap(map);
+}
+
+void DiscountModel::update(QJsonArray array)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+        return;
+    }
+    QMap<int, Record *> map;
+    for (const QJsonValue &element : qAsConst(array)) {
+        auto *discount = new Discount();
+        discount->loadJsonObject(element.toObject());
+        delete map.value(discount->id());
+        map.insert(discount->id(), discount);
+    }
+    updateMap(map);
+}
+
+QSortFilterProxyModel *DiscountModel::filterModel()
+{
+    if (!filteredModel)
+        filteredModel = new DiscountModelFiltered(this);
+    return filteredModel;
+}
+
+int DiscountModel::columnCount(const QModelIndex &) const
+{
+    return 8;
+}
+
+QVariant DiscountModel::data(const QModelIndex &index, int role) const
+{
+    const Discount *discount = at(index.row());
+    if (!discount || role != Qt::DisplayRole)
+        return QVariant();
+    switch (index.column()) {
+    case 0:
+        return discount->id();
+    case 1:
+        return discount->name();
+    case 2:
+        return discount->value(QStringLiteral("percent"));
+    case 3:
+        return discount->value(QStringLiteral("amount"));
+    case 4:
+        return discount->value(QStringLiteral("edit"));
+    case 5:
+        return discount->value(QStringLiteral("type"));
+    case 6:
+        return discount->value(QStringLiteral("reference"));
+    case 7:
+        return discount->isActive();
+    default:
+        return QVariant();
+    }
+}

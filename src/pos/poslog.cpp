@@ -1,0 +1,3 @@
+#include "poslog.h"
+
+Q_LOGGING_CATEGORY(lcPos, "kasa.pos")

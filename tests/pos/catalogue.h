@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pos/discountmodel.h"
+#include "pos/itemmodel.h"
+#include "pos/taxmodel.h"
+#include "testdatabase.h"
+
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+
+// Forgets the process-wide catalogue models, so that the next instance() makes and loads a new one.
+inline void resetCatalogue()
+{
+    delete ItemModel::one;
+    delete TaxModel::one;
+    delete DiscountModel::one;
+}
+
+// A fresh, open database of the driver in the current row's column "driver". Null when the row is skipped
+// (no MariaDB test server) or has failed; the test then returns.
+inline std::unique_ptr<TestDatabase> openCatalogueDatabase()
+{
+    QFETCH(QString, driver);
+    if (!TestDatabase::available(driver)) {
+        QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+        return nullptr;
+    }
+    resetCatalogue();
+    TestDatabase::closeAll();
+    auto database = std::make_unique<TestDatabase>(driver);
+    if (!database->open()) {
+        QTest::qFail("the test database did not open", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return database;
+}
+
+// A tax model installed as the process-wide one, with the given taxes as rows; nothing is read from a database.
+inline TaxModel *installTaxes(const QList<Tax *> &taxes)
+{
+    delete TaxModel::one;
+    TaxModel::one = new TaxModel();
+    QMap<int, Record *> map;
+    for (Tax *tax : taxes)
+        map.insert(tax->id(), tax);
+    TaxModel::one->setMap(map);
+    return TaxModel::one;
+}
+
+// A record of the type filled from JSON, as the server's rows arrive.
+template<typename T> T *fromJson(const QJsonObject &object)
+{
+    auto *record = new T();
+    record->loadJsonObject(object);
+    return record;
+}
