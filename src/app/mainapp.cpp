@@ -4,7 +4,7 @@
 #include "app/modules.h"
 #include "database/baza.h"
 #include "database/tablejson.h"
-#include "gui/mainwindow.h"
+#include "app/mainwindow.h"
 #include "io/forms/iodevicemonitorform.h"
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"

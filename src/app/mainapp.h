@@ -1,5 +1,7 @@
 #pragma once
 
+#include "users/korisnik.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -17,6 +19,9 @@ public:
     QString getClipboardText() const;
 
     static QString buildStamp();
+
+    // The current user; the main window reads and writes it, the application never does.
+    Korisnik korisnik;
 
 signals:
     void applicationStarted();

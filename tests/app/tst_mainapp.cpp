@@ -1,5 +1,5 @@
 #include "app/mainapp.h"
-#include "gui/mainwindow.h"
+#include "app/mainwindow.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"

@@ -9,7 +9,7 @@
 #include "gui/exporttableview.h"
 #include "gui/flowlayout.h"
 #include "gui/hboxlayout.h"
-#include "gui/mainwindow.h"
+#include "app/mainwindow.h"
 #include "gui/messageloggerform.h"
 #include "gui/numpadform.h"
 #include "gui/numpadlineedit.h"

@@ -1,11 +1,19 @@
 #include "mainwindow.h"
-#include "gui/guilog.h"
+#include "app/applog.h"
 
 #include "gui/hboxlayout.h"
 #include "gui/menuinterface.h"
 #include "gui/stackedwidget.h"
 #include "gui/vboxlayout.h"
+#include "app/mainapp.h"
 #include "registry/objectmodel.h"
+#include "users/korisnici.h"
+#include "users/korisnik.h"
+#include "users/prijava.h"
+#include "users/promjenalozinke.h"
+#include "users/shift.h"
+#include "users/shiftform.h"
+#include "users/user.h"
 #include "ui_mainwindow.h"
 
 #include <QBoxLayout>
@@ -43,9 +51,15 @@ MainWindow::MainWindow(QWidget *parent)
     if (screens.size() == 1 && screens.first()->orientation() == Qt::PortraitOrientation)
         m_toolBarArea = Qt::TopToolBarArea;
     ui->setupUi(this);
+    m_shiftLabel = new QLabel(this);
+    m_shiftLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusBar()->addWidget(m_shiftLabel, 1);
+    updateShiftInfo();
     m_sizeLabel = new QLabel(this);
     m_sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addWidget(m_sizeLabel, 1);
+    ui->menuAccessControl->menuAction()->setVisible(false);
+    m_app = qobject_cast<MainApp *>(ObjectModel::instance()->findObject(QStringLiteral("/"), QString()));
 }
 
 MainWindow::~MainWindow()
@@ -102,7 +116,7 @@ bool MainWindow::centralFree(QMainWindow *window, const char *kind, const QStrin
     for (int i = 0; !holds && i < inside.size(); ++i)
         holds = known.contains(inside.at(i));
     if (holds)
-        qCCritical(lcGui) << objectName() << kind << path << "Centralni widget je vec postavljen";
+        qCCritical(lcApp) << objectName() << kind << path << "Centralni widget je vec postavljen";
     return !holds;
 }
 
@@ -113,7 +127,7 @@ void MainWindow::placeWidget(const QString &path, QWidget *widget)
         return;
     QObject *parent = ObjectModel::instance()->findObject(path.left(slash));
     if (!parent) {
-        qCCritical(lcGui) << objectName() << ": QWidget objekat " << path << "Nema roditelja";
+        qCCritical(lcApp) << objectName() << ": QWidget objekat " << path << "Nema roditelja";
         return;
     }
     if (auto *window = qobject_cast<QMainWindow *>(parent)) {
@@ -141,7 +155,7 @@ void MainWindow::placeLayout(const QString &path, QLayout *layout)
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     // A path without any "/" is refused like a top-level one.
     if (slash < 1) {
-        qCCritical(lcGui) << objectName() << ": QLayout " << path << "Nema roditelja";
+        qCCritical(lcApp) << objectName() << ": QLayout " << path << "Nema roditelja";
         return;
     }
     QObject *parent = ObjectModel::instance()->findObject(path.left(slash));
@@ -239,12 +253,160 @@ void MainWindow::setOnTop()
 
 void MainWindow::wakeLock() { }
 
-void MainWindow::on_actionPotvrdi_izlaz_triggered()
+Korisnik *MainWindow::currentUser() const
 {
-    qCDebug(lcGui) << objectName() << "Pokrenuto gašenje aplikacije";
+    return m_app ? &m_app->korisnik : nullptr;
+}
+
+bool MainWindow::login(unsigned long long mask)
+{
+    Prijava dialog;
+    dialog.potrebnoPravo = mask;
+    dialog.exec();
+    // A refused right leaves the flag set and the id 0: nobody logged in.
+    const bool accepted = dialog.prijavljen && dialog.korisnik.id != 0;
+    if (accepted) {
+        if (Korisnik *user = currentUser())
+            *user = dialog.korisnik;
+    }
+    return accepted;
+}
+
+void MainWindow::hideTrayIcon()
+{
     if (m_trayIcon)
         m_trayIcon->hide();
+}
+
+void MainWindow::updateShiftInfo()
+{
+    const User *user = Shift::instance()->user();
+    m_shiftLabel->setText(user ? user->username() : QStringLiteral("korisnik?"));
+}
+
+void MainWindow::provjeriPravo(unsigned int mask)
+{
+    Korisnik *user = currentUser();
+    if (!user || (user->getPrava() & mask) == mask)
+        return;
+    user->id = 0;
+    login(mask);
+}
+
+void MainWindow::on_actionPrijava_korisnika_triggered()
+{
+    if (login(0)) {
+        Korisnik *user = currentUser();
+        setWindowTitle(user && !user->naslov.isEmpty() ? user->naslov
+                                                        : objectName() + QStringLiteral(" - ")
+                               + (user ? user->korisnickoIme : QString()));
+    }
+}
+
+void MainWindow::on_actionOdjava_korisnika_triggered()
+{
+    if (Korisnik *user = currentUser())
+        user->Odjavi();
+    setWindowTitle(QStringLiteral(" - "));
+}
+
+void MainWindow::on_actionSmjena_triggered()
+{
+    if (!login(0))
+        return;
+    if (Korisnik *user = currentUser())
+        user->Smjena();
+    if (m_app)
+        emit m_app->shiftChanged();
+    updateShiftInfo();
+}
+
+void MainWindow::on_actionKraj_smjene_triggered()
+{
+    hideTrayIcon();
+    Korisnik::endShift();
     QCoreApplication::exit(0);
 }
 
-void MainWindow::on_actionSmjena_triggered() { }
+void MainWindow::on_actionExit_triggered()
+{
+    hideTrayIcon();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::on_actionPotvrdi_izlaz_triggered()
+{
+    qCDebug(lcApp) << objectName() << "Pokrenuto gašenje aplikacije";
+    hideTrayIcon();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::on_actionPromjena_lozinke_triggered()
+{
+    Korisnik *user = currentUser();
+    if (!user || user->id == 0) {
+        qCCritical(lcApp).noquote() << " Korisnik nije prijavljen";
+        return;
+    }
+    auto *form = new PromjenaLozinke(nullptr);
+    form->setKorisnik(user);
+    form->show();
+}
+
+void MainWindow::on_actionPodesavanja_triggered()
+{
+    Korisnik *user = currentUser();
+    if (!user)
+        return;
+    const Korisnik kept = *user;
+    provjeriPravo(1);
+    if (user->id != 0 && (user->getPrava() & 1) != 0) {
+        auto *dialog = new Korisnici();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    }
+    // A login made for this action lasts only for it.
+    *user = kept;
+}
+
+void MainWindow::on_actionKorisnici_u_smjeni_triggered()
+{
+    auto *form = new ShiftForm(nullptr);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
+
+void MainWindow::on_actionAccessControlForm_triggered() { }
+
+void MainWindow::on_actionDotest_triggered() { }
+
+void MainWindow::on_actionKartice_triggered() { }
+
+void MainWindow::on_actionLock_triggered() { }
+
+void MainWindow::Prikazi() { }
+
+void MainWindow::setIcon(QString icon)
+{
+    if (icon == m_icon)
+        return;
+    setWindowIcon(QIcon(icon));
+    m_icon = icon;
+    emit iconChanged(icon);
+}
+
+void MainWindow::createTrayIcon()
+{
+    auto *tray = new QSystemTrayIcon(this);
+    tray->setIcon(m_icon.isEmpty() ? QIcon() : QIcon(m_icon));
+    m_trayIcon = tray;
+    connect(tray, &QSystemTrayIcon::activated, this, &MainWindow::trayAction);
+    tray->show();
+}
+
+void MainWindow::trayAction(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    setVisible(!isVisible());
+}

@@ -1,5 +1,5 @@
 #include "gui/hboxlayout.h"
-#include "gui/mainwindow.h"
+#include "app/mainwindow.h"
 #include "gui/menuinterface.h"
 #include "gui/messageloggerform.h"
 #include "gui/splitter.h"
@@ -17,6 +17,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 namespace {
@@ -132,6 +134,53 @@ private slots:
         QVERIFY(!bar->actions().at(2)->icon().isNull());
         QCOMPARE(window->centralWidget()->objectName(), QStringLiteral("centralWidget"));
         QCOMPARE(window->findChildren<QToolBar *>().size(), 1);
+
+        // The window's own menus: the users menu, and the access-control menu hidden.
+        const QList<QAction *> menus = window->menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus.at(0)->text(), QStringLiteral("Korisnici"));
+        QVERIFY(menus.at(0)->isVisible());
+        QCOMPARE(menus.at(1)->text(), QStringLiteral("Kontrola pristupa"));
+        QVERIFY(!menus.at(1)->isVisible());
+        QStringList users;
+        for (QAction *action : menus.at(0)->menu()->actions())
+            users.append(action->isSeparator() ? QStringLiteral("-")
+                                               : action->text() + (action->isVisible() ? "" : " (skriveno)"));
+        QCOMPARE(users,
+                 QStringList({ "Prijava (skriveno)", "Odjava (skriveno)", "Zaključaj (skriveno)", "Smjena",
+                               "Korisnici u smjeni", "Kraj smjene", "Izlaz", "-", "Promjena lozinke", "Podesavanja",
+                               "-" }));
+        QVERIFY(window->findChild<QAction *>(QStringLiteral("actionDocumentSearch")));
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->resize(1002, 750);
+        QTRY_COMPARE(window->statusBar()->findChildren<QLabel *>().last()->text(), QStringLiteral("1002x750"));
+        // No database here: the current shift names no known user.
+        QCOMPARE(window->statusBar()->findChildren<QLabel *>().first()->text(), QStringLiteral("korisnik?"));
+    }
+
+    void iconAndTray()
+    {
+        Tree tree;
+        MainWindow *window = tree.window();
+        QSignalSpy changed(window, &MainWindow::iconChanged);
+        QCOMPARE(window->icon(), QString());
+        window->setIcon(QStringLiteral(":/RES/Key.png"));
+        window->setIcon(QStringLiteral(":/RES/Key.png"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(window->icon(), QStringLiteral(":/RES/Key.png"));
+        QCOMPARE(window->property("icon").toString(), QStringLiteral(":/RES/Key.png"));
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->createTrayIcon();
+        window->trayAction(QSystemTrayIcon::Context);
+        QVERIFY(window->isVisible());
+        window->trayAction(QSystemTrayIcon::Trigger);
+        QVERIFY(!window->isVisible());
+        window->trayAction(QSystemTrayIcon::Trigger);
+        QVERIFY(window->isVisible());
     }
 
     void pageStack()
@@ -428,7 +477,8 @@ private slots:
         window->init();
 
         QCOMPARE(actionTexts(window->menuBar()),
-                 QStringList({ QStringLiteral("Printer"), QStringLiteral("Stranica"), QStringLiteral("Prodaja"),
+                 QStringList({ QStringLiteral("Korisnici"), QStringLiteral("Kontrola pristupa"),
+                               QStringLiteral("Printer"), QStringLiteral("Stranica"), QStringLiteral("Prodaja"),
                                QStringLiteral("Alati") }));
         QCOMPARE(tools->title(), QStringLiteral("Alati"));
         QCOMPARE(stack->widget(0), pageMenu);
@@ -471,8 +521,10 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->resize(640, 480);
-        QLabel *label = window->statusBar()->findChild<QLabel *>();
-        QVERIFY(label);
+        // The shift label comes first, the size label after it.
+        const QList<QLabel *> labels = window->statusBar()->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 2);
+        QLabel *label = labels.last();
         QTRY_COMPARE(label->text(), QStringLiteral("640x480"));
         QCOMPARE(label->alignment() & Qt::AlignRight, Qt::AlignRight);
 

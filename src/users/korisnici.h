@@ -1,0 +1,40 @@
+#pragma once
+
+#include "users/korisnik.h"
+
+#include <QDialog>
+#include <QItemSelection>
+
+class QSqlTableModel;
+namespace Ui {
+class Korisnici;
+}
+
+// User administration over table user: list, add, change and delete users.
+class Korisnici : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Korisnici();
+    ~Korisnici() override;
+
+    Korisnik korisnik;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void on_Osvjezi_clicked();
+    void on_Dodaj_clicked();
+    void on_Obrisi_clicked();
+    void on_Sacuvaj_clicked();
+    void onSelekcija(QItemSelection sel, QItemSelection des);
+
+private:
+    void prikazi();
+    void ucitaj();
+
+    Ui::Korisnici *ui;
+    QSqlTableModel *m_table;
+};

@@ -1,0 +1,92 @@
+#include "prijava.h"
+#include "ui_prijava.h"
+
+#include "core/secret.h"
+#include "database/sqlquery.h"
+#include "users/user.h"
+#include "users/userslog.h"
+
+#include <QSqlError>
+#include <QSqlQueryModel>
+
+Prijava::Prijava()
+    : ui(new Ui::Prijava)
+    , m_users(new QSqlQueryModel())
+{
+    ui->setupUi(this);
+    m_users->setQuery(QStringLiteral(
+        "SELECT `username` FROM user  LEFT JOIN (SELECT user_id, max(id) as shift_id from shift group by user_id) "
+        "as last_shift ON last_shift.user_id = user.id where `visible` != 0 and `active` != 0 order by shift_id "
+        "DESC, username ASC"));
+    ui->TVidljivi->setModel(m_users);
+    setWindowFlags(Qt::WindowStaysOnTopHint);
+}
+
+Prijava::~Prijava()
+{
+    delete ui;
+    delete m_users;
+}
+
+void Prijava::on_Prijavi_clicked()
+{
+    const QString username = ui->Korisnik->text();
+    const QString digest = User::passwordDigest(ui->Lozinka->text());
+    QString message;
+    SqlQuery query(QSqlDatabase::database());
+    query.prepare(QStringLiteral("SELECT id, `username`, `flags`, `password_hash` FROM user  where `username` = ? "
+                                 "AND `password_hash` = ? AND active != 0"));
+    query.addBindValue(username);
+    query.addBindValue(digest);
+    if (!query.exec()) {
+        message = QStringLiteral("Greska pretrage korisnika ")
+            + query.lastError().text().replace(digest, maskedSecret(digest));
+    } else if (!query.next()) {
+        message = QStringLiteral("Pogresno korisnicko ime/lozinka: ") + username;
+        qCCritical(lcUsers).noquote() << objectName() << message;
+    } else {
+        prijavljen = true;
+        korisnik.id = query.value(0).toInt();
+        korisnik.korisnickoIme = query.value(1).toString();
+        korisnik.setPrava(Korisnik::rightsFromColumn(query.value(2)));
+        korisnik.hashLozinke = query.value(3).toString();
+        // The clear password is not kept: the digest stands for it, so a later save leaves it unchanged.
+        korisnik.lozinka = korisnik.hashLozinke;
+        if (potrebnoPravo == 0 || (potrebnoPravo & korisnik.getPrava()) != 0) {
+            ui->Lozinka->clear();
+            qCInfo(lcUsers).noquote() << "Prijavljen korisnik: " + korisnik.korisnickoIme;
+            ui->error->setText(QString());
+            close();
+            return;
+        }
+        message = QStringLiteral("Korisnik: ") + korisnik.korisnickoIme + QStringLiteral(" nema potrebno pravo");
+        qCCritical(lcUsers).noquote() << objectName() << message;
+        korisnik.id = 0;
+    }
+    ui->error->setText(message);
+}
+
+void Prijava::on_Odustani_clicked()
+{
+    close();
+}
+
+void Prijava::on_TVidljivi_clicked(QModelIndex index)
+{
+    ui->Korisnik->setText(index.sibling(index.row(), 0).data().toString());
+}
+
+void Prijava::on_TVidljivi_doubleClicked(QModelIndex index)
+{
+    on_TVidljivi_clicked(index);
+    ui->Prijavi->click();
+}
+
+void Prijava::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        ui->error->clear();
+    }
+}

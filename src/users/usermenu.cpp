@@ -1,0 +1,6 @@
+#include "usermenu.h"
+
+UserMenu::UserMenu(QWidget *parent)
+    : QMenu(parent)
+{
+}

@@ -1,0 +1,7 @@
+#include "usermodule.h"
+
+UserModule *UserModule::instance()
+{
+    static UserModule *one = new UserModule();
+    return one;
+}

@@ -1,0 +1,3 @@
+#include "userslog.h"
+
+Q_LOGGING_CATEGORY(lcUsers, "kasa.users")
