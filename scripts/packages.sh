@@ -5,7 +5,7 @@ KASA_PACKAGES=(
     libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools qttools5-dev
     libxlsxwriter-dev libpigpiod-if-dev
 )
-KASA_TEST_PACKAGES=(mariadb-server mariadb-client clang socat xvfb unzip)
+KASA_TEST_PACKAGES=(mariadb-server mariadb-client clang socat xvfb unzip openssl)
 
 kasa_install() {
     local missing=()
