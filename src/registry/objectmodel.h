@@ -60,6 +60,8 @@ private:
     void loadPropertyRows(QObject *object);
 
     // While configureObjects() runs: the rows of `object_property` by object id, read in one query.
-    QHash<QString, QList<QPair<QString, QVariant>>> m_propertyRows;
+    QHash<int, QList<QPair<QString, QVariant>>> m_propertyRows;
     bool m_propertyRowsLoaded = false;
+    // The paths and objects filed with each id, for lookups by id; an entry counts while the path still holds it.
+    QHash<int, QList<QPair<QString, QObject *>>> m_ids;
 };
