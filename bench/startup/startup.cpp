@@ -1,7 +1,7 @@
 // Start-up of configurations of 1 000 and 10 000 objects (configuration texts, two property rows and one
 // connection row per object), against a floor that reads the same tables with plain queries and creates and
-// configures the objects directly through the meta-object system. Each run is a process of its own; the
-// medians of several runs are printed.
+// configures the objects directly through the meta-object system, and that floor with the connections wired. Each run
+// is a process of its own; the medians of several runs are printed.
 #include "app/mainapp.h"
 #include "core/timer.h"
 #include "database/baza.h"
@@ -77,7 +77,7 @@ bool buildDatabase(const QString &file, const QString &schemaPath, int objects)
 
 // The unavoidable work: open the file, read both tables, create each object by class name and apply its
 // configuration text and property rows.
-qint64 floorStartup(const QString &file, int objects, bool *ok)
+qint64 floorStartup(const QString &file, int objects, qint64 *wiring, bool *ok)
 {
     QElapsedTimer clock;
     clock.start();
@@ -114,6 +114,22 @@ qint64 floorStartup(const QString &file, int objects, bool *ok)
         }
     }
     const qint64 elapsed = clock.nsecsElapsed();
+    // The same wiring as the loader's, reported beside the floor: the floor itself leaves it out.
+    {
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("floor"));
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.exec(QStringLiteral("SELECT emiter_id, \"signal\", receiver_id, \"slot\" FROM object_connection "
+                                  "WHERE active = 1"));
+        while (query.next()) {
+            QObject *sender = created.value(query.value(0).toInt());
+            QObject *receiver = created.value(query.value(2).toInt());
+            if (sender && receiver)
+                QObject::connect(sender, query.value(1).toString().toLatin1().constData(), receiver,
+                                 query.value(3).toString().toLatin1().constData());
+        }
+    }
+    *wiring = clock.nsecsElapsed() - elapsed;
     *ok = created.size() == objects;
     qDeleteAll(created);
     QSqlDatabase::removeDatabase(QStringLiteral("floor"));
@@ -124,8 +140,12 @@ qint64 floorStartup(const QString &file, int objects, bool *ok)
 int child(const QString &file, int objects)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The driver plugin is loaded once per process: neither side pays for it.
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plugin"));
+    QSqlDatabase::removeDatabase(QStringLiteral("plugin"));
     bool ok = false;
-    const qint64 floor = floorStartup(file, objects, &ok);
+    qint64 wiring = 0;
+    const qint64 floor = floorStartup(file, objects, &wiring, &ok);
     Baza::dbType = QStringLiteral("QSQLITE");
     Baza::dbName = file;
     QElapsedTimer clock;
@@ -137,7 +157,8 @@ int child(const QString &file, int objects)
         std::fprintf(stderr, "start-up failed\n");
         return 1;
     }
-    std::printf("%lld %lld\n", static_cast<long long>(startup), static_cast<long long>(floor));
+    std::printf("%lld %lld %lld\n", static_cast<long long>(startup), static_cast<long long>(floor),
+                static_cast<long long>(wiring));
     return 0;
 }
 
@@ -162,14 +183,19 @@ int main(int argc, char *argv[])
     if (!debug)
         qputenv("QT_LOGGING_RULES", "*.debug=false");
     QCoreApplication app(argc, argv);
+    const QString schema = QStringLiteral(KASA_SOURCE_DIR "/resources/sql/QSQLITE.sql");
     const int childAt = arguments.indexOf(QStringLiteral("--child"));
     if (childAt >= 0 && childAt + 2 < arguments.size())
         return child(arguments.at(childAt + 1), arguments.at(childAt + 2).toInt());
-
+    // "--build FILE N" only writes the database of N objects, for profiling a run by hand.
+    const int buildAt = arguments.indexOf(QStringLiteral("--build"));
+    if (buildAt >= 0 && buildAt + 2 < arguments.size())
+        return buildDatabase(arguments.at(buildAt + 1), schema, arguments.at(buildAt + 2).toInt()) ? 0 : 1;
     QTemporaryDir dir;
-    const QString schema = QStringLiteral(KASA_SOURCE_DIR "/resources/sql/QSQLITE.sql");
+
     std::printf("debug lines %s, %d runs each, medians\n", debug ? "built" : "off", kRuns);
-    std::printf("objects  start-up ms  floor ms  ratio  us per object  floor us per object\n");
+    std::printf("objects  start-up ms  floor ms  ratio  us per object  floor us per object  "
+                "floor+connections ms  ratio\n");
     double perObject[2] = { 0, 0 };
     int row = 0;
     for (int objects : { 1000, 10000 }) {
@@ -178,7 +204,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "cannot build the database\n");
             return 1;
         }
-        std::vector<qint64> startups, floors;
+        std::vector<qint64> startups, floors, wirings;
         for (int run = 0; run < kRuns; ++run) {
             QProcess process;
             QStringList childArguments { QStringLiteral("--child"), file, QString::number(objects) };
@@ -190,16 +216,19 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-            if (figures.size() != 2)
+            if (figures.size() != 3)
                 return 1;
             startups.push_back(figures.at(0).toLongLong());
             floors.push_back(figures.at(1).toLongLong());
+            wirings.push_back(figures.at(1).toLongLong() + figures.at(2).toLongLong());
         }
         const qint64 startup = median(startups);
         const qint64 floor = median(floors);
+        const qint64 wired = median(wirings);
         perObject[row++] = startup / 1e3 / objects;
-        std::printf("%7d  %11.1f  %8.1f  %5.2f  %13.1f  %19.1f\n", objects, startup / 1e6, floor / 1e6,
-                    double(startup) / double(floor), startup / 1e3 / objects, floor / 1e3 / objects);
+        std::printf("%7d  %11.1f  %8.1f  %5.2f  %13.1f  %19.1f  %20.1f  %5.2f\n", objects, startup / 1e6, floor / 1e6,
+                    double(startup) / double(floor), startup / 1e3 / objects, floor / 1e3 / objects, wired / 1e6,
+                    double(startup) / double(wired));
     }
     std::printf("cost per object at 10000 / at 1000: %.2f\n", perObject[1] / perObject[0]);
     return 0;

@@ -282,6 +282,8 @@ void ObjectModel::loadConnections()
 {
     qCDebug(lcRegistry) << " - - object_connection - - ";
     SqlQuery query;
+    // Read once, front to back: a scrollable result would copy its cache as it grows.
+    query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
             "Select id, emiter_id, `signal`, receiver_id, `slot` FROM object_connection WHERE active = 1"))) {
         qCCritical(lcRegistry) << query.lastError().text();
@@ -295,7 +297,8 @@ void ObjectModel::loadConnections()
         QStringList values;
         for (int i = 0; i < 5; ++i)
             values << query.value(i).toString();
-        qCDebug(lcRegistry) << values.join(QLatin1Char('\t'));
+        if (lcRegistry().isDebugEnabled())
+            qCDebug(lcRegistry) << values.join(QLatin1Char('\t'));
         const QString id = values.at(0);
         const QString emiter = values.at(1);
         const QString signal = values.at(2);
