@@ -1,5 +1,7 @@
-// Start-up of a configuration of 1 000 objects with configuration texts and 2 000 property rows,
-// against creating and configuring the same objects directly through the meta-object system.
+// Start-up of configurations of 1 000 and 10 000 objects (configuration texts, two property rows and one
+// connection row per object), against a floor that reads the same tables with plain queries and creates and
+// configures the objects directly through the meta-object system, and that floor with the connections wired. Each run
+// is a process of its own; the medians of several runs are printed.
 #include "app/mainapp.h"
 #include "core/timer.h"
 #include "database/baza.h"
@@ -7,17 +9,22 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-constexpr int kObjects = 1000;
+constexpr int kRuns = 5;
 
-bool buildDatabase(const QString &file, const QString &schemaPath)
+bool buildDatabase(const QString &file, const QString &schemaPath, int objects)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-setup"));
     db.setDatabaseName(file);
@@ -35,14 +42,14 @@ bool buildDatabase(const QString &file, const QString &schemaPath)
         }
         query.prepare(QStringLiteral("INSERT INTO object (id, path, \"group\", class, name, config, active) "
                                      "VALUES (?, ?, 'bench', 'Timer', ?, 'interval=100;singleShot=true', 1)"));
-        for (int i = 1; i <= kObjects; ++i) {
+        for (int i = 1; i <= objects; ++i) {
             query.addBindValue(i);
-            query.addBindValue(QStringLiteral("/t%1").arg(i, 4, 10, QLatin1Char('0')));
+            query.addBindValue(QStringLiteral("/t%1").arg(i, 5, 10, QLatin1Char('0')));
             query.addBindValue(QStringLiteral("tajmer %1").arg(i));
             query.exec();
         }
         query.prepare(QStringLiteral("INSERT INTO object_property (id, object_id, name, value) VALUES (?, ?, ?, ?)"));
-        for (int i = 1; i <= kObjects; ++i) {
+        for (int i = 1; i <= objects; ++i) {
             for (int j = 0; j < 2; ++j) {
                 query.addBindValue(2 * i + j);
                 query.addBindValue(i);
@@ -50,6 +57,15 @@ bool buildDatabase(const QString &file, const QString &schemaPath)
                 query.addBindValue(j == 0 ? QStringLiteral("200") : QStringLiteral("false"));
                 query.exec();
             }
+        }
+        // Each timer stops the next one: receivers are named by id, as the loader finds them.
+        query.prepare(QStringLiteral("INSERT INTO object_connection (id, emiter_id, \"signal\", receiver_id, "
+                                     "\"slot\", active) VALUES (?, ?, '2timeout()', ?, '1stop()', 1)"));
+        for (int i = 1; i <= objects; ++i) {
+            query.addBindValue(i);
+            query.addBindValue(QString::number(i));
+            query.addBindValue(QString::number(i % objects + 1));
+            query.exec();
         }
         db.commit();
     }
@@ -59,24 +75,77 @@ bool buildDatabase(const QString &file, const QString &schemaPath)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The unavoidable work: open the file, read both tables, create each object by class name and apply its
+// configuration text and property rows.
+qint64 floorStartup(const QString &file, int objects, qint64 *wiring, bool *ok)
 {
-    // Measured as a site runs with debug lines switched off; "--debug" keeps them (to a handler that drops them).
-    const bool debug = argc > 1 && qstrcmp(argv[1], "--debug") == 0;
-    if (!debug)
-        qputenv("QT_LOGGING_RULES", "*.debug=false");
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
-    const QString schema = QStringLiteral(KASA_SOURCE_DIR "/resources/sql/QSQLITE.sql");
-    if (!buildDatabase(file, schema)) {
-        std::fprintf(stderr, "cannot build the database\n");
-        return 1;
+    QElapsedTimer clock;
+    clock.start();
+    QHash<int, QObject *> created;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+        db.setDatabaseName(file);
+        db.open();
+        const QHash<QString, const QMetaObject *> classes { { QStringLiteral("Timer"), &Timer::staticMetaObject } };
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.exec(
+            QStringLiteral("SELECT id, path, class, name, config FROM object WHERE (active & 3) <> 0 ORDER BY id"));
+        while (query.next()) {
+            const QMetaObject *meta = classes.value(query.value(2).toString());
+            QObject *object = meta ? meta->newInstance() : nullptr;
+            if (!object)
+                continue;
+            const int id = query.value(0).toInt();
+            object->setObjectName(query.value(3).toString());
+            object->setProperty("id", id);
+            object->setProperty("path", query.value(1).toString());
+            for (const QString &item : query.value(4).toString().split(QLatin1Char(';'))) {
+                const int equals = item.indexOf(QLatin1Char('='));
+                if (equals > 0)
+                    object->setProperty(item.left(equals).toLatin1().constData(), item.mid(equals + 1));
+            }
+            created.insert(id, object);
+        }
+        query.exec(QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY object_id, id"));
+        while (query.next()) {
+            if (QObject *object = created.value(query.value(0).toInt()))
+                object->setProperty(query.value(1).toString().toLatin1().constData(), query.value(2));
+        }
     }
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const qint64 elapsed = clock.nsecsElapsed();
+    // The same wiring as the loader's, reported beside the floor: the floor itself leaves it out.
+    {
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("floor"));
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.exec(QStringLiteral("SELECT emiter_id, \"signal\", receiver_id, \"slot\" FROM object_connection "
+                                  "WHERE active = 1"));
+        while (query.next()) {
+            QObject *sender = created.value(query.value(0).toInt());
+            QObject *receiver = created.value(query.value(2).toInt());
+            if (sender && receiver)
+                QObject::connect(sender, query.value(1).toString().toLatin1().constData(), receiver,
+                                 query.value(3).toString().toLatin1().constData());
+        }
+    }
+    *wiring = clock.nsecsElapsed() - elapsed;
+    *ok = created.size() == objects;
+    qDeleteAll(created);
+    QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+    return elapsed;
+}
 
+// One run: the floor, then the start-up itself; prints both times in nanoseconds.
+int child(const QString &file, int objects)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The driver plugin is loaded once per process: neither side pays for it.
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plugin"));
+    QSqlDatabase::removeDatabase(QStringLiteral("plugin"));
+    bool ok = false;
+    qint64 wiring = 0;
+    const qint64 floor = floorStartup(file, objects, &wiring, &ok);
     Baza::dbType = QStringLiteral("QSQLITE");
     Baza::dbName = file;
     QElapsedTimer clock;
@@ -84,31 +153,83 @@ int main(int argc, char *argv[])
     MainApp mainApp;
     mainApp.init();
     const qint64 startup = clock.nsecsElapsed();
-    if (mainApp.property("error").isValid() || ObjectModel::instance()->pathMap.size() != kObjects + 2) {
+    if (!ok || mainApp.property("error").isValid() || ObjectModel::instance()->pathMap.size() != objects + 2) {
         std::fprintf(stderr, "start-up failed\n");
         return 1;
     }
+    std::printf("%lld %lld %lld\n", static_cast<long long>(startup), static_cast<long long>(floor),
+                static_cast<long long>(wiring));
+    return 0;
+}
 
-    clock.restart();
-    QList<QObject *> direct;
-    for (int i = 1; i <= kObjects; ++i) {
-        QObject *object = Timer::staticMetaObject.newInstance();
-        object->setObjectName(QStringLiteral("tajmer %1").arg(i));
-        object->setProperty("id", i);
-        object->setProperty("interval", 100);
-        object->setProperty("singleShot", true);
-        object->setProperty("interval", 200);
-        object->setProperty("active", false);
-        direct.append(object);
+qint64 median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 1 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Measured as a site runs with debug lines switched off; "--debug" keeps them (to a handler that drops them).
+    const QStringList arguments = [&]() {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list.append(QString::fromLocal8Bit(argv[i]));
+        return list;
+    }();
+    const bool debug = arguments.contains(QStringLiteral("--debug"));
+    if (!debug)
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
+    QCoreApplication app(argc, argv);
+    const QString schema = QStringLiteral(KASA_SOURCE_DIR "/resources/sql/QSQLITE.sql");
+    const int childAt = arguments.indexOf(QStringLiteral("--child"));
+    if (childAt >= 0 && childAt + 2 < arguments.size())
+        return child(arguments.at(childAt + 1), arguments.at(childAt + 2).toInt());
+    // "--build FILE N" only writes the database of N objects, for profiling a run by hand.
+    const int buildAt = arguments.indexOf(QStringLiteral("--build"));
+    if (buildAt >= 0 && buildAt + 2 < arguments.size())
+        return buildDatabase(arguments.at(buildAt + 1), schema, arguments.at(buildAt + 2).toInt()) ? 0 : 1;
+    QTemporaryDir dir;
+
+    std::printf("debug lines %s, %d runs each, medians\n", debug ? "built" : "off", kRuns);
+    std::printf("objects  start-up ms  floor ms  ratio  us per object  floor us per object  "
+                "floor+connections ms  ratio\n");
+    double perObject[2] = { 0, 0 };
+    int row = 0;
+    for (int objects : { 1000, 10000 }) {
+        const QString file = dir.filePath(QStringLiteral("bench%1.sqlite").arg(objects));
+        if (!buildDatabase(file, schema, objects)) {
+            std::fprintf(stderr, "cannot build the database\n");
+            return 1;
+        }
+        std::vector<qint64> startups, floors, wirings;
+        for (int run = 0; run < kRuns; ++run) {
+            QProcess process;
+            QStringList childArguments { QStringLiteral("--child"), file, QString::number(objects) };
+            if (debug)
+                childArguments.append(QStringLiteral("--debug"));
+            process.start(QCoreApplication::applicationFilePath(), childArguments);
+            if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+                std::fprintf(stderr, "run failed: %s\n", process.readAllStandardError().constData());
+                return 1;
+            }
+            const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+            if (figures.size() != 3)
+                return 1;
+            startups.push_back(figures.at(0).toLongLong());
+            floors.push_back(figures.at(1).toLongLong());
+            wirings.push_back(figures.at(1).toLongLong() + figures.at(2).toLongLong());
+        }
+        const qint64 startup = median(startups);
+        const qint64 floor = median(floors);
+        const qint64 wired = median(wirings);
+        perObject[row++] = startup / 1e3 / objects;
+        std::printf("%7d  %11.1f  %8.1f  %5.2f  %13.1f  %19.1f  %20.1f  %5.2f\n", objects, startup / 1e6, floor / 1e6,
+                    double(startup) / double(floor), startup / 1e3 / objects, floor / 1e3 / objects, wired / 1e6,
+                    double(startup) / double(wired));
     }
-    const qint64 plain = clock.nsecsElapsed();
-    qDeleteAll(direct);
-
-    std::printf("debug lines %s\n", debug ? "built" : "off");
-    std::printf("start-up of %d objects: %.1f ms (%.1f us per object)\n", kObjects, startup / 1e6,
-                startup / 1e3 / kObjects);
-    std::printf("direct creation and configuration: %.1f ms (%.1f us per object)\n", plain / 1e6,
-                plain / 1e3 / kObjects);
-    std::printf("ratio: %.1f\n", double(startup) / double(plain));
+    std::printf("cost per object at 10000 / at 1000: %.2f\n", perObject[1] / perObject[0]);
     return 0;
 }

@@ -38,6 +38,15 @@ struct TransactionState
 QMutex s_mutex;
 QHash<QString, TransactionState> s_transactions;
 QSet<QString> s_watchedThreads;
+// Connections whose server link broke; each is reopened before its next statement outside a transaction.
+QSet<QString> s_lost;
+
+// The client library's codes for a link to the server that is gone.
+bool isLostLink(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055");
+}
 
 QString threadObjectName()
 {
@@ -63,6 +72,7 @@ void forgetConnection(const QString &name)
 {
     QMutexLocker lock(&s_mutex);
     s_transactions.remove(name);
+    s_lost.remove(name);
 }
 
 void removeConnection(const QString &name)
@@ -248,7 +258,9 @@ QSqlDatabase Baza::registerConnection(const QString &name)
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(dbType, name);
     if (dbType == mysql)
-        db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS;MYSQL_OPT_RECONNECT=1"));
+        // No automatic reconnection: it would carry on a broken transaction in autocommit mode. A lost
+        // connection is reopened explicitly between transactions (reopenIfLost).
+        db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS"));
     else if (dbType == sqlite)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     return db;
@@ -696,7 +708,12 @@ bool Baza::beginTransaction(QSqlDatabase db)
         state = s_transactions.value(name);
     }
     if (state.depth == 0) {
-        if (!db.transaction()) {
+        reopenIfLost(db);
+        bool begun = db.transaction();
+        // A link that broke while idle shows only now; nothing of the transaction has run yet.
+        if (!begun && noteError(db, db.lastError()) && reopenIfLost(db))
+            begun = db.transaction();
+        if (!begun) {
             qCCritical(lcDatabase) << objectName() << "Transakcija nije zapoceta" << name << db.lastError().text();
             return false;
         }
@@ -727,6 +744,7 @@ bool Baza::commitTransaction(QSqlDatabase db)
     }
     if (db.commit())
         return true;
+    noteError(db, db.lastError());
     qCCritical(lcDatabase) << objectName() << "Transakcija nije potvrdjena, ponistavam" << name
                            << db.lastError().text();
     db.rollback();
@@ -748,6 +766,45 @@ bool Baza::rollbackTransaction(QSqlDatabase db)
     if (db.rollback())
         return true;
     qCCritical(lcDatabase) << objectName() << "Transakcija nije ponistena" << name << db.lastError().text();
+    return false;
+}
+
+bool Baza::noteError(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (db.driverName() != mysql || !isLostLink(error))
+        return false;
+    const QString name = db.connectionName();
+    QMutexLocker lock(&s_mutex);
+    s_lost.insert(name);
+    // The server has rolled back what the transaction did: its outermost commit must fail.
+    auto open = s_transactions.find(name);
+    if (open != s_transactions.end())
+        open->failed = true;
+    return true;
+}
+
+bool Baza::isLost(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&s_mutex);
+    return s_lost.contains(db.connectionName());
+}
+
+bool Baza::reopenIfLost(QSqlDatabase db)
+{
+    const QString name = db.connectionName();
+    {
+        QMutexLocker lock(&s_mutex);
+        if (!s_lost.contains(name) || s_transactions.value(name).depth > 0)
+            return false;
+        s_lost.remove(name);
+    }
+    qCWarning(lcDatabase) << objectName() << "Veza sa serverom prekinuta, ponovo otvaram konekciju" << name;
+    db.close();
+    if (db.open())
+        return true;
+    qCCritical(lcDatabase) << objectName() << "Konekcija nije ponovo otvorena" << name << db.lastError().text();
+    QMutexLocker lock(&s_mutex);
+    s_lost.insert(name);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlError;
 class QSqlRelationalTableModel;
 
 // The database manager: settings, the default connection, one connection per worker thread, the first-run
@@ -52,6 +53,14 @@ public:
     bool commitTransaction(QSqlDatabase db = QSqlDatabase());
     bool rollbackTransaction(QSqlDatabase db = QSqlDatabase());
     int transactionDepth(QSqlDatabase db = QSqlDatabase());
+
+    // Notes a failure that broke the link to a MySQL server: the connection is reopened before its next
+    // statement outside a transaction, and an open transaction on it fails as a whole. True for such a failure.
+    bool noteError(const QSqlDatabase &db, const QSqlError &error);
+    // True while the connection is noted as lost.
+    bool isLost(const QSqlDatabase &db);
+    // Reopens a connection noted as lost, unless a transaction is still open on it. True when it reopened.
+    bool reopenIfLost(QSqlDatabase db);
 
 signals:
     void napraviTabele();

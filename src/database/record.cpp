@@ -7,6 +7,8 @@
 #include "database/sqlscript.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QLoggingCategory>
@@ -14,6 +16,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+
+#include <memory>
 
 QMap<QString, QStringList> Record::m_fields;
 QMutex Record::m_fieldsLock;
@@ -27,7 +31,146 @@ QSqlError maskedError(const QSqlError &error, const QStringList &secrets)
                      error.type(), error.nativeErrorCode());
 }
 
+// Whether a column holds a secret, decided once per name and thread.
+bool isSecretColumn(const QString &name)
+{
+    thread_local QHash<QString, bool> known;
+    const auto found = known.constFind(name);
+    if (found != known.constEnd())
+        return found.value();
+    // Names come from tables and from servers' JSON: the memory stays bounded.
+    if (known.size() > 4096)
+        known.clear();
+    const bool secret = isSecretName(name);
+    known.insert(name, secret);
+    return secret;
+}
+
+void appendJsonText(QString &out, const QString &text)
+{
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\b':
+            out += QLatin1String("\\b");
+            break;
+        case '\f':
+            out += QLatin1String("\\f");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+// One value as Record::jsonValue gives it, written as compact JSON.
+void appendJsonValue(QString &out, const QVariant &value)
+{
+    if (value.isNull()) {
+        out += QLatin1String("null");
+        return;
+    }
+    switch (value.userType()) {
+    case QMetaType::QString:
+        appendJsonText(out, value.toString());
+        return;
+    case QMetaType::QByteArray:
+        appendJsonText(out, QString::fromUtf8(value.toByteArray()));
+        return;
+    case QMetaType::QDateTime:
+        appendJsonText(out, value.toDateTime().toString(Qt::ISODate));
+        return;
+    case QMetaType::Bool:
+        out += value.toBool() ? QLatin1String("true") : QLatin1String("false");
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        out += QString::number(value.toLongLong());
+        return;
+    default:
+        break;
+    }
+    const QByteArray array = QJsonDocument(QJsonArray { Record::jsonValue(value) }).toJson(QJsonDocument::Compact);
+    out += QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// The connection and statements of the outermost save scope of this thread.
+struct SaveStatements
+{
+    int depth = 0;
+    QSqlDatabase db;
+    QHash<QString, std::shared_ptr<SqlQuery>> queries;
+};
+
+thread_local SaveStatements t_statements;
+
+// The thread's connection; inside a save scope the one the scope took, without asking the manager per row.
+QSqlDatabase saveConnection()
+{
+    if (t_statements.depth > 0)
+        return t_statements.db;
+    return Baza::instance()->threadConnection();
+}
+
+// A prepared statement for the kind, table and column list: the scope's own when one is open, otherwise a new one.
+template<typename Text>
+std::shared_ptr<SqlQuery> preparedStatement(const QSqlDatabase &db, QChar kind, const QString &table,
+                                            const QStringList &names, const Text &text)
+{
+    QString key;
+    if (t_statements.depth > 0) {
+        key.reserve(table.size() + 16 * names.size() + 2);
+        key += kind;
+        key += table;
+        for (const QString &name : names) {
+            key += QLatin1Char('\x1f');
+            key += name;
+        }
+        const auto found = t_statements.queries.constFind(key);
+        if (found != t_statements.queries.constEnd())
+            return found.value();
+    }
+    auto query = std::make_shared<SqlQuery>(db);
+    // A statement that does not prepare fails at its execution and is logged there; it is not kept.
+    if (query->prepare(text()) && t_statements.depth > 0)
+        t_statements.queries.insert(key, query);
+    return query;
+}
+
 } // namespace
+
+RecordSaveScope::RecordSaveScope()
+{
+    if (t_statements.depth++ == 0)
+        t_statements.db = Baza::instance()->threadConnection();
+}
+
+RecordSaveScope::~RecordSaveScope()
+{
+    if (--t_statements.depth == 0) {
+        t_statements.queries.clear();
+        t_statements.db = QSqlDatabase();
+    }
+}
 
 QJsonValue Record::jsonValue(const QVariant &value)
 {
@@ -170,13 +313,18 @@ void Record::mergeMissingValues(Record *other)
 {
     if (!other)
         return;
-    for (const QString &key : other->m_values.keys()) {
-        if (m_values.contains(key))
+    // Both maps are in key order: one walk, each missing key inserted at its place.
+    auto mine = m_values.begin();
+    for (auto it = other->m_values.constBegin(); it != other->m_values.constEnd(); ++it) {
+        while (mine != m_values.end() && mine.key() < it.key())
+            ++mine;
+        if (mine != m_values.end() && mine.key() == it.key())
             continue;
-        m_values.insert(key, other->m_values.value(key));
-        const auto change = other->m_changes.constFind(key);
+        mine = m_values.insert(mine, it.key(), it.value());
+        ++mine;
+        const auto change = other->m_changes.constFind(it.key());
         if (change != other->m_changes.constEnd())
-            m_changes.insert(key, change.value());
+            m_changes.insert(it.key(), change.value());
     }
 }
 
@@ -208,31 +356,41 @@ QByteArray Record::toJson(QJsonDocument::JsonFormat format) const
     return QJsonDocument(toJsonObject()).toJson(format);
 }
 
-QString Record::logJson() const
+QString Record::maskedJson(const QMap<QString, QVariant> &values, const Record *current)
 {
-    QJsonObject object = toJsonObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (isSecretName(it.key()) && !it.value().isNull())
-            it.value() = maskedSecret(it.value().toVariant().toString());
+    QString out;
+    out.reserve(32 * values.size() + 2);
+    out += QLatin1Char('{');
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (it != values.constBegin())
+            out += QLatin1Char(',');
+        appendJsonText(out, it.key());
+        out += QLatin1Char(':');
+        const QVariant value = current ? current->value(it.key()) : it.value();
+        if (isSecretColumn(it.key()) && !value.isNull())
+            appendJsonText(out, maskedSecret(jsonValue(value).toVariant().toString()));
+        else
+            appendJsonValue(out, value);
     }
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    out += QLatin1Char('}');
+    return out;
 }
 
-QMap<QString, QVariant> Record::loggedChanges() const
+QString Record::logJson() const
 {
-    QMap<QString, QVariant> changes = m_changes;
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        if (isSecretName(it.key()) && !it.value().isNull())
-            it.value() = maskedSecret(it.value().toString());
-    }
-    return changes;
+    return maskedJson(m_values, this);
+}
+
+QString Record::loggedChanges() const
+{
+    return maskedJson(m_changes, nullptr);
 }
 
 QStringList Record::secretValues(const QStringList &names) const
 {
     QStringList secrets;
     for (const QString &name : names) {
-        if (isSecretName(name))
+        if (isSecretColumn(name))
             secrets.append(value(name).toString());
     }
     return secrets;
@@ -316,21 +474,23 @@ void Record::dbSelectLast()
 
 bool Record::dbInsert()
 {
-    QSqlDatabase db = Baza::instance()->threadConnection();
+    QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
-    const QString table = driver->escapeIdentifier(m_table, QSqlDriver::TableName);
     const QStringList names = columnChanges();
-    QStringList quoted;
-    QStringList markers;
-    for (const QString &name : names) {
-        quoted.append(driver->escapeIdentifier(name, QSqlDriver::FieldName));
-        markers.append(QStringLiteral("?"));
-    }
-    SqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
-                      .arg(table, quoted.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
-    for (const QString &name : names)
-        query.addBindValue(value(name), QSql::In);
+    const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('i'), m_table, names, [&]() {
+        QStringList quoted;
+        QStringList markers;
+        for (const QString &name : names) {
+            quoted.append(driver->escapeIdentifier(name, QSqlDriver::FieldName));
+            markers.append(QStringLiteral("?"));
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
+            .arg(driver->escapeIdentifier(m_table, QSqlDriver::TableName), quoted.join(QStringLiteral(", ")),
+                 markers.join(QStringLiteral(", ")));
+    });
+    SqlQuery &query = *statement;
+    for (int i = 0; i < names.size(); ++i)
+        query.bindValue(i, value(names.at(i)), QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije sačuvan" << id() << name();
         // The prepared text only: bound values stay out of the log, and secrets out of the server's text.
@@ -345,21 +505,22 @@ bool Record::dbInsert()
     if (db.driverName() != QLatin1String("QPSQL")) {
         newId = query.lastInsertId();
     } else {
+        // A query of its own: the insert statement may serve the next record.
+        SqlQuery sequenceQuery(db);
         const QString sequence = driver->escapeIdentifier(m_table + QStringLiteral("_id_seq"), QSqlDriver::FieldName);
-        if (!query.exec(QStringLiteral("SELECT CURRVAL('") + sequence + QStringLiteral("')")) || !query.next()) {
+        if (!sequenceQuery.exec(QStringLiteral("SELECT CURRVAL('") + sequence + QStringLiteral("')"))
+            || !sequenceQuery.next()) {
             qCWarning(lcDatabase) << "unable to generate sequence " << sequence;
             return false;
         }
-        newId = query.value(0);
+        newId = sequenceQuery.value(0);
     }
     // An id the record wrote is the row's id, whatever key the table generates (SQLite's rowid of a table
     // without an integer primary key, for one).
     const bool wroteId = names.contains(QStringLiteral("id")) && value(QStringLiteral("id")).toInt() != 0;
     if (!wroteId && newId.isValid())
         insert(QStringLiteral("id"), newId.toInt());
-    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it)
-        m_values.insert(it.key(), it.value());
-    m_changes.clear();
+    applyChanges();
     m_state = InDatabase;
     // The record's text is built only when the line is shown: it costs more than the insert itself.
     if (lcDatabase().isDebugEnabled())
@@ -369,20 +530,22 @@ bool Record::dbInsert()
 
 bool Record::dbUpdate()
 {
-    QSqlDatabase db = Baza::instance()->threadConnection();
+    QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
-    const QString table = driver->escapeIdentifier(m_table, QSqlDriver::TableName);
     const QStringList names = columnChanges();
     if (names.isEmpty())
         return true;
-    QStringList items;
-    for (const QString &name : names)
-        items.append(driver->escapeIdentifier(name, QSqlDriver::FieldName) + QStringLiteral(" = ?"));
-    SqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + items.join(QStringLiteral(", "))
-                  + QStringLiteral(" WHERE id = ") + QString::number(id()));
-    for (const QString &name : names)
-        query.addBindValue(value(name), QSql::In);
+    const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('u'), m_table, names, [&]() {
+        QStringList items;
+        for (const QString &name : names)
+            items.append(driver->escapeIdentifier(name, QSqlDriver::FieldName) + QStringLiteral(" = ?"));
+        return QStringLiteral("UPDATE ") + driver->escapeIdentifier(m_table, QSqlDriver::TableName)
+            + QStringLiteral(" SET ") + items.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?");
+    });
+    SqlQuery &query = *statement;
+    for (int i = 0; i < names.size(); ++i)
+        query.bindValue(i, value(names.at(i)), QSql::In);
+    query.bindValue(names.size(), id(), QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije ažuriran" << id() << name();
         qCDebug(lcDatabase).noquote() << "Greška čuvanja zapisa " << logJson()
@@ -396,11 +559,27 @@ bool Record::dbUpdate()
     if (query.numRowsAffected() == 0)
         qCWarning(lcDatabase) << m_table << "Azuriranje nije pronaslo zapis" << id();
     if (lcDatabase().isDebugEnabled())
-        qCDebug(lcDatabase).noquote() << "Ažuriran zapis " << m_table << names << loggedChanges();
-    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it)
-        m_values.insert(it.key(), it.value());
-    m_changes.clear();
+        qCDebug(lcDatabase).noquote() << "Ažuriran zapis " << m_table
+                                      << QStringLiteral("(%1)").arg(names.join(QStringLiteral(", ")))
+                                      << loggedChanges();
+    applyChanges();
     return true;
+}
+
+void Record::applyChanges()
+{
+    // Both maps are in key order: one walk instead of a look-up per change.
+    auto stored = m_values.begin();
+    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it) {
+        while (stored != m_values.end() && stored.key() < it.key())
+            ++stored;
+        if (stored != m_values.end() && stored.key() == it.key())
+            stored.value() = it.value();
+        else
+            stored = m_values.insert(stored, it.key(), it.value());
+        ++stored;
+    }
+    m_changes.clear();
 }
 
 bool Record::dbSave()
@@ -416,16 +595,20 @@ bool Record::dbDelete()
         qCDebug(lcDatabase) << "Preskacem upit dbDelete " << m_table << "Zapis nije ucitan iz baze";
         return true;
     }
-    SqlQuery query(Baza::instance()->threadConnection());
-    query.exec(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ID = ") + QString::number(id()));
-    if (query.numRowsAffected() >= 1) {
+    QSqlDatabase db = saveConnection();
+    const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('d'), m_table, QStringList(), [&]() {
+        return QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ID = ?");
+    });
+    SqlQuery &query = *statement;
+    query.bindValue(0, id(), QSql::In);
+    if (query.exec() && query.numRowsAffected() >= 1) {
         if (lcDatabase().isDebugEnabled())
             qCDebug(lcDatabase).noquote() << "Obrisan zapis " << m_table << logJson();
         m_values.clear();
         m_changes.clear();
         return true;
     }
-    qCWarning(lcDatabase) << m_table << " greska brisanja zapisa " << query.lastError().text();
+    qCWarning(lcDatabase) << m_table << " greska brisanja zapisa " << query.lastQuery() << query.lastError().text();
     return false;
 }
 

@@ -84,11 +84,15 @@ private:
     // Compact JSON for log lines: fields that hold secrets are masked.
     QString logJson() const;
     // Pending changes for log lines, masked as in logJson.
-    QMap<QString, QVariant> loggedChanges() const;
+    QString loggedChanges() const;
     // Current values of the secret fields among the names, to mask in server error texts.
     QStringList secretValues(const QStringList &names) const;
+    // Makes the pending changes the stored values.
+    void applyChanges();
     // The pending changes whose keys are columns of the table, in key order.
     QStringList columnChanges() const;
+    // Compact JSON of the values, secrets masked.
+    static QString maskedJson(const QMap<QString, QVariant> &values, const Record *current);
 
     friend QDebug operator<<(QDebug debug, const Record &record);
 
@@ -101,6 +105,18 @@ private:
 
     static QMap<QString, QStringList> m_fields;
     static QMutex m_fieldsLock;
+};
+
+// While one lives on a thread, the record writes of that thread run on the connection it took and reuse one
+// prepared statement per table and column list; the statements end with the outermost scope, so a connection
+// reopened later gets statements of its own.
+class RecordSaveScope
+{
+public:
+    RecordSaveScope();
+    ~RecordSaveScope();
+    RecordSaveScope(const RecordSaveScope &) = delete;
+    RecordSaveScope &operator=(const RecordSaveScope &) = delete;
 };
 
 // The record's compact JSON, secrets masked, without quotes.

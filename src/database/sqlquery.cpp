@@ -4,28 +4,66 @@
 #include "database/baza.h"
 
 #include <QDebug>
+#include <QSqlError>
 #include <QThread>
 
+namespace {
+
+// The connection Qt runs the query on; the default one is asked for only on the thread it belongs to.
+QSqlDatabase connectionOf(const QSqlDatabase &db)
+{
+    if (db.isValid() || QThread::currentThread() != Baza::instance()->thread())
+        return db;
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
+
+} // namespace
+
 SqlQuery::SqlQuery(const QString &query, QSqlDatabase db)
-    : QSqlQuery(query, db)
+    : QSqlQuery(QString(), db)
+    , m_db(connectionOf(db))
 {
     checkConnection(db, "Invalid Database Connection 1 ");
+    if (!query.isEmpty())
+        exec(query);
 }
 
 SqlQuery::SqlQuery(QSqlDatabase db)
     : QSqlQuery(db)
+    , m_db(connectionOf(db))
 {
     checkConnection(db, "Invalid Database Connection 2 ");
 }
 
 bool SqlQuery::exec(const QString &query)
 {
-    return QSqlQuery::exec(query);
+    Baza *baza = Baza::instance();
+    baza->reopenIfLost(m_db);
+    if (QSqlQuery::exec(query))
+        return true;
+    // "Gone away" means the statement never reached the server: outside a transaction it is sent again once.
+    const QSqlError error = lastError();
+    if (baza->noteError(m_db, error) && error.nativeErrorCode() == QLatin1String("2006") && baza->reopenIfLost(m_db))
+        return QSqlQuery::exec(query);
+    return false;
 }
 
 bool SqlQuery::exec()
 {
-    return QSqlQuery::exec();
+    if (QSqlQuery::exec())
+        return true;
+    Baza::instance()->noteError(m_db, lastError());
+    return false;
+}
+
+bool SqlQuery::prepare(const QString &query)
+{
+    Baza *baza = Baza::instance();
+    baza->reopenIfLost(m_db);
+    if (QSqlQuery::prepare(query))
+        return true;
+    baza->noteError(m_db, lastError());
+    return false;
 }
 
 void SqlQuery::checkConnection(const QSqlDatabase &db, const char *label)

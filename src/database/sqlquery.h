@@ -4,7 +4,8 @@
 #include <QSqlQuery>
 #include <QString>
 
-// The query every statement runs through; reports a query made without a connection off the manager's thread.
+// The query every statement runs through; reports a query made without a connection off the manager's thread,
+// and reopens a connection whose server link broke before its next statement outside a transaction.
 class SqlQuery : public QSqlQuery
 {
 public:
@@ -13,7 +14,10 @@ public:
 
     bool exec(const QString &query);
     bool exec();
+    bool prepare(const QString &query);
 
 private:
     static void checkConnection(const QSqlDatabase &db, const char *label);
+
+    QSqlDatabase m_db;
 };

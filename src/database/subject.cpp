@@ -35,13 +35,15 @@ QDebug operator<<(QDebug debug, const Subject &subject)
 
 bool operator>(Subject a, Subject b)
 {
-    if (a.value(QStringLiteral("id")).toInt() != b.value(QStringLiteral("id")).toInt())
+    static const QString id = QStringLiteral("id");
+    static const QString version = QStringLiteral("version");
+    static const QString compared[] = { QStringLiteral("name"), QStringLiteral("code"),   QStringLiteral("address"),
+                                        QStringLiteral("type"), QStringLiteral("status"), QStringLiteral("vat") };
+    if (a.value(id).toInt() != b.value(id).toInt())
         return false;
-    if (a.value(QStringLiteral("version")).toInt() != b.value(QStringLiteral("version")).toInt())
+    if (a.value(version).toInt() != b.value(version).toInt())
         return true;
-    static const char *const compared[] = { "name", "code", "address", "type", "status", "vat" };
-    for (const char *column : compared) {
-        const QString key = QString::fromLatin1(column);
+    for (const QString &key : compared) {
         if (a.value(key).toString() != b.value(key).toString())
             return true;
     }

@@ -75,8 +75,11 @@ public:
     {
         if (!record)
             return;
-        qCDebug(lcDatabase) << objectName() << "Add row to model" << *record;
-        beginResetModel();
+        if (lcDatabase().isDebugEnabled())
+            qCDebug(lcDatabase) << objectName() << "Add row to model" << *record;
+        const int row = prepend ? 0 : rows.size();
+        if (!m_loading)
+            beginInsertRows(QModelIndex(), row, row);
         record->registerObserver(this);
         const int id = record->id();
         if (id != 0)
@@ -87,7 +90,8 @@ public:
             rows.prepend(record);
         else
             rows.append(record);
-        endResetModel();
+        if (!m_loading)
+            endInsertRows();
     }
 
     T *at(int row) const
@@ -110,23 +114,21 @@ public:
     void removeId(int id)
     {
         qCDebug(lcDatabase) << objectName() << "Remove row from model";
-        beginResetModel();
         const auto found = idMap.constFind(id);
-        if (found != idMap.constEnd()) {
-            Record *record = found.value();
-            idMap.remove(id);
-            const int row = rows.indexOf(record);
-            if (row >= 0) {
-                beginRemoveRows(QModelIndex(), row, row);
-                rows.removeAt(row);
-            }
-            releaseRecords({ record });
-            if (row >= 0)
-                endRemoveRows();
-        } else {
+        if (found == idMap.constEnd()) {
             qCCritical(lcDatabase) << "ID nije pronadjen za brisanje " << id;
+            return;
         }
-        endResetModel();
+        Record *record = found.value();
+        idMap.remove(id);
+        const int row = rows.indexOf(record);
+        if (row >= 0) {
+            beginRemoveRows(QModelIndex(), row, row);
+            rows.removeAt(row);
+        }
+        releaseRecords({ record });
+        if (row >= 0)
+            endRemoveRows();
     }
 
     // The rows it replaces are released; those another holder still holds live on.
@@ -149,8 +151,11 @@ public:
         endRemoveRows();
     }
 
+    // New rows are announced with one reset for the whole array.
     void loadJsonArray(QJsonArray array)
     {
+        beginResetModel();
+        m_loading = true;
         for (const QJsonValue &element : qAsConst(array)) {
             const QJsonObject object = element.toObject();
             T *record = new T();
@@ -164,6 +169,8 @@ public:
                 add(record, false);
             }
         }
+        m_loading = false;
+        endResetModel();
     }
 
     QJsonArray toJsonArray() const
@@ -239,35 +246,48 @@ public:
     {
         Baza *baza = Baza::instance();
         QSqlDatabase db = baza->threadConnection();
-        const bool begun = baza->beginTransaction(db);
-        int errors = begun ? 0 : 1;
+        if (!baza->beginTransaction(db))
+            return abandonQueues(1);
+        int errors = 0;
         if (jobMonitor)
             jobMonitor->setTaskCount(updateQueue.size() + deleteQueue.size() + insertQueue.size());
-        while (!updateQueue.isEmpty()) {
-            if (jobMonitor)
-                jobMonitor->nextTask(QString());
-            if (!updateQueue.takeFirst()->dbUpdate())
+        {
+            // One prepared statement per table and column list for the whole save.
+            const RecordSaveScope statements;
+            // Once the server link is gone the transaction is lost: the rest is not tried.
+            const auto failed = [&]() {
                 ++errors;
-        }
-        QList<Record *> deleted;
-        while (!deleteQueue.isEmpty()) {
-            if (jobMonitor)
-                jobMonitor->nextTask(QString());
-            Record *record = deleteQueue.takeFirst();
-            if (!record->dbDelete())
-                ++errors;
-            deleted.append(record);
-        }
-        releaseRecords(deleted);
-        while (!insertQueue.isEmpty()) {
-            if (jobMonitor)
-                jobMonitor->nextTask(QString());
-            if (!insertQueue.takeFirst()->dbInsert())
-                ++errors;
+                return baza->isLost(db);
+            };
+            bool lost = false;
+            while (!lost && !updateQueue.isEmpty()) {
+                if (jobMonitor)
+                    jobMonitor->nextTask(QString());
+                if (!updateQueue.takeFirst()->dbUpdate())
+                    lost = failed();
+            }
+            QList<Record *> deleted;
+            while (!lost && !deleteQueue.isEmpty()) {
+                if (jobMonitor)
+                    jobMonitor->nextTask(QString());
+                Record *record = deleteQueue.takeFirst();
+                if (!record->dbDelete())
+                    lost = failed();
+                deleted.append(record);
+            }
+            releaseRecords(deleted);
+            while (!lost && !insertQueue.isEmpty()) {
+                if (jobMonitor)
+                    jobMonitor->nextTask(QString());
+                if (!insertQueue.takeFirst()->dbInsert())
+                    lost = failed();
+            }
         }
         // A failed commit has been rolled back by the manager: nothing of it is in the database.
-        if (begun && !baza->commitTransaction(db))
+        if (!baza->commitTransaction(db))
             ++errors;
+        if (!updateQueue.isEmpty() || !deleteQueue.isEmpty() || !insertQueue.isEmpty())
+            return abandonQueues(errors);
         if (errors != 0)
             qCWarning(lcDatabase) << objectName() << "Broj grešaka prilikom sinhronizacije " << errors;
         return errors;
@@ -325,15 +345,25 @@ private:
         qCDebug(lcDatabase) << objectName() << "Model Reset, oldSize/newsize" << idMap.size() << map.size();
         beginResetModel();
         const QList<Record *> oldRows = rows;
-        idMap.clear();
+        // The map itself becomes the id map (shared, not copied) unless it holds empty entries.
+        idMap = map;
         rows.clear();
         rows.reserve(map.size());
+        bool empties = false;
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (!it.value())
+            if (!it.value()) {
+                empties = true;
                 continue;
-            idMap.insert(it.key(), it.value());
+            }
             rows.append(it.value());
             it.value()->registerObserver(this);
+        }
+        if (empties) {
+            idMap.clear();
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                if (it.value())
+                    idMap.insert(it.key(), it.value());
+            }
         }
         endResetModel();
         return oldRows;
@@ -375,6 +405,20 @@ private:
         }
     }
 
+    // A save that cannot write: every operation still queued counts as failed, and the queues empty as after
+    // a save. Returns the whole count.
+    int abandonQueues(int errors)
+    {
+        errors += updateQueue.size() + deleteQueue.size() + insertQueue.size();
+        const QList<Record *> deleted = deleteQueue;
+        updateQueue.clear();
+        deleteQueue.clear();
+        insertQueue.clear();
+        releaseRecords(deleted);
+        qCWarning(lcDatabase) << objectName() << "Broj grešaka prilikom sinhronizacije " << errors;
+        return errors;
+    }
+
     static QHash<Record *, int> positions(const QList<Record *> &queue)
     {
         QHash<Record *, int> found;
@@ -384,4 +428,6 @@ private:
     }
 
     bool m_closing = false;
+    // While loadJsonArray runs: its one reset covers every row it adds.
+    bool m_loading = false;
 };

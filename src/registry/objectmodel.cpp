@@ -7,6 +7,8 @@
 #include "database/baza.h"
 #include "database/sqlquery.h"
 
+#include <iterator>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLoggingCategory>
@@ -179,24 +181,27 @@ void ObjectModel::registerMetaObject(const QMetaObject *metaObject)
 
 QObject *ObjectModel::newObject(const QString &className)
 {
-    const int type = QMetaType::type(className.toUtf8().constData());
-    if (type != QMetaType::UnknownType) {
-        if (!(QMetaType::typeFlags(type) & QMetaType::PointerToQObject) && !QMetaType::metaObjectForType(type)) {
-            qCCritical(lcRegistry) << QStringLiteral("Class %1 does not inherit QObject").arg(className);
-            return nullptr;
-        }
-        if (const QMetaObject *meta = QMetaType::metaObjectForType(type)) {
-            if (refusedWithoutGui(meta, className))
-                return nullptr;
-            if (QObject *object = meta->newInstance())
-                return object;
-        }
-    }
+    // The registered classes first: they are nearly all that a configuration names.
     const QMetaObject *meta = nullptr;
     {
         ObjectModel *model = instance();
         QMutexLocker locker(&model->m_lock);
         meta = model->classMap.value(className, nullptr);
+    }
+    if (!meta) {
+        const int type = QMetaType::type(className.toUtf8().constData());
+        if (type != QMetaType::UnknownType) {
+            if (!(QMetaType::typeFlags(type) & QMetaType::PointerToQObject) && !QMetaType::metaObjectForType(type)) {
+                qCCritical(lcRegistry) << QStringLiteral("Class %1 does not inherit QObject").arg(className);
+                return nullptr;
+            }
+            if (const QMetaObject *typeMeta = QMetaType::metaObjectForType(type)) {
+                if (refusedWithoutGui(typeMeta, className))
+                    return nullptr;
+                if (QObject *object = typeMeta->newInstance())
+                    return object;
+            }
+        }
     }
     if (meta) {
         if (refusedWithoutGui(meta, className))
@@ -225,6 +230,12 @@ void ObjectModel::fileObject(const QString &path, QObject *object)
     // A deleted object leaves the maps at once, whoever deletes it.
     connect(object, &QObject::destroyed, this, &ObjectModel::forgetObject,
             Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
+    const QVariant id = object->property("id");
+    if (id.isValid()) {
+        QList<QPair<QString, QObject *>> &filed = m_ids[id.toInt()];
+        if (!filed.contains(qMakePair(path, object)))
+            filed.append(qMakePair(path, object));
+    }
     if (object->qt_metacast("QWidget"))
         return;
     const QObjectList children = object->children();
@@ -246,6 +257,14 @@ void ObjectModel::forgetObject(QObject *object)
             it = pathMap.erase(it);
         else
             ++it;
+    }
+    for (auto it = m_ids.begin(); it != m_ids.end();) {
+        auto &filed = it.value();
+        for (int i = filed.size() - 1; i >= 0; --i) {
+            if (filed.at(i).second == object)
+                filed.removeAt(i);
+        }
+        it = filed.isEmpty() ? m_ids.erase(it) : std::next(it);
     }
 }
 
@@ -305,6 +324,24 @@ QObject *ObjectModel::findLocked(const QString &pathOrId, const QString &classNa
         }
     } else {
         const int id = pathOrId.toInt();
+        // Of the objects filed with the id, the one first in path order, as the scan below would find it.
+        QObject *best = nullptr;
+        QString bestPath;
+        for (const auto &entry : m_ids.value(id)) {
+            const auto filed = pathMap.constFind(entry.first);
+            if (filed == pathMap.constEnd() || filed.value() != entry.second || (best && bestPath < entry.first))
+                continue;
+            const QVariant candidateId = entry.second->property("id");
+            if (!candidateId.isValid() || candidateId.toInt() != id)
+                continue;
+            if (QObject *found = classTest(entry.second, className)) {
+                best = found;
+                bestPath = entry.first;
+            }
+        }
+        if (best)
+            return best;
+        // An id given after the object was filed is found only by a scan.
         for (QObject *candidate : pathMap) {
             const QVariant candidateId = candidate->property("id");
             if (!candidateId.isValid() || candidateId.toInt() != id)
@@ -361,15 +398,21 @@ void ObjectModel::loadTable()
         return;
     }
     QMap<int, Record *> map;
+    // The column positions are the same on every row.
+    const QSqlRecord columns = query.record();
+    const int idColumn = columns.indexOf(QStringLiteral("id"));
+    const int pathColumn = columns.indexOf(QStringLiteral("path"));
+    const int classColumn = columns.indexOf(QStringLiteral("class"));
+    const int nameColumn = columns.indexOf(QStringLiteral("name"));
+    const int configColumn = columns.indexOf(QStringLiteral("config"));
     while (query.next()) {
         const QSqlRecord row = query.record();
-        const int id = row.value(QStringLiteral("id")).toInt();
-        const QVariant pathValue = row.value(QStringLiteral("path"));
+        const int id = row.value(idColumn).toInt();
+        const QVariant pathValue = row.value(pathColumn);
         const QString path = pathValue.isNull() ? QStringLiteral("/") + QString::number(id) : pathValue.toString();
-        const QString className = row.value(QStringLiteral("class")).toString();
-        const QString name = row.value(QStringLiteral("name")).toString();
-        const QString config
-            = row.indexOf(QStringLiteral("config")) >= 0 ? row.value(QStringLiteral("config")).toString() : QString();
+        const QString className = row.value(classColumn).toString();
+        const QString name = row.value(nameColumn).toString();
+        const QString config = configColumn >= 0 ? row.value(configColumn).toString() : QString();
         QObject *object = newObject(className);
         if (!object) {
             qCCritical(lcRegistry) << QStringLiteral("Ne moze se kreirati objekat klase ") + className;
@@ -377,11 +420,11 @@ void ObjectModel::loadTable()
         }
         object->setObjectName(name);
         object->setProperty("id", id);
-        object->setProperty("path", path);
         if (object->thread() == QThread::currentThread())
             object->setProperty("configString", config);
         else
             qCCritical(lcRegistry) << name << "is in different thread, cannot set objConfig " << config;
+        // Sets the path property too.
         registerObject(path, object);
         {
             QMutexLocker locker(&m_lock);
@@ -405,6 +448,8 @@ void ObjectModel::loadConnections()
 {
     qCDebug(lcRegistry) << " - - object_connection - - ";
     SqlQuery query;
+    // Read once, front to back: a scrollable result would copy its cache as it grows.
+    query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
             "Select id, emiter_id, `signal`, receiver_id, `slot` FROM object_connection WHERE active = 1"))) {
         qCCritical(lcRegistry) << query.lastError().text();
@@ -418,7 +463,8 @@ void ObjectModel::loadConnections()
         QStringList values;
         for (int i = 0; i < 5; ++i)
             values << query.value(i).toString();
-        qCDebug(lcRegistry) << values.join(QLatin1Char('\t'));
+        if (lcRegistry().isDebugEnabled())
+            qCDebug(lcRegistry) << values.join(QLatin1Char('\t'));
         const QString id = values.at(0);
         const QString emiter = values.at(1);
         const QString signal = values.at(2);
@@ -451,12 +497,15 @@ void ObjectModel::configureObjects()
     query.setForwardOnly(true);
     if (query.exec(QStringLiteral("SELECT id, object_id, name, value FROM object_property ORDER BY object_id, id"))) {
         while (query.next())
-            m_propertyRows[query.value(1).toString()].append(qMakePair(query.value(2).toString(), query.value(3)));
+            m_propertyRows[query.value(1).toInt()].append(qMakePair(query.value(2).toString(), query.value(3)));
         m_propertyRowsLoaded = true;
     }
-    for (int i = 0; i < pathMap.size(); ++i) {
-        QObject *object = (pathMap.begin() + i).value();
+    // In path order; an object that a configuration files later in the order is configured in its turn.
+    for (auto it = pathMap.constBegin(); it != pathMap.constEnd();) {
+        const QString path = it.key();
+        QObject *object = it.value();
         init(object, object->property("configString").toString());
+        it = pathMap.upperBound(path);
     }
     m_propertyRows.clear();
     m_propertyRowsLoaded = false;
@@ -466,7 +515,11 @@ void ObjectModel::loadPropertyRows(QObject *object)
 {
     if (m_propertyRowsLoaded) {
         const QVariant id = object->property("id");
-        const auto rows = m_propertyRows.value(id.isValid() ? id.toString() : QString());
+        bool numeric = false;
+        const int number = id.toInt(&numeric);
+        if (!numeric)
+            return;
+        const auto rows = m_propertyRows.value(number);
         for (const auto &row : rows)
             loadProperty(object, row.first, row.second);
         return;
@@ -495,7 +548,8 @@ void ObjectModel::init(QObject *object, const QString &config)
         else
             invokeObjectMethod(object, item);
     }
-    if (QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
+    // While configureObjects() runs the rows are at hand; no need to ask for the connection per object.
+    if (m_propertyRowsLoaded || QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
         loadPropertyRows(object);
 }
 

@@ -76,11 +76,13 @@ private:
     void loadPropertyRows(QObject *object);
 
     // While configureObjects() runs: the rows of `object_property` by object id, read in one query.
-    QHash<QString, QList<QPair<QString, QVariant>>> m_propertyRows;
+    QHash<int, QList<QPair<QString, QVariant>>> m_propertyRows;
     bool m_propertyRowsLoaded = false;
     QString m_loadError;
 
     mutable QRecursiveMutex m_lock;
     // What the loader created, in order of creation; the registry deletes it at shutdown.
     QList<QPointer<QObject>> m_owned;
+    // The paths and objects filed with each id, for lookups by id; an entry counts while the path still holds it.
+    QHash<int, QList<QPair<QString, QObject *>>> m_ids;
 };

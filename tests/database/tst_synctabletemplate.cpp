@@ -1,5 +1,6 @@
 #include "core/jobmonitor.h"
 #include "database/baza.h"
+#include "database/sqlquery.h"
 #include "database/subject.h"
 #include "database/synctabletemplate.h"
 #include "logcapture.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -317,12 +319,19 @@ private slots:
         fresh->setDBState(Record::InDatabase);
         auto *negative = new TracedSubject(-2, QStringLiteral("m"));
         QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
         LogCapture log;
         table.add(first);
         table.add(again);
         table.add(fresh, true);
         table.add(negative);
-        QCOMPARE(resets.count(), 4);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserted.count(), 4);
+        // Each row is announced where it lands: appended rows at the end, a prepended one at 0.
+        QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+        QCOMPARE(inserted.at(2).at(1).toInt(), 0);
+        QCOMPARE(inserted.at(3).at(1).toInt(), 3);
+        QCOMPARE(inserted.at(3).at(2).toInt(), 3);
         QCOMPARE(ids(table.rows), QStringList({ "0", "7", "7", "-2" }));
         QCOMPARE(table.idMap.value(7), again);
         QCOMPARE(table.idMap.value(-2), negative);
@@ -351,6 +360,47 @@ private slots:
         table.removeId(0);
         QVERIFY(log.contains(QStringLiteral("ID nije pronadjen za brisanje  0"), QtCriticalMsg));
         QCOMPARE(table.rowCount(), 1);
+    }
+
+    void removeIdAnnouncesOneRemoval()
+    {
+        SubjectTable table;
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.add(new TracedSubject(3, QStringLiteral("a")));
+        table.add(new TracedSubject(4, QStringLiteral("b")));
+        table.add(new TracedSubject(5, QStringLiteral("c")));
+        QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
+        s_destroyed = 0;
+        table.removeId(4);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.at(0).at(1).toInt(), 1);
+        QCOMPARE(removed.at(0).at(2).toInt(), 1);
+        QCOMPARE(ids(table.rows), QStringList({ "3", "5" }));
+        QCOMPARE(s_destroyed, 1);
+        QVERIFY(!table.idMap.contains(4));
+    }
+
+    void jsonArrayResetsOnce()
+    {
+        SubjectTable table;
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.setMap(snapshot({ new TracedSubject(2, QStringLiteral("a")) }));
+        QJsonArray array;
+        for (int id = 1; id <= 500; ++id)
+            array.append(QJsonObject { { "id", id }, { "name", QStringLiteral("s%1").arg(id) } });
+        QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+        table.loadJsonArray(array);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(table.rowCount(), 500);
+        QCOMPARE(table.idMap.value(2)->value(QStringLiteral("name")).toString(), QStringLiteral("s2"));
+        // A single row added afterwards is an insertion again.
+        table.add(new TracedSubject(900, QStringLiteral("x")));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserted.count(), 1);
     }
 
     void jsonArrayMergesAndAdds()
@@ -462,6 +512,146 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("\"SubjectTable\" Broj grešaka prilikom sinhronizacije  1"), QtWarningMsg));
         QCOMPARE(storedSubjects(), QStringList({ "1=s1 novo", "6=s6", "8=s8", "9=s9" }));
         QVERIFY(table.updateQueue.isEmpty() && table.deleteQueue.isEmpty() && table.insertQueue.isEmpty());
+    }
+
+    // Every insert and every update of the save shares one prepared statement; one failing row in the middle
+    // spoils neither the statement nor the rows after it.
+    void failingRowAmongManyReusedStatements_data() { TestDatabase::driverRows(); }
+    void failingRowAmongManyReusedStatements()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QList<int> stored;
+        for (int id = 1; id <= 40; ++id)
+            stored.append(id);
+        storeSubjects(stored);
+        SubjectTable table;
+        table.load();
+        storeSubjects({ 70 });
+        QList<TracedSubject *> subjects;
+        QStringList expected;
+        for (int id = 1; id <= 40; ++id) {
+            const QString name = id % 2 ? QStringLiteral("n%1").arg(id) : QStringLiteral("s%1").arg(id);
+            subjects.append(new TracedSubject(id, name, id % 2 ? 2 : 1));
+            expected.append(QStringLiteral("%1=%2").arg(id).arg(name));
+        }
+        for (int id = 41; id <= 100; ++id) {
+            subjects.append(new TracedSubject(id, QStringLiteral("n%1").arg(id)));
+            expected.append(id == 70 ? QStringLiteral("70=s70") : QStringLiteral("%1=n%1").arg(id));
+        }
+        table.updateMap(snapshot(subjects));
+        QCOMPARE(table.updateQueue.size(), 20);
+        QCOMPARE(table.insertQueue.size(), 60);
+        LogCapture log;
+        QCOMPARE(table.dbSaveErrorCount(), 1);
+        // The failure shows the statement with its markers, not the values.
+        QVERIFY2(log.contains(QStringLiteral("VALUES(?, ?, ?, ?, ?)"), QtDebugMsg), qPrintable(log.text()));
+        QCOMPARE(storedSubjects(), expected);
+        QCOMPARE(Baza::instance()->transactionDepth(), 0);
+    }
+
+    void saveAfterReopenedConnection_data() { TestDatabase::driverRows(); }
+    void saveAfterReopenedConnection()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        storeSubjects({ 1, 2, 3 });
+        SubjectTable table;
+        table.load();
+        table.updateMap(
+            snapshot({ new TracedSubject(1, QStringLiteral("a"), 2), new TracedSubject(2, QStringLiteral("s2")),
+                       new TracedSubject(4, QStringLiteral("d")) }));
+        QCOMPARE(table.dbSaveErrorCount(), 0);
+        QSqlDatabase db = Baza::instance()->threadConnection();
+        db.close();
+        QVERIFY(db.open());
+        table.updateMap(
+            snapshot({ new TracedSubject(1, QStringLiteral("b"), 3), new TracedSubject(4, QStringLiteral("e"), 2),
+                       new TracedSubject(5, QStringLiteral("f")) }));
+        QCOMPARE(table.dbSaveErrorCount(), 0);
+        QCOMPARE(storedSubjects(), QStringList({ "1=b", "4=e", "5=f" }));
+    }
+
+    // The server drops the connection in the middle of a save: the save fails as a whole, the table keeps
+    // its old rows, and the next statement reopens the connection.
+    void killedConnectionFailsTheWholeSave_data()
+    {
+        QTest::addColumn<int>("killAt");
+        QTest::newRow("during updates") << 300;
+        QTest::newRow("during deletes") << 700;
+        QTest::newRow("during inserts") << 1200;
+        QTest::newRow("before the last insert") << 1500;
+    }
+    void killedConnectionFailsTheWholeSave()
+    {
+        QFETCH(int, killAt);
+        if (!TestDatabase::mysqlEnabled())
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(QStringLiteral("QMYSQL"));
+        QVERIFY(database.open());
+        QList<int> stored;
+        for (int id = 1; id <= 2000; ++id)
+            stored.append(id);
+        QVERIFY(Baza::instance()->beginTransaction());
+        storeSubjects(stored);
+        QVERIFY(Baza::instance()->commitTransaction());
+        const auto content = []() {
+            SqlQuery query(Baza::instance()->threadConnection());
+            if (!query.exec(QStringLiteral("SELECT COUNT(*), SUM(id), SUM(version), SUM(LENGTH(name)) FROM subject"))
+                || !query.next())
+                return QStringLiteral("unreadable: ") + query.lastError().text();
+            return QStringLiteral("%1/%2/%3/%4")
+                .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toString());
+        };
+        const QString before = content();
+        for (int round = 0; round < 3; ++round) {
+            SubjectTable table;
+            table.load();
+            QList<TracedSubject *> subjects;
+            // 200 deleted, 600 changed, 700 new: 1500 operations.
+            for (int id = 201; id <= 2000; ++id) {
+                const bool changed = id % 3 == 0;
+                subjects.append(new TracedSubject(id, (changed ? QStringLiteral("n%1") : QStringLiteral("s%1")).arg(id),
+                                                  changed ? 2 : 1));
+            }
+            for (int id = 2001; id <= 2700; ++id)
+                subjects.append(new TracedSubject(id, QStringLiteral("n%1").arg(id)));
+            table.updateMap(snapshot(subjects));
+            QCOMPARE(table.updateQueue.size() + table.deleteQueue.size() + table.insertQueue.size(), 1500);
+            const QString connectionId = TestDatabase::value(QStringLiteral("SELECT CONNECTION_ID()")).toString();
+            QVERIFY(!connectionId.isEmpty());
+            JobMonitor monitor;
+            table.jobMonitor = &monitor;
+            int task = 0;
+            connect(&monitor, &JobMonitor::guiNextTask, this, [&]() {
+                if (++task == killAt)
+                    QVERIFY(TestDatabase::rootExec(QStringLiteral("KILL CONNECTION %1").arg(connectionId)));
+            });
+            LogCapture log;
+            const int errors = table.dbSaveErrorCount();
+            table.jobMonitor = nullptr;
+            QVERIFY2(errors > 0, qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY(log.contains(QStringLiteral("Broj grešaka prilikom sinhronizacije"), QtWarningMsg));
+            QVERIFY(table.updateQueue.isEmpty() && table.deleteQueue.isEmpty() && table.insertQueue.isEmpty());
+            QCOMPARE(Baza::instance()->transactionDepth(), 0);
+            // All old: the server rolled the transaction back, and nothing ran after it outside one.
+            QCOMPARE(content(), before);
+            QVERIFY(log.contains(QStringLiteral("ponovo otvaram konekciju"), QtWarningMsg));
+        }
+        // The reopened connection saves as before.
+        SubjectTable table;
+        table.load();
+        QCOMPARE(table.rowCount(), 2000);
+        table.updateMap(snapshot({ new TracedSubject(1, QStringLiteral("jedan"), 2) }));
+        QCOMPARE(table.dbSaveErrorCount(), 0);
+        QCOMPARE(storedSubjects(), QStringList({ "1=jedan" }));
     }
 
     void saveJoinsTheCallersTransaction()
