@@ -5,9 +5,10 @@ add_compile_options(-Wall -Wextra)
 # The test build links the folder libraries as shared libraries: each test program links in a moment
 # and stays small. The program built by run.sh keeps static libraries.
 option(KASA_SHARED "Build the folder libraries as shared libraries" ${KASA_TESTS})
-# Folder libraries are compiled a few files at a time (one translation unit each). A file that cannot
-# share one gets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
-option(KASA_UNITY "Compile the folder libraries as unity builds" ON)
+# Folder libraries compiled a few files at a time (one translation unit each). Off by default: files
+# with the same file-local names cannot share a unit (io's portmux.cpp and tildeprotocol.cpp both have
+# Tilde); such a file gets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
+option(KASA_UNITY "Compile the folder libraries as unity builds" OFF)
 # Qt's headers precompiled once for the libraries and once per test folder.
 option(KASA_PCH "Precompile Qt's headers" ON)
 # ccache caches compiles that use a precompiled header only with this sloppiness.
