@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds kasa with AddressSanitizer and UndefinedBehaviorSanitizer,
-# starts the services the tests need and runs every test.
+# Installs what is missing, checks the formatting of changed C++ files, builds kasa with AddressSanitizer
+# and UndefinedBehaviorSanitizer, starts the services the tests need and runs every test.
+# KASA_JOBS sets the number of parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 source scripts/mariadb.sh
+source scripts/build.sh
 
 kasa_install "${KASA_PACKAGES[@]}" "${KASA_TEST_PACKAGES[@]}"
+kasa_check_format
 
 export LANG=C.UTF-8
-jobs=$(nproc)
+jobs=${KASA_JOBS:-$(nproc)}
 build=build-test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKASA_TESTS=ON -DKASA_SANITIZE=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
-cmake --build "$build" -j"$jobs"
+kasa_configure -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKASA_TESTS=ON -DKASA_SANITIZE=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+cmake --build "$build" -j"$jobs" 2>&1 | tee "$build/build.log"
+warnings=$(grep -c 'warning:' "$build/build.log" || true)
+[ "$warnings" -eq 0 ] || echo "$warnings compiler warnings, see $build/build.log"
 
 trap kasa_mariadb_stop EXIT
 kasa_mariadb_start "$(mktemp -d /tmp/kasa-mariadb.XXXXXX)"

@@ -4,6 +4,10 @@
 # build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
+source scripts/build.sh
+kasa_install "${KASA_PACKAGES[@]}" clang
+
 seconds=${1:-60}
 build=build-fuzz
 targets=(tilde tildev1 bisync portmux wspayload configtext sqlscript acceptlist)
@@ -11,8 +15,8 @@ targets=(tilde tildev1 bisync portmux wspayload configtext sqlscript acceptlist)
 max_len=$((256 * 1024))
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKASA_TESTS=ON -DKASA_SANITIZE=OFF -DKASA_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+kasa_configure -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DKASA_TESTS=ON -DKASA_SANITIZE=OFF -DKASA_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags"
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=abort_on_error=1

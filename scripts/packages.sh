@@ -5,7 +5,8 @@ KASA_PACKAGES=(
     libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools qttools5-dev
     libxlsxwriter-dev libpigpiod-if-dev
 )
-KASA_TEST_PACKAGES=(mariadb-server mariadb-client clang socat xvfb unzip openssl)
+# What ./test.sh uses; fuzz/run.sh and the screenshot scripts install their own (clang, Xvfb).
+KASA_TEST_PACKAGES=(mariadb-server mariadb-client socat clang-format unzip openssl)
 
 kasa_install() {
     local missing=()

@@ -13,11 +13,6 @@ namespace {
 // False for every row on every supported driver.
 const QString noRow = QStringLiteral("1 = 0");
 
-bool isLike(SqlWhere::Operation operation)
-{
-    return operation == SqlWhere::BeginsWith || operation == SqlWhere::EndsWith || operation == SqlWhere::Contains;
-}
-
 bool isLeaf(SqlWhere::Operation operation)
 {
     return operation >= SqlWhere::Equal && operation <= SqlWhere::IsNull;

@@ -1,0 +1,28 @@
+# Build steps shared by run.sh, test.sh and fuzz/run.sh. Sourced.
+
+# cmake's configure step, quiet; its whole output is shown when it fails.
+kasa_configure() {
+    local log
+    if ! log=$(cmake "$@" 2>&1); then
+        printf '%s\n' "$log" >&2
+        return 1
+    fi
+}
+
+# Checks the C++ files changed by the last commit or since (staged, unstaged or new) against .clang-format.
+# Outside a git checkout, or with git refusing the checkout, nothing is checked.
+kasa_check_format() {
+    git rev-parse -q --verify HEAD >/dev/null 2>&1 || return 0
+    local base=HEAD
+    git rev-parse -q --verify HEAD~1 >/dev/null 2>&1 && base=HEAD~1
+    local files=()
+    mapfile -t files < <({
+        git diff --relative --name-only --diff-filter=d "$base" --
+        git ls-files --others --exclude-standard
+    } | grep -E '\.(cpp|h)$' | sort -u)
+    [ ${#files[@]} -gt 0 ] || return 0
+    if ! clang-format --dry-run -Werror "${files[@]}"; then
+        echo "Not formatted as .clang-format says; fix with: clang-format -i ${files[*]}" >&2
+        return 1
+    fi
+}
