@@ -1,10 +1,10 @@
 #include "mainapp.h"
 #include "app/applog.h"
 
+#include "app/mainwindow.h"
 #include "app/modules.h"
 #include "database/baza.h"
 #include "database/tablejson.h"
-#include "app/mainwindow.h"
 #include "io/forms/iodevicemonitorform.h"
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"

@@ -1,12 +1,13 @@
 #include "mainwindow.h"
 #include "app/applog.h"
 
+#include "app/mainapp.h"
 #include "gui/hboxlayout.h"
 #include "gui/menuinterface.h"
 #include "gui/stackedwidget.h"
 #include "gui/vboxlayout.h"
-#include "app/mainapp.h"
 #include "registry/objectmodel.h"
+#include "ui_mainwindow.h"
 #include "users/korisnici.h"
 #include "users/korisnik.h"
 #include "users/prijava.h"
@@ -14,7 +15,6 @@
 #include "users/shift.h"
 #include "users/shiftform.h"
 #include "users/user.h"
-#include "ui_mainwindow.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -297,9 +297,9 @@ void MainWindow::on_actionPrijava_korisnika_triggered()
 {
     if (login(0)) {
         Korisnik *user = currentUser();
-        setWindowTitle(user && !user->naslov.isEmpty() ? user->naslov
-                                                        : objectName() + QStringLiteral(" - ")
-                               + (user ? user->korisnickoIme : QString()));
+        setWindowTitle(user && !user->naslov.isEmpty()
+                           ? user->naslov
+                           : objectName() + QStringLiteral(" - ") + (user ? user->korisnickoIme : QString()));
     }
 }
 

@@ -4,8 +4,8 @@
 #include "gui/toolbarinterface.h"
 
 #include <QMainWindow>
-#include <QSystemTrayIcon>
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 class QLabel;
 class QLayout;

@@ -1,5 +1,5 @@
-#include "gui/hboxlayout.h"
 #include "app/mainwindow.h"
+#include "gui/hboxlayout.h"
 #include "gui/menuinterface.h"
 #include "gui/messageloggerform.h"
 #include "gui/splitter.h"
@@ -14,11 +14,11 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
-#include <QSignalSpy>
-#include <QSystemTrayIcon>
 #include <QtTest>
 
 namespace {
@@ -146,10 +146,10 @@ private slots:
         for (QAction *action : menus.at(0)->menu()->actions())
             users.append(action->isSeparator() ? QStringLiteral("-")
                                                : action->text() + (action->isVisible() ? "" : " (skriveno)"));
-        QCOMPARE(users,
-                 QStringList({ "Prijava (skriveno)", "Odjava (skriveno)", "Zaključaj (skriveno)", "Smjena",
-                               "Korisnici u smjeni", "Kraj smjene", "Izlaz", "-", "Promjena lozinke", "Podesavanja",
-                               "-" }));
+        QCOMPARE(
+            users,
+            QStringList({ "Prijava (skriveno)", "Odjava (skriveno)", "Zaključaj (skriveno)", "Smjena",
+                          "Korisnici u smjeni", "Kraj smjene", "Izlaz", "-", "Promjena lozinke", "Podesavanja", "-" }));
         QVERIFY(window->findChild<QAction *>(QStringLiteral("actionDocumentSearch")));
 
         window->show();
@@ -476,10 +476,10 @@ private slots:
         auto *pageMenu = tree.add<QMenu>(QStringLiteral("/gui/tab/menu"), QStringLiteral("Stranica"));
         window->init();
 
-        QCOMPARE(actionTexts(window->menuBar()),
-                 QStringList({ QStringLiteral("Korisnici"), QStringLiteral("Kontrola pristupa"),
-                               QStringLiteral("Printer"), QStringLiteral("Stranica"), QStringLiteral("Prodaja"),
-                               QStringLiteral("Alati") }));
+        QCOMPARE(
+            actionTexts(window->menuBar()),
+            QStringList({ QStringLiteral("Korisnici"), QStringLiteral("Kontrola pristupa"), QStringLiteral("Printer"),
+                          QStringLiteral("Stranica"), QStringLiteral("Prodaja"), QStringLiteral("Alati") }));
         QCOMPARE(tools->title(), QStringLiteral("Alati"));
         QCOMPARE(stack->widget(0), pageMenu);
         QCOMPARE(tools->parentWidget(), nullptr);

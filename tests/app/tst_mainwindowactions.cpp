@@ -153,9 +153,12 @@ private slots:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("opened");
-        QTest::newRow("admin logs in") << "admin" << "a" << 1;
-        QTest::newRow("cancelled") << "" << "" << 0;
-        QTest::newRow("user without the right") << "kasir" << "k" << 0;
+        QTest::newRow("admin logs in") << "admin"
+                                       << "a" << 1;
+        QTest::newRow("cancelled") << ""
+                                   << "" << 0;
+        QTest::newRow("user without the right") << "kasir"
+                                                << "k" << 0;
     }
     void userManagementAsksForTheRight()
     {
@@ -198,7 +201,8 @@ private slots:
     void endOfShiftExits()
     {
         m_window->createTrayIcon();
-        QTimer::singleShot(0, m_window, [this] { QMetaObject::invokeMethod(m_window, "on_actionKraj_smjene_triggered"); });
+        QTimer::singleShot(0, m_window,
+                           [this] { QMetaObject::invokeMethod(m_window, "on_actionKraj_smjene_triggered"); });
         QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM shift WHERE `end` IS NULL")).toInt(), 0);

@@ -1,4 +1,5 @@
 // Builds the shell of a small point-of-sale configuration and saves pictures of it.
+#include "app/mainwindow.h"
 #include "core/clock.h"
 #include "core/coremessagehandler.h"
 #include "gui/actionlineedit.h"
@@ -9,7 +10,6 @@
 #include "gui/exporttableview.h"
 #include "gui/flowlayout.h"
 #include "gui/hboxlayout.h"
-#include "app/mainwindow.h"
 #include "gui/messageloggerform.h"
 #include "gui/numpadform.h"
 #include "gui/numpadlineedit.h"

@@ -32,10 +32,18 @@ private slots:
         QTest::addColumn<QString>("again");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("changed") << "b2" << "nova" << "nova" << true << "nova";
-        QTest::newRow("repeat differs in case") << "b2" << "nova" << "Nova" << false << "b2";
-        QTest::newRow("wrong current password") << "xx" << "nova" << "nova" << true << "b2";
-        QTest::newRow("empty new password") << "b2" << "" << "" << true << "";
+        QTest::newRow("changed") << "b2"
+                                 << "nova"
+                                 << "nova" << true << "nova";
+        QTest::newRow("repeat differs in case") << "b2"
+                                                << "nova"
+                                                << "Nova" << false << "b2";
+        QTest::newRow("wrong current password") << "xx"
+                                                << "nova"
+                                                << "nova" << true << "b2";
+        QTest::newRow("empty new password") << "b2"
+                                            << ""
+                                            << "" << true << "";
     }
     void change()
     {
@@ -46,8 +54,9 @@ private slots:
         QFETCH(QString, stored);
         TestDatabase database(QStringLiteral("QSQLITE"));
         QVERIFY(database.open());
-        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (2, 'bojan', '%1')")
-                                       .arg(User::passwordDigest(QStringLiteral("b2")))));
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (2, 'bojan', '%1')")
+                .arg(User::passwordDigest(QStringLiteral("b2")))));
         Korisnik user;
         user.load(2);
         QPointer<PromjenaLozinke> form = new PromjenaLozinke(nullptr);

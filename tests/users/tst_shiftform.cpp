@@ -19,7 +19,10 @@ class TestShiftForm : public QObject
     Q_OBJECT
 
 private:
-    static QListView *list(ShiftForm &form, const char *name) { return form.findChild<QListView *>(QLatin1String(name)); }
+    static QListView *list(ShiftForm &form, const char *name)
+    {
+        return form.findChild<QListView *>(QLatin1String(name));
+    }
     static QStringList names(ShiftForm &form, const char *name)
     {
         QStringList shown;
@@ -38,7 +41,10 @@ private:
                 view->selectionModel()->select(model->index(row, 1), QItemSelectionModel::Select);
         }
     }
-    static void click(ShiftForm &form, const char *name) { form.findChild<QToolButton *>(QLatin1String(name))->click(); }
+    static void click(ShiftForm &form, const char *name)
+    {
+        form.findChild<QToolButton *>(QLatin1String(name))->click();
+    }
     static int count(const QString &statement) { return TestDatabase::value(statement).toInt(); }
 
 private slots:
@@ -124,7 +130,8 @@ private slots:
         // The form now changes the new shift, never the deleted object.
         selectAll(form, "out", { "ana" });
         click(form, "join");
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM shift_user WHERE shift_id = %1 AND user_id = 1").arg(after)), 1);
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM shift_user WHERE shift_id = %1 AND user_id = 1").arg(after)), 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM shift_user WHERE shift_id = %1").arg(before)), 0);
         QCOMPARE(names(form, "in"), QStringList({ "ana" }));
     }
