@@ -9,8 +9,10 @@ option(KASA_SHARED "Build the folder libraries as shared libraries" ${KASA_TESTS
 # with the same file-local names cannot share a unit (io's portmux.cpp and tildeprotocol.cpp both have
 # Tilde); such a file gets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
 option(KASA_UNITY "Compile the folder libraries as unity builds" OFF)
-# Qt's headers precompiled once for the libraries and once per test folder.
-option(KASA_PCH "Precompile Qt's headers" ON)
+# Qt's headers precompiled once for each library and once per test folder. Off by default: each
+# precompiled header is 150-200 MB, and loading it cost more than parsing the headers on the VM
+# where this was measured (a page fault there costs about 0.1 ms).
+option(KASA_PCH "Precompile Qt's headers" OFF)
 # ccache caches compiles that use a precompiled header only with this sloppiness.
 if(KASA_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
@@ -102,7 +104,8 @@ function(kasa_tests folder)
         get_filename_component(name ${file} NAME_WE)
         set(target ${folder}_${name})
         add_executable(${target} ${file})
-        target_link_libraries(${target} PRIVATE ${common})
+        # LIBS directly: an object library (kasa_resources) links its objects only into direct users.
+        target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt5::Test ${common})
         target_compile_options(${target} PRIVATE ${KASA_TEST_FLAGS})
         if(KASA_PCH)
             # The test's moc code is included by its source; the generated file next to it is empty.
