@@ -93,6 +93,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     qputenv("QT_USE_ANDROID_NATIVE_DIALOGS", "0");
     QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));
+    // Lines logged before the message handler exists show the text alone, without their category.
+    qSetMessagePattern(QStringLiteral("%{message}"));
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
