@@ -7,7 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 class TestMainApp : public QObject
 {

@@ -17,9 +17,9 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QtTest>
 
 namespace {
 

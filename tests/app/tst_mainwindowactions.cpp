@@ -17,9 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 

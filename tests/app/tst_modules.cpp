@@ -2,7 +2,7 @@
 #include "registry/objectmodel.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 class TestModules : public QObject
 {

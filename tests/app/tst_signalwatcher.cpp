@@ -1,7 +1,7 @@
 #include "app/signalwatcher.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <unistd.h>

@@ -4,14 +4,14 @@
 #include "scriptedprompt.h"
 
 #include <QAtomicInteger>
-#include <QPair>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // A fresh kasa database for one test, opened by the manager's first run as its default connection: an SQLite
 // file in a folder of its own, or a database and user of their own on the private MariaDB server of ./test.sh.
@@ -34,8 +34,8 @@ public:
     // Each driver with the prefix of its row names, for data tables that have more columns than the driver.
     static QList<QPair<QByteArray, QString>> drivers()
     {
-        return {{QByteArrayLiteral("sqlite: "), QStringLiteral("QSQLITE")},
-                {QByteArrayLiteral("mysql: "), QStringLiteral("QMYSQL")}};
+        return { { QByteArrayLiteral("sqlite: "), QStringLiteral("QSQLITE") },
+                 { QByteArrayLiteral("mysql: "), QStringLiteral("QMYSQL") } };
     }
 
     // A name no other test process uses at the same time.

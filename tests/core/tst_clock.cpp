@@ -1,6 +1,6 @@
 #include "core/clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestClock : public QObject
 {

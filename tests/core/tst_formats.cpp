@@ -1,6 +1,6 @@
 #include "core/formats.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestFormats : public QObject
 {

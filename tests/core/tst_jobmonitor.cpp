@@ -1,8 +1,8 @@
 #include "core/jobmonitor.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 // The monitor without windows: it logs and emits, and reports from any thread.
 class TestJobMonitor : public QObject

@@ -3,7 +3,7 @@
 #include "core/remotedevice.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 // A class with an interface, to show that the class test answers for interfaces too.
 class Speaker

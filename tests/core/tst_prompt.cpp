@@ -1,8 +1,8 @@
 #include "core/prompt.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <cstdio>
 #include <iostream>

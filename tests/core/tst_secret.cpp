@@ -1,6 +1,6 @@
 #include "core/secret.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestSecret : public QObject
 {

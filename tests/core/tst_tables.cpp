@@ -1,8 +1,8 @@
 #include <QFile>
 #include <QMap>
+#include <QTest>
 #include <QTextStream>
 #include <QXmlStreamReader>
-#include <QtTest>
 
 // Reads a "code<TAB>text" table from the resources, skipping comment lines.
 static QMap<int, QString> readTable(const QString &path)

@@ -2,7 +2,7 @@
 #include "core/timerat.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 static QDateTime at(const QString &time)
 {

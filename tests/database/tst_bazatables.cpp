@@ -6,8 +6,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlRelationalTableModel>
+#include <QTest>
 #include <QTranslator>
-#include <QtTest>
 
 class TestBazaTables : public QObject
 {

@@ -1,7 +1,7 @@
 #include "database/contact.h"
 #include "testdatabase.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The contact record: its table and debug form.
 class TestContact : public QObject

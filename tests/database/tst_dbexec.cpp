@@ -8,7 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The script runner and its file, scenario and import forms, on both drivers where they differ.
 class TestDbExec : public QObject

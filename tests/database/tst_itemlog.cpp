@@ -1,7 +1,7 @@
 #include "database/itemlog.h"
 #include "testrecords.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The item movement record: typed readers and writers over its columns.
 class TestItemLog : public QObject

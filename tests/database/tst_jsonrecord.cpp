@@ -2,7 +2,7 @@
 #include "testrecords.h"
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 // The older JSON row class: a row by id as JSON members.
 class TestJsonRecord : public QObject

@@ -4,7 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 // The applied schema changes as a table keyed by version.
 class TestMigrationModel : public QObject

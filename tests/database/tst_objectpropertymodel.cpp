@@ -6,7 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 // Lets a test ask for cells outside the model's columns.
 class OpenPropertyModel : public ObjectPropertyModel

@@ -1,7 +1,7 @@
 #include "database/olddocument.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestOldDocument : public QObject
 {

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using Inserts = QList<QPair<QString, QVariant>>;
 Q_DECLARE_METATYPE(Inserts)

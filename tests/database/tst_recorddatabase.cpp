@@ -7,8 +7,8 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QSqlQuery>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 // Reading, writing, deleting and detaching rows through records, on SQLite and on MariaDB.
 class TestRecordDatabase : public QObject

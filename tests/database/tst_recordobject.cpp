@@ -1,6 +1,6 @@
 #include "database/recordobject.h"
 
-#include <QtTest>
+#include <QTest>
 
 // An object that is also a record answers the cast to its record part, as record tables ask it.
 class TestRecordObject : public QObject

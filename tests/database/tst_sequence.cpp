@@ -5,8 +5,8 @@
 
 #include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 class TestSequence : public QObject
 {

@@ -3,8 +3,8 @@
 #include "logcapture.h"
 
 #include <QSqlDatabase>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <functional>
 

@@ -6,7 +6,7 @@
 
 #include <QSqlDriver>
 #include <QSqlTableModel>
-#include <QtTest>
+#include <QTest>
 
 class TestSqlRecord : public QObject
 {

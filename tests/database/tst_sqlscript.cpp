@@ -1,6 +1,6 @@
 #include "database/sqlscript.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestSqlScript : public QObject
 {

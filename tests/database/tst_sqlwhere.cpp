@@ -6,7 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

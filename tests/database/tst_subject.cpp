@@ -2,7 +2,7 @@
 #include "testdatabase.h"
 #include "testrecords.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Fields = QVariantMap;
 

@@ -3,7 +3,7 @@
 #include "testdatabase.h"
 #include "testrecords.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The subject link record: its table, readers and debug form.
 class TestSubjectGraph : public QObject

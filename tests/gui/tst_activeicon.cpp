@@ -3,9 +3,9 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 

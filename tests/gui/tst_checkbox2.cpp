@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestCheckBox2 : public QObject
 {

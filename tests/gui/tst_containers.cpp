@@ -9,7 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestContainers : public QObject
 {

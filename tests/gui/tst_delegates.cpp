@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,7 +22,7 @@
 #include <QStandardItemModel>
 #include <QStyleOptionProgressBar>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 class TestDigitalOutputForm : public QObject
 {

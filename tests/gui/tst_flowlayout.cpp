@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QtTest>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "gui/focusmanager.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QtTest>
 
 class TestFocusManager : public QObject
 {

@@ -7,8 +7,8 @@
 #include "registry/objectmodel.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
-#include <QtTest>
 
 // Offers all three, counting how often each is built; `nothing` makes every create operation return null.
 class Provider : public QObject, public MenuInterface, public ToolBarInterface, public WidgetInterface, public Layout

@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QPoint>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 namespace {
 

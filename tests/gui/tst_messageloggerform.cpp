@@ -6,9 +6,9 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QtTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QAbstractItemModel>
 #include <QListView>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

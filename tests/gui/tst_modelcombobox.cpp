@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <QtTest>
 
 class TestProgressForm : public QObject
 {

@@ -3,8 +3,8 @@
 #include "logcapture.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
-#include <QtTest>
 
 class TestSoundEffect : public QObject
 {

@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QTest>
 #include <QToolBar>
-#include <QtTest>
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "io/ports/tcp/acceptlist.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestAcceptList : public QObject
 {

@@ -2,7 +2,7 @@
 #include "io/protocols/bisync.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "registry/objectmodel.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QtTest>
 
 #include <atomic>
 #include <thread>

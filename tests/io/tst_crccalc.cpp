@@ -1,6 +1,6 @@
 #include "io/crccalc.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

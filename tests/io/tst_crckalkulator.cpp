@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

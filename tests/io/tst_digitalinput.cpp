@@ -1,7 +1,7 @@
 #include "digitallinelog.h"
 #include "io/digitalinput.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestDigitalInput : public QObject
 {

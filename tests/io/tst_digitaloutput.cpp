@@ -2,7 +2,7 @@
 #include "digitallinelog.h"
 #include "io/digitaloutput.h"
 
-#include <QtTest>
+#include <QTest>
 
 // Counts the pushes to the hardware.
 class CountingOutput : public DigitalOutput

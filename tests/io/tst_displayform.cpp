@@ -2,8 +2,8 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 class TestDisplayForm : public QObject
 {

@@ -4,7 +4,7 @@
 #include "../common/logcapture.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 // Change signals of a controller in the order they came.
 class ChangeLog : public QObject

@@ -3,8 +3,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <cstring>
 #include <fcntl.h>

@@ -2,8 +2,8 @@
 #include "registry/objectmodel.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 class TestIODevice : public QObject
 {

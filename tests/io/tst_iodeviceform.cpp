@@ -8,10 +8,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QtTest>
 
 namespace {
 

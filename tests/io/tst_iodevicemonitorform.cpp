@@ -10,8 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
-#include <QtTest>
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "registry/objectmodel.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 // Lines as the keypad announced them, in signal order.
 class LineLog : public QObject

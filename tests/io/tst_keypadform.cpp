@@ -9,9 +9,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QtTest>
 
 class TestKeyPadForm : public QObject
 {

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 

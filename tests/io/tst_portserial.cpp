@@ -9,7 +9,7 @@
 #include <QScopeGuard>
 #include <QScopedPointer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <cerrno>
 #include <ctime>

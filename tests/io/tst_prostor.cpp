@@ -1,7 +1,7 @@
 #include "io/prostor.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestProstor : public QObject
 {

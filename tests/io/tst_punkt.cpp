@@ -1,7 +1,7 @@
 #include "io/punkt.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestPunkt : public QObject
 {

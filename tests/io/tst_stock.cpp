@@ -2,7 +2,7 @@
 
 #include <QMetaMethod>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 // Every signal of a counter, in emission order, written as name(argument).
 class StockLog : public QObject

@@ -7,8 +7,9 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSpinBox>
-#include <QtTest>
+#include <QTest>
 
 class TestStockForm : public QObject
 {

@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 static const QRegularExpression writeIgnored(QStringLiteral("Write ignored, port not connected, state"));
 

@@ -3,7 +3,7 @@
 #include "registry/objectmodel.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUdpSocket>
-#include <QtTest>
 
 // A port number nobody holds right now, as the system gives one out.
 static int freePort()

@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 #include <QWebSocketServer>
 #include <QtEndian>
-#include <QtTest>
 
 // A plain WebSocket peer on loopback that keeps the raw messages of its one client.
 class RawPeer : public QObject

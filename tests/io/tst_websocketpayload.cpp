@@ -1,8 +1,8 @@
 #include "io/ports/websocket/websocketpayload.h"
 
 #include <QRandomGenerator>
+#include <QTest>
 #include <QtEndian>
-#include <QtTest>
 
 Q_DECLARE_METATYPE(WebSocketPayload::Status)
 

@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 #include <QWebSocket>
-#include <QtTest>
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestHtmlFormParser : public QObject
 {

@@ -4,8 +4,8 @@
 #include "logcapture.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTextEdit>
-#include <QtTest>
 
 namespace {
 

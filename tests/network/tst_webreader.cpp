@@ -10,8 +10,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 

@@ -6,7 +6,7 @@
 #include "testdatabase.h"
 
 #include <QSqlRecord>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

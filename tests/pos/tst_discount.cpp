@@ -3,7 +3,7 @@
 #include "pos/discount.h"
 
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 
 // A discount's active test on the program's clock and the change test of the server's merge.
 class TestDiscount : public QObject

@@ -8,8 +8,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlQuery>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 namespace {
 

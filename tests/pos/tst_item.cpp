@@ -4,7 +4,7 @@
 
 #include <QJsonObject>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QJsonObject>
 #include <QSqlField>
-#include <QtTest>
+#include <QTest>
 
 // A tax row: its group, its percent and the change test of the server's merge.
 class TestTax : public QObject

@@ -5,8 +5,8 @@
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 using Groups = QList<QPair<int, double>>;
 Q_DECLARE_METATYPE(Groups)

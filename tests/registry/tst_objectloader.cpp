@@ -4,7 +4,7 @@
 
 #include "logcapture.h"
 
-#include <QtTest>
+#include <QTest>
 
 // A configurable object whose slots record how they were called.
 class Target : public Object

@@ -1,8 +1,8 @@
 #include "core/object.h"
 #include "registry/objectmodel.h"
 
+#include <QTest>
 #include <QWidget>
-#include <QtTest>
 
 #include <atomic>
 #include <thread>

@@ -4,7 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 class Part : public Object
 {

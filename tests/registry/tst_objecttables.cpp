@@ -4,7 +4,7 @@
 #include "testdatabase.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 // A configurable object with a signal to wire and slots that record their calls.
 class Node : public Object

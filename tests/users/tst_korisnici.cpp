@@ -6,8 +6,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 // User administration: selecting, adding and saving users through the form's fields.
 class TestKorisnici : public QObject

@@ -9,7 +9,7 @@
 #include "users/usermodel.h"
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 // The user value and its statements on tables user and shift.
 class TestKorisnik : public QObject

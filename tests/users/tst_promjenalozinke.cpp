@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 // The password change window over a user value.
 class TestPromjenaLozinke : public QObject

@@ -9,8 +9,8 @@
 
 #include <QJsonArray>
 #include <QSqlQuery>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 // The current shift and the users working in it.
 class TestShift : public QObject

@@ -10,8 +10,8 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 // Moving users into and out of the current shift.
 class TestShiftForm : public QObject

@@ -8,7 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 // Users of table user: the default users of an empty table, the server's snapshot and the change test.
 class TestUserModel : public QObject
