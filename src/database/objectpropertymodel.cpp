@@ -17,20 +17,8 @@ ObjectPropertyModel::ObjectPropertyModel(QObject *parent)
 void ObjectPropertyModel::load(int objectId)
 {
     qCDebug(lcDatabase) << objectName() << "Učitavanje osobina za objekat" << objectId;
-    SqlQuery query(Baza::instance()->threadConnection());
-    if (!query.exec(QStringLiteral("SELECT * FROM object_property where object_id = ") + QString::number(objectId))) {
+    if (!loadRows(QStringLiteral("SELECT * FROM object_property where object_id = ") + QString::number(objectId)))
         qCCritical(lcDatabase) << objectName() << "Greska ucitavanja osobina za objekat " << objectId;
-        return;
-    }
-    QMap<int, Record *> map;
-    while (query.next()) {
-        auto *property = new ObjectProperty();
-        property->loadRecord(query.record());
-        // A later row of the same id takes the place of the earlier one.
-        delete map.value(property->id());
-        map.insert(property->id(), property);
-    }
-    setMap(map);
 }
 
 int ObjectPropertyModel::columnCount(const QModelIndex &) const

@@ -5,6 +5,7 @@
 #include "database/baza.h"
 #include "database/databaselog.h"
 #include "database/record.h"
+#include "database/sqlquery.h"
 #include "database/synctablemodel.h"
 
 #include <QDebug>
@@ -16,6 +17,7 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -133,6 +135,24 @@ public:
 
     // The rows it replaces are released; those another holder still holds live on.
     void setMap(QMap<int, Record *> map) { releaseRecords(replaceRows(map)); }
+
+    // Replaces the rows by the result rows of the statement on the calling thread's connection, a later row of
+    // an id taking the place of an earlier one. False, with the rows kept, when the statement fails.
+    bool loadRows(const QString &statement)
+    {
+        SqlQuery query(Baza::instance()->threadConnection());
+        if (!query.exec(statement))
+            return false;
+        QMap<int, Record *> map;
+        while (query.next()) {
+            T *record = new T();
+            record->loadRecord(query.record());
+            delete map.value(record->id());
+            map.insert(record->id(), record);
+        }
+        setMap(map);
+        return true;
+    }
 
     void clear()
     {

@@ -45,19 +45,8 @@ DiscountModel *DiscountModel::instance()
 void DiscountModel::load()
 {
     qCDebug(lcPos) << objectName() << "Učitavanje popusta...";
-    SqlQuery query(Baza::instance()->threadConnection());
-    if (!query.exec(QStringLiteral("SELECT * FROM discount"))) {
+    if (!loadRows(QStringLiteral("SELECT * FROM discount")))
         qCCritical(lcPos) << objectName() << "Greska ucitavanja popusta iz baze";
-        return;
-    }
-    QMap<int, Record *> map;
-    while (query.next()) {
-        auto *discount = new Discount();
-        discount->loadRecord(query.record());
-        delete map.value(discount->id());
-        map.insert(discount->id(), discount);
-    }
-    setMap(map);
 }
 
 void DiscountModel::update(QJsonArray array)

@@ -42,19 +42,10 @@ TaxModel *TaxModel::instance()
 void TaxModel::load()
 {
     qCDebug(lcPos) << objectName() << "Učitavanje poreza...";
-    SqlQuery query(Baza::instance()->threadConnection());
-    if (!query.exec(QStringLiteral("SELECT * FROM tax"))) {
+    if (!loadRows(QStringLiteral("SELECT * FROM tax"))) {
         qCCritical(lcPos) << objectName() << "Greska ucitavanja poreza iz baze";
         return;
     }
-    QMap<int, Record *> map;
-    while (query.next()) {
-        auto *tax = new Tax();
-        tax->loadRecord(query.record());
-        delete map.value(tax->id());
-        map.insert(tax->id(), tax);
-    }
-    setMap(map);
     if (!rows.isEmpty() && !generateFiscalMap())
         qCCritical(lcPos) << objectName() << "Porezi na racunaru nisu ispravno mapirani sa fiskalnim stopama";
 }

@@ -2,9 +2,9 @@
 
 #include "core/clock.h"
 #include "core/prompt.h"
-#include "core/secret.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
+#include "database/sqlscript.h"
 #include "users/shift.h"
 #include "users/user.h"
 #include "users/userslog.h"
@@ -29,12 +29,7 @@ QVariant rightsForColumn(unsigned long long rights)
 // The server's text with the statement's digests masked; the statement itself is logged with its markers only.
 void logFailure(const SqlQuery &query, const QStringList &digests = QStringList())
 {
-    QString error = query.lastError().text();
-    for (const QString &digest : digests) {
-        if (!digest.isEmpty())
-            error.replace(digest, maskedSecret(digest));
-    }
-    qCCritical(lcUsers).noquote() << error;
+    qCCritical(lcUsers).noquote() << SqlScript::masked(query.lastError().text(), digests);
     qCWarning(lcUsers).noquote() << query.lastQuery();
 }
 

@@ -1,8 +1,8 @@
 #include "prijava.h"
 #include "ui_prijava.h"
 
-#include "core/secret.h"
 #include "database/sqlquery.h"
+#include "database/sqlscript.h"
 #include "users/user.h"
 #include "users/userslog.h"
 
@@ -39,8 +39,8 @@ void Prijava::on_Prijavi_clicked()
     query.addBindValue(username);
     query.addBindValue(digest);
     if (!query.exec()) {
-        message = QStringLiteral("Greska pretrage korisnika ")
-            + query.lastError().text().replace(digest, maskedSecret(digest));
+        message
+            = QStringLiteral("Greska pretrage korisnika ") + SqlScript::masked(query.lastError().text(), { digest });
     } else if (!query.next()) {
         message = QStringLiteral("Pogresno korisnicko ime/lozinka: ") + username;
         qCCritical(lcUsers).noquote() << objectName() << message;

@@ -15,19 +15,8 @@ ShiftUserModel::ShiftUserModel(QObject *parent)
 void ShiftUserModel::load(int shiftId)
 {
     qCDebug(lcUsers) << objectName() << "Učitavanje korisnik-smjena...";
-    SqlQuery query(Baza::instance()->threadConnection());
-    if (!query.exec(QStringLiteral("SELECT * FROM shift_user where shift_id = ") + QString::number(shiftId))) {
+    if (!loadRows(QStringLiteral("SELECT * FROM shift_user where shift_id = ") + QString::number(shiftId)))
         qCCritical(lcUsers) << objectName() << "Greska ucitavanja smjena-korisnici iz baze";
-        return;
-    }
-    QMap<int, Record *> map;
-    while (query.next()) {
-        auto *row = new ShiftUser();
-        row->loadRecord(query.record());
-        delete map.value(row->id());
-        map.insert(row->id(), row);
-    }
-    setMap(map);
 }
 
 int ShiftUserModel::columnCount(const QModelIndex &) const

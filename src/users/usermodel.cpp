@@ -1,8 +1,8 @@
 #include "usermodel.h"
 
-#include "core/secret.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
+#include "database/sqlscript.h"
 #include "users/guithread.h"
 #include "users/userslog.h"
 
@@ -63,20 +63,11 @@ UserModel *UserModel::instance()
 void UserModel::load()
 {
     qCDebug(lcUsers) << objectName() << "Učitavanje korisnika...";
-    SqlQuery query(Baza::instance()->threadConnection());
-    if (!query.exec(QStringLiteral("SELECT * FROM user"))) {
+    if (!loadRows(QStringLiteral("SELECT * FROM user"))) {
         qCCritical(lcUsers) << objectName() << "Greska ucitavanja korisnika iz baze";
         return;
     }
-    QMap<int, Record *> map;
-    while (query.next()) {
-        auto *user = new User();
-        user->loadRecord(query.record());
-        delete map.value(user->id());
-        map.insert(user->id(), user);
-    }
-    setMap(map);
-    if (!map.isEmpty())
+    if (!rows.isEmpty())
         return;
     qCDebug(lcUsers) << objectName() << "Kreiranje root korisnika";
     insertDefaultUser(QStringLiteral("morvant"), rootPassword());
@@ -93,7 +84,7 @@ bool UserModel::insertDefaultUser(const QString &username, const QString &passwo
         // The error text may quote the statement's values: the digest is masked.
         const QString digest = User::passwordDigest(password);
         qCCritical(lcUsers) << objectName() << "Greska kreiranja korisnika" << username
-                            << query.lastError().text().replace(digest, maskedSecret(digest));
+                            << SqlScript::masked(query.lastError().text(), { digest });
         return false;
     }
     qCDebug(lcUsers) << objectName() << "Kreiran korisnik " << username;
