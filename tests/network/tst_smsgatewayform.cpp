@@ -71,6 +71,7 @@ private slots:
             auto *button = form.findChild<QPushButton *>(QLatin1String(name));
             QVERIFY2(button, name);
             QCOMPARE(button->iconSize(), QSize(32, 32));
+            QVERIFY2(!button->icon().pixmap(32, 32).isNull(), name);
             QVERIFY(button->minimumWidth() >= 32 && button->minimumHeight() >= 32);
         }
         QVERIFY(number(form)->font().bold());
