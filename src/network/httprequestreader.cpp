@@ -46,7 +46,8 @@ bool HttpRequestReader::readHeader()
         const int end = m_pending.indexOf('\n', m_pos);
         if (end < 0) {
             if (m_pending.size() - m_pos > maxLineSize) {
-                qCWarning(lcNetwork) << m_name << "header line longer than" << maxLineSize << "bytes, dropped";
+                if (!m_skipLine)
+                    qCWarning(lcNetwork) << m_name << "header line longer than" << maxLineSize << "bytes, dropped";
                 m_pos = m_pending.size();
                 m_skipLine = true;
             }

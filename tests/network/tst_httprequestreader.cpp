@@ -79,7 +79,7 @@ private slots:
         for (int i = 0; i < 10; ++i)
             reader.feed(chunk);
         QVERIFY(reader.pendingBytes() <= HttpRequestReader::maxLineSize);
-        QCOMPARE(log.count(QStringLiteral("header line longer than")), 2);
+        QCOMPARE(log.count(QStringLiteral("header line longer than")), 1);
         // The rest of the overlong line is dropped with it; the next request is read whole.
         QCOMPARE(reader.feed("aaa\r\nPOST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nok"), Packets { "ok" });
 
