@@ -33,7 +33,12 @@
 #include "io/protocols/portmux.h"
 #include "io/protocols/tildeprotocol.h"
 #include "io/stock.h"
+#include "network/fileuploader.h"
 #include "network/htmlformparser.h"
+#include "network/httpmessageserver.h"
+#include "network/httpserver.h"
+#include "network/smsgatewayform.h"
+#include "network/tmobilesms.h"
 #include "network/trackandtrace.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
@@ -83,6 +88,8 @@ void Network::registerObjects()
                   &DeviceImitator::staticMetaObject, &SerialPort::staticMetaObject });
     registerAll({ &WebReader::staticMetaObject, &HtmlFormParser::staticMetaObject, &WebReaderForm::staticMetaObject,
                   &TrackAndTrace::staticMetaObject });
+    registerAll({ &HttpServer::staticMetaObject, &HttpMessageServer::staticMetaObject, &TMobileSMS::staticMetaObject,
+                  &SMSGatewayForm::staticMetaObject, &FileUploader::staticMetaObject });
 }
 
 void Raspberry::registerObjects()
