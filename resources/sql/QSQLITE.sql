@@ -247,7 +247,7 @@ CREATE TABLE "document_type" (
   "id" INTEGER PRIMARY KEY,
   "name" VARCHAR(45) NOT NULL,
   "type" VARCHAR(45) NOT NULL,
-  "customer" INTEGER NOT NULL,
+  "client" INTEGER NOT NULL,
   "stock" INTEGER NOT NULL,
   "payment" INTEGER NOT NULL,
   "code" INTEGER NOT NULL,
@@ -256,6 +256,7 @@ CREATE TABLE "document_type" (
   "sync" INTEGER NOT NULL,
   "contact" INTEGER DEFAULT 0,
   "installment" INTEGER DEFAULT 0,
+  "guarantor" INTEGER DEFAULT 0,
   "price" INTEGER DEFAULT 0,
   "note" VARCHAR(4000) DEFAULT NULL,
   "active" INTEGER DEFAULT 0
@@ -466,10 +467,8 @@ CREATE TABLE "payment_type" (
   "terminal" INTEGER NOT NULL DEFAULT 0,
   "reference" INTEGER NOT NULL DEFAULT 0,
   "client" INTEGER NOT NULL DEFAULT 0,
-  "guarantor" INTEGER NOT NULL DEFAULT 0,
   "contact" INTEGER NOT NULL DEFAULT 0,
   "installment" INTEGER NOT NULL DEFAULT 0,
-  "change" INTEGER NOT NULL DEFAULT 0,
   "remote_id" INTEGER DEFAULT NULL
 );
 ;

@@ -105,6 +105,13 @@ private slots:
         QVERIFY(!type.payment());
         QCOMPARE(type.type(), QString());
         QCOMPARE(type.note(), QString());
+        // The flag is read from the migrated column only.
+        type.loadJsonObject(QJsonObject { { "client", 1 } });
+        QVERIFY(!type.customer());
+        type.loadJsonObject(QJsonObject { { "customer", 2 }, { "payment", -1 }, { "fiscal", "5" } });
+        QVERIFY(type.customer());
+        QVERIFY(type.payment());
+        QVERIFY(type.fiscal());
     }
 
     void debugForm()
