@@ -276,10 +276,10 @@ CREATE TABLE `document_type` (
 
 CREATE TABLE `fiscal_closure` (
   `id` bigint(20) NOT NULL AUTO_INCREMENT,
-  `closure` int(11) NOT NULL,
-  `total` decimal(10,2) NOT NULL,
+  `closure` int(11) NOT NULL DEFAULT 0,
+  `total` decimal(10,2) NOT NULL DEFAULT 0,
   `started_at` datetime DEFAULT NULL,
-  `closed_at` datetime NOT NULL,
+  `closed_at` datetime DEFAULT NULL,
   PRIMARY KEY (`id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin;
 

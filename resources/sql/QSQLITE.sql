@@ -264,10 +264,10 @@ CREATE TABLE "document_type" (
 ;
 CREATE TABLE "fiscal_closure" (
   "id" INTEGER PRIMARY KEY,
-  "closure" INTEGER NOT NULL,
-  "total" DECIMAL(10,2) NOT NULL,
+  "closure" INTEGER NOT NULL DEFAULT 0,
+  "total" DECIMAL(10,2) NOT NULL DEFAULT 0,
   "started_at" DATETIME DEFAULT NULL,
-  "closed_at" DATETIME NOT NULL
+  "closed_at" DATETIME DEFAULT NULL
 );
 ;
 CREATE TABLE "installment" (
