@@ -177,8 +177,12 @@ void GenericWidget::createUI()
                     matches.append(signature);
             }
             if (matches.size() == 1) {
-                const QByteArray signal = QByteArrayLiteral("2") + matches.first().toLatin1();
-                connect(target, signal.constData(), editor, editorSlot(matches.first()));
+                const QByteArray signature = matches.first().toLatin1();
+                const char *slot = editorSlot(matches.first());
+                // An argument the editor cannot show (a size, an icon) leaves it without live update; asked
+                // first, so that the refusal does not warn for every such property.
+                if (QMetaObject::checkConnectArgs(signature.constData(), slot + 1))
+                    connect(target, (QByteArrayLiteral("2") + signature).constData(), editor, slot);
             }
         }
         m_wProperties->addWidget(label);
