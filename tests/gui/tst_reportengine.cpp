@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -268,6 +269,24 @@ private slots:
         QVERIFY(!engine.printReport());
         QVERIFY(engine.lastError().contains(QStringLiteral("nema podrazumijevanog stampaca")));
         QVERIFY(log.contains(QStringLiteral("nema podrazumijevanog stampaca"), QtCriticalMsg));
+    }
+
+    // The printer path lays out as the PDF does: a PDF printer stands in for a real one.
+    void printsOnAGivenPrinter()
+    {
+        LimeReport::ReportEngine engine;
+        QVERIFY(engine.loadFromString(
+            QStringLiteral("<report><page size=\"A6\" orientation=\"landscape\"/><body><html>Na stampacu</html></body>"
+                           "<footer>Strana ${page}/${pages}</footer></report>")));
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+        QVERIFY2(engine.printReport(&printer), qPrintable(engine.lastError()));
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        const QString text = pdfText(dir.filePath(QStringLiteral("p.pdf")));
+        QVERIFY(text.contains(QStringLiteral("Na stampacu")));
+        QVERIFY(text.contains(QStringLiteral("Strana 1/1")));
     }
 
     void previewPaintsThePages()
