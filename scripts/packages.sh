@@ -6,7 +6,7 @@ KASA_PACKAGES=(
     libxlsxwriter-dev libpigpiod-if-dev libqt5svg5
 )
 # What ./test.sh uses; fuzz/run.sh and the screenshot scripts install their own (clang, Xvfb).
-KASA_TEST_PACKAGES=(mariadb-server mariadb-client socat clang-format unzip openssl curl)
+KASA_TEST_PACKAGES=(mariadb-server mariadb-client socat clang-format unzip openssl curl poppler-utils)
 
 kasa_install() {
     local missing=()

@@ -1,13 +1,18 @@
 #include "modules.h"
 
+#include "app/toolsmenu.h"
 #include "core/coremessagehandler.h"
 #include "core/messagehandler.h"
 #include "core/timer.h"
 #include "core/timerat.h"
 #include "gui/filesystemwatcher.h"
+#include "gui/genericwidget.h"
 #include "gui/hboxlayout.h"
+#include "gui/helpmenu.h"
 #include "gui/messageloggerform.h"
 #include "gui/messagepopupform.h"
+#include "gui/objectexplorer.h"
+#include "gui/report/limereportmenu.h"
 #include "gui/resourcebrowser.h"
 #include "gui/soundeffect.h"
 #include "gui/splitter.h"
@@ -79,6 +84,13 @@ void Core::registerObjects()
                   &TextDisplayIP::staticMetaObject,
                   &HIDKeyboard::staticMetaObject });
     registerAll({ &FileSystemWatcher::staticMetaObject, &ResourceBrowser::staticMetaObject });
+    registerAll({ &ObjectExplorer::staticMetaObject, &GenericWidget::staticMetaObject, &ToolsMenu::staticMetaObject,
+                  &HelpMenu::staticMetaObject });
+}
+
+void Lime::registerObjects()
+{
+    registerAll({ &LimeReportMenu::staticMetaObject });
 }
 
 void Network::registerObjects()
