@@ -104,11 +104,8 @@ void CollectionModel::buildTree()
     ItemModel *catalogue = ItemModel::instance();
     watchCatalogue(catalogue);
     s_rootBuilder = this;
-    for (Collection *list : { m_root }) {
-        list->parents.clear();
-        list->children.clear();
-        list->items.clear();
-    }
+    m_root->children.clear();
+    m_root->items.clear();
     for (Record *row : qAsConst(rows)) {
         auto *group = static_cast<Collection *>(row);
         group->parents.clear();
