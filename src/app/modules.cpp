@@ -35,6 +35,7 @@
 #include "io/stock.h"
 #include "network/htmlformparser.h"
 #include "network/trackandtrace.h"
+#include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
 #include "registry/objectmodel.h"
@@ -83,6 +84,7 @@ void Network::registerObjects()
                   &DeviceImitator::staticMetaObject, &SerialPort::staticMetaObject });
     registerAll({ &WebReader::staticMetaObject, &HtmlFormParser::staticMetaObject, &WebReaderForm::staticMetaObject,
                   &TrackAndTrace::staticMetaObject });
+    registerAll({ &Updater::staticMetaObject });
 }
 
 void Raspberry::registerObjects()

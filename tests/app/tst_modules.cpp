@@ -26,6 +26,7 @@ private slots:
         QVERIFY(classes.contains(QStringLiteral("FileSystemWatcher")));
         QVERIFY(classes.contains(QStringLiteral("ResourceBrowser")));
         QVERIFY(classes.contains(QStringLiteral("SoundEffect")));
+        QVERIFY(classes.contains(QStringLiteral("Updater")));
         for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
             QObject *object = ObjectModel::newObject(it.key());
             QVERIFY2(object, qPrintable(it.key()));
