@@ -1,12 +1,14 @@
 #include "database/baza.h"
 #include "database/migrationlist.h"
 #include "network/updater.h"
+#include "registry/objectmodel.h"
 
 #include "core/clock.h"
 #include "logcapture.h"
 #include "testdatabase.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -84,6 +86,22 @@ void markAppliedExcept(const QStringList &missing)
 }
 
 } // namespace
+
+// A configured object that counts the calls its configuration makes.
+class Probe : public Object
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit Probe(QObject *parent = nullptr)
+        : Object(parent)
+    {
+    }
+    static inline int hits = 0;
+
+public slots:
+    void hit() { ++hits; }
+};
 
 // The database half of the updater: the applied versions and the built-in migrations.
 class TestUpdaterDatabase : public QObject
@@ -343,10 +361,56 @@ private slots:
             QFile file(QStringLiteral("data/report/") + QLatin1String(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        // The former update address in the updater's configuration gives way to the current one.
+        QSettings settings(database.folder() + QStringLiteral("/kasa.conf"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Updater/formerHost"), QStringLiteral("http://old.example"));
+        settings.setValue(QStringLiteral("Updater/currentHost"), QStringLiteral("https://new.example"));
+        settings.sync();
+        qputenv("KASA_CONFIG", QFile::encodeName(settings.fileName()));
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
+                           "(1, '/updater', 'g', 'Updater', 'u', 'url=http://old.example/morvant/update.php', 1), "
+                           "(2, '/other', 'g', 'Timer', 't', 'url=http://old.example/morvant/update.php', 1)")));
         Updater updater;
+        qunsetenv("KASA_CONFIG");
         QDir::setCurrent(previous);
         QCOMPARE(QDir(database.folder() + QStringLiteral("/data/report")).entryList(QDir::Files),
                  QStringList({ "other.lrxml" }));
+        QCOMPARE(properties(1), QStringList({ "url=https://new.example/update.php" }));
+        QCOMPARE(properties(2), QStringList({ "url=http://old.example/morvant/update.php" }));
+    }
+
+    // The updater made while the registry loads the object table moves the configuration of the rows
+    // being loaded; from the next start on each item is applied once.
+    void startUpAppliesEachItemOnce_data() { TestDatabase::driverRows(); }
+    void startUpAppliesEachItemOnce()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QVERIFY(TestDatabase::exec(QStringLiteral(
+            "INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
+            "(1, '/updater', 'g', 'Updater', 'u', NULL, 1), (2, '/probe', 'g', 'Probe', 'p', 'hit()', 1)")));
+        ObjectModel *model = ObjectModel::instance();
+        model->registerMetaObject(&Updater::staticMetaObject);
+        model->registerMetaObject(&Probe::staticMetaObject);
+        Probe::hits = 0;
+        model->loadTable();
+        model->configureObjects();
+        QVERIFY(Updater::hasInstance());
+        QVERIFY2(Probe::hits >= 1, qPrintable(QString::number(Probe::hits)));
+        qDebug() << "first start hits" << Probe::hits;
+        model->shutdown();
+        QVERIFY(!Updater::hasInstance());
+
+        Probe::hits = 0;
+        model->loadTable();
+        model->configureObjects();
+        QCOMPARE(Probe::hits, 1);
+        QCOMPARE(properties(2), QStringList({ "=hit()" }));
+        model->shutdown();
     }
 
     void secondUpdaterKeepsTheFirst()
