@@ -183,6 +183,29 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM migration")), 31);
     }
 
+    // The server drops the link before the updater starts: the manager reopens it for the updater's
+    // statements, and the database ends up migrated once.
+    void droppedConnectionBeforeTheMigrations()
+    {
+        if (!TestDatabase::mysqlEnabled())
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(QStringLiteral("QMYSQL"));
+        QVERIFY(database.open());
+        const QString connection = TestDatabase::value(QStringLiteral("SELECT CONNECTION_ID()")).toString();
+        QVERIFY(TestDatabase::rootExec(QStringLiteral("KILL ") + connection));
+        {
+            LogCapture log;
+            Updater updater;
+            QCOMPARE(updater.dbVersion(), QStringLiteral("20181228111643"));
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM migration")), 31);
+        QVERIFY(columns(QStringLiteral("document_type")).contains(QStringLiteral("customer")));
+        QVERIFY(columns(QStringLiteral("payment_type")).contains(QStringLiteral("change")));
+        LogCapture log;
+        Updater next;
+        QVERIFY(log.contains(QStringLiteral("Verzija baze azurna")));
+    }
+
     void upToDateEvenWithOlderVersionsMissing()
     {
         TestDatabase database(QStringLiteral("QSQLITE"));
