@@ -45,6 +45,7 @@
 #include "network/smsgatewayform.h"
 #include "network/tmobilesms.h"
 #include "network/trackandtrace.h"
+#include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
 #include "registry/objectmodel.h"
@@ -102,6 +103,7 @@ void Network::registerObjects()
                   &TrackAndTrace::staticMetaObject });
     registerAll({ &HttpServer::staticMetaObject, &HttpMessageServer::staticMetaObject, &TMobileSMS::staticMetaObject,
                   &SMSGatewayForm::staticMetaObject, &FileUploader::staticMetaObject });
+    registerAll({ &Updater::staticMetaObject });
 }
 
 void Raspberry::registerObjects()
