@@ -158,12 +158,6 @@ private slots:
         TableAdministrationForm second;
         first.setTableName(QStringLiteral("subject"));
         second.setTableName(QStringLiteral("subject"));
-        {
-            auto *m = first.findChild<RecordSelectForm *>()->model();
-            for (QObject *o = list(second); o; o = o->parent())
-                qWarning() << "DBG" << m->rowCount() << m->lastError().text() << m->filter() << m->query().lastQuery()
-                           << TestDatabase::value("SELECT COUNT(*) FROM subject");
-        }
         QCOMPARE(list(second)->model()->rowCount(), 3);
         first.findChild<RecordSelectForm *>()
             ->findChild<QLineEdit *>(QStringLiteral("filter"))
