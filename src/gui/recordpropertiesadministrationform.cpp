@@ -1,5 +1,7 @@
 #include "recordpropertiesadministrationform.h"
 
+#include "core/secret.h"
+#include "database/sqlscript.h"
 #include "gui/guilog.h"
 #include "gui/sqlnames.h"
 
@@ -7,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
@@ -114,9 +117,17 @@ void RecordPropertiesAdministrationForm::setRecordId(QString arg)
     emit recordIdChanged(arg);
 }
 
+// The database's reason goes with the statement; values of properties named like a secret are masked in it.
 void RecordPropertiesAdministrationForm::warnQuery()
 {
-    qCWarning(lcGui) << m_model->query().executedQuery();
+    QStringList secrets;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QSqlRecord record = m_model->record(row);
+        if (isSecretName(record.value(QStringLiteral("name")).toString()))
+            secrets << record.value(QStringLiteral("value")).toString();
+    }
+    secrets.removeAll(QString());
+    qCWarning(lcGui) << m_model->query().executedQuery() << SqlScript::masked(m_model->lastError().text(), secrets);
 }
 
 void RecordPropertiesAdministrationForm::on_insert_clicked()
