@@ -147,6 +147,13 @@ void TableGraphAdministrationForm::setTableName(QString arg)
     m_tableName = arg;
     qCWarning(lcGui) << objectName() << " Podesavam gui za " << graph;
     const QSqlDatabase db = QSqlDatabase::database();
+    // SQLite reads a quoted name that is no column as a text: the columns are checked first.
+    for (const QString &column : { QStringLiteral("layer"), QStringLiteral("parent_id"), QStringLiteral("child_id") }) {
+        if (!SqlNames::isColumn(db, graph, column)) {
+            qCCritical(lcGui) << objectName() << "Tabela" << graph << "nema kolonu" << column;
+            return;
+        }
+    }
     SqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT DISTINCT %1 FROM %2")
                         .arg(SqlNames::field(db, QStringLiteral("layer")), SqlNames::table(db, graph)))) {
@@ -166,6 +173,12 @@ void TableGraphAdministrationForm::loadRelationLayer(QString layer)
     if (m_tableName.isEmpty())
         return;
     const QSqlDatabase db = QSqlDatabase::database();
+    for (const QString &column : { QStringLiteral("id"), QStringLiteral("name") }) {
+        if (!SqlNames::isColumn(db, m_tableName, column)) {
+            qCCritical(lcGui) << objectName() << "Tabela" << m_tableName << "nema kolonu" << column;
+            return;
+        }
+    }
     const QString graph = SqlNames::table(db, m_tableName + QStringLiteral("_graph"));
     const QString table = SqlNames::table(db, m_tableName);
     SqlQuery query(db);
