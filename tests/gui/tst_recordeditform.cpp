@@ -257,6 +257,34 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM stvar")).toInt(), 1);
     }
 
+    // A save whose server connection was cut says so in the log and changes nothing.
+    void droppedConnection_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("mysql") << QStringLiteral("QMYSQL");
+    }
+    void droppedConnection()
+    {
+        TableTestDatabase database;
+        if (!database)
+            return;
+        QVERIFY(createTables(true));
+        RecordEditForm form;
+        QSqlRelationalTableModel *model = Baza::instance()->relationalTableModel(QStringLiteral("stvar"));
+        form.setModel(model);
+        form.setCurrentRow(model->index(rowOf(model, 1), 0));
+        edit(form, "name")->setText(QStringLiteral("Stol"));
+        const QString connection = value(QStringLiteral("SELECT CONNECTION_ID()")).toString();
+        QVERIFY(TestDatabase::rootExec(QStringLiteral("KILL %1").arg(connection)));
+        LogCapture log;
+        click(form, "save");
+        QVERIFY(log.count(QString(), QtCriticalMsg) > 0);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT name FROM `%1`.stvar WHERE id = 1").arg(Baza::dbName),
+                                     TestDatabase::rootConnection())
+                     .toString(),
+                 QStringLiteral("Sto"));
+    }
+
     // The server may quote a refused value in its error: values of secret columns are masked in the log.
     void secretValuesMasked_data() { TestDatabase::driverRows(); }
     void secretValuesMasked()

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QSqlRelationalTableModel>
+#include <QTabWidget>
 #include <QTest>
 
 // The menu of tables: its entries from the configured list or from the database, and the windows they open.
@@ -138,6 +139,23 @@ private slots:
             QVERIFY(!opened.at(0)->isVisible());
         }
         QVERIFY(windows().isEmpty());
+    }
+
+    // An empty entry opens a window on no table: all five tabs, nothing in them.
+    void emptyEntry_data() { TestDatabase::driverRows(); }
+    void emptyEntry()
+    {
+        TableTestDatabase database;
+        if (!database)
+            return;
+        TableAdministrationMenu menu;
+        menu.setTables(QStringLiteral("tax,"));
+        menu.actions().at(1)->trigger();
+        QCOMPARE(windows().size(), 1);
+        TableAdministrationForm *form = windows().at(0);
+        QCOMPARE(form->objectName(), QStringLiteral("tableAdministrationForm_"));
+        QVERIFY(form->tableName().isEmpty());
+        QCOMPARE(form->findChild<QTabWidget *>(QStringLiteral("tabWidget"))->count(), 5);
     }
 };
 
