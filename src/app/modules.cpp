@@ -51,6 +51,10 @@
 #include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
+#include "printer/datetickettoolbar.h"
+#include "printer/epson.h"
+#include "printer/ticketprinter.h"
+#include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
 
 namespace {
@@ -92,6 +96,9 @@ void Core::registerObjects()
                   &SQLForm::staticMetaObject });
     registerAll({ &ObjectExplorer::staticMetaObject, &GenericWidget::staticMetaObject, &ToolsMenu::staticMetaObject,
                   &HelpMenu::staticMetaObject });
+    // Ticket printers and the time-ticket tool bar.
+    registerAll({ &TicketPrinter::staticMetaObject, &Epson::staticMetaObject, &TicketPrinterForm::staticMetaObject,
+                  &DateTicketToolBar::staticMetaObject });
 }
 
 void Lime::registerObjects()

@@ -27,7 +27,8 @@ private slots:
         QVERIFY(classes.contains(QStringLiteral("FileSystemWatcher")));
         QVERIFY(classes.contains(QStringLiteral("ResourceBrowser")));
         QVERIFY(classes.contains(QStringLiteral("SoundEffect")));
-        for (const char *name : { "ObjectExplorer", "GenericWidget", "ToolsMenu", "HelpMenu", "LimeReportMenu" })
+        for (const char *name : { "ObjectExplorer", "GenericWidget", "ToolsMenu", "HelpMenu", "LimeReportMenu",
+                                  "TicketPrinter", "Epson", "TicketPrinterForm", "DateTicketToolBar" })
             QVERIFY2(classes.contains(QString::fromLatin1(name)), name);
         QVERIFY(classes.contains(QStringLiteral("Updater")));
         for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
