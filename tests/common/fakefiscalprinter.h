@@ -1,7 +1,6 @@
 #pragma once
 
 #include "io/iodevice.h"
-#include "pos/taxmodel.h"
 #include "printer/fiscalprinter.h"
 
 #include <QList>
@@ -40,10 +39,6 @@ public:
     double zTotal = 0;
     int zNumber = 1;
     QList<double> taxRates;
-    // What readKlen sends back through receivedKlen.
-    QString klenText;
-    // The fiscal map setTaxRates found on the process-wide tax model, as a driver reads it.
-    QMap<int, double> programmedRates;
 
 signals:
     void received(QByteArray data) override;
@@ -159,21 +154,6 @@ public slots:
         record(QStringLiteral("getTaxRates()"));
         // The model lives in the thread that created the printer.
         QMetaObject::invokeMethod(taxModel, "setTaxList", Qt::AutoConnection, Q_ARG(QList<double>, taxRates));
-    }
-    void setTaxRates() override
-    {
-        record(QStringLiteral("setTaxRates()"));
-        programmedRates = TaxModel::one ? TaxModel::one->fiscalMap : QMap<int, double>();
-    }
-    void writeKlenCommand(QString command) override { record(QStringLiteral("writeKlenCommand(\"%1\")").arg(command)); }
-    void printKlen(QDateTime from, QDateTime to) override
-    {
-        record(QStringLiteral("printKlen(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
-    }
-    void readKlen(QDateTime from, QDateTime to) override
-    {
-        record(QStringLiteral("readKlen(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
-        emit receivedKlen(klenText);
     }
 
 private:

@@ -1,6 +1,6 @@
 // Saves pictures of the electronic journal form and the tax-group mapping form beside a fake printer.
 #include "database/baza.h"
-#include "fakefiscalprinter.h"
+#include "fakejournalprinter.h"
 #include "pos/taxmodel.h"
 #include "printer/fiscalprinterklenform.h"
 #include "printer/fiscalprintertaxform.h"
@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     query.exec(QStringLiteral("INSERT INTO tax (id, name, percent, tax_group, version) VALUES "
                               "(1, 'PDV 21%', 21, 0, 1), (2, 'PDV 7%', 7, 1, 1), (3, 'Oslobodjeno', 0, 2, 1)"));
 
-    FakeFiscalPrinter printer;
+    FakeJournalPrinter printer;
     printer.taxRates = { 21, 7, 0 };
     printer.klenText = QStringLiteral("KLEN  2026-12-17 08:00:00 - 2026-12-18 08:00:00\n"
                                       "FISKALNI RACUN            0001\n"

@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "fakefiscalprinter.h"
+#include "fakejournalprinter.h"
 #include "logcapture.h"
 #include "printer/fiscalprinterklenform.h"
 #include "registry/objectmodel.h"
@@ -114,7 +114,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, command);
         QFETCH(QString, call);
-        FakeFiscalPrinter printer;
+        FakeJournalPrinter printer;
         FiscalPrinterKlenForm form;
         form.connectPrinter(&printer);
         form.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(command);
@@ -127,7 +127,7 @@ private slots:
 
     void readsAppendToTheText()
     {
-        FakeFiscalPrinter printer;
+        FakeJournalPrinter printer;
         FiscalPrinterKlenForm form;
         form.connectPrinter(&printer);
         form.connectPrinter(&printer);
@@ -143,7 +143,7 @@ private slots:
 
     void textFromThePrinterThreadReachesTheEditor()
     {
-        auto *printer = new FakeFiscalPrinter;
+        auto *printer = new FakeJournalPrinter;
         printer->klenText = QStringLiteral("KLEN 0001\n");
         QThread thread;
         printer->moveToThread(&thread);
@@ -161,8 +161,8 @@ private slots:
 
     void anotherPrinterTakesTheEditorOver()
     {
-        FakeFiscalPrinter first;
-        FakeFiscalPrinter second;
+        FakeJournalPrinter first;
+        FakeJournalPrinter second;
         FiscalPrinterKlenForm form;
         form.connectPrinter(&first);
         form.connectPrinter(&second);
@@ -174,7 +174,7 @@ private slots:
     void withoutAPrinterTheButtonsDoNothing()
     {
         FiscalPrinterKlenForm form;
-        auto gone = std::make_unique<FakeFiscalPrinter>();
+        auto gone = std::make_unique<FakeJournalPrinter>();
         FiscalPrinterKlenForm orphan;
         orphan.connectPrinter(gone.get());
         gone.reset();
@@ -188,7 +188,7 @@ private slots:
 
     void printerIsFoundByPath()
     {
-        auto *printer = new FakeFiscalPrinter;
+        auto *printer = new FakeJournalPrinter;
         ObjectModel::instance()->registerObject(QStringLiteral("/fp-klen"), printer);
         auto *other = new QObject;
         ObjectModel::instance()->registerObject(QStringLiteral("/not-a-printer"), other);

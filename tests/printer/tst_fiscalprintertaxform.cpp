@@ -1,4 +1,4 @@
-#include "fakefiscalprinter.h"
+#include "fakejournalprinter.h"
 #include "logcapture.h"
 #include "pos/taxmodel.h"
 #include "printer/fiscalprintertaxform.h"
@@ -150,7 +150,7 @@ private slots:
     void showsBothTables()
     {
         installTaxes({ tax(1, "PDV 21%", 21, 0), tax(2, "PDV 7%", 7, 1) });
-        FakeFiscalPrinter printer;
+        FakeJournalPrinter printer;
         FiscalPrinterTaxForm form;
         QCOMPARE(view(form, "dbTax")->model(), TaxModel::one);
         QVERIFY(view(form, "dbTax")->isColumnHidden(4));
@@ -292,7 +292,7 @@ private slots:
         QFETCH(bool, programmed);
         QFETCH(QString, map);
         installTaxes(taxes);
-        FakeFiscalPrinter printer;
+        FakeJournalPrinter printer;
         FiscalPrinterTaxForm form;
         form.connectPrinter(&printer);
         form.connectPrinter(&printer);
@@ -316,7 +316,7 @@ private slots:
     void showsTheRatesThePrinterReports()
     {
         installTaxes({});
-        FakeFiscalPrinter printer;
+        FakeJournalPrinter printer;
         printer.taxRates = { 21, 7, 0 };
         FiscalPrinterTaxForm form;
         form.connectPrinter(&printer);
@@ -328,8 +328,8 @@ private slots:
     void anotherPrinterTakesTheRequestsOver()
     {
         installTaxes({ tax(1, "PDV", 21, 0) });
-        FakeFiscalPrinter first;
-        FakeFiscalPrinter second;
+        FakeJournalPrinter first;
+        FakeJournalPrinter second;
         FiscalPrinterTaxForm form;
         form.connectPrinter(&first);
         form.connectPrinter(&second);
