@@ -12,6 +12,12 @@ namespace {
 
 const QStringList taxFields { QStringLiteral("name"), QStringLiteral("percent"), QStringLiteral("tax_group") };
 
+// The tax model the view shows; null once it is gone.
+TaxModel *taxesOf(const QTableView *view)
+{
+    return qobject_cast<TaxModel *>(view->model());
+}
+
 } // namespace
 
 FiscalPrinterTaxForm::FiscalPrinterTaxForm(QWidget *parent)
@@ -57,8 +63,8 @@ void FiscalPrinterTaxForm::dbTaxSelected(const QModelIndex &index)
         return;
     }
     qCDebug(lcPrinter) << objectName() << "Odabran porez " << index.row();
-    auto *taxes = static_cast<TaxModel *>(ui->dbTax->model());
-    const Tax *tax = taxes->at(index.row());
+    TaxModel *taxes = taxesOf(ui->dbTax);
+    const Tax *tax = taxes ? taxes->at(index.row()) : nullptr;
     if (!tax)
         return;
     ui->dbTaxName->setText(tax->name());
@@ -80,8 +86,8 @@ void FiscalPrinterTaxForm::dbTaxSave()
         qCWarning(lcPrinter) << objectName() << "Odaberite poresku stopu iz liste za bazu podataka";
         return;
     }
-    auto *taxes = static_cast<TaxModel *>(ui->dbTax->model());
-    Tax *tax = taxes->at(selected.first().row());
+    TaxModel *taxes = taxesOf(ui->dbTax);
+    Tax *tax = taxes ? taxes->at(selected.first().row()) : nullptr;
     if (!tax)
         return;
     QVariantList before;
@@ -112,7 +118,9 @@ void FiscalPrinterTaxForm::on_getTaxRates_clicked()
 
 void FiscalPrinterTaxForm::on_setTaxRate_clicked()
 {
-    auto *taxes = static_cast<TaxModel *>(ui->dbTax->model());
+    TaxModel *taxes = taxesOf(ui->dbTax);
+    if (!taxes)
+        return;
     if (!taxes->generateFiscalMap()) {
         qCWarning(lcPrinter) << objectName() << "Fiskalne stope nisu ispravno mapirane";
         return;
