@@ -128,12 +128,23 @@ void Prompt::message(const QString &title, const QString &label, int timeout)
     ask(question);
 }
 
+QString Prompt::saveFile(const QString &title, const QString &folder, const QString &filter)
+{
+    Question question;
+    question.kind = SaveFile;
+    question.title = title;
+    question.value = folder;
+    question.filter = filter;
+    const Answer answer = ask(question);
+    return answer.accepted ? answer.text : QString();
+}
+
 QVariantMap Prompt::toMap(const Question &question)
 {
-    return { { QStringLiteral("kind"), int(question.kind) }, { QStringLiteral("title"), question.title },
-             { QStringLiteral("label"), question.label },    { QStringLiteral("value"), question.value },
-             { QStringLiteral("okText"), question.okText },  { QStringLiteral("cancelText"), question.cancelText },
-             { QStringLiteral("timeout"), question.timeout } };
+    return { { QStringLiteral("kind"), int(question.kind) },  { QStringLiteral("title"), question.title },
+             { QStringLiteral("label"), question.label },     { QStringLiteral("value"), question.value },
+             { QStringLiteral("okText"), question.okText },   { QStringLiteral("cancelText"), question.cancelText },
+             { QStringLiteral("timeout"), question.timeout }, { QStringLiteral("filter"), question.filter } };
 }
 
 Prompt::Answer Prompt::answerFromMap(const QVariantMap &map)
@@ -204,6 +215,17 @@ Prompt::Answer Prompt::askConsole(const Question &question)
         print(heading + question.label + QLatin1Char('\n'));
         answer.accepted = true;
         return answer;
+    case SaveFile: {
+        const QString filter = question.filter.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(question.filter);
+        print(question.title + filter + QStringLiteral(": "));
+        answer.text.clear();
+        // An empty line, as a closed dialog, names no file.
+        if (!readLine(&line) || line.trimmed().isEmpty())
+            return answer;
+        answer.accepted = true;
+        answer.text = line;
+        return answer;
+    }
     }
     return answer;
 }

@@ -9,17 +9,18 @@
 class Prompt
 {
 public:
-    enum Kind { Text, Secret, Confirm, Message };
+    enum Kind { Text, Secret, Confirm, Message, SaveFile };
 
     struct Question
     {
         Kind kind = Text;
         QString title;
         QString label;
-        QString value; // initial text of the answer field
+        QString value; // initial text of the answer field; SaveFile: the folder it opens in
         QString okText;
         QString cancelText;
         int timeout = 0; // Message only: closes by itself after this many ms; 0 waits for the user
+        QString filter; // SaveFile only: the file-name filter, as "*.txt"
     };
 
     struct Answer
@@ -42,6 +43,8 @@ public:
     static Answer secret(const QString &title, const QString &label);
     static bool confirm(const QString &title, const QString &label);
     static void message(const QString &title, const QString &label, int timeout = 0);
+    // The path of a file to write, or empty when the question was cancelled.
+    static QString saveFile(const QString &title, const QString &folder, const QString &filter);
 
     // The question and answer as maps, the form the dialog class of the widget library takes and gives.
     static QVariantMap toMap(const Question &question);

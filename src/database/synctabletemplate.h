@@ -133,6 +133,29 @@ public:
             endRemoveRows();
     }
 
+    // Puts the record in the row and id-map entry of its id, inside a model reset; the record it replaces is
+    // released. False, with a critical line, when no row holds that id.
+    bool replaceRow(T *record)
+    {
+        if (!record)
+            return false;
+        const int id = record->id();
+        Record *held = idMap.value(id);
+        const int row = held ? rows.indexOf(held) : -1;
+        if (row < 0) {
+            qCCritical(lcDatabase) << objectName() << " not found... unable to replace row " << id;
+            return false;
+        }
+        beginResetModel();
+        record->registerObserver(this);
+        rows[row] = record;
+        idMap.insert(id, record);
+        endResetModel();
+        if (held != record)
+            releaseRecords({ held });
+        return true;
+    }
+
     // The rows it replaces are released; those another holder still holds live on.
     void setMap(QMap<int, Record *> map) { releaseRecords(replaceRows(map)); }
 

@@ -2,6 +2,7 @@
 
 #include "core/prompt.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMetaType>
@@ -36,6 +37,19 @@ QVariantMap PromptDialog::ask(const QVariantMap &map)
         dialog.setTextEchoMode(kind == Prompt::Secret ? QLineEdit::Password : QLineEdit::Normal);
         answer.insert(QStringLiteral("accepted"), dialog.exec() == QDialog::Accepted);
         answer.insert(QStringLiteral("text"), dialog.textValue());
+        return answer;
+    }
+
+    if (kind == Prompt::SaveFile) {
+        // The widget library's own save dialog, with no parent.
+        QFileDialog dialog(nullptr, title, map.value(QStringLiteral("value")).toString(),
+                           map.value(QStringLiteral("filter")).toString());
+        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        answer.insert(QStringLiteral("accepted"), accepted);
+        answer.insert(QStringLiteral("text"), accepted ? dialog.selectedFiles().constFirst() : QString());
         return answer;
     }
 

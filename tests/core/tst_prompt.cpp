@@ -48,6 +48,11 @@ private slots:
         QTest::newRow("confirm no") << Prompt::Confirm << "" << QByteArray("n\n") << false << "";
         QTest::newRow("confirm, end of input") << Prompt::Confirm << "" << QByteArray() << false << "";
         QTest::newRow("message reads nothing") << Prompt::Message << "" << QByteArray() << true << "";
+        QTest::newRow("save file") << Prompt::SaveFile << "/tmp" << QByteArray("/tmp/zurnal.txt\n") << true
+                                   << "/tmp/zurnal.txt";
+        QTest::newRow("save file, empty line names none")
+            << Prompt::SaveFile << "/tmp" << QByteArray("  \n") << false << "";
+        QTest::newRow("save file, end of input") << Prompt::SaveFile << "/tmp" << QByteArray() << false << "";
     }
     void consoleAnswers()
     {
@@ -103,6 +108,25 @@ private slots:
         QCOMPARE(asked.at(3).timeout, 10000);
     }
 
+    void saveFileGivesThePathOrNothing()
+    {
+        QList<Prompt::Question> asked;
+        bool accept = true;
+        Prompt::setHandler([&](const Prompt::Question &question) {
+            asked.append(question);
+            return Prompt::Answer { accept, QStringLiteral("/tmp/zurnal.txt") };
+        });
+        QCOMPARE(Prompt::saveFile(QStringLiteral("Sacuvaj"), QString(), QStringLiteral("*.txt")),
+                 QStringLiteral("/tmp/zurnal.txt"));
+        accept = false;
+        QCOMPARE(Prompt::saveFile(QStringLiteral("Sacuvaj"), QString(), QStringLiteral("*.txt")), QString());
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(0).kind, Prompt::SaveFile);
+        QCOMPARE(asked.at(0).title, QStringLiteral("Sacuvaj"));
+        QCOMPARE(asked.at(0).filter, QStringLiteral("*.txt"));
+        QVERIFY(asked.at(0).value.isEmpty());
+    }
+
     void questionTravelsAsAMap()
     {
         Prompt::Question question;
@@ -113,11 +137,13 @@ private slots:
         question.okText = QStringLiteral("potvrdi");
         question.cancelText = QStringLiteral("odustani");
         question.timeout = 5;
+        question.filter = QStringLiteral("*.txt");
         const QVariantMap map = Prompt::toMap(question);
         QCOMPARE(map.value("kind").toInt(), int(Prompt::Secret));
         QCOMPARE(map.value("okText").toString(), QStringLiteral("potvrdi"));
         QCOMPARE(map.value("cancelText").toString(), QStringLiteral("odustani"));
         QCOMPARE(map.value("timeout").toInt(), 5);
+        QCOMPARE(map.value("filter").toString(), QStringLiteral("*.txt"));
         const Prompt::Answer answer = Prompt::answerFromMap({ { "accepted", true }, { "text", "x" } });
         QVERIFY(answer.accepted);
         QCOMPARE(answer.text, QStringLiteral("x"));

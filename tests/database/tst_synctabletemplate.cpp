@@ -362,6 +362,39 @@ private slots:
         QCOMPARE(table.rowCount(), 1);
     }
 
+    void replaceRowTakesTheRowOfItsId()
+    {
+        SubjectTable table;
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.add(new TracedSubject(3, QStringLiteral("a")));
+        Subject *held = new TracedSubject(4, QStringLiteral("b"));
+        table.add(held);
+        table.add(new TracedSubject(5, QStringLiteral("c")));
+        QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+        s_destroyed = 0;
+
+        QVERIFY(table.replaceRow(held));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(s_destroyed, 0);
+        QCOMPARE(held->observerCount(), 1);
+
+        auto *fresh = new TracedSubject(4, QStringLiteral("novo"));
+        QVERIFY(table.replaceRow(fresh));
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(s_destroyed, 1);
+        QCOMPARE(table.at(1), fresh);
+        QCOMPARE(table.idMap.value(4), fresh);
+        QCOMPARE(ids(table.rows), QStringList({ "3", "4", "5" }));
+
+        LogCapture log;
+        auto *stranger = new TracedSubject(9, QStringLiteral("x"));
+        QVERIFY(!table.replaceRow(stranger));
+        QVERIFY(log.contains(QStringLiteral("\"SubjectTable\"  not found... unable to replace row  9"), QtCriticalMsg));
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(ids(table.rows), QStringList({ "3", "4", "5" }));
+        delete stranger;
+    }
+
     void removeIdAnnouncesOneRemoval()
     {
         SubjectTable table;

@@ -3,10 +3,13 @@
 #include "gui/promptdialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -115,6 +118,40 @@ private slots:
         });
         QCOMPARE(Prompt::confirm(QStringLiteral("Izlaz"), QStringLiteral("Zatvoriti program?")), yes);
         QCOMPARE(text, QStringLiteral("Zatvoriti program?"));
+    }
+
+    void saveFile_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("a file named") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void saveFile()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("zurnal.txt"));
+        QString title;
+        QStringList filters;
+        QString opensIn;
+        bool saves = false;
+        whenDialogOpens([&](QWidget *widget) {
+            auto *dialog = qobject_cast<QFileDialog *>(widget);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            opensIn = dialog->directory().absolutePath();
+            saves = dialog->acceptMode() == QFileDialog::AcceptSave;
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, accept ? "accept" : "reject");
+        });
+        const QString chosen
+            = Prompt::saveFile(QStringLiteral("Sacuvaj elektronski zurnal"), folder.path(), QStringLiteral("*.txt"));
+        QCOMPARE(title, QStringLiteral("Sacuvaj elektronski zurnal"));
+        QCOMPARE(filters, QStringList { QStringLiteral("*.txt") });
+        QCOMPARE(opensIn, QDir(folder.path()).absolutePath());
+        QVERIFY(saves);
+        QCOMPARE(chosen, accept ? path : QString());
     }
 
     void messageClosesItselfAfterItsTimeout()
