@@ -33,6 +33,8 @@
 #include "io/protocols/portmux.h"
 #include "io/protocols/tildeprotocol.h"
 #include "io/stock.h"
+#include "network/bookingcomcrawler.h"
+#include "network/cashablewebreader.h"
 #include "network/htmlformparser.h"
 #include "network/trackandtrace.h"
 #include "network/webreader.h"
@@ -83,6 +85,7 @@ void Network::registerObjects()
                   &DeviceImitator::staticMetaObject, &SerialPort::staticMetaObject });
     registerAll({ &WebReader::staticMetaObject, &HtmlFormParser::staticMetaObject, &WebReaderForm::staticMetaObject,
                   &TrackAndTrace::staticMetaObject });
+    registerAll({ &CashableWebReader::staticMetaObject, &BookingComCrawler::staticMetaObject });
 }
 
 void Raspberry::registerObjects()

@@ -122,7 +122,7 @@ void CashableWebReader::store(QByteArray data, QString url)
         query.bindValue(QStringLiteral(":pData"), pack(data));
     }
     if (!query.exec()) {
-        qCCritical(lcNetwork).noquote() << objectName() << "greska cuvanja stranice u bazu" << query.executedQuery()
+        qCCritical(lcNetwork).noquote() << objectName() << "greska cuvanja stranice u bazu" << query.lastQuery()
                                         << query.lastError().text();
     }
 }
@@ -137,7 +137,7 @@ void CashableWebReader::mark(QString url)
     query.prepare(QString::fromLatin1(markStatement));
     query.bindValue(QStringLiteral(":pUrl"), url);
     if (!query.exec()) {
-        qCCritical(lcNetwork).noquote() << objectName() << "greska oznacavanja stranice u bazu" << query.executedQuery()
+        qCCritical(lcNetwork).noquote() << objectName() << "greska oznacavanja stranice u bazu" << query.lastQuery()
                                         << query.lastError().text();
     }
 }
