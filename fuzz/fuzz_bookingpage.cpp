@@ -5,11 +5,14 @@
 
 namespace {
 
-void checkScan(const QByteArray &page, const BookingPage::Scan &scan, const QByteArray &marker)
+// A link scan goes on after each link's end, a country list after each link's closing quote, so country
+// links may share the end of a name that holds another link.
+void checkScan(const QByteArray &page, const BookingPage::Scan &scan, const QByteArray &marker, bool strict)
 {
     int previous = -1;
     for (const BookingPage::Link &link : scan.links) {
-        require(link.end > previous && link.end < page.size(), "a link end out of order or outside the page");
+        require((strict ? link.end > previous : link.end >= previous) && link.end < page.size(),
+                "a link end out of order or outside the page");
         require(link.path.startsWith(marker), "a link that does not start with its marker");
         require(link.path.size() <= page.size(), "a link longer than the page");
         previous = link.end;
@@ -30,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                     { "/hotel/", 10 } };
     for (const auto &marker : markers) {
         const BookingPage::Scan scan = BookingPage::scanLinks(page, marker.first, marker.second);
-        checkScan(page, scan, marker.first);
+        checkScan(page, scan, marker.first, true);
         for (const BookingPage::Link &link : scan.links) {
             require(BookingPage::headingGroup(page, link.end).size() <= page.size(), "a heading larger than the page");
             require(BookingPage::boldGroup(page, link.end).size() <= page.size(), "a bold text larger than the page");
@@ -39,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const BookingPage::ContinentList &list : BookingPage::continentLists(page)) {
         require(list.list.size() <= page.size(), "a country list larger than the page");
-        checkScan(list.list, BookingPage::countryLinks(list.list), "/destination/country/");
+        checkScan(list.list, BookingPage::countryLinks(list.list), "/destination/country/", false);
     }
 
     bool complete = true;
