@@ -138,14 +138,20 @@ private slots:
         QVERIFY(exec(QStringLiteral("ALTER TABLE translation RENAME TO translation_away")));
         LogCapture log;
         DBTranslator translator;
-        QVERIFY(log.contains(QStringLiteral("translation table not found"), QtWarningMsg));
-        QCOMPARE(translate(translator, "Save"), QStringLiteral("Sâvê"));
-        QVERIFY(log.contains(QStringLiteral("no such table"), QtWarningMsg));
-        // The failed append is logged once; the text is not tried again.
+        const bool notFound = log.contains(QStringLiteral("translation table not found"), QtWarningMsg);
+        log.clear();
+        const QString first = translate(translator, "Save");
+        // The request and the refused append, each with a warning.
         const int warnings = log.count(QString(), QtWarningMsg);
-        QCOMPARE(translate(translator, "Save"), QStringLiteral("Sâvê"));
-        QCOMPARE(log.count(QString(), QtWarningMsg), warnings);
+        log.clear();
+        const QString second = translate(translator, "Save");
         QVERIFY(exec(QStringLiteral("ALTER TABLE translation_away RENAME TO translation")));
+        QVERIFY(notFound);
+        QCOMPARE(first, QStringLiteral("Sâvê"));
+        QCOMPARE(warnings, 2);
+        // Not tried again.
+        QCOMPARE(second, QStringLiteral("Sâvê"));
+        QVERIFY(log.messages().isEmpty());
         QCOMPARE(rows(), 2);
     }
 
