@@ -10,11 +10,9 @@ kasa_install "${KASA_PACKAGES[@]}" clang
 
 seconds=${1:-60}
 build=build-fuzz
-targets=(tilde tildev1 bisync portmux wspayload configtext sqlscript acceptlist)
+targets=(tilde tildev1 bisync portmux wspayload configtext sqlscript acceptlist httprequest bookingpage)
 # Past the 64 KiB frame bounds of the readers, so that their overflow paths are reached.
 max_len=$((256 * 1024))
-# The page parsers of the network folder.
-targets+=(bookingpage)
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 kasa_configure -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

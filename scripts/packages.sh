@@ -3,10 +3,10 @@ KASA_PACKAGES=(
     cmake g++ make ccache pkg-config sqlite3
     qtbase5-dev libqt5serialport5-dev libqt5websockets5-dev qtmultimedia5-dev zlib1g-dev
     libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools qttools5-dev
-    libxlsxwriter-dev libpigpiod-if-dev
+    libxlsxwriter-dev libpigpiod-if-dev libqt5svg5
 )
 # What ./test.sh uses; fuzz/run.sh and the screenshot scripts install their own (clang, Xvfb).
-KASA_TEST_PACKAGES=(mariadb-server mariadb-client socat clang-format unzip openssl)
+KASA_TEST_PACKAGES=(mariadb-server mariadb-client socat clang-format unzip openssl curl poppler-utils)
 
 kasa_install() {
     local missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the demos and saves pictures of them: the shell (main window with its page stack and tool bars,
-# the message logger page, the page tool bar) and the device panels and tools (communication monitor,
-# activity lamps, keypad, stock and display panels, CRC calculator). Usage: scripts/screenshot.sh [output folder]
+# the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
+# and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
+# CRC calculator). Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh

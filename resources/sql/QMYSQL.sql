@@ -276,10 +276,10 @@ CREATE TABLE `document_type` (
 
 CREATE TABLE `fiscal_closure` (
   `id` bigint(20) NOT NULL AUTO_INCREMENT,
-  `closure` int(11) NOT NULL,
-  `total` decimal(10,2) NOT NULL,
+  `closure` int(11) NOT NULL DEFAULT 0,
+  `total` decimal(10,2) NOT NULL DEFAULT 0,
   `started_at` datetime DEFAULT NULL,
-  `closed_at` datetime NOT NULL,
+  `closed_at` datetime DEFAULT NULL,
   PRIMARY KEY (`id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin;
 
@@ -370,6 +370,21 @@ CREATE TABLE `item_property` (
   KEY `name` (`name`),
   KEY `value` (`value`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8 COLLATE=utf8_bin;
+
+CREATE TABLE `item_stock` (
+  `id` int(11) NOT NULL AUTO_INCREMENT,
+  `subject_id` int(11) NOT NULL,
+  `item_id` int(11) NOT NULL,
+  `size` varchar(20) DEFAULT NULL,
+  `color` varchar(50) DEFAULT NULL,
+  `quantity` decimal(10,2) NOT NULL,
+  `version` int(11) DEFAULT NULL,
+  PRIMARY KEY (`id`),
+  UNIQUE KEY `stock_item_subject_unq` (`item_id`,`subject_id`,`size`,`color`),
+  KEY `item_stock_subject_id` (`subject_id`),
+  CONSTRAINT `item_stock_item_id_fk` FOREIGN KEY (`item_id`) REFERENCES `item` (`id`) ON DELETE CASCADE ON UPDATE CASCADE,
+  CONSTRAINT `item_stock_subject_id_fk` FOREIGN KEY (`subject_id`) REFERENCES `subject` (`id`) ON DELETE CASCADE ON UPDATE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `measure` (
   `id` int(11) NOT NULL AUTO_INCREMENT,

@@ -180,8 +180,11 @@ CREATE TABLE "document" (
   "note" VARCHAR(4000) DEFAULT NULL,
   "status" VARCHAR(20) DEFAULT NULL,
   "fiscal_id" INTEGER DEFAULT NULL,
+  "fiscal_closure_id" INTEGER DEFAULT NULL REFERENCES "fiscal_closure" ("id") ON DELETE SET NULL ON UPDATE CASCADE,
   "remote_id" INTEGER DEFAULT NULL
 );
+;
+CREATE INDEX "document_fiscal_closure_id" ON "document" ("fiscal_closure_id");
 ;
 CREATE INDEX "document_code" ON "document" ("code");
 ;
@@ -207,6 +210,7 @@ CREATE TABLE "document_item" (
   "id" INTEGER PRIMARY KEY,
   "pid" INTEGER DEFAULT NULL,
   "document_id" INTEGER NOT NULL REFERENCES "document" ("id") ON DELETE CASCADE ON UPDATE CASCADE,
+  "item_stock_id" INTEGER DEFAULT NULL,
   "item_id" INTEGER DEFAULT NULL,
   "size" VARCHAR(20) DEFAULT NULL,
   "color" VARCHAR(50) DEFAULT NULL,
@@ -225,6 +229,8 @@ CREATE INDEX "document_item_item_id" ON "document_item" ("item_id");
 CREATE INDEX "document_item_document_id" ON "document_item" ("document_id");
 ;
 CREATE INDEX "document_item_pid" ON "document_item" ("pid");
+;
+CREATE INDEX "document_item_item_stock_id" ON "document_item" ("item_stock_id");
 ;
 CREATE INDEX "document_item_tax_id" ON "document_item" ("tax_id");
 ;
@@ -247,7 +253,7 @@ CREATE TABLE "document_type" (
   "id" INTEGER PRIMARY KEY,
   "name" VARCHAR(45) NOT NULL,
   "type" VARCHAR(45) NOT NULL,
-  "client" INTEGER NOT NULL,
+  "customer" INTEGER NOT NULL,
   "stock" INTEGER NOT NULL,
   "payment" INTEGER NOT NULL,
   "code" INTEGER NOT NULL,
@@ -256,7 +262,6 @@ CREATE TABLE "document_type" (
   "sync" INTEGER NOT NULL,
   "contact" INTEGER DEFAULT 0,
   "installment" INTEGER DEFAULT 0,
-  "guarantor" INTEGER DEFAULT 0,
   "price" INTEGER DEFAULT 0,
   "note" VARCHAR(4000) DEFAULT NULL,
   "active" INTEGER DEFAULT 0
@@ -264,10 +269,10 @@ CREATE TABLE "document_type" (
 ;
 CREATE TABLE "fiscal_closure" (
   "id" INTEGER PRIMARY KEY,
-  "closure" INTEGER NOT NULL,
-  "total" DECIMAL(10,2) NOT NULL,
+  "closure" INTEGER NOT NULL DEFAULT 0,
+  "total" DECIMAL(10,2) NOT NULL DEFAULT 0,
   "started_at" DATETIME DEFAULT NULL,
-  "closed_at" DATETIME NOT NULL
+  "closed_at" DATETIME DEFAULT NULL
 );
 ;
 CREATE TABLE "installment" (
@@ -437,6 +442,7 @@ CREATE TABLE "payment" (
   "id" INTEGER PRIMARY KEY,
   "document_id" INTEGER NOT NULL REFERENCES "document" ("id") ON DELETE CASCADE ON UPDATE CASCADE,
   "terminal_id" INTEGER DEFAULT NULL REFERENCES "payment_terminal" ("id"),
+  "guarantor_id" INTEGER DEFAULT NULL REFERENCES "subject" ("id") ON DELETE RESTRICT ON UPDATE RESTRICT,
   "payment_type_id" INTEGER NOT NULL REFERENCES "payment_type" ("id"),
   "type" INTEGER NOT NULL,
   "received" DECIMAL(10,2) DEFAULT NULL,
@@ -447,6 +453,8 @@ CREATE TABLE "payment" (
 CREATE INDEX "payment_document_id" ON "payment" ("document_id");
 ;
 CREATE INDEX "payment_terminal_id" ON "payment" ("terminal_id");
+;
+CREATE INDEX "payment_guarantor_id" ON "payment" ("guarantor_id");
 ;
 CREATE INDEX "payment_payment_type_id" ON "payment" ("payment_type_id");
 ;
@@ -467,8 +475,10 @@ CREATE TABLE "payment_type" (
   "terminal" INTEGER NOT NULL DEFAULT 0,
   "reference" INTEGER NOT NULL DEFAULT 0,
   "client" INTEGER NOT NULL DEFAULT 0,
+  "guarantor" INTEGER NOT NULL DEFAULT 0,
   "contact" INTEGER NOT NULL DEFAULT 0,
   "installment" INTEGER NOT NULL DEFAULT 0,
+  "change" INTEGER NOT NULL DEFAULT 0,
   "remote_id" INTEGER DEFAULT NULL
 );
 ;

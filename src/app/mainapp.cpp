@@ -75,6 +75,7 @@ void MainApp::registerObjects()
 {
     ObjectModel *model = ObjectModel::instance();
     Core::registerObjects();
+    Lime::registerObjects();
     Network::registerObjects();
     model->registerMetaObject(&WebSocket::staticMetaObject);
     model->registerMetaObject(&WebSocketServer::staticMetaObject);

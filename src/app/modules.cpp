@@ -1,13 +1,18 @@
 #include "modules.h"
 
+#include "app/toolsmenu.h"
 #include "core/coremessagehandler.h"
 #include "core/messagehandler.h"
 #include "core/timer.h"
 #include "core/timerat.h"
 #include "gui/filesystemwatcher.h"
+#include "gui/genericwidget.h"
 #include "gui/hboxlayout.h"
+#include "gui/helpmenu.h"
 #include "gui/messageloggerform.h"
 #include "gui/messagepopupform.h"
+#include "gui/objectexplorer.h"
+#include "gui/report/limereportmenu.h"
 #include "gui/resourcebrowser.h"
 #include "gui/soundeffect.h"
 #include "gui/splitter.h"
@@ -35,8 +40,14 @@
 #include "io/stock.h"
 #include "network/bookingcomcrawler.h"
 #include "network/cashablewebreader.h"
+#include "network/fileuploader.h"
 #include "network/htmlformparser.h"
+#include "network/httpmessageserver.h"
+#include "network/httpserver.h"
+#include "network/smsgatewayform.h"
+#include "network/tmobilesms.h"
 #include "network/trackandtrace.h"
+#include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
 #include "registry/objectmodel.h"
@@ -76,6 +87,13 @@ void Core::registerObjects()
                   &TextDisplayIP::staticMetaObject,
                   &HIDKeyboard::staticMetaObject });
     registerAll({ &FileSystemWatcher::staticMetaObject, &ResourceBrowser::staticMetaObject });
+    registerAll({ &ObjectExplorer::staticMetaObject, &GenericWidget::staticMetaObject, &ToolsMenu::staticMetaObject,
+                  &HelpMenu::staticMetaObject });
+}
+
+void Lime::registerObjects()
+{
+    registerAll({ &LimeReportMenu::staticMetaObject });
 }
 
 void Network::registerObjects()
@@ -86,6 +104,9 @@ void Network::registerObjects()
     registerAll({ &WebReader::staticMetaObject, &HtmlFormParser::staticMetaObject, &WebReaderForm::staticMetaObject,
                   &TrackAndTrace::staticMetaObject });
     registerAll({ &CashableWebReader::staticMetaObject, &BookingComCrawler::staticMetaObject });
+    registerAll({ &HttpServer::staticMetaObject, &HttpMessageServer::staticMetaObject, &TMobileSMS::staticMetaObject,
+                  &SMSGatewayForm::staticMetaObject, &FileUploader::staticMetaObject });
+    registerAll({ &Updater::staticMetaObject });
 }
 
 void Raspberry::registerObjects()

@@ -5,6 +5,10 @@ namespace Core {
 void registerObjects();
 }
 
+namespace Lime {
+void registerObjects();
+}
+
 namespace Network {
 void registerObjects();
 }

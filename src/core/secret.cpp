@@ -8,7 +8,7 @@ bool isSecretName(const QString &name)
     static const QSet<QString> words
         = { QStringLiteral("password"), QStringLiteral("passwd"), QStringLiteral("pass"),  QStringLiteral("pwd"),
             QStringLiteral("lozinka"),  QStringLiteral("secret"), QStringLiteral("token"), QStringLiteral("pin"),
-            QStringLiteral("key"),      QStringLiteral("apikey") };
+            QStringLiteral("key"),      QStringLiteral("apikey"), QStringLiteral("login") };
     // Words of the name: "dbPassword" and "db_password" both give "db" and "password".
     // Most names hold none of the words at all: no need to split them.
     const QString lower = name.toLower();

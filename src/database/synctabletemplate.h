@@ -221,7 +221,8 @@ public:
                 continue;
             if (jobMonitor)
                 jobMonitor->nextTask(QString());
-            const auto found = previous.find(record->id());
+            // By the snapshot's key: a model may file its rows under another key than their id.
+            const auto found = previous.find(it.key());
             if (found == previous.end()) {
                 insertQueue.append(record);
                 continue;

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "database/sqlquery.h"
 #include "network/cashablewebreader.h"
-#include "network/lettercode.h"
+#include "network/smsgateway.h"
 #include "network/location.h"
 #include "network/networklog.h"
 

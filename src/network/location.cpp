@@ -3,7 +3,7 @@
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "network/bookingpage.h"
-#include "network/lettercode.h"
+#include "network/smsgateway.h"
 #include "network/networklog.h"
 
 #include <QSqlError>

@@ -1,6 +1,8 @@
 #include "webreader.h"
 #include "network/networklog.h"
 
+#include "core/secret.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +59,19 @@ WebReader::WebReader(QObject *parent)
 
 WebReader::~WebReader() = default;
 
+void WebReader::hideInLog(const QString &secret)
+{
+    if (!secret.isEmpty() && !m_hidden.contains(secret))
+        m_hidden.append(secret);
+}
+
+QString WebReader::shownInLog(QString text) const
+{
+    for (const QString &secret : m_hidden)
+        text.replace(secret, maskedSecret(secret));
+    return text;
+}
+
 void WebReader::setTimeout(int timeout)
 {
     if (m_timeout == timeout)
@@ -96,7 +111,7 @@ QNetworkReply *WebReader::track(QNetworkReply *reply, quint64 request, int redir
         connect(reply, &QNetworkReply::finished, silence, &QTimer::stop);
         connect(silence, &QTimer::timeout, this, [this, reply] {
             qCWarning(lcNetwork) << objectName() << "No answer within" << m_timeout << "ms, request aborted"
-                                 << reply->url().toString();
+                                 << shownInLog(reply->url().toString());
             reply->abort();
         });
         silence->start();
@@ -106,7 +121,7 @@ QNetworkReply *WebReader::track(QNetworkReply *reply, quint64 request, int redir
 
 QNetworkReply *WebReader::sendGet(const QString &url, quint64 request, int redirects)
 {
-    qCDebug(lcNetwork) << objectName() << "GET  " << url;
+    qCDebug(lcNetwork) << objectName() << "GET  " << shownInLog(url);
     setUrl(url);
     loadCookie();
     return track(m_manager->get(m_request), request, redirects);
@@ -114,7 +129,7 @@ QNetworkReply *WebReader::sendGet(const QString &url, quint64 request, int redir
 
 QNetworkReply *WebReader::sendPost(const QString &url, const QByteArray &data, quint64 request)
 {
-    qCDebug(lcNetwork) << objectName() << "POST " << url;
+    qCDebug(lcNetwork) << objectName() << "POST " << shownInLog(url);
     setUrl(url);
     loadCookie();
     m_request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -133,7 +148,7 @@ void WebReader::post(QString url, QByteArray data)
 
 bool WebReader::upload(QString adr, QString filename)
 {
-    qCDebug(lcNetwork) << objectName() << "uploading " << filename << " @ " << adr;
+    qCDebug(lcNetwork) << objectName() << "uploading " << filename << " @ " << shownInLog(adr);
     auto *file = new QFile(filename);
     if (!file->open(QIODevice::ReadOnly)) {
         // Nothing is sent; the receivers of replyFinished still learn of the failure.
@@ -264,11 +279,11 @@ void WebReader::processReply(QNetworkReply *reply)
         const int redirects = reply->property(redirectsProperty).toInt();
         if (redirects >= maxRedirects) {
             qCWarning(lcNetwork) << objectName() << "More than" << maxRedirects << "redirects in a row, stopped at"
-                                 << reply->url().toString();
+                                 << shownInLog(reply->url().toString());
             reply->setProperty(tooManyRedirectsProperty, true);
         } else {
             const QUrl target = reply->url().resolved(redirect);
-            qCDebug(lcNetwork) << "<< Redirect Url:" << target.toString();
+            qCDebug(lcNetwork) << "<< Redirect Url:" << shownInLog(target.toString());
             sendGet(target.toString(), reply->property(requestProperty).toULongLong(), redirects + 1);
             reply->deleteLater();
             return;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSslError>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,6 +36,9 @@ public:
     int timeout() const { return m_timeout; }
 
     QNetworkAccessManager *networkManager() const { return m_manager; }
+
+    // A text (a token in an address) that the reader's log lines show as its length only.
+    void hideInLog(const QString &secret);
 
 signals:
     void replyFinished(QNetworkReply *reply);
@@ -64,6 +68,7 @@ private:
     // Runs the send with a new request number and waits for that request's final reply.
     QNetworkReply *waitFor(const std::function<void(quint64)> &send);
     void setUrl(const QString &url);
+    QString shownInLog(QString text) const;
 
     QNetworkAccessManager *m_manager = nullptr;
     QNetworkRequest m_request;
@@ -74,4 +79,5 @@ private:
     QHash<QNetworkReply *, QPointer<QFile>> m_uploads;
     quint64 m_nextRequest = 0;
     int m_timeout = 60000;
+    QStringList m_hidden;
 };

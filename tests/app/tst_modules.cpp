@@ -12,6 +12,7 @@ private slots:
     void initTestCase()
     {
         Core::registerObjects();
+        Lime::registerObjects();
         Network::registerObjects();
         Raspberry::registerObjects();
         Multimedia::registerObjects();
@@ -26,6 +27,9 @@ private slots:
         QVERIFY(classes.contains(QStringLiteral("FileSystemWatcher")));
         QVERIFY(classes.contains(QStringLiteral("ResourceBrowser")));
         QVERIFY(classes.contains(QStringLiteral("SoundEffect")));
+        for (const char *name : { "ObjectExplorer", "GenericWidget", "ToolsMenu", "HelpMenu", "LimeReportMenu" })
+            QVERIFY2(classes.contains(QString::fromLatin1(name)), name);
+        QVERIFY(classes.contains(QStringLiteral("Updater")));
         for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
             QObject *object = ObjectModel::newObject(it.key());
             QVERIFY2(object, qPrintable(it.key()));

@@ -26,6 +26,7 @@ private slots:
         QTest::newRow("key") << "key" << true;
         QTest::newRow("secret") << "client_secret" << true;
         QTest::newRow("key inside a word") << "keyboard" << false;
+        QTest::newRow("login, number and password") << "login" << true;
         QTest::newRow("key at the end of a word") << "monkey" << false;
     }
 

@@ -41,6 +41,7 @@ const QStringList commonTables { "access",
                                  "item_group",
                                  "item_log",
                                  "item_property",
+                                 "item_stock",
                                  "measure",
                                  "migration",
                                  "object",
@@ -65,7 +66,7 @@ const QStringList commonTables { "access",
                                  "variable",
                                  "variable_record" };
 const QStringList mysqlOnlyTables { "bank", "document_contact", "object_graph" };
-const QStringList sqliteOnlyTables { "contact", "item_stock" };
+const QStringList sqliteOnlyTables { "contact" };
 
 QStringList expectedTables(const QString &driver)
 {

@@ -9,12 +9,15 @@
 #include "gui/digitaloutputform.h"
 #include "gui/exporttableview.h"
 #include "gui/flowlayout.h"
+#include "gui/genericwidget.h"
 #include "gui/hboxlayout.h"
 #include "gui/messageloggerform.h"
 #include "gui/numpadform.h"
 #include "gui/numpadlineedit.h"
+#include "gui/objectexplorer.h"
 #include "gui/progressbardelegate.h"
 #include "gui/progressspinboxdelegate.h"
+#include "gui/report/reportdesigner.h"
 #include "gui/splitter.h"
 #include "gui/stackedwidget.h"
 #include "gui/tabwidget.h"
@@ -30,6 +33,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -141,6 +146,47 @@ int main(int argc, char **argv)
         form.show();
         settle();
         save(&form, out + QStringLiteral("/flowlayout.png"));
+    }
+    {
+        // The inspector of one object, and the explorer with the main window chosen.
+        GenericWidget *inspector = new GenericWidget;
+        inspector->assignObject(amount);
+        inspector->resize(900, 560);
+        inspector->show();
+        settle();
+        save(inspector, out + QStringLiteral("/inspector.png"));
+        inspector->close();
+
+        ObjectExplorer explorer;
+        explorer.findChild<QLineEdit *>(QStringLiteral("filter"))->setText(QStringLiteral("/gui"));
+        auto *list = explorer.findChild<QListView *>(QStringLiteral("objekat"));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        explorer.show();
+        settle();
+        save(&explorer, out + QStringLiteral("/objectexplorer.png"));
+    }
+    {
+        // The template editor on a small invoice.
+        LimeReport::ReportDesigner designer;
+        designer.setText(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<report title=\"Racun\">\n"
+                           "  <page size=\"A5\" orientation=\"portrait\" margin=\"10\"/>\n"
+                           "  <dataset name=\"items\">SELECT name, quantity, price FROM document_item\n"
+                           "    WHERE document_id = :document ORDER BY id</dataset>\n"
+                           "  <header><![CDATA[<p>Racun broj ${number}</p>]]></header>\n"
+                           "  <body>\n"
+                           "    <html><![CDATA[<table width=\"100%\">]]></html>\n"
+                           "    <repeat dataset=\"items\"><![CDATA[<tr><td>${items.name}</td>\n"
+                           "      <td align=\"right\">${items.quantity} x ${items.price}</td></tr>]]></repeat>\n"
+                           "    <html><![CDATA[</table>]]></html>\n"
+                           "  </body>\n"
+                           "  <footer><![CDATA[<p align=\"right\">Strana ${page}/${pages}</p>]]></footer>\n"
+                           "</report>\n"));
+        designer.check();
+        designer.show();
+        settle();
+        save(&designer, out + QStringLiteral("/reportdesigner.png"));
     }
     delete window;
 

@@ -1,6 +1,8 @@
 // Shows the web reader test form and the form reader's field window against a loopback server and saves
 // pictures of them.
 #include "network/htmlformparser.h"
+#include "network/smsgatewayform.h"
+#include "network/telenorsms.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
 #include "registry/objectmodel.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using Screenshot::add;
@@ -55,7 +58,19 @@ int main(int argc, char **argv)
             save(widget, out + QStringLiteral("/htmlformparser.png"));
     }
 
+    auto *gateway = add<TelenorSMS>(QStringLiteral("/sms"), QStringLiteral("sms"));
+    gateway->setSmsSize(120);
+    gateway->setDefaultNumber(QStringLiteral("067111222"));
+    auto *smsForm = new SMSGatewayForm;
+    QMetaObject::invokeMethod(smsForm, "setViewee", Q_ARG(QString, QStringLiteral("/sms")));
+    smsForm->findChild<QPlainTextEdit *>(QStringLiteral("sms"))
+        ->setPlainText(QStringLiteral("Rampa 2 je otvorena rucno u 09:27, smjena jutro."));
+    smsForm->show();
+    settle();
+    save(smsForm, out + QStringLiteral("/smsgatewayform.png"));
+
     qDeleteAll(QApplication::topLevelWidgets());
+    delete gateway;
     delete parser;
     delete reader;
     return 0;

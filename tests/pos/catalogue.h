@@ -2,9 +2,11 @@
 
 #include "pos/discountmodel.h"
 #include "pos/itemmodel.h"
+#include "pos/subjectmodel.h"
 #include "pos/taxmodel.h"
 #include "testdatabase.h"
 
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -16,6 +18,7 @@ inline void resetCatalogue()
     delete ItemModel::one;
     delete TaxModel::one;
     delete DiscountModel::one;
+    delete SubjectModel::one;
 }
 
 // A fresh, open database of the driver in the current row's column "driver". Null when the row is skipped
@@ -49,10 +52,45 @@ inline TaxModel *installTaxes(const QList<Tax *> &taxes)
     return TaxModel::one;
 }
 
+// A model of the type installed as the process-wide one, with the records as rows; nothing is read from a database.
+template<typename Model, typename T> Model *installRows(Model *&one, const QList<T *> &records)
+{
+    delete one;
+    one = new Model();
+    QMap<int, Record *> map;
+    for (T *record : records)
+        map.insert(record->id(), record);
+    one->setMap(map);
+    return one;
+}
+
 // A record of the type filled from JSON, as the server's rows arrive.
 template<typename T> T *fromJson(const QJsonObject &object)
 {
     auto *record = new T();
     record->loadJsonObject(object);
     return record;
+}
+
+// A record of the type filled as from a result row: every member a stored value, in the database.
+template<typename T> T *fromRow(const QJsonObject &object)
+{
+    QSqlRecord row;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QVariant value = it.value().toVariant();
+        QSqlField field(it.key(), value.type());
+        field.setValue(value);
+        row.append(field);
+    }
+    auto *record = new T();
+    record->loadRecord(row);
+    return record;
+}
+
+// The debug form of a value as a log line shows it.
+template<typename T> QString debugText(const T &value)
+{
+    QString text;
+    QDebug(&text) << value;
+    return text;
 }

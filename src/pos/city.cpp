@@ -1,0 +1,8 @@
+#include "city.h"
+
+City::City()
+    : Record(QStringLiteral("city"))
+{
+}
+
+City::~City() = default;

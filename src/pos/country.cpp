@@ -1,0 +1,8 @@
+#include "country.h"
+
+Country::Country()
+    : Record(QStringLiteral("country"))
+{
+}
+
+Country::~Country() = default;

@@ -1,0 +1,8 @@
+#include "documentitemdiscount.h"
+
+DocumentItemDiscount::DocumentItemDiscount()
+    : Record(QStringLiteral("document_item_discount"))
+{
+}
+
+DocumentItemDiscount::~DocumentItemDiscount() = default;

@@ -1,0 +1,43 @@
+#include "paymenttype.h"
+
+#include "pos/recordcompare.h"
+
+PaymentType::PaymentType()
+    : Record(QStringLiteral("payment_type"))
+{
+}
+
+PaymentType::~PaymentType() = default;
+
+PaymentType::FiscalType PaymentType::fiscalId() const
+{
+    return FiscalType(value(QStringLiteral("fiscal_id")).toInt());
+}
+
+bool PaymentType::change() const
+{
+    return value(QStringLiteral("change")).toInt() != 0;
+}
+
+QDebug operator<<(QDebug debug, const PaymentType &type)
+{
+    const QDebugStateSaver saver(debug);
+    debug.nospace().noquote() << "Vrsta placanja: " << type.id() << " - " << type.name();
+    return debug;
+}
+
+bool operator>(PaymentType a, PaymentType b)
+{
+    if (RecordCompare::integerDiffers(a, b, QStringLiteral("id")))
+        return false;
+    if (RecordCompare::textDiffers(a, b, QStringLiteral("name")))
+        return true;
+    // A flag cleared by the server is a change too: it must reach the stored row.
+    static const char *const columns[] = { "version",   "fiscal_id", "terminal",    "reference", "client",
+                                           "guarantor", "contact",   "installment", "change",    "remote_id" };
+    for (const char *column : columns) {
+        if (RecordCompare::integerDiffers(a, b, QLatin1String(column)))
+            return true;
+    }
+    return false;
+}

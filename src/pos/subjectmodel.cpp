@@ -1,0 +1,124 @@
+#include "subjectmodel.h"
+
+#include "pos/poslog.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QMutex>
+#include <QThread>
+
+SubjectModel *SubjectModel::one = nullptr;
+
+SubjectModel::SubjectModel(QObject *parent)
+    : SyncTableTemplate<Subject>(parent)
+{
+    setObjectName(QStringLiteral("SubjectModel"));
+}
+
+SubjectModel::~SubjectModel()
+{
+    if (one == this)
+        one = nullptr;
+}
+
+SubjectModel *SubjectModel::instance()
+{
+    static QRecursiveMutex creation;
+    QMutexLocker lock(&creation);
+    if (!one) {
+        one = new SubjectModel();
+        // Merges from worker threads are handed to this thread: it must be one that keeps running.
+        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
+            one->moveToThread(QCoreApplication::instance()->thread());
+        one->loadTable();
+    }
+    return one;
+}
+
+void SubjectModel::loadTable()
+{
+    qCDebug(lcPos) << objectName() << "Učitavanje subjekata...";
+    if (!loadRows(QStringLiteral("SELECT * FROM subject order by name ASC")))
+        qCCritical(lcPos) << objectName() << "Greska ucitavanja subjekata iz baze";
+}
+
+void SubjectModel::loadJson(QJsonArray array)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, array]() { loadJson(array); }, Qt::BlockingQueuedConnection);
+        return;
+    }
+    qCDebug(lcPos) << objectName() << "json update" << array.size();
+    QMap<int, Record *> map;
+    for (const QJsonValue &element : qAsConst(array)) {
+        auto *subject = new Subject();
+        subject->loadJsonObject(element.toObject());
+        delete map.value(subject->id());
+        map.insert(subject->id(), subject);
+    }
+    updateMap(map);
+}
+
+int SubjectModel::columnCount(const QModelIndex &) const
+{
+    return 5;
+}
+
+QVariant SubjectModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const Subject *subject = at(index.row());
+    if (!subject)
+        return QVariant();
+    switch (index.column()) {
+    case 0:
+        return subject->id();
+    case 1:
+        return subject->name();
+    case 2:
+        return subject->type();
+    case 3:
+        return subject->code();
+    case 4:
+        return subject->version();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant SubjectModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case 0:
+        return tr("id");
+    case 1:
+        return tr("naziv");
+    case 2:
+        return tr("vrsta");
+    case 3:
+        return tr("sifra");
+    case 4:
+        return tr("verzija");
+    default:
+        return QVariant();
+    }
+}
+
+bool SubjectModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.column() != 1)
+        return false;
+    Subject *subject = at(index.row());
+    if (!subject)
+        return false;
+    subject->setName(value.toString());
+    return subject->dbSave();
+}

@@ -1,0 +1,268 @@
+#pragma once
+
+#include "io/commandprocessor.h"
+#include "pos/item.h"
+#include "printer/fiscalprintercommand.h"
+#include "printer/fiscaltaxmodel.h"
+#include "printer/fpitem.h"
+#include "printer/fppayment.h"
+#include "printer/fpreceipt.h"
+#include "printer/fpsale.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+class QTimer;
+
+Q_DECLARE_METATYPE(Item *)
+
+// The contract of every fiscal printer driver: configuration, the operations callers invoke, the signals that
+// report progress, the driver's command list, the status rows and the last error. A driver derives from it
+// and from IODevice and implements the pure operations.
+class FiscalPrinter : public CommandProcessor
+{
+    Q_OBJECT
+    Q_PROPERTY(QString lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(int receiptTimeout READ receiptTimeout WRITE setReceiptTimeout NOTIFY receiptTimeoutChanged)
+    Q_PROPERTY(bool confirm READ confirm WRITE setConfirm NOTIFY confirmChanged)
+    Q_PROPERTY(int confirmTimeout READ confirmTimeout WRITE setConfirmTimeout NOTIFY confirmTimeoutChanged)
+    Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
+    Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
+    Q_PROPERTY(bool verifyItems READ verifyItems WRITE setVerifyItems NOTIFY verifyItemsChanged)
+    Q_PROPERTY(bool printEmpty READ printEmpty WRITE setPrintEmpty NOTIFY printEmptyChanged)
+    Q_PROPERTY(int printBarCode READ printBarCode WRITE setPrintBarCode NOTIFY printBarCodeChanged)
+    Q_PROPERTY(int textSize READ textSize WRITE setTextSize NOTIFY textSizeChanged)
+    Q_PROPERTY(int itemSize READ itemSize WRITE setItemSize NOTIFY itemSizeChanged)
+    Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY itemCountChanged)
+    Q_PROPERTY(int displaySize READ displaySize WRITE setDisplaySize NOTIFY displaySizeChanged)
+    Q_PROPERTY(bool waitingResponse READ waitingResponse WRITE setWaitingResponse NOTIFY waitingResponseChanged)
+    Q_PROPERTY(QString serialNumber READ serialNumber WRITE setSerialNumber NOTIFY serialNumberChanged)
+    Q_PROPERTY(QString vatNumber READ vatNumber WRITE setVatNumber NOTIFY vatNumberChanged)
+    Q_PROPERTY(int lastReceiptId READ lastReceiptId WRITE setLastReceiptId NOTIFY lastReceiptIdChanged)
+    Q_PROPERTY(bool canChangePrice READ canChangePrice WRITE setCanChangePrice NOTIFY canChangePriceChanged)
+    Q_PROPERTY(QString header READ header WRITE setHeader NOTIFY headerChanged)
+    Q_PROPERTY(QString footer READ footer WRITE setFooter NOTIFY footerChanged)
+    Q_PROPERTY(int discountFormat READ discountFormat WRITE setDiscountFormat NOTIFY discountFormatChanged)
+
+public:
+    explicit FiscalPrinter(QObject *parent = nullptr);
+    ~FiscalPrinter() override;
+
+    QString lastError() const { return m_lastError; }
+    int receiptTimeout() const { return m_receiptTimeout; }
+    bool confirm() const { return m_confirm; }
+    int confirmTimeout() const { return m_confirmTimeout; }
+    bool busy() const { return m_busy; }
+    bool paused() const { return m_paused; }
+    bool verifyItems() const { return m_verifyItems; }
+    bool printEmpty() const { return m_printEmpty; }
+    int printBarCode() const { return m_printBarCode; }
+    int textSize() const { return m_textSize; }
+    int itemSize() const { return m_itemSize; }
+    int itemCount() const { return m_itemCount; }
+    int displaySize() const { return m_displaySize; }
+    bool waitingResponse() const { return m_waitingResponse; }
+    QString serialNumber() const { return m_serialNumber; }
+    QString vatNumber() const { return m_vatNumber; }
+    int lastReceiptId() const { return m_lastReceiptId; }
+    bool canChangePrice() const { return m_canChangePrice; }
+    QString header() const { return m_header; }
+    QString footer() const { return m_footer; }
+    int discountFormat() const { return m_discountFormat; }
+
+    // Sets a status row's value and name, creating the row; emits nothing.
+    void defineStatus(int id, const QString &name, const QVariant &value);
+
+    // The driver's command list: the head is sent next. Hides the base queue of Command objects.
+    QList<FiscalPrinterCommand> commands;
+    FiscalPrinterCommand command;
+    FiscalPrinterCommand currentCommand;
+    QByteArray txFrame;
+    QByteArray rxFrame;
+    quint8 sequence = 0;
+    QDateTime receivedAt;
+    QDateTime deadline;
+    FPReceipt *currentReceipt = nullptr;
+    QList<FPReceipt *> receiptQueue;
+    QMap<int, FPItem> verifiedItems;
+    QMap<int, Item *> itemsToProgram;
+    QMap<int, Item *> itemsToRead;
+    int verifyErrors = 0;
+    QMap<int, QString> statusNames;
+    QMap<int, QVariant> statusValues;
+    QMap<int, QString> errorTexts;
+    // Without parent: it stays in the thread that created the printer, beside its views.
+    FiscalTaxModel *taxModel = nullptr;
+    QString ticketText;
+    QTimer *receiptTimer = nullptr;
+    QTimer *workTimer = nullptr;
+
+signals:
+    void timeoutStarted();
+    void itemVerified(Item *item);
+    void itemFailed(Item *item);
+    void fastRollCall();
+    void posaljiPaket(QByteArray data);
+    void statusChanged();
+    void lastErrorChanged(QString lastError);
+    void lastErrorRepeted(QString lastError);
+    void receiptTimeoutChanged(int receiptTimeout);
+    void confirmChanged(bool confirm);
+    void busyChanged(bool busy);
+    void working();
+    void ready();
+    void error();
+    void confirmTimeoutChanged(int confirmTimeout);
+    void receivedKlen(QString text);
+    void textSizeChanged(int textSize);
+    void pausedChanged(bool paused);
+    void verifyItemsChanged(bool verifyItems);
+    void printEmptyChanged(bool printEmpty);
+    void itemCountChanged(int itemCount);
+    void itemSizeChanged(int itemSize);
+    void printBarCodeChanged(int printBarCode);
+    void displaySizeChanged(int displaySize);
+    void waitingResponseChanged(bool waitingResponse);
+    void serialNumberChanged(QString serialNumber);
+    void vatNumberChanged(QString vatNumber);
+    void zReportCompleted(double total, int number);
+    void xReportCompleted(double total);
+    void lastReceiptIdChanged(int lastReceiptId);
+    void canChangePriceChanged(bool canChangePrice);
+    void headerChanged(QString header);
+    void footerChanged(QString footer);
+    void discountFormatChanged(int discountFormat);
+
+public slots:
+    void startTimeout();
+    void clearStatusValues();
+    virtual void rollCall() = 0;
+    virtual void zReport() = 0;
+    virtual void xReportInfo() = 0;
+    virtual void xReport() = 0;
+    virtual void lastReceiptCopy() = 0;
+    virtual void deposit(double amount) = 0;
+    virtual void openDrawer() = 0;
+    virtual void test() = 0;
+    virtual void setDateTime() = 0;
+    virtual void sumReportByDate(QDateTime from, QDateTime to) = 0;
+    virtual void detailReportByDate(QDateTime from, QDateTime to) = 0;
+    virtual void sumReportByNumber(uint from, uint to) = 0;
+    virtual void detailReportByNumber(uint from, uint to) = 0;
+    virtual void displayFPSale(FPSale sale, double total = 0) = 0;
+    virtual void clearDisplay() = 0;
+    virtual void loadReceipt(FPReceipt *receipt) = 0;
+    virtual void deleteAllItems() = 0;
+    virtual void getItem(uint id) = 0;
+    virtual void setItem(FPItem fpitem) = 0;
+    virtual void openReceipt() = 0;
+    // A sale that totals 0 is logged and not registered.
+    void registerFPSale(FPSale fps);
+    virtual void registerSale(int item, double quantity, double price, double discountPrice = 0,
+                              double discountPercent = 0)
+        = 0;
+    void registerFPPayment(FPPayment fpp);
+    virtual void registerPayment(double received = 0, int type = 0) = 0;
+    virtual void cancelReceipt() = 0;
+    virtual void closeReceipt() = 0;
+    virtual void openTicket();
+    virtual void printTicketText(QString tekst);
+    // Logs the collected text; prints nothing.
+    virtual void closeTicket();
+    virtual void writeKlenCommand(QString command);
+    virtual void printKlen(QDateTime from, QDateTime to);
+    virtual void readKlen(QDateTime from, QDateTime to);
+    virtual void getFiscalModuleNumber();
+    virtual void getSerialNumber();
+    virtual void getVatNumber();
+    virtual void getTaxRates();
+    virtual void getPayments();
+    virtual void setTaxRate(int id, double value);
+    virtual void setTaxRates();
+    virtual void setLogo();
+    void cancelAll();
+    void verifyItemId(int id);
+    void verifyItem(Item *item);
+    void verifyAllItems();
+    void printReceipt(FPReceipt *receipt);
+    void loadReceiptEstimate(FPReceipt *receipt);
+    void fiscalClosure(double total, int number);
+    void setLastError(QString arg);
+    // A code of errorTexts gives "<code> - <text>", another "<code> (nepoznata greska)", 0 clears the error.
+    void setLastErrorCode(int code);
+    void setReceiptTimeout(int receiptTimeout);
+    void setConfirm(bool confirm);
+    void setBusy(bool busy);
+    void setConfirmTimeout(int confirmTimeout);
+    void createForm();
+    void prependLastCommand();
+    void setTextSize(int textSize);
+    void setPaused(bool paused);
+    // Ends the current receipt: printed, with the last receipt number as its fiscal id, or failed.
+    void completeReceipt(bool success);
+    void setVerifyItems(bool verifyItems);
+    void setPrintEmpty(bool printEmpty);
+    void setItemCount(int itemCount);
+    void setItemSize(int itemSize);
+    void setPrintBarCode(int printBarCode);
+    void setDisplaySize(int displaySize);
+    void setWaitingResponse(bool waitingResponse);
+    void setSerialNumber(QString serialNumber);
+    void setVatNumber(QString vatNumber);
+    void onTimer();
+    void setLastReceiptId(int lastReceiptId);
+    // The printer article of a catalogue item: fiscal id, fiscal name cut to itemSize, price and tax group.
+    virtual FPItem fpItem(Item *item);
+    // The bytes up to the first zero byte, as UTF-8.
+    QString translate(QByteArray data);
+    QByteArray translate(QString text);
+    void itemReceived(FPItem fpitem);
+    void itemProgrammed(int fpid, bool success);
+    void zReportUser();
+    void xReportUser();
+    void notifyItemVerified(Item *item, bool success);
+    QString receiptPreview(FPReceipt *r);
+    void setCanChangePrice(bool canChangePrice);
+    void verifyItemsFromFile();
+    virtual void sendHeader(QString text);
+    virtual void sendFooter(QString text);
+    // A header of nothing but line breaks is refused.
+    void setHeader(QString header);
+    void setFooter(QString footer);
+    virtual void getHeader();
+    virtual void getFooter();
+    void setDiscountFormat(int discountFormat);
+    void selfInit();
+    void start();
+
+protected:
+    // The text of an operation this model does not have.
+    void notImplemented();
+
+private:
+    QString m_lastError;
+    int m_receiptTimeout = 60000;
+    bool m_confirm = false;
+    int m_confirmTimeout = 20000;
+    bool m_busy = false;
+    bool m_paused = false;
+    bool m_verifyItems = true;
+    bool m_printEmpty = true;
+    int m_printBarCode = 0;
+    int m_textSize = 30;
+    int m_itemSize = 26;
+    int m_itemCount = 20000;
+    int m_displaySize = 20;
+    bool m_waitingResponse = false;
+    QString m_serialNumber;
+    QString m_vatNumber;
+    int m_lastReceiptId = 1;
+    bool m_canChangePrice = true;
+    QString m_header;
+    QString m_footer;
+    int m_discountFormat = 1;
+};

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "io/iodevice.h"
+#include "printer/fiscalprinter.h"
+
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+
+// A fiscal printer driver without a printer: it records each call of a driver operation, answers article
+// reads and writes from an article memory of its own, ends the receipts it loads (after setting the last
+// receipt number) and reports X and Z totals, as a driver calls back.
+class FakeFiscalPrinter : public FiscalPrinter, public IODevice
+{
+    Q_OBJECT
+    Q_INTERFACES(IODevice)
+
+public:
+    explicit FakeFiscalPrinter(QObject *parent = nullptr)
+        : FiscalPrinter(parent)
+    {
+        setObjectName(QStringLiteral("FakeFiscalPrinter"));
+    }
+
+    // Each driver operation called, with its arguments, e.g. "registerSale(3,2,1.2,0,0)".
+    QStringList calls;
+    int rollCalls = 0;
+    // Articles the printer holds; getItem of another id answers an all-empty article.
+    QMap<int, FPItem> memory;
+    // Loaded receipts end on the next pass of the event loop: printed with the next receipt number, or failed.
+    bool answerReceipts = true;
+    bool failReceipts = false;
+    int nextReceiptId = 100;
+    // setItem answers a failure and keeps nothing.
+    bool refuseItems = false;
+    double xTotal = 0;
+    double zTotal = 0;
+    int zNumber = 1;
+    QList<double> taxRates;
+
+signals:
+    void received(QByteArray data) override;
+    void sent(QByteArray data) override;
+
+public slots:
+    void read(QByteArray data) override
+    {
+        countRead(data);
+        rxFrame.append(data);
+    }
+    void write(QByteArray data) override
+    {
+        countWrite(data);
+        emit sent(data);
+    }
+
+    void rollCall() override { ++rollCalls; }
+    void zReport() override
+    {
+        record(QStringLiteral("zReport()"));
+        fiscalClosure(zTotal, zNumber);
+    }
+    void xReportInfo() override
+    {
+        record(QStringLiteral("xReportInfo()"));
+        emit xReportCompleted(xTotal);
+    }
+    void xReport() override
+    {
+        record(QStringLiteral("xReport()"));
+        emit xReportCompleted(xTotal);
+    }
+    void lastReceiptCopy() override { record(QStringLiteral("lastReceiptCopy()")); }
+    void deposit(double amount) override { record(QStringLiteral("deposit(%1)").arg(amount)); }
+    void openDrawer() override { record(QStringLiteral("openDrawer()")); }
+    void test() override { record(QStringLiteral("test()")); }
+    void setDateTime() override { record(QStringLiteral("setDateTime()")); }
+    void sumReportByDate(QDateTime from, QDateTime to) override
+    {
+        record(QStringLiteral("sumReportByDate(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+    }
+    void detailReportByDate(QDateTime from, QDateTime to) override
+    {
+        record(QStringLiteral("detailReportByDate(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+    }
+    void sumReportByNumber(uint from, uint to) override
+    {
+        record(QStringLiteral("sumReportByNumber(%1,%2)").arg(from).arg(to));
+    }
+    void detailReportByNumber(uint from, uint to) override
+    {
+        record(QStringLiteral("detailReportByNumber(%1,%2)").arg(from).arg(to));
+    }
+    void displayFPSale(FPSale sale, double total = 0) override
+    {
+        record(QStringLiteral("displayFPSale(%1,%2)").arg(sale.name).arg(total));
+    }
+    void clearDisplay() override { record(QStringLiteral("clearDisplay()")); }
+    void loadReceipt(FPReceipt *receipt) override
+    {
+        record(QStringLiteral("loadReceipt(%1)").arg(receipt ? receipt->id : 0));
+        if (!answerReceipts)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                if (failReceipts) {
+                    completeReceipt(false);
+                    return;
+                }
+                setLastReceiptId(nextReceiptId++);
+                completeReceipt(true);
+            },
+            Qt::QueuedConnection);
+    }
+    void deleteAllItems() override
+    {
+        record(QStringLiteral("deleteAllItems()"));
+        memory.clear();
+    }
+    void getItem(uint id) override
+    {
+        record(QStringLiteral("getItem(%1)").arg(id));
+        itemReceived(memory.value(int(id)));
+    }
+    void setItem(FPItem fpitem) override
+    {
+        record(QStringLiteral("setItem(%1)").arg(fpitem.id));
+        if (!refuseItems)
+            memory.insert(fpitem.id, fpitem);
+        itemProgrammed(fpitem.id, !refuseItems);
+    }
+    void openReceipt() override { record(QStringLiteral("openReceipt()")); }
+    void registerSale(int item, double quantity, double price, double discountPrice = 0,
+                      double discountPercent = 0) override
+    {
+        record(QStringLiteral("registerSale(%1,%2,%3,%4,%5)")
+                   .arg(item)
+                   .arg(quantity)
+                   .arg(price)
+                   .arg(discountPrice)
+                   .arg(discountPercent));
+    }
+    void registerPayment(double received = 0, int type = 0) override
+    {
+        record(QStringLiteral("registerPayment(%1,%2)").arg(received).arg(type));
+    }
+    void cancelReceipt() override { record(QStringLiteral("cancelReceipt()")); }
+    void closeReceipt() override { record(QStringLiteral("closeReceipt()")); }
+    void getTaxRates() override
+    {
+        record(QStringLiteral("getTaxRates()"));
+        // The model lives in the thread that created the printer.
+        QMetaObject::invokeMethod(taxModel, "setTaxList", Qt::AutoConnection, Q_ARG(QList<double>, taxRates));
+    }
+
+private:
+    void record(const QString &call) { calls.append(call); }
+};

@@ -1,0 +1,95 @@
+#include "network/httprequestreader.h"
+
+#include "logcapture.h"
+
+#include <QTest>
+
+using Packets = QList<QByteArray>;
+
+class TestHttpRequestReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bodies_data()
+    {
+        QTest::addColumn<Packets>("packets");
+        QTest::addColumn<Packets>("bodies");
+        const QByteArray head = "POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\n";
+        QTest::newRow("one packet") << Packets { head + "abcde" } << Packets { "abcde" };
+        QTest::newRow("body in two packets") << Packets { head + "abc", "de" } << Packets { "abcde" };
+        QTest::newRow("two requests in one packet")
+            << Packets { head + "abcde" + head + "fghij" } << Packets { "abcde", "fghij" };
+        QTest::newRow("second request split in its header")
+            << Packets { head + "abcde" + head.left(10), head.mid(10) + "fghij" } << Packets { "abcde", "fghij" };
+        QTest::newRow("without length, all that follows is the body")
+            << Packets { "GET / HTTP/1.1\r\n\r\nrest" + head + "abcde" } << Packets { "rest" + head + "abcde" };
+        QTest::newRow("without length, nothing follows") << Packets { "GET / HTTP/1.1\r\n\r\n" } << Packets { "" };
+        QTest::newRow("length in capitals")
+            << Packets { "POST / HTTP/1.1\r\nCONTENT-LENGTH: 5\r\n\r\n12345" } << Packets { "12345" };
+        QTest::newRow("length not a number")
+            << Packets { "POST / HTTP/1.1\r\nContent-Length: x\r\n\r\nab" } << Packets { "ab" };
+        QTest::newRow("negative length counts as none")
+            << Packets { "POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\nab" } << Packets { "ab" };
+        QTest::newRow("line feeds alone never end the header")
+            << Packets { "POST / HTTP/1.1\nContent-Length: 2\n\nab" } << Packets {};
+        QTest::newRow("packet ends inside a header line")
+            << Packets { "POST / HTTP/1.1\r\nContent-Le", "ngth: 2\r\n\r\nab" } << Packets { "ab" };
+        QTest::newRow("length line in an earlier packet than the blank line")
+            << Packets { "POST / HTTP/1.1\r\nContent-Length: 2\r\n", "\r\nabGET" } << Packets { "ab" };
+        QTest::newRow("length over the bound is dropped, the next request is read") << Packets {
+            "POST / HTTP/1.1\r\nContent-Length: 16777217\r\n\r\n" + QByteArray(16777217, 'x') + head + "abcde"
+        } << Packets { "abcde" };
+        QTest::newRow("length past int is none")
+            << Packets { "POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\nab" } << Packets { "ab" };
+    }
+
+    void bodies()
+    {
+        QFETCH(Packets, packets);
+        QFETCH(Packets, bodies);
+        HttpRequestReader reader(QStringLiteral("collector"));
+        Packets got;
+        for (const QByteArray &packet : packets)
+            got += reader.feed(packet);
+        QCOMPARE(got, bodies);
+    }
+
+    void warnings()
+    {
+        LogCapture log;
+        HttpRequestReader reader(QStringLiteral("collector"));
+        QVERIFY(reader.feed("POST / HTTP/1.1\r\nContent-Le").isEmpty());
+        QCOMPARE(log.count(QStringLiteral("header nije zavrsen u ovom paketu"), QtWarningMsg), 1);
+        QCOMPARE(reader.feed("ngth: 2\r\n\r\nab"), Packets { "ab" });
+        QVERIFY(log.contains(QStringLiteral("Ceka se ")));
+        QVERIFY(log.contains(QStringLiteral("Header zavrsen, ocekuje se ")));
+
+        log.clear();
+        QCOMPARE(reader.feed("GET / HTTP/1.1\r\n\r\n"), Packets { "" });
+        QCOMPARE(log.count(QStringLiteral("Header zavrsen, bez podatka o duzina paketa"), QtWarningMsg), 1);
+    }
+
+    // A peer that never ends its header line or announces a huge body does not make the reader keep it.
+    void boundsWhatItKeeps()
+    {
+        LogCapture log;
+        HttpRequestReader reader(QStringLiteral("collector"));
+        const QByteArray chunk(HttpRequestReader::maxLineSize / 4, 'a');
+        for (int i = 0; i < 10; ++i)
+            reader.feed(chunk);
+        QVERIFY(reader.pendingBytes() <= HttpRequestReader::maxLineSize);
+        QCOMPARE(log.count(QStringLiteral("header line longer than")), 1);
+        // The rest of the overlong line is dropped with it; the next request is read whole.
+        QCOMPARE(reader.feed("aaa\r\nPOST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nok"), Packets { "ok" });
+
+        reader.feed("POST / HTTP/1.1\r\nContent-Length: 2000000000\r\n\r\n");
+        QVERIFY(log.contains(QStringLiteral("dropped")));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(reader.feed(QByteArray(1024 * 1024, 'b')).isEmpty());
+        QCOMPARE(reader.pendingBytes(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpRequestReader)
+#include "tst_httprequestreader.moc"
