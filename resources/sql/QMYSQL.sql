@@ -381,7 +381,7 @@ CREATE TABLE `item_stock` (
   `version` int(11) DEFAULT NULL,
   PRIMARY KEY (`id`),
   UNIQUE KEY `stock_item_subject_unq` (`item_id`,`subject_id`,`size`,`color`),
-  KEY `item_stock_subject_id` (`subject_id`),
+  KEY `subject_id` (`subject_id`),
   CONSTRAINT `item_stock_item_id_fk` FOREIGN KEY (`item_id`) REFERENCES `item` (`id`) ON DELETE CASCADE ON UPDATE CASCADE,
   CONSTRAINT `item_stock_subject_id_fk` FOREIGN KEY (`subject_id`) REFERENCES `subject` (`id`) ON DELETE CASCADE ON UPDATE CASCADE
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;

@@ -348,4 +348,67 @@
         <translation>Korisnik ID</translation>
     </message>
 </context>
+<context>
+    <name>TableAdministrationForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Administracija Baze Podataka</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Opšte osobine</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Konfiguracija</translation>
+    </message>
+    <message>
+        <source>Graph</source>
+        <translation>Relacije</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Istorija</translation>
+    </message>
+    <message>
+        <source>Translation</source>
+        <translation>Prevod</translation>
+    </message>
+    <message>
+        <source>%1: Detected history table %2</source>
+        <translation>%1: Detektovana tabela sa istorijom  - %2</translation>
+    </message>
+</context>
+<context>
+    <name>RecordSelectForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Administracija Baze Podataka</translation>
+    </message>
+</context>
+<context>
+    <name>RecordEditForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Administracija Baze Podataka</translation>
+    </message>
+</context>
+<context>
+    <name>RecordPropertiesAdministrationForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Administracija Baze Podataka</translation>
+    </message>
+    <message>
+        <source>%1: table `%2` not found</source>
+        <translation>%1: tabela `%2` nije pronađena</translation>
+    </message>
+</context>
+<context>
+    <name>TableGraphAdministrationForm</name>
+    <message>
+        <source>Form</source>
+        <translation>Administracija Baze Podataka</translation>
+    </message>
+</context>
 </TS>

@@ -16,8 +16,11 @@
 #include "gui/resourcebrowser.h"
 #include "gui/soundeffect.h"
 #include "gui/splitter.h"
+#include "gui/sqlform.h"
 #include "gui/stackedwidget.h"
 #include "gui/systemtrayicon.h"
+#include "gui/tableadministrationform.h"
+#include "gui/tableadministrationmenu.h"
 #include "gui/tabwidget.h"
 #include "gui/vboxlayout.h"
 #include "io/deviceimitator.h"
@@ -87,6 +90,8 @@ void Core::registerObjects()
                   &TextDisplayIP::staticMetaObject,
                   &HIDKeyboard::staticMetaObject });
     registerAll({ &FileSystemWatcher::staticMetaObject, &ResourceBrowser::staticMetaObject });
+    registerAll({ &TableAdministrationMenu::staticMetaObject, &TableAdministrationForm::staticMetaObject,
+                  &SQLForm::staticMetaObject });
     registerAll({ &ObjectExplorer::staticMetaObject, &GenericWidget::staticMetaObject, &ToolsMenu::staticMetaObject,
                   &HelpMenu::staticMetaObject });
 }

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "core/clock.h"
 #include "core/coremessagehandler.h"
+#include "database/baza.h"
 #include "gui/actionlineedit.h"
 #include "gui/activeicon.h"
 #include "gui/checkbox2.h"
@@ -19,10 +20,14 @@
 #include "gui/progressspinboxdelegate.h"
 #include "gui/report/reportdesigner.h"
 #include "gui/splitter.h"
+#include "gui/sqlform.h"
 #include "gui/stackedwidget.h"
+#include "gui/tableadministrationform.h"
+#include "gui/tableadministrationmenu.h"
 #include "gui/tabwidget.h"
 #include "gui/vboxlayout.h"
 #include "registry/objectmodel.h"
+#include "scriptedprompt.h"
 
 #include "screenshot.h"
 #include <QAction>
@@ -36,9 +41,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -222,6 +232,61 @@ int main(int argc, char **argv)
     settle();
     save(&table, out + QStringLiteral("/delegates.png"));
     Clock::reset();
+
+    // The table administration window over a small SQLite database, its pages, the menu and the SQL form.
+    QTemporaryDir folder;
+    Baza::dbType = QStringLiteral("QSQLITE");
+    Baza::dbName = QDir(folder.path()).filePath(QStringLiteral("kasa.db"));
+    {
+        ScriptedPrompt prompt;
+        prompt.answer(QStringLiteral("none"));
+        if (!Baza::instance()->dbConnect())
+            return 1;
+    }
+    {
+        QSqlQuery query;
+        query.exec(QStringLiteral("INSERT INTO subject (id, name, address, code) VALUES (1, 'Parking Centar', "
+                                  "'Njegoseva 12', 'P01'), (2, 'Zona A', NULL, 'ZA'), (3, 'Zona B', NULL, 'ZB'), "
+                                  "(4, 'Ulaz Sjever', NULL, NULL), (5, 'Izlaz Jug', NULL, NULL)"));
+        query.exec(QStringLiteral("INSERT INTO subject_property (subject_id, name, value) VALUES (1, 'kapacitet', "
+                                  "'120'), (1, 'radno_vrijeme', '07-23')"));
+        query.exec(QStringLiteral("INSERT INTO subject_graph (layer, parent_id, child_id) VALUES ('zone', NULL, 1), "
+                                  "('zone', 1, 2), ('zone', 1, 3), ('zone', 2, 4), ('zone', 3, 5)"));
+    }
+    {
+        TableAdministrationForm admin;
+        admin.setObjectName(QStringLiteral("tableAdministrationForm_subject"));
+        admin.setTableName(QStringLiteral("subject"));
+        auto *list = admin.findChild<QWidget *>(QStringLiteral("recordSelectForm"))->findChild<QTableView *>();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        admin.show();
+        settle();
+        save(&admin, out + QStringLiteral("/tableadministration.png"));
+        auto *tabs = admin.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        tabs->setCurrentIndex(1);
+        settle();
+        save(&admin, out + QStringLiteral("/recordproperties.png"));
+        tabs->setCurrentIndex(2);
+        settle();
+        save(&admin, out + QStringLiteral("/tablegraph.png"));
+
+        TableAdministrationMenu menu;
+        menu.setTables(QStringLiteral("object,subject,subject_graph,item,tax"));
+        menu.popup(QPoint(0, 0));
+        settle();
+        save(&menu, out + QStringLiteral("/tableadministrationmenu.png"));
+        menu.hide();
+
+        SQLForm sql;
+        sql.findChild<QPlainTextEdit *>(QStringLiteral("sql"))
+            ->setPlainText(QStringLiteral("UPDATE subject SET status = 'aktivan' WHERE code LIKE 'Z%'"));
+        sql.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        sql.show();
+        settle();
+        save(&sql, out + QStringLiteral("/sqlform.png"));
+    }
+    qDeleteAll(Baza::relationalTableModelMap);
+    Baza::relationalTableModelMap.clear();
     delete log;
     return 0;
 }

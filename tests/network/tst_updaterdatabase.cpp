@@ -155,9 +155,12 @@ private slots:
             Updater updater;
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM migration")), 31);
             QCOMPARE(recorded(log), builtInVersions().mid(before));
-            // On MySQL only the two columns the schema script already has are refused.
-            if (driver == QLatin1String("QMYSQL"))
-                QCOMPARE(log.count(QStringLiteral("Error executing query "), QtCriticalMsg), 2);
+            // On MySQL only what the schema script already has is refused: two item columns and the renamed
+            // stock table.
+            if (driver == QLatin1String("QMYSQL")) {
+                QCOMPARE(log.count(QStringLiteral("Error executing query "), QtCriticalMsg), 3);
+                QCOMPARE(log.count(QStringLiteral("RENAME TABLE `stock` TO `item_stock`"), QtCriticalMsg), 1);
+            }
         }
         // The columns the rest of the program reads exist on both drivers.
         QVERIFY(columns(QStringLiteral("document_type")).contains(QStringLiteral("customer")));

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/baza.h"
+#include "testdatabase.h"
+
+#include <QSqlRelationalTableModel>
+#include <QTest>
+
+#include <memory>
+
+// The database of a test row of the driver column (skipped for MySQL without the test server). The shared table
+// models are forgotten when it opens and before it goes away, so that none outlives its connection.
+class TableTestDatabase
+{
+public:
+    TableTestDatabase()
+    {
+        QFETCH(QString, driver);
+        forgetModels();
+        if (!TestDatabase::available(driver)) {
+            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+            return;
+        }
+        m_database = std::make_unique<TestDatabase>(driver);
+        if (!m_database->open()) {
+            QTest::qFail("the test database did not open", __FILE__, __LINE__);
+            m_database.reset();
+        }
+    }
+    ~TableTestDatabase() { forgetModels(); }
+
+    explicit operator bool() const { return bool(m_database); }
+    QString driver() const { return m_database->driver(); }
+    bool isMysql() const { return driver() == QLatin1String("QMYSQL"); }
+
+    static void forgetModels()
+    {
+        qDeleteAll(Baza::relationalTableModelMap);
+        Baza::relationalTableModelMap.clear();
+    }
+
+private:
+    std::unique_ptr<TestDatabase> m_database;
+};
