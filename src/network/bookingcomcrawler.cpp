@@ -3,9 +3,9 @@
 #include "core/clock.h"
 #include "database/sqlquery.h"
 #include "network/cashablewebreader.h"
-#include "network/smsgateway.h"
 #include "network/location.h"
 #include "network/networklog.h"
+#include "network/smsgateway.h"
 
 #include <QFile>
 #include <QSettings>

@@ -3,8 +3,8 @@
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "network/bookingpage.h"
-#include "network/smsgateway.h"
 #include "network/networklog.h"
+#include "network/smsgateway.h"
 
 #include <QSqlError>
 
