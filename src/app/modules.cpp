@@ -41,6 +41,8 @@
 #include "io/protocols/portmux.h"
 #include "io/protocols/tildeprotocol.h"
 #include "io/stock.h"
+#include "network/bookingcomcrawler.h"
+#include "network/cashablewebreader.h"
 #include "network/fileuploader.h"
 #include "network/htmlformparser.h"
 #include "network/httpmessageserver.h"
@@ -113,6 +115,7 @@ void Network::registerObjects()
                   &DeviceImitator::staticMetaObject, &SerialPort::staticMetaObject });
     registerAll({ &WebReader::staticMetaObject, &HtmlFormParser::staticMetaObject, &WebReaderForm::staticMetaObject,
                   &TrackAndTrace::staticMetaObject });
+    registerAll({ &CashableWebReader::staticMetaObject, &BookingComCrawler::staticMetaObject });
     registerAll({ &HttpServer::staticMetaObject, &HttpMessageServer::staticMetaObject, &TMobileSMS::staticMetaObject,
                   &SMSGatewayForm::staticMetaObject, &FileUploader::staticMetaObject });
     registerAll({ &Updater::staticMetaObject });
