@@ -2,7 +2,7 @@
 # Builds the demos and saves pictures of them: the shell (main window with its page stack and tool bars,
 # the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
 # and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
-# CRC calculator). Usage: scripts/screenshot.sh [output folder]
+# CRC calculator), and the pages of the payment wizard. Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -11,7 +11,8 @@ kasa_install "${KASA_PACKAGES[@]}" xvfb
 
 out="$(realpath -m "${1:-screenshots}")"
 build=build-shots
-demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots)
+demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots
+    tests/pos/pos_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"
