@@ -2,7 +2,8 @@
 # Builds the demos and saves pictures of them: the shell (main window with its page stack and tool bars,
 # the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
 # and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
-# CRC calculator), and the ticket printer panels and time-ticket tool bar. Usage: scripts/screenshot.sh [output folder]
+demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots)
+demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_screenshots tests/pos/pos_screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -12,7 +13,7 @@ kasa_install "${KASA_PACKAGES[@]}" xvfb
 out="$(realpath -m "${1:-screenshots}")"
 build=build-shots
 demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots)
-demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_screenshots)
+demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_screenshots tests/pos/pos_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"
