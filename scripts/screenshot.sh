@@ -2,8 +2,8 @@
 # Builds the demos and saves pictures of them: the shell (main window with its page stack and tool bars,
 # the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
 # and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
-demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots)
-demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_screenshots tests/pos/pos_screenshots)
+# CRC calculator), the ticket printer panels and time-ticket tool bar, the journal and tax-group forms, and the
+# pages of the payment wizard. Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
