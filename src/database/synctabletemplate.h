@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
@@ -158,6 +159,30 @@ public:
 
     // The rows it replaces are released; those another holder still holds live on.
     void setMap(QMap<int, Record *> map) { releaseRecords(replaceRows(map)); }
+
+    // Records of the type made from a server's JSON rows, by id; a later row of an id takes the place of an
+    // earlier one.
+    static QMap<int, Record *> recordsFromJson(const QJsonArray &array)
+    {
+        QMap<int, Record *> map;
+        for (const QJsonValue &element : array) {
+            auto *record = new T();
+            record->loadJsonObject(element.toObject());
+            delete map.value(record->id());
+            map.insert(record->id(), record);
+        }
+        return map;
+    }
+
+    // Runs the call on the model's thread and waits for it, when the caller is on another thread; false (and
+    // nothing run) when the caller is on the model's thread already.
+    template<typename Call> bool handedToOwnThread(Call call)
+    {
+        if (QThread::currentThread() == thread())
+            return false;
+        QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+        return true;
+    }
 
     // Replaces the rows by the result rows of the statement on the calling thread's connection, a later row of
     // an id taking the place of an earlier one. False, with the rows kept, when the statement fails.

@@ -1,5 +1,6 @@
 #include "citymodel.h"
 
+#include "core/singleton.h"
 #include "pos/poslog.h"
 
 #include <QCoreApplication>
@@ -21,15 +22,7 @@ CityModel::~CityModel()
 
 CityModel *CityModel::instance()
 {
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new CityModel();
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->load();
-    }
-    return one;
+    return appThreadSingleton(one, [](CityModel *model) { model->load(); });
 }
 
 void CityModel::load()

@@ -22,19 +22,10 @@ void CollectionGraphModel::load()
 
 void CollectionGraphModel::update(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { update(array); }))
         return;
-    }
     qCDebug(lcPos) << objectName() << "json update";
-    QMap<int, Record *> map;
-    for (const QJsonValue &element : qAsConst(array)) {
-        auto *link = new CollectionGraph();
-        link->loadJsonObject(element.toObject());
-        delete map.value(link->id());
-        map.insert(link->id(), link);
-    }
+    QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }
 

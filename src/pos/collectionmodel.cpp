@@ -54,29 +54,17 @@ void CollectionModel::load()
 
 void CollectionModel::update(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { update(array); }))
         return;
-    }
     qCDebug(lcPos) << objectName() << "json update";
-    QMap<int, Record *> map;
-    for (const QJsonValue &element : qAsConst(array)) {
-        auto *group = new Collection();
-        group->loadJsonObject(element.toObject());
-        delete map.value(group->id());
-        map.insert(group->id(), group);
-    }
+    QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }
 
 void CollectionModel::loadTree()
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this]() { loadTree(); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this] { loadTree(); }))
         return;
-    }
     // The reset's end builds the tree (resetInternalData).
     beginResetModel();
     endResetModel();

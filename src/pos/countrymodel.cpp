@@ -1,5 +1,6 @@
 #include "countrymodel.h"
 
+#include "core/singleton.h"
 #include "pos/poslog.h"
 
 #include <QCoreApplication>
@@ -22,15 +23,7 @@ CountryModel::~CountryModel()
 
 CountryModel *CountryModel::instance()
 {
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new CountryModel();
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->load();
-    }
-    return one;
+    return appThreadSingleton(one, [](CountryModel *model) { model->load(); });
 }
 
 void CountryModel::load()

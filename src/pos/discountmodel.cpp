@@ -1,5 +1,6 @@
 #include "discountmodel.h"
 
+#include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "pos/discountmodelfiltered.h"
@@ -30,16 +31,7 @@ DiscountModel::~DiscountModel()
 
 DiscountModel *DiscountModel::instance()
 {
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new DiscountModel();
-        // Merges from worker threads are handed to this thread: it must be one that keeps running.
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->load();
-    }
-    return one;
+    return appThreadSingleton(one, [](DiscountModel *model) { model->load(); });
 }
 
 void DiscountModel::load()
@@ -51,18 +43,9 @@ void DiscountModel::load()
 
 void DiscountModel::update(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { update(array); }))
         return;
-    }
-    QMap<int, Record *> map;
-    for (const QJsonValue &element : qAsConst(array)) {
-        auto *discount = new Discount();
-        discount->loadJsonObject(element.toObject());
-        delete map.value(discount->id());
-        map.insert(discount->id(), discount);
-    }
+    QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }
 

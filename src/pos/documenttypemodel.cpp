@@ -1,5 +1,6 @@
 #include "documenttypemodel.h"
 
+#include "core/singleton.h"
 #include "pos/poslog.h"
 
 #include <QCoreApplication>
@@ -23,15 +24,7 @@ DocumentTypeModel::~DocumentTypeModel()
 
 DocumentTypeModel *DocumentTypeModel::instance()
 {
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new DocumentTypeModel();
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->load();
-    }
-    return one;
+    return appThreadSingleton(one, [](DocumentTypeModel *model) { model->load(); });
 }
 
 void DocumentTypeModel::load()

@@ -22,19 +22,10 @@ void ItemBarcodeModel::load()
 
 void ItemBarcodeModel::update(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { update(array); }))
         return;
-    }
     qCDebug(lcPos) << objectName() << "json update";
-    QMap<int, Record *> map;
-    for (const QJsonValue &element : qAsConst(array)) {
-        auto *barcode = new ItemBarcode();
-        barcode->loadJsonObject(element.toObject());
-        delete map.value(barcode->id());
-        map.insert(barcode->id(), barcode);
-    }
+    QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }
 

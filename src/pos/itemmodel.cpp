@@ -1,5 +1,6 @@
 #include "itemmodel.h"
 
+#include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "pos/poslog.h"
@@ -27,17 +28,7 @@ ItemModel::~ItemModel()
 
 ItemModel *ItemModel::instance()
 {
-    // Recursive: the load reads fiscal ids, which ask for the instance again.
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new ItemModel();
-        // Merges from worker threads are handed to this thread: it must be one that keeps running.
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->loadTable();
-    }
-    return one;
+    return appThreadSingleton(one, [](ItemModel *model) { model->loadTable(); });
 }
 
 void ItemModel::loadTable()
@@ -84,11 +75,8 @@ void ItemModel::raiseFiscalId(int number)
 
 void ItemModel::loadJson(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { loadJson(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { loadJson(array); }))
         return;
-    }
     QMap<int, Record *> map;
     int highest = 0;
     for (const QJsonValue &element : qAsConst(array)) {

@@ -88,11 +88,8 @@ void ItemStockModel::load(int stockId)
 
 void ItemStockModel::update(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { update(array); }))
         return;
-    }
     m_itemIndex.clear();
     QMap<int, Record *> map;
     for (const QJsonValue &element : qAsConst(array)) {
@@ -111,11 +108,8 @@ void ItemStockModel::update(QJsonArray array)
 
 void ItemStockModel::setStockList(QList<ItemStock *> lst)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, lst]() { setStockList(lst); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, lst] { setStockList(lst); }))
         return;
-    }
     QMap<int, Record *> map;
     for (int j = 0; j < lst.size(); ++j)
         map.insert(-(j + 1), lst.at(j));

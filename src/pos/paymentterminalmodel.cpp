@@ -1,5 +1,6 @@
 #include "paymentterminalmodel.h"
 
+#include "core/singleton.h"
 #include "pos/poslog.h"
 
 #include <QCoreApplication>
@@ -24,16 +25,7 @@ PaymentTerminalModel::~PaymentTerminalModel()
 
 PaymentTerminalModel *PaymentTerminalModel::instance()
 {
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new PaymentTerminalModel();
-        // Merges from worker threads are handed to this thread: it must be one that keeps running.
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->load();
-    }
-    return one;
+    return appThreadSingleton(one, [](PaymentTerminalModel *model) { model->load(); });
 }
 
 void PaymentTerminalModel::load()
@@ -45,19 +37,10 @@ void PaymentTerminalModel::load()
 
 void PaymentTerminalModel::update(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { update(array); }))
         return;
-    }
     qCDebug(lcPos) << objectName() << "json update" << array.size();
-    QMap<int, Record *> map;
-    for (const QJsonValue &element : qAsConst(array)) {
-        auto *terminal = new PaymentTerminal();
-        terminal->loadJsonObject(element.toObject());
-        delete map.value(terminal->id());
-        map.insert(terminal->id(), terminal);
-    }
+    QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }
 

@@ -1,5 +1,6 @@
 #include "paymenttypemodel.h"
 
+#include "core/singleton.h"
 #include "pos/poslog.h"
 
 #include <QCoreApplication>
@@ -23,16 +24,7 @@ PaymentTypeModel::~PaymentTypeModel()
 
 PaymentTypeModel *PaymentTypeModel::instance()
 {
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new PaymentTypeModel();
-        // Merges from worker threads are handed to this thread: it must be one that keeps running.
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->load();
-    }
-    return one;
+    return appThreadSingleton(one, [](PaymentTypeModel *model) { model->load(); });
 }
 
 void PaymentTypeModel::load()
@@ -61,19 +53,10 @@ PaymentType *PaymentTypeModel::defaultPayment(PaymentType::FiscalType kind) cons
 
 void PaymentTypeModel::update(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { update(array); }))
         return;
-    }
     qCDebug(lcPos) << objectName() << "json update" << array.size();
-    QMap<int, Record *> map;
-    for (const QJsonValue &element : qAsConst(array)) {
-        auto *type = new PaymentType();
-        type->loadJsonObject(element.toObject());
-        delete map.value(type->id());
-        map.insert(type->id(), type);
-    }
+    QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }
 

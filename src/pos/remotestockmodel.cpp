@@ -50,11 +50,8 @@ void RemoteStockModel::emitError()
 
 void RemoteStockModel::setStockList(QList<ItemStock *> lst)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, lst]() { setStockList(lst); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, lst] { setStockList(lst); }))
         return;
-    }
     // The rows of one response all carry the item's id: they are filed under running numbers instead.
     QMap<int, Record *> map;
     for (int j = 0; j < lst.size(); ++j)
@@ -85,11 +82,8 @@ void RemoteStockModel::load(int itemId)
 
 void RemoteStockModel::update(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { update(array); }))
         return;
-    }
     // Filed by store, as load files them: every row carries the same item id, and a later row of a store
     // takes the place of an earlier one.
     QMap<int, Record *> map;

@@ -1,5 +1,6 @@
 #include "subjectmodel.h"
 
+#include "core/singleton.h"
 #include "pos/poslog.h"
 
 #include <QCoreApplication>
@@ -23,16 +24,7 @@ SubjectModel::~SubjectModel()
 
 SubjectModel *SubjectModel::instance()
 {
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new SubjectModel();
-        // Merges from worker threads are handed to this thread: it must be one that keeps running.
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->loadTable();
-    }
-    return one;
+    return appThreadSingleton(one, [](SubjectModel *model) { model->loadTable(); });
 }
 
 void SubjectModel::loadTable()
@@ -44,19 +36,10 @@ void SubjectModel::loadTable()
 
 void SubjectModel::loadJson(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { loadJson(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { loadJson(array); }))
         return;
-    }
     qCDebug(lcPos) << objectName() << "json update" << array.size();
-    QMap<int, Record *> map;
-    for (const QJsonValue &element : qAsConst(array)) {
-        auto *subject = new Subject();
-        subject->loadJsonObject(element.toObject());
-        delete map.value(subject->id());
-        map.insert(subject->id(), subject);
-    }
+    QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }
 

@@ -1,5 +1,6 @@
 #include "taxmodel.h"
 
+#include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "pos/poslog.h"
@@ -27,16 +28,7 @@ TaxModel::~TaxModel()
 
 TaxModel *TaxModel::instance()
 {
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new TaxModel();
-        // Merges from worker threads are handed to this thread: it must be one that keeps running.
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->load();
-    }
-    return one;
+    return appThreadSingleton(one, [](TaxModel *model) { model->load(); });
 }
 
 void TaxModel::load()
@@ -52,18 +44,9 @@ void TaxModel::load()
 
 void TaxModel::update(QJsonArray array)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, array]() { update(array); }, Qt::BlockingQueuedConnection);
+    if (handedToOwnThread([this, array] { update(array); }))
         return;
-    }
-    QMap<int, Record *> map;
-    for (const QJsonValue &element : qAsConst(array)) {
-        auto *tax = new Tax();
-        tax->loadJsonObject(element.toObject());
-        delete map.value(tax->id());
-        map.insert(tax->id(), tax);
-    }
+    QMap<int, Record *> map = recordsFromJson(array);
     for (Record *tax : qAsConst(map)) {
         if (Record *held = idMap.value(tax->id()))
             tax->addMissingFields(held);

@@ -1,6 +1,7 @@
 #include "fiscalclosuremodel.h"
 
 #include "core/clock.h"
+#include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "printer/printerlog.h"
@@ -27,17 +28,10 @@ FiscalClosureModel::~FiscalClosureModel()
 
 FiscalClosureModel *FiscalClosureModel::instance()
 {
-    static QRecursiveMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new FiscalClosureModel();
-        // Report results of the printers' threads are delivered to this thread: it must keep running.
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
-        one->load();
-        ObjectModel::instance()->registerObject(QStringLiteral("/fp-closure-model"), one);
-    }
-    return one;
+    return appThreadSingleton(one, [](FiscalClosureModel *model) {
+        model->load();
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp-closure-model"), model);
+    });
 }
 
 void FiscalClosureModel::load()

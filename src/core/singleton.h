@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
+
+// The process-wide instance held in `one`: made on the first call, from any thread, and then moved to the
+// application's thread, which keeps running and so can take the calls other threads hand to it; `load` fills
+// it there. Recursive, because a load may ask for the instance again.
+template<typename T, typename Load> T *appThreadSingleton(T *&one, Load load)
+{
+    static QRecursiveMutex creation;
+    QMutexLocker lock(&creation);
+    if (!one) {
+        one = new T();
+        QCoreApplication *application = QCoreApplication::instance();
+        if (application && one->thread() != application->thread())
+            one->moveToThread(application->thread());
+        load(one);
+    }
+    return one;
+}
