@@ -324,10 +324,17 @@ private slots:
         fill(&first, 1, 1, { 1 });
         fill(&second, 2, 2, { 2 });
         fill(&third, 3, 3, { 3 });
+        first.user.id = 2;
+        first.user.username = QStringLiteral("kasir");
+        first.user.password = QStringLiteral("tajna-lozinka");
         QSignalSpy thirdCompleted(&third, &FPReceipt::completed);
+        LogCapture log;
         for (FPReceipt *receipt : { &first, &second, &third })
             printer.printReceipt(receipt);
         QTRY_COMPARE_WITH_TIMEOUT(thirdCompleted.count(), 1, 10000);
+        // The operator's password never reaches a log line.
+        QVERIFY(log.contains(QStringLiteral("Štampa računa: ")));
+        QVERIFY(!log.contains(QStringLiteral("tajna-lozinka")));
         QCOMPARE(callsOf(&printer),
                  (QStringList { QStringLiteral("loadReceipt(1)"), QStringLiteral("loadReceipt(2)"),
                                 QStringLiteral("loadReceipt(3)") }));
@@ -558,7 +565,11 @@ private slots:
     {
         ScriptedPrompt prompt;
         prompt.choose(2);
+        auto *open = new FiscalClosure();
+        open->loadJsonObject({ { "id", 1 }, { "total", 0 } });
+        FiscalClosureModel::one->setMap({ { 1, open } });
         FakeFiscalPrinter printer;
+        printer.xTotal = 12.5;
         printer.start();
         QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
         QThread *reportThread = nullptr;
@@ -571,6 +582,8 @@ private slots:
         // The dialog on this thread, the report in the printer's.
         QCOMPARE(prompt.threads(), QList<QThread *> { QThread::currentThread() });
         QCOMPARE(reportThread, printer.thread());
+        // The day's running total follows the report.
+        QTRY_COMPARE_WITH_TIMEOUT(FiscalClosureModel::one->at(0)->value("total").toDouble(), 12.5, 10000);
     }
 };
 
