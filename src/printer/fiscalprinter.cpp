@@ -393,8 +393,11 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
         if (state == 0)
             receiptQueue.append(receipt);
     }
-    if (state != 0) {
-        qCCritical(lcPrinter) << objectName() << duplicate << receipt;
+    if (state == 0)
+        return;
+    qCCritical(lcPrinter) << objectName() << duplicate << receipt;
+    // The same object queued meanwhile keeps its flags and signals for that print.
+    if (state == 2) {
         receipt->setQueued(false);
         setLastError(duplicate);
         receipt->notifyFailed();

@@ -212,6 +212,30 @@ private slots:
         QVERIFY(second.isQueued());
     }
 
+    void duplicateQueuedWhileTheCashierDecides()
+    {
+        FakeFiscalPrinter printer;
+        printer.setConfirm(true);
+        FPReceipt asked(nullptr);
+        FPReceipt other(nullptr);
+        fill(&asked, 8, 2, { 2 });
+        fill(&other, 8, 2, { 2 });
+        QSignalSpy askedFailed(&asked, &FPReceipt::failed);
+        // While the cashier looks at the box, another caller queues a receipt with the same id.
+        Prompt::setHandler([&](const Prompt::Question &) {
+            printer.setConfirm(false);
+            printer.printReceipt(&other);
+            return Prompt::Answer { true, QString() };
+        });
+        printer.printReceipt(&asked);
+        Prompt::setHandler(&ScriptedPrompt::cancelAll);
+        QCOMPARE(printer.receiptQueue, QList<FPReceipt *> { &other });
+        QCOMPARE(askedFailed.count(), 1);
+        QVERIFY(!asked.isQueued());
+        QVERIFY(other.isQueued());
+        QCOMPARE(printer.lastError(), QStringLiteral("Račun već postoji u nizu za štampu..."));
+    }
+
     void confirmation_data()
     {
         QTest::addColumn<bool>("answer");
