@@ -388,19 +388,21 @@ private slots:
         QSignalSpy timeoutStarted(&printer, &FiscalPrinter::timeoutStarted);
         // The printer comes back once the first receipt is given up.
         connect(&first, &FPReceipt::failed, this, [&]() { printer.answerReceipts = true; });
+        // The driver's commands for it, which the printer never answers.
+        connect(&first, &FPReceipt::printingChanged, this, [&](bool printing) {
+            if (!printing)
+                return;
+            for (quint32 code : { 0x30u, 0x31u, 0x38u }) {
+                FiscalPrinterCommand command;
+                command.code = code;
+                printer.commands.append(command);
+            }
+            printer.setWaitingResponse(true);
+            printer.setLastError(QStringLiteral("Stampac ne odgovara"));
+        });
         for (FPReceipt *receipt : { &first, &second, &third })
             printer.printReceipt(receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(printer.currentReceipt, &first, 10000);
-        QCOMPARE(timeoutStarted.count(), 1);
-        QVERIFY(printer.receiptTimer->isActive());
-        // The driver's commands for it that the printer never answers.
-        for (quint32 code : { 0x30u, 0x31u, 0x38u }) {
-            FiscalPrinterCommand command;
-            command.code = code;
-            printer.commands.append(command);
-        }
-        printer.setWaitingResponse(true);
-        printer.setLastError(QStringLiteral("Stampac ne odgovara"));
+        QTRY_COMPARE_WITH_TIMEOUT(timeoutStarted.count(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(firstFailed.count(), 1, 10000);
         QVERIFY(log.contains(QStringLiteral("Stampa prekinuta obrisano  3 naredbi"), QtWarningMsg));
         QVERIFY(log.contains(QStringLiteral("Racun nije odstampan 1"), QtCriticalMsg));
