@@ -1,7 +1,8 @@
 // A 50-line receipt with 2 payments through printReceipt, the printer's worker thread and a driver that answers
 // every command at once and counts the bytes of the frames it would send. Prints the worker's time per receipt
 // against the time those bytes take on a 9600-baud line (10 bits a byte): receipts offered one at a time (the
-// filler waits for each) and offered back to back, with debug lines off and formatted.
+// filler waits for each; mean and worst, the wait for the 50 ms tick included) and offered back to back, with
+// debug lines off and formatted.
 #include "printer/fiscalprinter.h"
 #include "printer/fiscalclosuremodel.h"
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -141,8 +143,9 @@ struct Result
     double wireMs;
 };
 
-// Receipts offered one at a time: each waits for the one before it to be printed.
-Result oneAtATime(CountingPrinter &printer, int count, unsigned &id)
+// Receipts offered one at a time, each a while after the one before it was printed (a random pause, not
+// counted), so that the wait for the next tick is sampled over its whole period.
+Result oneAtATime(CountingPrinter &printer, int count, unsigned &id, double *worstMs = nullptr)
 {
     FPReceipt receipt(nullptr);
     QSemaphore done;
@@ -150,19 +153,26 @@ Result oneAtATime(CountingPrinter &printer, int count, unsigned &id)
         &receipt, &FPReceipt::completed, &receipt, [&done]() { done.release(); }, Qt::DirectConnection);
     QObject::connect(
         &receipt, &FPReceipt::failed, &receipt, [&done]() { done.release(); }, Qt::DirectConnection);
-    std::vector<double> times;
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> pause(0, 60000);
+    double sum = 0;
+    double worst = 0;
     const long long before = printer.bytes;
     for (int i = 0; i < count; ++i) {
+        QThread::usleep(pause(random));
         fill(&receipt, ++id);
         QElapsedTimer timer;
         timer.start();
         printer.printReceipt(&receipt);
         done.acquire();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        sum += ms;
+        worst = std::max(worst, ms);
     }
-    std::sort(times.begin(), times.end());
+    if (worstMs)
+        *worstMs = worst;
     const double bytes = double(printer.bytes - before) / count;
-    return { times[times.size() / 2], bytes / bytesPerSecond * 1000 };
+    return { sum / count, bytes / bytesPerSecond * 1000 };
 }
 
 // Receipts offered back to back: the queue keeps the worker fed.
@@ -196,7 +206,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
 
 void report(const char *name, const Result &result)
 {
-    std::printf("%-40s worker %8.3f ms/receipt, wire %8.1f ms, overhead %6.3f %% (goal < 5 %%)\n", name,
+    std::printf("%-46s worker %8.3f ms/receipt, wire %8.1f ms, overhead %6.3f %% (goal < 5 %%)\n", name,
                 result.workerMs, result.wireMs, 100 * result.workerMs / result.wireMs);
 }
 
@@ -215,11 +225,16 @@ int main(int argc, char **argv)
     unsigned id = 0;
     oneAtATime(printer, 5, id);
 
+    double worst = 0;
     QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=false\nkasa.*.info=false"));
-    report("one at a time, debug lines off", oneAtATime(printer, 40, id));
+    Result result = oneAtATime(printer, 60, id, &worst);
+    report("one at a time (mean), debug lines off", result);
+    report("one at a time (worst), debug lines off", { worst, result.wireMs });
     report("back to back, debug lines off", backToBack(printer, 200, id));
     QLoggingCategory::setFilterRules(QString());
-    report("one at a time, debug lines formatted", oneAtATime(printer, 40, id));
+    result = oneAtATime(printer, 60, id, &worst);
+    report("one at a time (mean), debug lines formatted", result);
+    report("one at a time (worst), debug lines formatted", { worst, result.wireMs });
     report("back to back, debug lines formatted", backToBack(printer, 200, id));
     return 0;
 }
