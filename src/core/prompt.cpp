@@ -139,12 +139,37 @@ QString Prompt::saveFile(const QString &title, const QString &folder, const QStr
     return answer.accepted ? answer.text : QString();
 }
 
+int Prompt::choose(const QString &title, const QString &label, const QStringList &choices)
+{
+    Question question;
+    question.kind = Choice;
+    question.title = title;
+    question.label = label;
+    question.choices = choices;
+    return ask(question).choice;
+}
+
+Prompt::Answer Prompt::askOnGuiThread(const Question &question)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return ask(question);
+    Answer answer;
+    QMetaObject::invokeMethod(
+        app, [&]() { answer = ask(question); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
 QVariantMap Prompt::toMap(const Question &question)
 {
-    return { { QStringLiteral("kind"), int(question.kind) },  { QStringLiteral("title"), question.title },
-             { QStringLiteral("label"), question.label },     { QStringLiteral("value"), question.value },
-             { QStringLiteral("okText"), question.okText },   { QStringLiteral("cancelText"), question.cancelText },
-             { QStringLiteral("timeout"), question.timeout }, { QStringLiteral("filter"), question.filter } };
+    return {
+        { QStringLiteral("kind"), int(question.kind) },        { QStringLiteral("title"), question.title },
+        { QStringLiteral("label"), question.label },           { QStringLiteral("value"), question.value },
+        { QStringLiteral("okText"), question.okText },         { QStringLiteral("cancelText"), question.cancelText },
+        { QStringLiteral("timeout"), question.timeout },       { QStringLiteral("okIcon"), question.okIcon },
+        { QStringLiteral("cancelIcon"), question.cancelIcon }, { QStringLiteral("choices"), question.choices },
+        { QStringLiteral("filter"), question.filter }
+    };
 }
 
 Prompt::Answer Prompt::answerFromMap(const QVariantMap &map)
@@ -152,6 +177,7 @@ Prompt::Answer Prompt::answerFromMap(const QVariantMap &map)
     Answer answer;
     answer.accepted = map.value(QStringLiteral("accepted")).toBool();
     answer.text = map.value(QStringLiteral("text")).toString();
+    answer.choice = map.value(QStringLiteral("choice"), -1).toInt();
     return answer;
 }
 
@@ -224,6 +250,21 @@ Prompt::Answer Prompt::askConsole(const Question &question)
             return answer;
         answer.accepted = true;
         answer.text = line;
+        return answer;
+    }
+    case Choice: {
+        QString menu = heading + question.label + QLatin1Char('\n');
+        for (int i = 0; i < question.choices.size(); ++i)
+            menu += QStringLiteral("  %1) %2\n").arg(i + 1).arg(question.choices.at(i));
+        print(menu + QStringLiteral("[1-%1]: ").arg(question.choices.size()));
+        if (!readLine(&line))
+            return answer;
+        bool ok = false;
+        const int number = line.trimmed().toInt(&ok);
+        if (ok && number >= 1 && number <= question.choices.size()) {
+            answer.choice = number - 1;
+            answer.accepted = true;
+        }
         return answer;
     }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -9,7 +10,7 @@
 class Prompt
 {
 public:
-    enum Kind { Text, Secret, Confirm, Message, SaveFile };
+    enum Kind { Text, Secret, Confirm, Message, SaveFile, Choice };
 
     struct Question
     {
@@ -19,7 +20,12 @@ public:
         QString value; // initial text of the answer field; SaveFile: the folder it opens in
         QString okText;
         QString cancelText;
-        int timeout = 0; // Message only: closes by itself after this many ms; 0 waits for the user
+        // Message, Confirm and Choice: the dialog closes by itself after this many ms, which counts as its cancel
+        // button; 0 waits for the user
+        int timeout = 0;
+        QString okIcon; // Confirm: icons of the two buttons (resource paths), shown above their texts
+        QString cancelIcon;
+        QStringList choices; // Choice: the buttons in order; the first cancels, the last is the main answer
         QString filter; // SaveFile only: the file-name filter, as "*.txt"
     };
 
@@ -27,6 +33,7 @@ public:
     {
         bool accepted = false;
         QString text; // the field's text, also when the question was cancelled
+        int choice = -1; // Choice: index of the button chosen (closing a dialog chooses the first); -1 without answer
     };
 
     using Handler = std::function<Answer(const Question &)>;
@@ -45,6 +52,12 @@ public:
     static void message(const QString &title, const QString &label, int timeout = 0);
     // The path of a file to write, or empty when the question was cancelled.
     static QString saveFile(const QString &title, const QString &folder, const QString &filter);
+    // The index of the chosen button, -1 when none was.
+    static int choose(const QString &title, const QString &label, const QStringList &choices);
+    // Asks on the application's thread and waits for the answer: a handler set for tests then answers there as
+    // a dialog would. At once when already there or when there is no application; that thread must not be
+    // waiting for the caller.
+    static Answer askOnGuiThread(const Question &question);
 
     // The question and answer as maps, the form the dialog class of the widget library takes and gives.
     static QVariantMap toMap(const Question &question);

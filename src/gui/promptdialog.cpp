@@ -3,11 +3,28 @@
 #include "core/prompt.h"
 
 #include <QFileDialog>
+#include <QIcon>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMetaType>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// A tool button with its text under the icon, as the large confirmation buttons look.
+QToolButton *iconButton(const QString &text, const QString &icon)
+{
+    auto *button = new QToolButton;
+    button->setText(text);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(48, 48));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    return button;
+}
+
+} // namespace
 
 PromptDialog::PromptDialog(QObject *parent)
     : QObject(parent)
@@ -57,21 +74,55 @@ QVariantMap PromptDialog::ask(const QVariantMap &map)
     box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     box.setWindowTitle(title);
     box.setText(label);
+    const int timeout = map.value(QStringLiteral("timeout")).toInt();
+    // Closing counts as the cancel button, the escape button of the box.
+    if (timeout > 0)
+        QTimer::singleShot(timeout, &box, &QMessageBox::close);
     if (kind == Prompt::Confirm) {
-        box.setIcon(QMessageBox::Question);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        if (!okText.isEmpty())
-            box.button(QMessageBox::Yes)->setText(okText);
-        if (!cancelText.isEmpty())
-            box.button(QMessageBox::No)->setText(cancelText);
-        answer.insert(QStringLiteral("accepted"), box.exec() == QMessageBox::Yes);
+        const QString okIcon = map.value(QStringLiteral("okIcon")).toString();
+        const QString cancelIcon = map.value(QStringLiteral("cancelIcon")).toString();
+        QAbstractButton *yes = nullptr;
+        QAbstractButton *no = nullptr;
+        if (okIcon.isEmpty() && cancelIcon.isEmpty()) {
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            yes = box.button(QMessageBox::Yes);
+            no = box.button(QMessageBox::No);
+            if (!okText.isEmpty())
+                yes->setText(okText);
+            if (!cancelText.isEmpty())
+                no->setText(cancelText);
+        } else {
+            box.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            no = iconButton(cancelText, cancelIcon);
+            yes = iconButton(okText, okIcon);
+            box.addButton(no, QMessageBox::RejectRole);
+            box.addButton(yes, QMessageBox::AcceptRole);
+            box.setEscapeButton(no);
+        }
+        box.exec();
+        answer.insert(QStringLiteral("accepted"), box.clickedButton() == yes);
+        return answer;
+    }
+    if (kind == Prompt::Choice) {
+        const QStringList choices = map.value(QStringLiteral("choices")).toStringList();
+        QList<QAbstractButton *> buttons;
+        for (int i = 0; i < choices.size(); ++i) {
+            const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::RejectRole
+                : i == choices.size() - 1               ? QMessageBox::AcceptRole
+                                                        : QMessageBox::ApplyRole;
+            buttons.append(box.addButton(choices.at(i), role));
+        }
+        if (!buttons.isEmpty())
+            box.setEscapeButton(buttons.first());
+        box.exec();
+        const int choice = buttons.indexOf(box.clickedButton());
+        answer.insert(QStringLiteral("accepted"), choice >= 0);
+        answer.insert(QStringLiteral("choice"), choice);
         return answer;
     }
     box.setIcon(QMessageBox::Information);
     box.setStandardButtons(QMessageBox::Ok);
-    const int timeout = map.value(QStringLiteral("timeout")).toInt();
-    if (timeout > 0)
-        QTimer::singleShot(timeout, &box, &QMessageBox::accept);
     box.exec();
     answer.insert(QStringLiteral("accepted"), true);
     return answer;

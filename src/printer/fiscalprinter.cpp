@@ -1,15 +1,35 @@
 #include "fiscalprinter.h"
 
+#include "core/prompt.h"
 #include "io/command.h"
 #include "pos/item.h"
+#include "pos/itemmodel.h"
 #include "pos/tax.h"
+#include "printer/fiscalclosuremodel.h"
 #include "printer/printerlog.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QMetaType>
+#include <QMutexLocker>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QtGlobal>
+
+namespace {
+
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+QString shortest(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
 
 FiscalPrinter::FiscalPrinter(QObject *parent)
     : CommandProcessor(parent)
@@ -26,7 +46,39 @@ FiscalPrinter::FiscalPrinter(QObject *parent)
 
 FiscalPrinter::~FiscalPrinter()
 {
+    stopThread();
     delete taxModel;
+}
+
+void FiscalPrinter::stopThread()
+{
+    if (!m_thread)
+        return;
+    QThread *worker = m_thread;
+    m_thread = nullptr;
+    QThread *caller = QThread::currentThread();
+    auto release = [this, caller]() {
+        delete receiptTimer;
+        receiptTimer = nullptr;
+        delete workTimer;
+        workTimer = nullptr;
+        if (thread() != caller)
+            moveToThread(caller);
+    };
+    if (caller == worker) {
+        // Deleted on its own thread: the thread object goes once the thread has ended.
+        release();
+        worker->quit();
+        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        return;
+    }
+    if (worker->isRunning() && thread() == worker)
+        QMetaObject::invokeMethod(this, release, Qt::BlockingQueuedConnection);
+    else
+        release();
+    worker->quit();
+    worker->wait();
+    delete worker;
 }
 
 void FiscalPrinter::defineStatus(int id, const QString &name, const QVariant &value)
@@ -143,51 +195,223 @@ void FiscalPrinter::setLogo()
 
 void FiscalPrinter::cancelAll()
 {
-    qCWarning(lcPrinter) << "Stampa prekinuta obrisano " << commands.size() + CommandProcessor::commands.size()
-                         << "naredbi";
-    commands.clear();
-    delete current.data();
-    while (!CommandProcessor::commands.isEmpty())
-        delete CommandProcessor::commands.takeFirst().data();
-    const QMap<int, Item *> toRead = itemsToRead;
-    const QMap<int, Item *> toProgram = itemsToProgram;
-    itemsToRead.clear();
-    itemsToProgram.clear();
-    for (Item *item : toRead)
-        notifyItemVerified(item, false);
-    for (Item *item : toProgram)
-        notifyItemVerified(item, false);
+    QList<QPointer<Command>> dropped;
+    int count = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        count = commands.size() + CommandProcessor::commands.size();
+        commands.clear();
+        dropped.append(current);
+        dropped.append(CommandProcessor::commands);
+        CommandProcessor::commands.clear();
+    }
+    qCWarning(lcPrinter) << "Stampa prekinuta obrisano " << count << "naredbi";
+    // Deleted outside the lock: a deleted command announces it.
+    for (const QPointer<Command> &command : dropped)
+        delete command.data();
+    // One at a time, so that the summary comes once, after the last one.
+    for (QMap<int, Item *> *pending : { &itemsToRead, &itemsToProgram }) {
+        for (;;) {
+            Item *item = nullptr;
+            {
+                QMutexLocker lock(&printerLock);
+                if (pending->isEmpty())
+                    break;
+                item = pending->take(pending->firstKey());
+            }
+            notifyItemVerified(item, false);
+        }
+    }
     completeReceipt(false);
     setWaitingResponse(false);
     setLastError(QString());
 }
 
-void FiscalPrinter::verifyItemId(int)
+void FiscalPrinter::verifyItemId(int id)
 {
-    // Article checks run with the printer's worker.
+    Item *item = static_cast<Item *>(ItemModel::instance()->idMap.value(id));
+    if (!item) {
+        qCCritical(lcPrinter) << objectName() << "Preskocena verifikacija, artikal nije pronadjen " << id;
+        return;
+    }
+    verifyItem(item);
 }
 
-void FiscalPrinter::verifyItem(Item *)
+void FiscalPrinter::verifyItem(Item *item)
 {
-    // Article checks run with the printer's worker.
+    if (!item)
+        return;
+    const int id = item->fiscalId();
+    bool reading = false;
+    bool programming = false;
+    bool known = false;
+    FPItem stored;
+    {
+        QMutexLocker lock(&printerLock);
+        reading = itemsToRead.contains(id);
+        programming = itemsToProgram.contains(id);
+        known = verifiedItems.contains(id);
+        stored = verifiedItems.value(id);
+    }
+    if (reading) {
+        qCDebug(lcPrinter) << objectName() << "Verifikacija artikla u toku, nije potrebna nova" << item->id()
+                           << item->name();
+        return;
+    }
+    if (programming) {
+        qCDebug(lcPrinter) << objectName() << "Programiranje artikla u toku, nije potrebna novo" << item->id()
+                           << item->name();
+        return;
+    }
+    qCDebug(lcPrinter) << objectName() << "Provjera artikla " << item->id() << item->name();
+    if (!known) {
+        QMutexLocker lock(&printerLock);
+        if (!itemsToProgram.contains(id))
+            itemsToRead.insert(id, item);
+        return;
+    }
+    const FPItem article = fpItem(item);
+    bool changed = false;
+    if (article.name != stored.name) {
+        qCWarning(lcPrinter) << objectName() << "Naziv artikla promijenjen nakon provjere, u bazi "
+                             << item->fiscalName() << ",  u stampacu" << stored.name;
+        changed = true;
+    }
+    if (article.taxGroup != stored.taxGroup) {
+        qCWarning(lcPrinter) << objectName() << "Poreska grupa artikla promijenjena nakon provjere, u bazi "
+                             << article.taxGroup << ",  u stampacu" << stored.taxGroup;
+        changed = true;
+    }
+    // Compared in cents: a difference below half a cent is no change.
+    if (!m_canChangePrice && money(stored.price - article.price).toDouble() != 0) {
+        qCWarning(lcPrinter) << objectName() << "Cijena artikla promijenjena nakon provjere, u bazi "
+                             << money(article.price) << ",  u stampacu" << money(stored.price);
+        changed = true;
+    }
+    if (!changed) {
+        qCDebug(lcPrinter) << objectName() << "Artikal ranije verifikovan " << stored;
+        notifyItemVerified(item, true);
+        return;
+    }
+    QMutexLocker lock(&printerLock);
+    if (!itemsToRead.contains(id))
+        itemsToProgram.insert(id, item);
 }
 
 void FiscalPrinter::verifyAllItems()
 {
-    // Article checks run with the printer's worker.
+    {
+        QMutexLocker lock(&printerLock);
+        verifyErrors = 0;
+    }
+    qCInfo(lcPrinter) << objectName() << "Zapoceta verifikacija artikala na fiskalnom stampacu";
+    ItemModel *model = ItemModel::instance();
+    int count = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        Item *item = model->at(row);
+        if (!item)
+            continue;
+        if (item->price() == 0) {
+            qCDebug(lcPrinter) << objectName() << "Cijena artikla 0, preskocena verifikacija";
+            continue;
+        }
+        verifyItem(item);
+        ++count;
+    }
+    qCInfo(lcPrinter).noquote() << objectName() << tr("Ucitano %1 artikala za verifikaciju").arg(count);
 }
 
 void FiscalPrinter::printReceipt(FPReceipt *receipt)
 {
-    // Without the worker no receipt can be queued: the filler hears that at once.
-    notImplemented();
-    if (receipt)
+    if (!receipt)
+        return;
+    if (lcPrinter().isDebugEnabled())
+        qCDebug(lcPrinter).noquote() << objectName() << QStringLiteral("Štampa računa: \n") + receiptPreview(receipt);
+
+    // The same object again belongs to the print already queued; another one with its id gets an answer.
+    const auto offered = [this, receipt]() {
+        QMutexLocker lock(&printerLock);
+        if (receipt == currentReceipt || receiptQueue.contains(receipt))
+            return 1;
+        for (const FPReceipt *waiting : qAsConst(receiptQueue)) {
+            if (waiting->id == receipt->id)
+                return 2;
+        }
+        return 0;
+    };
+    const QString duplicate = QStringLiteral("Račun već postoji u nizu za štampu...");
+    int state = offered();
+    if (state != 0) {
+        qCCritical(lcPrinter) << objectName() << duplicate << receipt;
+        if (state == 2) {
+            setLastError(duplicate);
+            receipt->notifyFailed();
+        }
+        return;
+    }
+
+    const double sales = receipt->salesSum();
+    const double payments = receipt->paymentsSum();
+    if (receipt->fiscal && qRound(100 * (sales - payments)) > 0) {
+        setLastError(tr("Nedovoljno placanje %1 za iznos %2").arg(shortest(payments), shortest(sales)));
         receipt->notifyFailed();
+        return;
+    }
+
+    const QString kind = receipt->fiscal ? QStringLiteral("fiskalni") : QStringLiteral("nefiskalni");
+    const QString amount = money(sales) + QStringLiteral("€");
+    bool print = true;
+    if (m_confirm) {
+        Prompt::Question question;
+        question.kind = Prompt::Confirm;
+        question.title = QStringLiteral("Potvrda štampe racuna");
+        question.label = QStringLiteral("\r\nDa li želite da odštampate ") + kind
+            + QStringLiteral(" račun u iznosu od <b>") + amount + QStringLiteral("</b>? <br></br><br></br>")
+            + QStringLiteral("(Forma ce se zatvoriti za %1 sekundi)").arg(qRound(m_confirmTimeout / 1000.0));
+        question.okText = QStringLiteral("Štampaj ") + kind + QStringLiteral("\r\nračun ") + amount;
+        question.cancelText = QStringLiteral("Otkaži stampu\r\n") + kind + QStringLiteral(" računa");
+        question.okIcon = QStringLiteral("://RES/Apply.png");
+        question.cancelIcon = QStringLiteral("://RES/Cancel.png");
+        question.timeout = m_confirmTimeout;
+        print = Prompt::askOnGuiThread(question).accepted;
+        if (!print)
+            qCWarning(lcPrinter) << objectName() << "Korisnik nije potvrdio stampanje računa";
+    }
+    QCoreApplication::processEvents();
+    if (!print) {
+        setLastError(QStringLiteral("Simulacija greške računa"));
+        receipt->notifyFailed();
+        return;
+    }
+
+    // Flagged before the printer's thread can see it, so that its end is never overwritten.
+    receipt->setQueued(true);
+    {
+        QMutexLocker lock(&printerLock);
+        // Another caller may have queued the same id while the cashier was asked.
+        state = offered();
+        if (state == 0)
+            receiptQueue.append(receipt);
+    }
+    if (state == 0)
+        return;
+    qCCritical(lcPrinter) << objectName() << duplicate << receipt;
+    // The same object queued meanwhile keeps its flags and signals for that print.
+    if (state == 2) {
+        receipt->setQueued(false);
+        setLastError(duplicate);
+        receipt->notifyFailed();
+    }
 }
 
-void FiscalPrinter::loadReceiptEstimate(FPReceipt *)
+void FiscalPrinter::loadReceiptEstimate(FPReceipt *receipt)
 {
-    notImplemented();
+    const QStringList lines = receiptLines(receipt);
+    test();
+    openTicket();
+    for (const QString &line : lines)
+        printTicketText(line);
+    closeTicket();
 }
 
 void FiscalPrinter::fiscalClosure(double total, int number)
@@ -298,7 +522,12 @@ void FiscalPrinter::completeReceipt(bool success)
 {
     if (receiptTimer)
         receiptTimer->stop();
-    FPReceipt *receipt = currentReceipt;
+    FPReceipt *receipt = nullptr;
+    {
+        QMutexLocker lock(&printerLock);
+        receipt = currentReceipt;
+        currentReceipt = nullptr;
+    }
     if (!receipt) {
         if (success)
             qCWarning(lcPrinter) << objectName() << "Odstampan racun blok BEZ DOKUMENTA";
@@ -306,7 +535,6 @@ void FiscalPrinter::completeReceipt(bool success)
             qCWarning(lcPrinter) << objectName() << "Racun BEZ DOKUMENTA nije odstampan ";
         return;
     }
-    currentReceipt = nullptr;
     if (success) {
         if (receipt->fiscal) {
             qCInfo(lcPrinter) << objectName() << "Odstampan racun " << receipt->id << "Fiskalni ID" << m_lastReceiptId;
@@ -400,6 +628,64 @@ void FiscalPrinter::onTimer()
 {
     if (m_paused)
         return;
+    enum Step { Nothing, Read, Program, Idle, Print } step = Nothing;
+    int id = 0;
+    Item *item = nullptr;
+    FPReceipt *receipt = nullptr;
+    int waiting = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        if (commands.isEmpty() && CommandProcessor::commands.isEmpty() && !currentReceipt) {
+            if (!itemsToRead.isEmpty()) {
+                if (!m_waitingResponse) {
+                    step = Read;
+                    id = itemsToRead.firstKey();
+                    m_readingId = id;
+                }
+            } else if (!itemsToProgram.isEmpty()) {
+                if (!m_waitingResponse) {
+                    step = Program;
+                    id = itemsToProgram.firstKey();
+                    item = itemsToProgram.first();
+                }
+            } else if (receiptQueue.isEmpty()) {
+                step = Idle;
+            } else {
+                step = Print;
+                waiting = receiptQueue.size();
+                receipt = receiptQueue.takeFirst();
+                currentReceipt = receipt;
+            }
+        }
+    }
+    switch (step) {
+    case Read:
+        qCDebug(lcPrinter) << objectName() << "Provjera artikla (getItem)" << id;
+        getItem(uint(id));
+        break;
+    case Program: {
+        const FPItem article = fpItem(item);
+        qCDebug(lcPrinter) << objectName() << "Programiranje artikla  (setItem)" << id;
+        setItem(article);
+        break;
+    }
+    case Idle:
+        setBusy(false);
+        break;
+    case Print:
+        receipt->setPrinting(true);
+        qCDebug(lcPrinter) << objectName() << waiting
+                           << " racuna u buffer-u, zapocinjem stampu racuna: " << receipt->id;
+        setBusy(true);
+        if (receipt->fiscal)
+            loadReceipt(receipt);
+        else
+            loadReceiptEstimate(receipt);
+        startTimeout();
+        break;
+    case Nothing:
+        break;
+    }
     rollCall();
 }
 
@@ -435,24 +721,91 @@ QByteArray FiscalPrinter::translate(QString text)
     return text.toUtf8();
 }
 
-void FiscalPrinter::itemReceived(FPItem)
+void FiscalPrinter::itemReceived(FPItem fpitem)
 {
-    // Article checks run with the printer's worker.
+    Item *item = nullptr;
+    {
+        QMutexLocker lock(&printerLock);
+        // A printer without the article may answer it without its number: it is the one asked for last.
+        if (fpitem.isEmpty() && fpitem.id == 0 && itemsToRead.contains(m_readingId))
+            fpitem.id = m_readingId;
+        item = itemsToRead.take(fpitem.id);
+    }
+    if (!item) {
+        qCWarning(lcPrinter) << objectName() << "Izvrseno RUCNO citanje artikla " << fpitem;
+        return;
+    }
+    const FPItem article = fpItem(item);
+    if (fpitem.isEmpty()) {
+        qCWarning(lcPrinter) << objectName() << "Artikal nije pronadjen, potrebno je programiranje" << fpitem;
+    } else if (fpitem.id == article.id && fpitem.name == article.name && fpitem.taxGroup == article.taxGroup) {
+        qCInfo(lcPrinter) << objectName() << "Artikal verifikovan na fiskalnom " << fpitem;
+        {
+            QMutexLocker lock(&printerLock);
+            verifiedItems.insert(fpitem.id, fpitem);
+        }
+        notifyItemVerified(item, true);
+        return;
+    } else {
+        qCWarning(lcPrinter).noquote() << "Artikal se razlikuje, potrebno programiranje"
+                                       << "\nu aplikaciji: " << article << "\nu fiskalnom:  " << fpitem;
+    }
+    QMutexLocker lock(&printerLock);
+    itemsToProgram.insert(article.id, item);
 }
 
-void FiscalPrinter::itemProgrammed(int, bool)
+void FiscalPrinter::itemProgrammed(int fpid, bool success)
 {
-    // Article checks run with the printer's worker.
+    Item *item = nullptr;
+    {
+        QMutexLocker lock(&printerLock);
+        item = itemsToProgram.take(fpid);
+    }
+    if (!item) {
+        if (success)
+            qCWarning(lcPrinter) << objectName() << "Izvrseno RUCNO programiranje artikla fp:" << fpid;
+        else
+            qCCritical(lcPrinter) << objectName() << "RUCNO programiranje artikla fp:" << fpid << "NIJE izvrseno";
+        return;
+    }
+    const FPItem article = fpItem(item);
+    if (success) {
+        {
+            QMutexLocker lock(&printerLock);
+            verifiedItems.insert(article.id, article);
+        }
+        qCInfo(lcPrinter) << objectName() << "Izvrseno programiranje artikla " << article;
+    } else {
+        qCCritical(lcPrinter) << objectName() << "Programiranje artikla " << article << "NIJE izvrseno";
+    }
+    notifyItemVerified(item, success);
 }
 
 void FiscalPrinter::zReportUser()
 {
-    notImplemented();
+    Prompt::Question question;
+    question.kind = Prompt::Confirm;
+    question.title = objectName();
+    question.label = QStringLiteral("Da li zelite da zakljucite fiskalni dan?");
+    question.okText = QStringLiteral("Z Izvjestaj");
+    question.cancelText = QStringLiteral("Odustani");
+    if (Prompt::askOnGuiThread(question).accepted)
+        zReport();
 }
 
 void FiscalPrinter::xReportUser()
 {
-    notImplemented();
+    Prompt::Question question;
+    question.kind = Prompt::Choice;
+    question.title = objectName();
+    question.label = QStringLiteral("Da li zelite da štampate fiskalni presjek dana?");
+    question.choices
+        = QStringList { QStringLiteral("Odustani"), QStringLiteral("Samo pročitaj"), QStringLiteral("Štampaj") };
+    const int choice = Prompt::askOnGuiThread(question).choice;
+    if (choice == 2)
+        xReport();
+    else if (choice == 1)
+        xReportInfo();
 }
 
 void FiscalPrinter::notifyItemVerified(Item *item, bool success)
@@ -461,11 +814,61 @@ void FiscalPrinter::notifyItemVerified(Item *item, bool success)
         emit itemVerified(item);
     else
         emit itemFailed(item);
+    bool done = false;
+    int errors = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        if (!success)
+            ++verifyErrors;
+        done = itemsToRead.isEmpty() && itemsToProgram.isEmpty();
+        errors = verifyErrors;
+        if (done)
+            verifyErrors = 0;
+    }
+    if (!done)
+        return;
+    if (errors <= 0)
+        qCInfo(lcPrinter) << objectName() << "Verifikacija artikala zavrsena uspjesno";
+    else
+        qCCritical(lcPrinter) << objectName() << "Verifikacija artikala zavrsena, broj gresaka: " << errors;
 }
 
-QString FiscalPrinter::receiptPreview(FPReceipt *)
+QStringList FiscalPrinter::receiptLines(FPReceipt *receipt)
 {
-    return QString();
+    QStringList lines;
+    if (!receipt)
+        return lines;
+    const int width = m_textSize;
+    const QString rule(qMax(width, 0), QLatin1Char('-'));
+    lines << QStringLiteral("Dokument: ") + QString::number(receipt->id) << rule;
+    for (const FPSale &sale : qAsConst(receipt->sales)) {
+        lines << sale.name;
+        if (sale.item != 0)
+            lines << (QString::number(sale.quantity, 'g', 6) + QStringLiteral(" x ") + money(sale.price)
+                      + QStringLiteral(" = ") + money(sale.quantity * sale.price))
+                         .rightJustified(width);
+        const double discount = sale.discount();
+        if (discount != 0)
+            lines << money(-discount).rightJustified(width);
+    }
+    const double sales = receipt->salesSum();
+    lines << rule << QStringLiteral("Ukupno: ") + money(sales).rightJustified(width - 8) << rule;
+    for (const FPPayment &payment : qAsConst(receipt->payments)) {
+        const QString prefix = payment.name + QStringLiteral(": ");
+        lines << prefix + money(payment.received).rightJustified(width - prefix.size());
+    }
+    const double change = receipt->paymentsSum() - sales;
+    if (change > 0.001)
+        lines << QStringLiteral("Kusur: ") + money(change).rightJustified(width - 7);
+    return lines;
+}
+
+QString FiscalPrinter::receiptPreview(FPReceipt *r)
+{
+    QString text;
+    for (const QString &line : receiptLines(r))
+        text += line + QLatin1Char('\n');
+    return text;
 }
 
 void FiscalPrinter::setCanChangePrice(bool canChangePrice)
@@ -531,9 +934,43 @@ void FiscalPrinter::setDiscountFormat(int discountFormat)
     emit discountFormatChanged(discountFormat);
 }
 
-void FiscalPrinter::selfInit() { }
+void FiscalPrinter::selfInit()
+{
+    setPaused(false);
+    setObjectName(QStringLiteral("Fiskalni stampac"));
+    setTextSize(16);
+    setReceiptTimeout(60000);
+    setConfirmTimeout(20000);
+    {
+        QMutexLocker lock(&printerLock);
+        currentReceipt = nullptr;
+    }
+    receiptTimer = new QTimer(this);
+    receiptTimer->setObjectName(QStringLiteral("ReceiptTimerFP"));
+    receiptTimer->setSingleShot(true);
+    connect(this, &FiscalPrinter::timeoutStarted, receiptTimer, QOverload<>::of(&QTimer::start));
+    connect(receiptTimer, &QTimer::timeout, this, &FiscalPrinter::cancelAll);
+    workTimer = new QTimer(this);
+    workTimer->setObjectName(QStringLiteral("WorkTimerFP"));
+    workTimer->setInterval(50);
+    connect(workTimer, &QTimer::timeout, this, &FiscalPrinter::onTimer);
+    connect(this, &FiscalPrinter::fastRollCall, this, &FiscalPrinter::onTimer);
+    connect(this, &FiscalPrinter::fastRollCall, workTimer, QOverload<>::of(&QTimer::start));
+    workTimer->start();
+}
 
 void FiscalPrinter::start()
 {
-    notImplemented();
+    if (m_thread) {
+        qCWarning(lcPrinter) << objectName() << "start(): stampac vec radi";
+        return;
+    }
+    m_thread = new QThread();
+    m_thread->setObjectName(objectName() + QStringLiteral("_thread"));
+    connect(m_thread, &QThread::started, this, &FiscalPrinter::selfInit);
+    moveToThread(m_thread);
+    FiscalClosureModel *closures = FiscalClosureModel::instance();
+    connect(this, &FiscalPrinter::xReportCompleted, closures, &FiscalClosureModel::updateCurrent);
+    connect(this, &FiscalPrinter::zReportCompleted, closures, &FiscalClosureModel::closeCurrent);
+    m_thread->start(QThread::InheritPriority);
 }

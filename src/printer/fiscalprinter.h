@@ -13,9 +13,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+class QThread;
 class QTimer;
 
 Q_DECLARE_METATYPE(Item *)
@@ -100,6 +103,9 @@ public:
     QString ticketText;
     QTimer *receiptTimer = nullptr;
     QTimer *workTimer = nullptr;
+    // The printer lock: guards receiptQueue, currentReceipt, both command lists, the three article maps and
+    // verifyErrors. Held only around those accesses, never while a dialog is open or a signal is emitted.
+    QRecursiveMutex printerLock;
 
 signals:
     void timeoutStarted();
@@ -243,7 +249,16 @@ protected:
     // The text of an operation this model does not have.
     void notImplemented();
 
+    // Ends the printer's thread and brings the printer back to the calling thread; a driver calls it first in
+    // its destructor, so that no tick reaches a half-destroyed driver.
+    void stopThread();
+
 private:
+    // The receipt text layout, one entry per line, without line ends.
+    QStringList receiptLines(FPReceipt *receipt);
+    QThread *m_thread = nullptr;
+    // The article of the last getItem.
+    int m_readingId = 0;
     QString m_lastError;
     int m_receiptTimeout = 60000;
     bool m_confirm = false;

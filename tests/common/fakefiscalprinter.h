@@ -23,6 +23,8 @@ public:
     {
         setObjectName(QStringLiteral("FakeFiscalPrinter"));
     }
+    // No tick may reach this driver once its part is gone.
+    ~FakeFiscalPrinter() override { stopThread(); }
 
     // Each driver operation called, with its arguments, e.g. "registerSale(3,2,1.2,0,0)".
     QStringList calls;

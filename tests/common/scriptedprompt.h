@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QThread>
 
 // Answers the questions of the prompt layer from a list and keeps every question asked; past the list, and
 // after it is gone, every question is cancelled, so that no test ever waits on standard input.
@@ -30,12 +31,25 @@ public:
         m_answers.append({ false, QString() });
         return *this;
     }
+    // Chooses the button of that index.
+    ScriptedPrompt &choose(int choice)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answers.append({ true, QString(), choice });
+        return *this;
+    }
     QList<Prompt::Question> questions() const
     {
         QMutexLocker lock(&m_mutex);
         return m_questions;
     }
     int asked() const { return questions().size(); }
+    // The thread each question was asked on.
+    QList<QThread *> threads() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_threads;
+    }
 
     static Prompt::Answer cancelAll(const Prompt::Question &question)
     {
@@ -49,6 +63,7 @@ private:
     {
         QMutexLocker lock(&m_mutex);
         m_questions.append(question);
+        m_threads.append(QThread::currentThread());
         if (m_answers.isEmpty() || !m_answers.first().accepted) {
             if (!m_answers.isEmpty())
                 m_answers.removeFirst();
@@ -60,4 +75,5 @@ private:
     mutable QMutex m_mutex;
     QList<Prompt::Answer> m_answers;
     QList<Prompt::Question> m_questions;
+    QList<QThread *> m_threads;
 };

@@ -54,6 +54,52 @@ private slots:
             << Prompt::SaveFile << "/tmp" << QByteArray("  \n") << false << "";
         QTest::newRow("save file, end of input") << Prompt::SaveFile << "/tmp" << QByteArray() << false << "";
     }
+
+    void consoleChoice_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("first") << QByteArray("1\n") << 0;
+        QTest::newRow("last") << QByteArray(" 3 \n") << 2;
+        QTest::newRow("past the list") << QByteArray("4\n") << -1;
+        QTest::newRow("zero") << QByteArray("0\n") << -1;
+        QTest::newRow("not a number") << QByteArray("Štampaj\n") << -1;
+        QTest::newRow("end of input") << QByteArray() << -1;
+    }
+    void consoleChoice()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(int, choice);
+        QTemporaryDir dir;
+        feedStdin(dir, input);
+        Prompt::Question question;
+        question.kind = Prompt::Choice;
+        question.label = QStringLiteral("Izvjestaj?");
+        question.choices = QStringList { "Odustani", "Samo pročitaj", "Štampaj" };
+        const Prompt::Answer answer = Prompt::ask(question);
+        QCOMPARE(answer.choice, choice);
+        QCOMPARE(answer.accepted, choice >= 0);
+    }
+
+    void askOnGuiThreadAnswersOnTheApplicationThread()
+    {
+        QList<QThread *> threads;
+        Prompt::setHandler([&](const Prompt::Question &) {
+            threads.append(QThread::currentThread());
+            return Prompt::Answer { true, QString(), 1 };
+        });
+        Prompt::Question question;
+        question.kind = Prompt::Choice;
+        QCOMPARE(Prompt::askOnGuiThread(question).choice, 1);
+        int fromWorker = -1;
+        QThread *worker = QThread::create([&]() { fromWorker = Prompt::askOnGuiThread(question).choice; });
+        worker->start();
+        // This thread answers while the worker waits.
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+        delete worker;
+        QCOMPARE(fromWorker, 1);
+        QCOMPARE(threads, (QList<QThread *> { QThread::currentThread(), QThread::currentThread() }));
+    }
     void consoleAnswers()
     {
         QFETCH(Prompt::Kind, kind);
@@ -138,7 +184,13 @@ private slots:
         question.cancelText = QStringLiteral("odustani");
         question.timeout = 5;
         question.filter = QStringLiteral("*.txt");
+        question.okIcon = QStringLiteral(":/RES/Apply.png");
+        question.cancelIcon = QStringLiteral(":/RES/Cancel.png");
+        question.choices = QStringList { "a", "b" };
         const QVariantMap map = Prompt::toMap(question);
+        QCOMPARE(map.value("okIcon").toString(), question.okIcon);
+        QCOMPARE(map.value("cancelIcon").toString(), question.cancelIcon);
+        QCOMPARE(map.value("choices").toStringList(), question.choices);
         QCOMPARE(map.value("kind").toInt(), int(Prompt::Secret));
         QCOMPARE(map.value("okText").toString(), QStringLiteral("potvrdi"));
         QCOMPARE(map.value("cancelText").toString(), QStringLiteral("odustani"));
@@ -148,6 +200,8 @@ private slots:
         QVERIFY(answer.accepted);
         QCOMPARE(answer.text, QStringLiteral("x"));
         QVERIFY(!Prompt::answerFromMap(QVariantMap()).accepted);
+        QCOMPARE(Prompt::answerFromMap(QVariantMap()).choice, -1);
+        QCOMPARE(Prompt::answerFromMap({ { "choice", 2 } }).choice, 2);
     }
 };
 

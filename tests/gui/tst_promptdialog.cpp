@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -13,10 +14,12 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
 Q_DECLARE_METATYPE(Prompt::Kind)
+Q_DECLARE_METATYPE(QMessageBox::ButtonRole)
 
 class TestPromptDialog : public QObject
 {
@@ -152,6 +155,99 @@ private slots:
         QCOMPARE(opensIn, QDir(folder.path()).absolutePath());
         QVERIFY(saves);
         QCOMPARE(chosen, accept ? path : QString());
+    }
+
+    void timedConfirmationClosesAsCancelled()
+    {
+        Prompt::Question question;
+        question.kind = Prompt::Confirm;
+        question.label = QStringLiteral("Štampati?");
+        question.timeout = 100;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!Prompt::ask(question).accepted);
+        QVERIFY(timer.elapsed() >= 90);
+    }
+
+    void iconButtons_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::newRow("print") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void iconButtons()
+    {
+        QFETCH(bool, print);
+        QStringList texts;
+        bool underIcons = true;
+        bool icons = true;
+        whenDialogOpens([&](QWidget *widget) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            QVERIFY(box);
+            QAbstractButton *chosen = nullptr;
+            for (QAbstractButton *button : box->buttons()) {
+                auto *tool = qobject_cast<QToolButton *>(button);
+                underIcons = underIcons && tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon;
+                icons = icons && !button->icon().isNull();
+                texts.append(button->text());
+                if (box->buttonRole(button) == (print ? QMessageBox::AcceptRole : QMessageBox::RejectRole))
+                    chosen = button;
+            }
+            QVERIFY(chosen);
+            chosen->click();
+        });
+        Prompt::Question question;
+        question.kind = Prompt::Confirm;
+        question.label = QStringLiteral("Da li želite da odštampate fiskalni račun u iznosu od <b>5.00€</b>?");
+        question.okText = QStringLiteral("Štampaj fiskalni\r\nračun 5.00€");
+        question.cancelText = QStringLiteral("Otkaži stampu\r\nfiskalni računa");
+        question.okIcon = QStringLiteral("://RES/Apply.png");
+        question.cancelIcon = QStringLiteral("://RES/Cancel.png");
+        question.timeout = 20000;
+        // The printer's paths, as the resources hold them.
+        QVERIFY(QFile::exists(question.okIcon) && QFile::exists(question.cancelIcon));
+        QCOMPARE(Prompt::ask(question).accepted, print);
+        QVERIFY(underIcons);
+        QVERIFY(icons);
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(texts.contains(question.okText) && texts.contains(question.cancelText));
+    }
+
+    void choice_data()
+    {
+        QTest::addColumn<int>("click");
+        QTest::addColumn<QMessageBox::ButtonRole>("role");
+        QTest::newRow("first cancels") << 0 << QMessageBox::RejectRole;
+        QTest::newRow("middle") << 1 << QMessageBox::ApplyRole;
+        QTest::newRow("last") << 2 << QMessageBox::AcceptRole;
+    }
+    void choice()
+    {
+        QFETCH(int, click);
+        QFETCH(QMessageBox::ButtonRole, role);
+        const QStringList choices { "Odustani", "Samo pročitaj", "Štampaj" };
+        QMessageBox::ButtonRole seen = QMessageBox::InvalidRole;
+        whenDialogOpens([&](QWidget *widget) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            QVERIFY(box);
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == choices.at(click)) {
+                    seen = box->buttonRole(button);
+                    button->click();
+                }
+            }
+        });
+        QCOMPARE(Prompt::choose(QStringLiteral("Fiskalni stampac"), QStringLiteral("Presjek?"), choices), click);
+        QCOMPARE(seen, role);
+    }
+
+    void timedChoiceClosesOnTheFirst()
+    {
+        Prompt::Question question;
+        question.kind = Prompt::Choice;
+        question.choices = QStringList { "Odustani", "Štampaj" };
+        question.timeout = 100;
+        QCOMPARE(Prompt::ask(question).choice, 0);
     }
 
     void messageClosesItselfAfterItsTimeout()

@@ -416,15 +416,17 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Racun BEZ DOKUMENTA nije odstampan "), QtWarningMsg));
     }
 
-    void receiptWithoutWorkerFails()
+    void receiptWaitsForTheWorker()
     {
+        // Before the thread starts a receipt is queued; the worker's first tick takes it up.
         FakeFiscalPrinter printer;
         FPReceipt receipt;
         QSignalSpy failed(&receipt, &FPReceipt::failed);
         printer.printReceipt(&receipt);
-        QCOMPARE(failed.count(), 1);
-        QCOMPARE(printer.lastError(), notImplemented);
-        QVERIFY(!receipt.isQueued());
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(printer.lastError().isEmpty());
+        QVERIFY(receipt.isQueued());
+        QCOMPARE(printer.receiptQueue, QList<FPReceipt *> { &receipt });
     }
 
     void cancelAllFailsTheReceiptAndEmptiesTheQueues()
