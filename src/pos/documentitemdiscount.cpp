@@ -6,3 +6,10 @@ DocumentItemDiscount::DocumentItemDiscount()
 }
 
 DocumentItemDiscount::~DocumentItemDiscount() = default;
+
+QDebug operator<<(QDebug debug, const DocumentItemDiscount &discount)
+{
+    QDebugStateSaver saver(debug);
+    debug << "Popust za artikal: " << discount.id();
+    return debug;
+}

@@ -9,3 +9,5 @@ public:
     DocumentItemDiscount();
     ~DocumentItemDiscount() override;
 };
+
+QDebug operator<<(QDebug debug, const DocumentItemDiscount &discount);

@@ -30,6 +30,37 @@ void DocumentItemDiscountModel::setDocumentItemId(int documentItemId)
         row->insert(QStringLiteral("document_item_id"), documentItemId);
 }
 
+void DocumentItemDiscountModel::deleteRows()
+{
+    if (rows.isEmpty())
+        return;
+    beginRemoveRows(QModelIndex(), 0, rows.size() - 1);
+    const QList<Record *> removed = rows;
+    rows.clear();
+    idMap.clear();
+    for (Record *row : removed) {
+        updateQueue.removeAll(row);
+        insertQueue.removeAll(row);
+        if (row->dbDelete()) {
+            releaseShared(row, this);
+            continue;
+        }
+        qCCritical(lcPos) << objectName() << "Popust nije obrisan iz baze, brise se pri cuvanju" << *row;
+        if (!deleteQueue.contains(row))
+            deleteQueue.append(row);
+    }
+    endRemoveRows();
+}
+
+void DocumentItemDiscountModel::dbDetach()
+{
+    idMap.clear();
+    for (Record *row : qAsConst(rows)) {
+        row->remove(QStringLiteral("document_item_id"));
+        row->dbDetach();
+    }
+}
+
 bool DocumentItemDiscountModel::equals(const DocumentItemDiscountModel *other) const
 {
     if (!other || rows.size() != other->rows.size())

@@ -21,6 +21,11 @@ public:
     // Writes the line's id into every row as a pending change.
     void setDocumentItemId(int documentItemId);
     int documentItemId() const { return m_documentItemId; }
+    // Takes every row off and deletes it from the database at once; a row whose delete fails is queued, so the
+    // next save deletes it.
+    void deleteRows();
+    // Every row is detached, so that the next save inserts it as a new row.
+    void dbDetach();
     // The same discounts, applied the same way at the same rates, in the same order.
     bool equals(const DocumentItemDiscountModel *other) const;
 
