@@ -259,6 +259,9 @@ void Updater::updateDbVersion()
             sql = MigrationList::objectConfigScriptKeepingConfig();
         }
         ok = patchDatabase(entry.version, sql, entry.delimiter) && ok;
+        // Objects the registry created before this ran hold the texts that are property rows now.
+        if (entry.version == QLatin1String(MigrationList::objectConfigVersion) && ObjectModel::one)
+            ObjectModel::one->reloadConfigTexts();
     }
     if (ok && dbVersion() < appVersion())
         setDbVersion(appVersion());

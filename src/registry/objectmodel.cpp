@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -398,6 +399,8 @@ void ObjectModel::loadTable()
         return;
     }
     QMap<int, Record *> map;
+    m_loadingRows = true;
+    m_reloadConfigTexts = false;
     // The column positions are the same on every row.
     const QSqlRecord columns = query.record();
     const int idColumn = columns.indexOf(QStringLiteral("id"));
@@ -440,6 +443,11 @@ void ObjectModel::loadTable()
     if (query.lastError().isValid()) {
         m_loadError = query.lastError().text();
         qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
+    }
+    m_loadingRows = false;
+    if (m_reloadConfigTexts) {
+        m_reloadConfigTexts = false;
+        reloadConfigTexts();
     }
     setMap(map);
 }
@@ -509,6 +517,36 @@ void ObjectModel::configureObjects()
     }
     m_propertyRows.clear();
     m_propertyRowsLoaded = false;
+}
+
+void ObjectModel::reloadConfigTexts()
+{
+    if (m_loadingRows) {
+        m_reloadConfigTexts = true;
+        return;
+    }
+    QSqlDatabase db = Baza::instance()->threadConnection();
+    const QSqlRecord columns = db.record(QStringLiteral("object"));
+    if (columns.isEmpty()) {
+        qCCritical(lcRegistry) << objectName() << "Tabela object nije dostupna, konfiguracija nije ponovo ucitana";
+        return;
+    }
+    // Without the column every text moved; rows left in it did not.
+    QHash<int, QString> texts;
+    if (columns.indexOf(QStringLiteral("config")) >= 0) {
+        SqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT id, config FROM object"))) {
+            qCCritical(lcRegistry) << objectName() << "Greska ponovnog ucitavanja konfiguracije objekata";
+            return;
+        }
+        while (query.next())
+            texts.insert(query.value(0).toInt(), query.value(1).toString());
+    }
+    QMutexLocker locker(&m_lock);
+    for (const QPointer<QObject> &object : qAsConst(m_owned)) {
+        if (object && object->thread() == QThread::currentThread())
+            object->setProperty("configString", texts.value(object->property("id").toInt()));
+    }
 }
 
 void ObjectModel::loadPropertyRows(QObject *object)

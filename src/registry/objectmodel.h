@@ -37,6 +37,10 @@ public:
     void loadConnections();
     // Runs init() on every registered object, in path order, with its configuration text.
     void configureObjects();
+    // Takes the configuration texts of the objects created so far from table object again: after they moved to
+    // object_property during the load, what the rows read before still hold would be applied twice.
+    // Asked while the table is being read, it runs once the last row is read.
+    void reloadConfigTexts();
     // Deletes the objects the loader created, the last created first, so each stops its threads in its
     // destructor while the objects it uses still exist. Objects already gone are skipped.
     void shutdown();
@@ -78,6 +82,9 @@ private:
     // While configureObjects() runs: the rows of `object_property` by object id, read in one query.
     QHash<int, QList<QPair<QString, QVariant>>> m_propertyRows;
     bool m_propertyRowsLoaded = false;
+    // Set while loadTable() reads its rows: rows not yet read may still carry texts that moved.
+    bool m_loadingRows = false;
+    bool m_reloadConfigTexts = false;
     QString m_loadError;
 
     mutable QRecursiveMutex m_lock;

@@ -426,8 +426,8 @@ private slots:
         model->loadTable();
         model->configureObjects();
         QVERIFY(Updater::hasInstance());
-        QVERIFY2(Probe::hits >= 1, qPrintable(QString::number(Probe::hits)));
-        qDebug() << "first start hits" << Probe::hits;
+        // The row read before the texts moved is applied once, from its property row.
+        QCOMPARE(Probe::hits, 1);
         model->shutdown();
         QVERIFY(!Updater::hasInstance());
 
