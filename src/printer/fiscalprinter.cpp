@@ -3,6 +3,7 @@
 #include "io/command.h"
 #include "pos/item.h"
 #include "pos/tax.h"
+#include "printer/fiscalprinterform.h"
 #include "printer/printerlog.h"
 
 #include <QLocale>
@@ -269,7 +270,11 @@ void FiscalPrinter::setConfirmTimeout(int confirmTimeout)
 
 void FiscalPrinter::createForm()
 {
-    notImplemented();
+    qCDebug(lcPrinter) << objectName() << "Kreiram formu za fiskalni";
+    auto *form = new FiscalPrinterForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->connectPrinter(this);
+    form->show();
 }
 
 void FiscalPrinter::prependLastCommand()
