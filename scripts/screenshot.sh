@@ -3,7 +3,8 @@
 # the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
 # and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
 # CRC calculator), the ticket printer panels and time-ticket tool bar, the journal and tax-group forms, and the
-# pages of the payment wizard. Usage: scripts/screenshot.sh [output folder]
+# pages of the payment wizard, and the fiscal printer service form, menu and tool bar.
+# Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -14,6 +15,7 @@ out="$(realpath -m "${1:-screenshots}")"
 build=build-shots
 demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots)
 demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_screenshots tests/pos/pos_screenshots)
+demos+=(tests/printer/printer_service_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"

@@ -55,6 +55,8 @@
 #include "network/webreaderform.h"
 #include "printer/datetickettoolbar.h"
 #include "printer/epson.h"
+#include "printer/fiscalprinterform.h"
+#include "printer/fiscalprintermenu.h"
 #include "printer/ticketprinter.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
@@ -101,6 +103,8 @@ void Core::registerObjects()
     // Ticket printers and the time-ticket tool bar.
     registerAll({ &TicketPrinter::staticMetaObject, &Epson::staticMetaObject, &TicketPrinterForm::staticMetaObject,
                   &DateTicketToolBar::staticMetaObject });
+    // Fiscal printer menu and service form.
+    registerAll({ &FiscalPrinterMenu::staticMetaObject, &FiscalPrinterForm::staticMetaObject });
 }
 
 void Lime::registerObjects()

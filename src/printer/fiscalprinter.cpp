@@ -6,6 +6,7 @@
 #include "pos/itemmodel.h"
 #include "pos/tax.h"
 #include "printer/fiscalclosuremodel.h"
+#include "printer/fiscalprinterform.h"
 #include "printer/printerlog.h"
 
 #include <QCoreApplication>
@@ -493,7 +494,11 @@ void FiscalPrinter::setConfirmTimeout(int confirmTimeout)
 
 void FiscalPrinter::createForm()
 {
-    notImplemented();
+    qCDebug(lcPrinter) << objectName() << "Kreiram formu za fiskalni";
+    auto *form = new FiscalPrinterForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->connectPrinter(this);
+    form->show();
 }
 
 void FiscalPrinter::prependLastCommand()
