@@ -14,6 +14,10 @@
 
 #include <functional>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 // Loopback HTTP/1.1 server for tests: answers on 127.0.0.1 only, with canned replies by path, and keeps
 // every request it read. With a certificate and key it speaks TLS on the same port.
 class FakeHttpServer : public QTcpServer
@@ -158,6 +162,10 @@ private:
     {
         QByteArray &buffer = m_buffers[socket];
         buffer += socket->readAll();
+        // Acknowledge at once: a client that sends a request's head and body in two writes otherwise waits for
+        // the delayed acknowledgement of the head (about 40 ms a request).
+        const int on = 1;
+        setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
         for (;;) {
             const int headerEnd = buffer.indexOf("\r\n\r\n");
             if (headerEnd < 0)
