@@ -67,9 +67,9 @@ int InstallmentModel::columnCount(const QModelIndex &) const
     return 7;
 }
 
-Qt::ItemFlags InstallmentModel::flags(const QModelIndex &) const
+Qt::ItemFlags InstallmentModel::flags(const QModelIndex &index) const
 {
-    return Qt::ItemIsEnabled;
+    return index.isValid() ? Qt::ItemFlags(Qt::ItemIsEnabled) : Qt::ItemFlags(Qt::NoItemFlags);
 }
 
 QVariant InstallmentModel::headerData(int section, Qt::Orientation orientation, int role) const
