@@ -474,9 +474,10 @@ double Document::paymentSum(double (*figure)(const Record *)) const
 {
     double sum = 0;
     for (const Record *row : qAsConst(payments->rows)) {
-        if (amountOf(row) == 0)
+        const double value = figure(row);
+        if (value == 0)
             return total();
-        sum += figure(row);
+        sum += value;
     }
     return QString::number(sum, 'f', 2).toDouble();
 }

@@ -166,7 +166,7 @@ signals:
 private:
     void setIdField(const QString &field, int id);
     int intValue(const QString &field) const;
-    // The sum of one figure over the payments; a payment without an amount stands for the whole document.
+    // The sum of one figure over the payments, to cents; a payment whose figure is 0 stands for the whole document.
     double paymentSum(double (*figure)(const Record *)) const;
 
     Contact *m_contact = nullptr;

@@ -269,6 +269,20 @@ private slots:
         QCOMPARE(document.unpaid(), unpaid);
     }
 
+    // Each total looks at its own figure: a payment that received nothing yet stands for the whole received sum.
+    void receivedTotalOfAnOpenPayment()
+    {
+        Document document;
+        document.setTypeId(1);
+        document.items->add(freeLine(20));
+        DocumentPayment *open = paid(1, 5);
+        open->setReceived(0);
+        document.payments->add(open);
+        QCOMPARE(document.paymentAmountTotal(), 5.0);
+        QCOMPARE(document.paymentReceivedTotal(), 20.0);
+        QCOMPARE(document.unpaid(), 15.0);
+    }
+
     void paymentLetter_data()
     {
         QTest::addColumn<QList<int>>("kinds");
@@ -632,6 +646,7 @@ private slots:
         QCOMPARE(document.id(), 1);
         QCOMPARE(document.typeId(), 1);
         QCOMPARE(document.status(), QStringLiteral("open"));
+        QCOMPARE(document.issueDate(), QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
         QCOMPARE(document.customerId(), 0);
         QCOMPARE(document.contactId(), 0);
         QCOMPARE(document.deliveryAddressId(), 0);
@@ -698,13 +713,12 @@ private slots:
         } else {
             QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = 1")));
         }
-        const bool done = document.clear();
-        if (driver != QLatin1String("QMYSQL")) {
-            QVERIFY(!done);
+        // The first delete meets the dropped connection (MariaDB reopens it for the next statements).
+        QVERIFY(!document.clear());
+        QVERIFY(document.pendingDeletes() > 0);
+        if (driver != QLatin1String("QMYSQL"))
             QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = 0")));
-        }
-        if (!done)
-            QVERIFY(document.clear());
+        QVERIFY(document.clear());
         QCOMPARE(document.pendingDeletes(), 0);
         QVERIFY(saveChildren(document));
         QCOMPARE(storedChildren(), cleared);
