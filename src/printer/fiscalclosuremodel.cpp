@@ -4,6 +4,7 @@
 #include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
+#include "pos/document.h"
 #include "printer/printerlog.h"
 #include "registry/objectmodel.h"
 
@@ -31,6 +32,8 @@ FiscalClosureModel *FiscalClosureModel::instance()
     return appThreadSingleton(one, [](FiscalClosureModel *model) {
         model->load();
         ObjectModel::instance()->registerObject(QStringLiteral("/fp-closure-model"), model);
+        // Documents stamp their fiscal receipts with the current closure.
+        Document::currentFiscalClosureId = [] { return FiscalClosureModel::instance()->currentId(); };
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "logcapture.h"
+#include "pos/document.h"
 #include "printer/fiscalclosuremodel.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
@@ -131,6 +132,18 @@ private slots:
         QVERIFY(!day(*model, 0)->closedAt().isValid());
         QCOMPARE(day(*model, 0)->startedAt(), startOfTest);
         QCOMPARE(day(*model, 0)->name(), QStringLiteral("broj: 0,  iznos: 0.00"));
+    }
+
+    // A fiscalised document is stamped with the open day.
+    void documentsTakeTheOpenDay()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        FiscalClosureModel::instance();
+        Document document;
+        document.setFiscalId(41);
+        QCOMPARE(document.value(QStringLiteral("fiscal_closure_id")), QVariant(1));
+        QCOMPARE(document.fiscalId(), 41);
     }
 
     void openDayAfterAClosedOne_data()

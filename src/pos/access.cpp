@@ -1,0 +1,8 @@
+#include "access.h"
+
+Access::Access()
+    : Record(QStringLiteral("access"))
+{
+}
+
+Access::~Access() = default;
