@@ -53,6 +53,7 @@
 #include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
+#include "printer/datecs.h"
 #include "printer/datetickettoolbar.h"
 #include "printer/epson.h"
 #include "printer/ticketprinter.h"
@@ -101,6 +102,9 @@ void Core::registerObjects()
     // Ticket printers and the time-ticket tool bar.
     registerAll({ &TicketPrinter::staticMetaObject, &Epson::staticMetaObject, &TicketPrinterForm::staticMetaObject,
                   &DateTicketToolBar::staticMetaObject });
+    // Datecs fiscal printers (their diagnostic widget is built by code that hands it a driver).
+    registerAll(
+        { &Datecs::staticMetaObject, &FP1000::staticMetaObject, &FP700::staticMetaObject, &FP550::staticMetaObject });
 }
 
 void Lime::registerObjects()
