@@ -257,23 +257,25 @@ protected:
                 QMutexLocker lock(&m_mutex);
                 out = printer.feed(QByteArray(buffer, int(n)));
             }
-            // The request took its own time on the line.
+            // The request took its own time on the line, then each answer after its delay: one sleep until
+            // the moment the answer's last byte would have arrived.
             m_bytes += n;
-            pace(n);
+            auto due = std::chrono::steady_clock::now() + lineTime(n);
             for (const auto &o : out) {
-                if (o.delayMs > 0) {
-                    m_delays += o.delayMs;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(o.delayMs));
-                }
+                m_delays += o.delayMs;
                 m_bytes += o.bytes.size();
-                pace(o.bytes.size());
+                due += std::chrono::milliseconds(o.delayMs) + lineTime(o.bytes.size());
+                std::this_thread::sleep_until(due);
                 writeAll(o.bytes);
             }
         }
     }
 
 private:
-    void pace(qint64 bytes) { std::this_thread::sleep_for(std::chrono::microseconds(bytes * 10 * 1000000 / m_baud)); }
+    std::chrono::microseconds lineTime(qint64 bytes) const
+    {
+        return std::chrono::microseconds(bytes * 10 * 1000000 / m_baud);
+    }
     void writeAll(const QByteArray &bytes)
     {
         int done = 0;
