@@ -4,8 +4,11 @@
 #include "logcapture.h"
 #include "printer/datecs.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace DatecsFrames;
@@ -688,6 +691,67 @@ private slots:
         h.reply(reply(0x20, 0x6B, "P,0,B,2.50,0,Sok, jabuka"));
         QVERIFY(h.driver.commands.isEmpty());
         QCOMPARE(done.count(), 1);
+    }
+
+    void logo()
+    {
+        QTemporaryDir folder;
+        QImage image(435, 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setPixel(0, 0, qRgb(0, 0, 0));
+        image.setPixel(9, 1, qRgb(200, 200, 200)); // 11·200+16·200+5·200 = 6400: dark
+        image.setPixel(10, 1, qRgb(201, 201, 201)); // 6432: light
+        const QString path = folder.filePath(QStringLiteral("logo.png"));
+        QVERIFY(image.save(path));
+        Datecs d;
+        d.setLogoFile(path);
+        QCOMPARE(d.commands.size(), 2);
+        QCOMPARE(d.commands.at(0).code, quint32(0x73));
+        const QByteArray zeros(106, '0');
+        QCOMPARE(d.commands.at(0).data, "0,80" + zeros);
+        QCOMPARE(d.commands.at(1).data, "1,0040" + QByteArray(104, '0'));
+        d.commands.clear();
+        d.setLogoFile(folder.filePath(QStringLiteral("missing.bmp")));
+        QVERIFY(d.commands.isEmpty());
+        QCOMPARE(d.lastError(), QStringLiteral("Nije učitan logo"));
+        // Without the default file the printer asks the GUI side and shows no dialog of its own.
+        QSignalSpy wanted(&d, &Datecs::logoFileWanted);
+        const QString here = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        d.setLogo();
+        QDir::setCurrent(here);
+        QCOMPARE(wanted.count(), 1);
+        QVERIFY(d.commands.isEmpty());
+    }
+
+    void journalReadLineByLine()
+    {
+        DriverHarness<Datecs> h;
+        QSignalSpy lines(&h.driver, &FiscalPrinter::receivedKlen);
+        h.driver.readKlen(QDateTime(QDate(2026, 3, 1), QTime(8, 0)), QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        QCOMPARE(h.driver.commands.first().data, QByteArray("R,A,010326080000,020326080000"));
+        const QList<QByteArray> replies = { "P,prva", "P,druga", "F" };
+        for (int i = 0; i < replies.size(); ++i) {
+            h.tick();
+            QCOMPARE(h.takeSent().size(), 1);
+            h.reply(reply(quint8(0x20 + i), 0x77, replies.at(i)));
+        }
+        QVERIFY(h.driver.commands.isEmpty());
+        QCOMPARE(lines.count(), 2);
+        QCOMPARE(lines.at(0).first().toString(), QStringLiteral("prva\n"));
+        QCOMPARE(lines.at(1).first().toString(), QStringLiteral("druga\n"));
+    }
+
+    void articleReadNotFoundIsEmpty()
+    {
+        DriverHarness<Datecs> h;
+        h.driver.getItem(12);
+        h.tick();
+        LogCapture log;
+        h.reply(reply(0x20, 0x6B, "N"));
+        QVERIFY(h.driver.commands.isEmpty());
+        QCOMPARE(log.count(QStringLiteral("Izvrseno RUCNO citanje artikla ")), 1);
+        QCOMPARE(log.count(QStringLiteral("Artikal nije pronadjen"), QtWarningMsg), 1);
     }
 
     void callsFromAnotherThreadAreQueued()

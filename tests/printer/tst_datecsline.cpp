@@ -52,7 +52,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.printer.debug=true")); }
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=true")); }
 
     void receiptGetsTheFiscalNumberAlsoAfterARestart()
     {
