@@ -53,6 +53,7 @@
 #include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
+#include "printer/datecs.h"
 #include "printer/datetickettoolbar.h"
 #include "printer/epson.h"
 #include "printer/fiscalprinterform.h"
@@ -105,6 +106,9 @@ void Core::registerObjects()
                   &DateTicketToolBar::staticMetaObject });
     // Fiscal printer menu and service form.
     registerAll({ &FiscalPrinterMenu::staticMetaObject, &FiscalPrinterForm::staticMetaObject });
+    // Datecs fiscal printers (their diagnostic widget is built by code that hands it a driver).
+    registerAll(
+        { &Datecs::staticMetaObject, &FP1000::staticMetaObject, &FP700::staticMetaObject, &FP550::staticMetaObject });
 }
 
 void Lime::registerObjects()

@@ -1,0 +1,297 @@
+#pragma once
+
+#include "datecsframes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+// A Datecs printer without paper: takes request frames, keeps an open receipt, its sales and payments,
+// numbers closed receipts and answers as the printer would. A frame that repeats the last sequence number
+// gets the last reply again and is not carried out twice. The script can answer the next frames with NAK,
+// SYN bytes, silence or a delay.
+class FakeDatecs
+{
+public:
+    // Lost: carried out, but the reply never reaches the line.
+    enum Kind { Answer, Nak, Syn, Silence, Lost };
+    struct Step
+    {
+        Kind kind = Answer;
+        int delayMs = 0;
+        int synCount = 0;
+    };
+    // What goes back for one request: bytes after a delay, in order.
+    struct Output
+    {
+        int delayMs = 0;
+        QByteArray bytes;
+    };
+
+    // Next fiscal receipt number and the receipts closed so far (number and total in hundredths).
+    int nextNumber = 345;
+    QList<QPair<int, qint64>> printed;
+    int lastSeq = -1;
+    QByteArray lastReply;
+    // Operator names as the printer holds them (printer code page).
+    QMap<int, QByteArray> operators;
+    bool receiptOpen = false;
+    bool ticketOpen = false;
+    bool clockSet = true;
+    qint64 receiptTotal = 0;
+    qint64 paid = 0;
+    QByteArray statusOverride;
+    QList<Step> script;
+    // Delay of every answer without a script step.
+    int answerDelayMs = 0;
+    QList<QByteArray> requests;
+
+    // The bytes a line delivers; returns what goes back, in order.
+    QList<Output> feed(const QByteArray &bytes)
+    {
+        QList<Output> out;
+        for (const char c : bytes) {
+            if (!m_inFrame) {
+                if (c == 0x01) {
+                    m_frame = QByteArray(1, c);
+                    m_inFrame = true;
+                }
+                continue;
+            }
+            m_frame.append(c);
+            if (m_frame.size() > 260) {
+                m_inFrame = false;
+                continue;
+            }
+            if (c == 0x03) {
+                m_inFrame = false;
+                out.append(frame(m_frame));
+            }
+        }
+        return out;
+    }
+
+private:
+    QList<Output> frame(const QByteArray &f)
+    {
+        using namespace DatecsFrames;
+        const int n = f.size();
+        if (n < 10 || uchar(f.at(1)) - 0x20 != n - 6 || checksum(f.mid(1, n - 6)) != f.mid(n - 5, 4))
+            return { { 0, QByteArray(1, 0x15) } };
+        requests.append(f);
+        const Step step = script.isEmpty() ? Step { Answer, answerDelayMs, 0 } : script.takeFirst();
+        if (step.kind == Nak)
+            return { { step.delayMs, QByteArray(1, 0x15) } };
+        if (step.kind == Silence)
+            return {};
+        const uchar s = seq(f);
+        QByteArray answer;
+        if (int(s) == lastSeq) {
+            answer = lastReply;
+        } else {
+            const uchar c = code(f);
+            answer = reply(s, c, execute(c, data(f)), statusBytes(c));
+            lastSeq = s;
+            lastReply = answer;
+        }
+        if (step.kind == Lost)
+            return {};
+        QList<Output> out;
+        for (int i = 0; i < step.synCount; ++i)
+            out.append({ step.delayMs, QByteArray(1, 0x16) });
+        out.append({ step.delayMs, answer });
+        return out;
+    }
+
+    QByteArray statusBytes(uchar code)
+    {
+        if (!statusOverride.isEmpty())
+            return statusOverride;
+        QByteArray st(6, '\0');
+        if (code == 0x50) {
+            if (!clockSet)
+                st[0] = char(st.at(0) | 0x04);
+            if (receiptOpen)
+                st[2] = char(st.at(2) | 0x08);
+            if (ticketOpen)
+                st[2] = char(st.at(2) | 0x20);
+        }
+        st[5] = char(0x18); // fiscal mode, tax rates set
+        return st;
+    }
+
+    static qint64 cents(const QByteArray &text) { return qRound64(text.toDouble() * 100); }
+
+    QByteArray execute(uchar code, const QByteArray &d)
+    {
+        switch (code) {
+        case 0x3D:
+            clockSet = true;
+            return QByteArray();
+        case 0x70: {
+            const int id = d.toInt();
+            return QByteArray::number(id) + ";" + operators.value(id);
+        }
+        case 0x66: {
+            const QList<QByteArray> parts = d.split(',');
+            operators[parts.value(0).toInt()] = d.mid(d.indexOf(',', d.indexOf(',') + 1) + 1);
+            return "P";
+        }
+        case 0x30:
+            receiptOpen = true;
+            receiptTotal = 0;
+            paid = 0;
+            return "0," + QByteArray::number(nextNumber) + "," + QByteArray::number(nextNumber);
+        case 0x34: {
+            if (!receiptOpen)
+                return "F";
+            const int hash = d.indexOf('#');
+            const int star = d.indexOf('*');
+            const int mark = qMax(d.indexOf(','), d.indexOf(';'));
+            const qint64 price = cents(d.mid(hash + 1, star - hash - 1));
+            const double quantity = d.mid(star + 1, mark < 0 ? -1 : mark - star - 1).toDouble();
+            qint64 line = qRound64(price * quantity);
+            if (mark > 0 && d.at(mark) == ',')
+                line += qRound64(line * d.mid(mark + 1).toDouble() / 100);
+            else if (mark > 0)
+                line += cents(d.mid(mark + 1));
+            receiptTotal += line;
+            return "P";
+        }
+        case 0x36:
+            return "P";
+        case 0x35: {
+            if (!receiptOpen)
+                return "F";
+            const QByteArray rest = d.mid(2);
+            paid += rest.isEmpty() ? receiptTotal - paid : cents(rest);
+            const qint64 left = receiptTotal - paid;
+            return left >= 0 ? "D" + QByteArray::number(left) : "R" + QByteArray::number(-left);
+        }
+        case 0x38: {
+            if (!receiptOpen)
+                return "F";
+            receiptOpen = false;
+            const int number = nextNumber++;
+            printed.append({ number, receiptTotal });
+            return "1," + QByteArray::number(number);
+        }
+        case 0x39:
+            receiptOpen = false;
+            return "P";
+        case 0x67:
+            return QByteArray(receiptOpen ? "1" : "0") + "," + QByteArray::number(receiptOpen ? receiptTotal : 0);
+        case 0x26:
+            ticketOpen = true;
+            return "P";
+        case 0x27:
+            ticketOpen = false;
+            return "P";
+        case 0x45:
+            return "P," + QByteArray::number(nextNumber) + ",0";
+        default:
+            return QByteArray();
+        }
+    }
+
+    QByteArray m_frame;
+    bool m_inFrame = false;
+};
+
+// The fake on the master side of a pseudo-terminal: answers in its own thread and paces every request and
+// reply at the line's baud rate (10 bits a byte), plus the scripted delays.
+class FakeDatecsLine : public QThread
+{
+public:
+    FakeDatecsLine(int fd, int baud)
+        : m_fd(fd)
+        , m_baud(baud)
+    {
+    }
+    ~FakeDatecsLine() override { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        wait();
+    }
+    // The printer, under the line's lock.
+    template<typename F> auto with(F f)
+    {
+        QMutexLocker lock(&m_mutex);
+        return f(printer);
+    }
+    // Bytes of all frames both ways and the scripted delays, for the benchmark.
+    qint64 wireBytes() const { return m_bytes; }
+    qint64 scriptedMs() const { return m_delays; }
+
+    FakeDatecs printer;
+
+protected:
+    void run() override
+    {
+        while (!m_stop) {
+            pollfd p = { m_fd, POLLIN, 0 };
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            QList<FakeDatecs::Output> out;
+            {
+                QMutexLocker lock(&m_mutex);
+                out = printer.feed(QByteArray(buffer, int(n)));
+            }
+            // The request took its own time on the line, then each answer after its delay: one sleep until
+            // the moment the answer's last byte would have arrived.
+            m_bytes += n;
+            auto due = std::chrono::steady_clock::now() + lineTime(n);
+            for (const auto &o : out) {
+                m_delays += o.delayMs;
+                m_bytes += o.bytes.size();
+                due += std::chrono::milliseconds(o.delayMs) + lineTime(o.bytes.size());
+                std::this_thread::sleep_until(due);
+                writeAll(o.bytes);
+            }
+        }
+    }
+
+private:
+    std::chrono::microseconds lineTime(qint64 bytes) const
+    {
+        return std::chrono::microseconds(bytes * 10 * 1000000 / m_baud);
+    }
+    void writeAll(const QByteArray &bytes)
+    {
+        int done = 0;
+        while (done < bytes.size() && !m_stop) {
+            const ssize_t w = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (w > 0)
+                done += int(w);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    int m_fd;
+    int m_baud;
+    std::atomic<bool> m_stop { false };
+    std::atomic<qint64> m_bytes { 0 };
+    std::atomic<qint64> m_delays { 0 };
+    QMutex m_mutex;
+};

@@ -1,0 +1,39 @@
+// The fake Datecs printer as a program: makes a pseudo-terminal pair, prints the end a port opens and
+// answers there until it is stopped. Usage: fake_datecs [baud] [delay-ms]
+#include "fakedatecs.h"
+#include "pseudoterminal.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+volatile std::sig_atomic_t stopped = 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int baud = argc > 1 ? QByteArray(argv[1]).toInt() : 115200;
+    PseudoTerminal pty;
+    if (!pty.isValid() || baud <= 0)
+        return 1;
+    FakeDatecsLine line(pty.master(), baud);
+    if (argc > 2) {
+        const int delay = QByteArray(argv[2]).toInt();
+        line.with([delay](FakeDatecs &printer) {
+            printer.answerDelayMs = delay;
+            return 0;
+        });
+    }
+    std::signal(SIGINT, [](int) { stopped = 1; });
+    std::signal(SIGTERM, [](int) { stopped = 1; });
+    std::printf("%s\n", qPrintable(pty.otherEnd()));
+    std::fflush(stdout);
+    line.start();
+    while (!stopped)
+        QThread::msleep(100);
+    line.stop();
+    return 0;
+}

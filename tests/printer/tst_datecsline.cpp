@@ -1,0 +1,103 @@
+#include "fakedatecs.h"
+#include "io/ports/serial/serialport.h"
+#include "logcapture.h"
+#include "printer/datecs.h"
+#include "pseudoterminal.h"
+
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+FPSale sale(int item, double quantity, double price)
+{
+    FPSale line;
+    line.item = item;
+    line.quantity = quantity;
+    line.price = price;
+    line.name = QStringLiteral("Sok");
+    return line;
+}
+
+void fill(FPReceipt &receipt, int id)
+{
+    receipt.id = id;
+    receipt.user.id = 2;
+    receipt.user.name = QStringLiteral("Ana");
+    receipt.sales = { sale(17, 2, 1.5), sale(4, 1, 2.25) };
+    FPPayment cash;
+    cash.received = 10;
+    receipt.payments = { cash };
+}
+
+} // namespace
+
+// Receipts over a serial line to the fake printer on the other end of a pseudo-terminal pair.
+class TestDatecsLine : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FP700> startDriver(SerialPort &port)
+    {
+        auto fp = std::make_unique<FP700>();
+        fp->setObjectName(QStringLiteral("fp"));
+        connect(&port, &SerialPort::received, fp.get(), &Datecs::read);
+        connect(fp.get(), &Datecs::sent, &port, &SerialPort::write);
+        fp->start();
+        return fp;
+    }
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=true")); }
+
+    void receiptGetsTheFiscalNumberAlsoAfterARestart()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        FakeDatecsLine line(pty.master(), 115200);
+        line.start();
+        SerialPort port;
+        port.setObjectName(QStringLiteral("fp-port"));
+        port.setAddress(pty.otherEnd());
+        port.setBaudRate(115200);
+        port.start();
+
+        LogCapture log;
+        auto fp = startDriver(port);
+        FPReceipt first;
+        fill(first, 7);
+        QSignalSpy firstDone(&first, &FPReceipt::completed);
+        fp->printReceipt(&first);
+        QTRY_COMPARE_WITH_TIMEOUT(firstDone.count(), 1, 20000);
+        QCOMPARE(first.fiscalId(), 345);
+
+        // A new driver starts again at 0x20, the number the printer answered last.
+        fp.reset();
+        line.with([](FakeDatecs &printer) {
+            printer.lastReply = DatecsFrames::reply(0x20, 0x38, "1,345");
+            printer.lastSeq = 0x20;
+            return 0;
+        });
+        fp = startDriver(port);
+        FPReceipt second;
+        fill(second, 8);
+        QSignalSpy secondDone(&second, &FPReceipt::completed);
+        QSignalSpy secondFailed(&second, &FPReceipt::failed);
+        fp->printReceipt(&second);
+        QTRY_COMPARE_WITH_TIMEOUT(secondDone.count(), 1, 30000);
+        QCOMPARE(secondFailed.count(), 0);
+        QCOMPARE(second.fiscalId(), 346);
+        const auto printed = line.with([](FakeDatecs &printer) { return printer.printed; });
+        QCOMPARE(printed, (QList<QPair<int, qint64>> { { 345, 525 }, { 346, 525 } }));
+        fp.reset();
+        line.stop();
+        QVERIFY(!log.text().contains("7373"));
+    }
+};
+
+QTEST_MAIN(TestDatecsLine)
+#include "tst_datecsline.moc"
