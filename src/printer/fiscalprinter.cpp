@@ -394,8 +394,12 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
         if (state == 0)
             receiptQueue.append(receipt);
     }
-    if (state == 0)
+    if (state == 0) {
+        // An idle worker takes the receipt up at once instead of at its next tick.
+        if (m_thread)
+            QMetaObject::invokeMethod(this, &FiscalPrinter::fastRollCall, Qt::QueuedConnection);
         return;
+    }
     qCCritical(lcPrinter) << objectName() << duplicate << receipt;
     // The same object queued meanwhile keeps its flags and signals for that print.
     if (state == 2) {

@@ -368,6 +368,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!printer.busy(), 10000);
     }
 
+    void idleWorkerTakesAReceiptUpAtOnce()
+    {
+        FakeFiscalPrinter printer;
+        printer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!printer.busy(), 10000);
+        // Without its tick only the offer itself can start the print.
+        inPrinter(&printer, [&]() { printer.workTimer->stop(); });
+        FPReceipt receipt(nullptr);
+        fill(&receipt, 1, 1, { 1 });
+        QSignalSpy completed(&receipt, &FPReceipt::completed);
+        printer.printReceipt(&receipt);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QCOMPARE(callsOf(&printer), QStringList { QStringLiteral("loadReceipt(1)") });
+    }
+
     void silentPrinterFailsOnlyThePrintingReceipt()
     {
         // The timers run on this thread: selfInit without start.
