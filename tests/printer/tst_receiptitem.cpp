@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(unsold.stock, 0.0);
 
         line.loadStock(5);
-        QVERIFY(TestDatabase::exec(QStringLiteral("DROP TABLE document_item")));
+        QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE document_item RENAME TO document_item_gone")));
         LogCapture log;
         line.loadStock(5);
         QVERIFY(log.contains(QStringLiteral("greska ucitavanja kolicine za artikal"), QtCriticalMsg));
