@@ -2,6 +2,7 @@
 
 #include "../pos/paymentlists.h"
 #include "pos/discount.h"
+#include "pos/documentitemdiscountmodel.h"
 #include "pos/item.h"
 #include "pos/tax.h"
 #include "printer/receiptitem.h"
