@@ -426,6 +426,42 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("greska promjene statusa racuna "), QtCriticalMsg));
     }
 
+    // A status that did not reach the database says so; the next update writes it.
+    void droppedConnectionAtUpdate_data() { TestDatabase::driverRows(); }
+    void droppedConnectionAtUpdate()
+    {
+        auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO document (id, issue_date, status) VALUES (1, '2026-01-05 10:00:00', 'open')")));
+        const auto stored = []() {
+            return TestDatabase::value(QStringLiteral("SELECT status FROM document WHERE id = 1")).toString();
+        };
+        Receipt receipt;
+        receipt.documentId = 1;
+        const bool server = database->driver() == QLatin1String("QMYSQL");
+        if (server) {
+            const QString connectionId = TestDatabase::value(QStringLiteral("SELECT CONNECTION_ID()")).toString();
+            QVERIFY(TestDatabase::rootExec(QStringLiteral("KILL CONNECTION %1").arg(connectionId)));
+        } else {
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = ON")));
+        }
+        {
+            LogCapture log;
+            receipt.update(QStringLiteral("storno"));
+            const bool reported = log.contains(QStringLiteral("greska promjene statusa racuna "), QtCriticalMsg);
+            if (!server)
+                QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = OFF")));
+            // Either the statement was sent again on a new connection or the failure is logged.
+            QVERIFY(reported || stored() == QLatin1String("storno"));
+            if (!server)
+                QVERIFY(reported);
+        }
+        receipt.update(QStringLiteral("ok"));
+        QCOMPARE(stored(), QStringLiteral("ok"));
+    }
+
     void clearEmpties()
     {
         Receipt receipt;
