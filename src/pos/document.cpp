@@ -4,6 +4,7 @@
 #include "core/observable.h"
 #include "database/baza.h"
 #include "database/contact.h"
+#include "database/sqlquery.h"
 #include "pos/accessmodel.h"
 #include "pos/address.h"
 #include "pos/citymodel.h"
@@ -41,6 +42,20 @@ Subject *subjectOf(int id)
     return id == 0 ? nullptr : static_cast<Subject *>(SubjectModel::instance()->idMap.value(id));
 }
 
+// Deletes the row from the database; a line takes its discount rows with it first, as a database that does not
+// enforce foreign keys would keep them for the next line given the same id.
+bool deleteRow(Record *row)
+{
+    if (row->tableName() == QLatin1String("document_item") && row->dbState() != Record::NotInDatabase) {
+        SqlQuery query(Baza::instance()->threadConnection());
+        query.prepare(QStringLiteral("DELETE FROM document_item_discount WHERE document_item_id = :id"));
+        query.bindValue(QStringLiteral(":id"), row->id());
+        if (!query.exec())
+            return false;
+    }
+    return row->dbDelete();
+}
+
 // Takes every row and every queued delete out of the model and deletes each from the database at once; the rows
 // whose delete fails are handed back, held by the key, so that they do not come back with the document.
 template<typename T> QList<Record *> deleteRows(SyncTableTemplate<T> *model, void *key)
@@ -56,7 +71,7 @@ template<typename T> QList<Record *> deleteRows(SyncTableTemplate<T> *model, voi
     model->clear();
     QList<Record *> failed;
     for (Record *row : qAsConst(removed)) {
-        if (row->dbDelete()) {
+        if (deleteRow(row)) {
             releaseShared(row, key);
         } else {
             qCCritical(lcPos) << model->objectName() << "Zapis nije obrisan iz baze, brise se naknadno" << *row;
@@ -583,7 +598,7 @@ bool Document::deletePending()
     const QList<Record *> pending = m_pendingDeletes;
     m_pendingDeletes.clear();
     for (Record *row : pending) {
-        if (row->dbDelete())
+        if (deleteRow(row))
             releaseShared(row, this);
         else
             m_pendingDeletes.append(row);

@@ -159,6 +159,11 @@ bool storeSavedDocument()
         && TestDatabase::exec(QStringLiteral(
             "INSERT INTO document_item (id, document_id, description, quantity, price) VALUES (1, 1, 'A', 1, 60), "
             "(2, 1, 'B', 2, 10), (3, 2, 'C', 1, 5)"))
+        && TestDatabase::exec(
+               QStringLiteral("INSERT INTO discount (id, name, edit, percent) VALUES (5, 'Akcija', 1, 10)"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO document_item_discount (id, document_item_id, discount_id, "
+                                             "name, percent, amount, apply) VALUES (1, 1, 5, 'Akcija', 10, 6, 1), "
+                                             "(2, 3, 5, 'Akcija', 10, 0.5, 1)"))
         && TestDatabase::exec(QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, "
                                              "price) VALUES (1, 1, 1, 0, 20, 20), (2, 1, 5, 3, 60, 60), "
                                              "(3, 2, 1, 0, 5, 5)"))
@@ -172,6 +177,9 @@ bool storeSavedDocument()
 QString storedChildren()
 {
     QStringList counts;
+    counts.append(QStringLiteral("discount:%1")
+                      .arg(countRows(QStringLiteral(
+                          "SELECT COUNT(*) FROM document_item_discount WHERE document_item_id IN (1, 2)"))));
     for (const char *table : { "document_item", "payment", "installment", "access" })
         counts.append(
             QStringLiteral("%1:%2")
@@ -185,9 +193,9 @@ QString storedChildren()
 }
 
 const QString untouched
-    = QStringLiteral("document_item:2 payment:2 installment:2 access:1 contact:1 address:1 document:2");
+    = QStringLiteral("discount:1 document_item:2 payment:2 installment:2 access:1 contact:1 address:1 document:2");
 const QString cleared
-    = QStringLiteral("document_item:0 payment:0 installment:0 access:0 contact:0 address:0 document:2");
+    = QStringLiteral("discount:0 document_item:0 payment:0 installment:0 access:0 contact:0 address:0 document:2");
 
 // Document 1 read back with everything it holds.
 void loadSavedDocument(Document &document)
@@ -643,6 +651,8 @@ private slots:
         QVERIFY(document.clear());
         QCOMPARE(storedChildren(), cleared);
         QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM document_item WHERE document_id = 2")), 1);
+        QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM document_item_discount WHERE document_item_id = 3")),
+                 1);
         QCOMPARE(document.id(), 1);
         QCOMPARE(document.typeId(), 1);
         QCOMPARE(document.status(), QStringLiteral("open"));
