@@ -5,6 +5,7 @@
 #include "logcapture.h"
 #include "paymentlists.h"
 #include "pos/accessmodel.h"
+#include "pos/address.h"
 #include "pos/document.h"
 #include "pos/documentitemmodel.h"
 #include "pos/documentpaymentmodel.h"
@@ -448,6 +449,57 @@ private slots:
         QCOMPARE(json.value(QStringLiteral("contact")).toObject().value(QStringLiteral("name")).toString(),
                  QStringLiteral("Ana"));
         QCOMPARE(json.value(QStringLiteral("documentItem")).toArray().size(), 2);
+    }
+
+    // A new delivery address is linked in the same save; the JSON form reads it back with its city's name.
+    void deliveryAddressAndCity_data() { TestDatabase::driverRows(); }
+    void deliveryAddressAndCity()
+    {
+        const auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        init();
+        QVERIFY(storeRows());
+        QVERIFY(TestDatabase::exec(QStringLiteral(
+            "INSERT INTO country (id, name, iso_alpha_2, iso_alpha_3) VALUES (1, 'Crna Gora', 'ME', 'MNE')")));
+        QVERIFY(
+            TestDatabase::exec(QStringLiteral("INSERT INTO city (id, country_id, name) VALUES (1, 1, 'Podgorica')")));
+        Document document;
+        fillSale(document);
+        auto *address = new Address();
+        address->insert(QStringLiteral("name"), QStringLiteral("Ana"));
+        address->insert(QStringLiteral("address"), QStringLiteral("Njegoseva 1"));
+        address->insert(QStringLiteral("country_id"), 1);
+        address->insert(QStringLiteral("city_id"), 1);
+        document.setDeliveryAddress(address);
+        auto *contact = new Contact();
+        contact->insert(QStringLiteral("name"), QStringLiteral("Ana"));
+        contact->insert(QStringLiteral("city_id"), 1);
+        document.setContact(contact);
+        QVERIFY(document.dbSave());
+        QVERIFY(address->id() > 0);
+        QCOMPARE(document.deliveryAddressId(), address->id());
+        QCOMPARE(countRows(QStringLiteral("SELECT delivery_address_id FROM document WHERE id = %1").arg(document.id())),
+                 address->id());
+        QJsonObject json = document.toJsonObject();
+        QCOMPARE(json.value(QStringLiteral("deliveryAddress")).toObject().value(QStringLiteral("city")).toString(),
+                 QStringLiteral("Podgorica"));
+        QCOMPARE(json.value(QStringLiteral("contact")).toObject().value(QStringLiteral("city")).toString(),
+                 QStringLiteral("Podgorica"));
+
+        // Unsaved changes of the address do not show; a city missing from the list gives an empty name (the list
+        // was read before city 2 existed).
+        address->insert(QStringLiteral("name"), QStringLiteral("Neko drugi"));
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO city (id, country_id, name) VALUES (2, 1, 'Bar')")));
+        QVERIFY(TestDatabase::exec(QStringLiteral("UPDATE address SET city_id = 2 WHERE id = %1").arg(address->id())));
+        {
+            LogCapture log;
+            json = document.toJsonObject();
+            QVERIFY(log.contains(QStringLiteral("NIje pronadjen gradu id "), QtCriticalMsg));
+        }
+        const QJsonObject delivery = json.value(QStringLiteral("deliveryAddress")).toObject();
+        QCOMPARE(delivery.value(QStringLiteral("city")).toString(), QString());
+        QCOMPARE(delivery.value(QStringLiteral("name")).toString(), QStringLiteral("Ana"));
     }
 };
 
