@@ -1,12 +1,15 @@
 #include "document.h"
 
+#include "core/clock.h"
 #include "core/observable.h"
 #include "database/baza.h"
 #include "database/contact.h"
 #include "database/sqlquery.h"
 #include "pos/accessmodel.h"
 #include "pos/address.h"
+#include "pos/citymodel.h"
 #include "pos/deliverytypemodel.h"
+#include "pos/documentitemdiscountmodel.h"
 #include "pos/documentitemmodel.h"
 #include "pos/documentpaymentmodel.h"
 #include "pos/documenttypemodel.h"
@@ -14,7 +17,13 @@
 #include "pos/poslog.h"
 #include "pos/subjectmodel.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlRecord>
+
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -746,4 +755,283 @@ QDebug operator<<(QDebug debug, const Document &document)
     QDebugStateSaver saver(debug);
     debug.nospace() << "Dokument: " << document.id();
     return debug;
+}
+
+namespace {
+
+// What a save may change in memory: each record's fields and state, the models' id maps and queues. A rolled back
+// save puts it all back, so the next save writes the document whole again.
+class SaveSnapshot
+{
+public:
+    SaveSnapshot() = default;
+    SaveSnapshot(const SaveSnapshot &) = delete;
+    SaveSnapshot &operator=(const SaveSnapshot &) = delete;
+
+    ~SaveSnapshot()
+    {
+        for (Record *record : qAsConst(m_held))
+            releaseShared(record, this);
+    }
+
+    void add(Record *record)
+    {
+        if (record)
+            m_records.append({ record, *record });
+    }
+
+    template<typename T> void addModel(SyncTableTemplate<T> *model)
+    {
+        for (Record *row : qAsConst(model->rows))
+            add(row);
+        // Queued records stay alive until the end of the save, even when a queue write lets go of them.
+        for (auto queue : { &model->updateQueue, &model->deleteQueue, &model->insertQueue }) {
+            for (Record *record : qAsConst(*queue)) {
+                record->registerObserver(this);
+                m_held.append(record);
+            }
+        }
+        const QList<Record *> updates = model->updateQueue;
+        const QList<Record *> deletes = model->deleteQueue;
+        const QList<Record *> inserts = model->insertQueue;
+        m_models.append([model, updates, deletes, inserts]() {
+            model->updateQueue = updates;
+            model->deleteQueue = deletes;
+            model->insertQueue = inserts;
+            // A queue write that let go of a record stopped the model holding it.
+            for (const QList<Record *> *queue : { &updates, &deletes, &inserts }) {
+                for (Record *record : *queue) {
+                    if (!record->isObserver(model))
+                        record->registerObserver(model);
+                }
+            }
+            model->idMap.clear();
+            for (Record *row : qAsConst(model->rows)) {
+                if (row->id() != 0)
+                    model->idMap.insert(row->id(), row);
+            }
+        });
+    }
+
+    void restore()
+    {
+        for (const auto &entry : qAsConst(m_records)) {
+            // The holders of the record are not part of what the save changed.
+            const Observable holders = *entry.first;
+            *entry.first = entry.second;
+            static_cast<Observable &>(*entry.first) = holders;
+        }
+        for (const auto &model : qAsConst(m_models))
+            model();
+    }
+
+private:
+    QList<QPair<Record *, Record>> m_records;
+    QList<std::function<void()>> m_models;
+    QList<Record *> m_held;
+};
+
+// The city's name from the process-wide list; empty when the list does not hold it.
+QString cityName(int cityId, bool *found = nullptr)
+{
+    const Record *city = CityModel::instance()->idMap.value(cityId);
+    if (found)
+        *found = city != nullptr;
+    return city ? city->value(QStringLiteral("name")).toString() : QString();
+}
+
+} // namespace
+
+void Document::loadRecord(const QSqlRecord &record)
+{
+    Record::loadRecord(record);
+    const int documentId = id();
+    items->loadTable(documentId);
+    payments->load(documentId);
+    installments->load(documentId);
+    accessRows->loadTable(documentId);
+    const int contact = contactId();
+    if (contact != 0) {
+        auto *loaded = new Contact();
+        loaded->dbSelect(contact);
+        if (loaded->isEmpty())
+            delete loaded;
+        else
+            setContact(loaded);
+    }
+}
+
+void Document::loadJsonObject(const QJsonObject &object)
+{
+    if (object.isEmpty())
+        return;
+    Record::loadJsonObject(object);
+    if (object.contains(QStringLiteral("documentItem")))
+        items->loadJsonArray(object.value(QStringLiteral("documentItem")).toArray());
+    if (object.contains(QStringLiteral("access")))
+        accessRows->loadJsonArray(object.value(QStringLiteral("access")).toArray());
+}
+
+QJsonObject Document::toJsonObject() const
+{
+    QJsonObject object = Record::toJsonObject();
+    object.insert(QStringLiteral("documentItem"), items->toJsonArray());
+    object.insert(QStringLiteral("documentPayment"), payments->toJsonArray());
+    object.insert(QStringLiteral("documentInstallment"), installments->toJsonArray());
+    object.insert(QStringLiteral("access"), accessRows->toJsonArray());
+
+    QJsonObject address;
+    const int addressId = deliveryAddressId();
+    if (addressId != 0) {
+        Address stored;
+        stored.dbSelect(addressId);
+        const int cityId = stored.value(QStringLiteral("city_id")).toInt();
+        bool found = false;
+        const QString city = cityName(cityId, &found);
+        if (!found)
+            qCCritical(lcPos) << objectName() << "NIje pronadjen gradu id " << cityId;
+        stored.insert(QStringLiteral("city"), city);
+        address = stored.toJsonObject();
+    }
+    object.insert(QStringLiteral("deliveryAddress"), address);
+
+    QJsonObject contact;
+    const int contactRow = contactId();
+    if (contactRow != 0) {
+        Contact stored;
+        stored.dbSelect(contactRow);
+        if (!stored.isEmpty()) {
+            stored.insert(QStringLiteral("city"), cityName(stored.value(QStringLiteral("city_id")).toInt()));
+            contact = stored.toJsonObject();
+        }
+    }
+    object.insert(QStringLiteral("contact"), contact);
+    return object;
+}
+
+bool Document::isModified() const
+{
+    for (const Record *row : qAsConst(items->rows)) {
+        if (row->isModified())
+            return true;
+    }
+    for (const Record *row : qAsConst(payments->rows)) {
+        if (row->isModified())
+            return true;
+    }
+    for (const Record *row : qAsConst(installments->rows)) {
+        if (row->isModified())
+            return true;
+    }
+    return Record::isModified();
+}
+
+bool Document::dbSave()
+{
+    // Rows an earlier clear could not delete go first; they do not belong to this save's transaction.
+    if (!deletePending())
+        qCWarning(lcPos) << objectName() << "Dokument ima neobrisane zapise" << m_pendingDeletes.size();
+
+    Baza *baza = Baza::instance();
+    QSqlDatabase db = baza->threadConnection();
+    // Without a transaction the rows would be written one by one: a failure would leave part of the sale.
+    if (!baza->beginTransaction(db)) {
+        qCCritical(lcPos) << objectName() << "greska START/BEGIN TRANSACTION " << db.lastError().text();
+        return false;
+    }
+
+    SaveSnapshot snapshot;
+    snapshot.add(this);
+    snapshot.add(m_contact);
+    Address *address = deliveryAddress();
+    snapshot.add(address);
+    snapshot.addModel(accessRows);
+    snapshot.addModel(items);
+    for (Record *row : qAsConst(items->rows))
+        snapshot.addModel(static_cast<DocumentItem *>(row)->discountModel());
+    snapshot.addModel(payments);
+    snapshot.addModel(installments);
+
+    int errors = 0;
+    if (address) {
+        if (address->dbSave()) {
+            // A new address reaches the header in this save.
+            if (address->id() != deliveryAddressId())
+                insert(QStringLiteral("delivery_address_id"), nullForZero(address->id()));
+        } else {
+            qCCritical(lcPos) << objectName() << "greska unosa nacina isporuke ";
+            ++errors;
+        }
+    }
+
+    Record stored = *this;
+    stored.revert();
+    if (stored.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+        setIssueDate(Clock::now());
+
+    const auto saveHeader
+        = [&]() {
+              if (Record::dbSave())
+                  return true;
+              qCCritical(lcPos).noquote()
+                  << objectName() << " greska cuvanja dokumenta "
+                  << QString::fromUtf8(QJsonDocument(Record::toJsonObject()).toJson(QJsonDocument::Compact));
+              ++errors;
+              return false;
+          };
+    const bool headerSaved = saveHeader();
+    const int documentId = id();
+
+    accessRows->setDocumentId(documentId);
+    if (!accessRows->dbSave()) {
+        qCCritical(lcPos) << objectName() << " greska cuvanja pristupa za dokument " << documentId;
+        ++errors;
+    }
+    items->setDocumentId(documentId);
+    if (!items->dbSave()) {
+        qCCritical(lcPos) << objectName() << " greska cuvanja stavki za dokument " << documentId;
+        ++errors;
+    }
+    payments->setDocumentId(documentId);
+    if (!payments->dbSave()) {
+        qCCritical(lcPos) << objectName() << " greska cuvanja placanja za dokument " << documentId;
+        ++errors;
+    }
+    installments->setDocumentId(documentId);
+    if (!installments->dbSave()) {
+        qCCritical(lcPos) << objectName() << " greska cuvanja rata za dokument " << documentId;
+        ++errors;
+    }
+
+    bool contactSaved = true;
+    if (m_contact) {
+        contactSaved = m_contact->dbSave();
+        if (contactSaved) {
+            const int before = contactId();
+            setContactId(m_contact->id());
+            // A new contact's id reaches the header row in the same save.
+            if (headerSaved && contactId() != before)
+                saveHeader();
+        } else {
+            qCCritical(lcPos) << objectName() << " greska cuvanja kontakt informacija za dokument " << documentId;
+        }
+    }
+
+    if (errors == 0 && contactSaved) {
+        // A failed commit is rolled back by the manager.
+        if (baza->commitTransaction(db))
+            return true;
+        qCCritical(lcPos) << objectName() << "greska unosa racuna u bazu (commit)" << db.lastError().text();
+    } else if (!baza->rollbackTransaction(db)) {
+        qCCritical(lcPos) << objectName() << "Greska poziva Rollback operacije " << db.lastError().text();
+    }
+    snapshot.restore();
+    return false;
+}
+
+bool operator>(const Document &incoming, const Document &held)
+{
+    if (incoming.id() != held.id())
+        return false;
+    return incoming.value(QStringLiteral("version")).toInt() > held.value(QStringLiteral("version")).toInt();
 }

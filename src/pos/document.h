@@ -32,6 +32,14 @@ public:
     Document &operator=(const Document &) = delete;
 
     bool readOnly() const override;
+    // The header, then its lines (with their discounts), payments, instalments and access rows, and the contact.
+    void loadRecord(const QSqlRecord &record) override;
+    // The header's fields as pending changes; "documentItem" and "access" are merged into their models by id.
+    void loadJsonObject(const QJsonObject &object) override;
+    // The header with every child row and the delivery address and contact as stored in the database.
+    QJsonObject toJsonObject() const override;
+    // Lines (with their discounts), payments, instalments or the header have pending changes.
+    bool isModified() const override;
     // The header and every row it holds become new copies that the next save inserts.
     void dbDetach() override;
 
@@ -97,6 +105,8 @@ public:
     AccessModel *accessRows = nullptr;
 
 public slots:
+    // The header and every child row in one transaction: all written and committed, or nothing (false).
+    bool dbSave() override;
     // Saves the document and checks it again.
     void onChildModelChanged();
     // Emits one signal of every area and documentReady; true when nothing is missing.
@@ -176,3 +186,5 @@ private:
 };
 
 QDebug operator<<(QDebug debug, const Document &document);
+// Sync change test: same id and a higher version on the first.
+bool operator>(const Document &incoming, const Document &held);
