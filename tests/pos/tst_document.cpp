@@ -254,7 +254,7 @@ private slots:
         QTest::addColumn<double>("unpaid");
         QTest::newRow("no payments") << 1 << QList<double> {} << 0.0 << 20.0;
         QTest::newRow("rounded sum") << 1 << QList<double> { 7.006, 3.002 } << 10.01 << 9.99;
-        QTest::newRow("the Part's sum") << 1 << QList<double> { 10.004, 5.003 } << 15.01 << 4.99;
+        QTest::newRow("sums rounded to cents") << 1 << QList<double> { 10.004, 5.003 } << 15.01 << 4.99;
         QTest::newRow("an amount of 0 pays all") << 1 << QList<double> { 5.0, 0.0 } << 20.0 << 0.0;
         QTest::newRow("type without payment") << 3 << QList<double> { 5.0 } << 5.0 << 0.0;
         QTest::newRow("unknown type") << 9 << QList<double> { 5.0 } << 5.0 << 15.0;
