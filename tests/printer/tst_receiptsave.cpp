@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -260,6 +261,38 @@ private slots:
         QCOMPARE(count(QStringLiteral("document_item")), 0);
         QCOMPARE(count(QStringLiteral("document_item_discount")), 0);
         QCOMPARE(count(QStringLiteral("payment")), 0);
+    }
+
+    void savesFromAWorkerThread_data() { TestDatabase::driverRows(); }
+    void savesFromAWorkerThread()
+    {
+        auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        installPaymentLists();
+        QVERIFY(seed(database->driver()));
+        bool saved = false;
+        quint32 id = 0;
+        bool ownConnection = false;
+        QThread *worker = QThread::create([&]() {
+            Receipt receipt;
+            fill(receipt);
+            addRow(receipt.items()->lines[0], 10, 0, 1);
+            saved = receipt.savea();
+            id = receipt.documentId;
+            ownConnection = Baza::instance()->threadConnection().connectionName() == Baza::threadName()
+                && Baza::threadName() != QLatin1String(QSqlDatabase::defaultConnection);
+            Baza::instance()->closeThreadConnection();
+        });
+        worker->start();
+        QVERIFY(worker->wait(20000));
+        delete worker;
+        QVERIFY(saved);
+        QVERIFY(ownConnection);
+        QVERIFY(id != 0);
+        QCOMPARE(count(QStringLiteral("document_item")), 2);
+        QCOMPARE(count(QStringLiteral("document_item_discount")), 1);
+        QCOMPARE(count(QStringLiteral("payment")), 1);
     }
 
     void incompleteReceiptWritesNothing()
