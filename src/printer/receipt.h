@@ -65,7 +65,13 @@ public:
     void fpReceiptLoad();
     // Writes the status into the saved document row; the receipt's own status stays.
     void update(const QString &status);
+    // Writes the document, its lines with their discounts, payments, instalments, contact and delivery address
+    // in one transaction of the calling thread's connection; true when it was committed.
+    bool savea();
+    // Empties the receipt, then reads the stored document of the id into it.
+    void load(unsigned id);
     void clear();
+    void generateTestData();
 
     quint32 documentId = 0;
     QString type;
