@@ -56,6 +56,7 @@
 #include "printer/datecs.h"
 #include "printer/datetickettoolbar.h"
 #include "printer/epson.h"
+#include "printer/fidelioimport.h"
 #include "printer/fiscalprinterform.h"
 #include "printer/fiscalprintermenu.h"
 #include "printer/ticketprinter.h"
@@ -109,6 +110,8 @@ void Core::registerObjects()
     // Datecs fiscal printers (their diagnostic widget is built by code that hands it a driver).
     registerAll(
         { &Datecs::staticMetaObject, &FP1000::staticMetaObject, &FP700::staticMetaObject, &FP550::staticMetaObject });
+    // Receipt imports from hotel systems (FiscalImport itself is abstract and never created).
+    registerAll({ &FidelioImport::staticMetaObject });
 }
 
 void Lime::registerObjects()
