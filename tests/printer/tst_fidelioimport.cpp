@@ -231,6 +231,37 @@ private slots:
         QCOMPARE(second->bytesAvailable(), qint64(0));
     }
 
+    void silentPrinter()
+    {
+        // The printer's own timers on this thread: it never answers, its receipt timer gives the receipt up.
+        FakeFiscalPrinter printer;
+        printer.selfInit();
+        printer.setReceiptTimeout(300);
+        printer.answerReceipts = false;
+        ObjectModel::instance()->registerObject(QStringLiteral("/fidelio-silent"), &printer);
+        FidelioImport import;
+        import.setObjectName(QStringLiteral("fidelio"));
+        import.setPrinter(QStringLiteral("/fidelio-silent"));
+        QSignalSpy sent(&import, &FiscalImport::sent);
+        connect(&printer, &FiscalPrinter::busyChanged, this, [&](bool busy) {
+            if (busy)
+                printer.setLastError(QStringLiteral("Stampac ne odgovara"));
+        });
+        import.read(request(sale("5", "Soba", "40", "1") + payment("0", "40")));
+        QTRY_VERIFY_WITH_TIMEOUT(import.busy(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
+        QCOMPARE(messageOf(sent.at(0).at(0).toByteArray()), QStringLiteral("Stampac ne odgovara"));
+        QVERIFY(!import.waiting());
+
+        // Back again: the next request prints.
+        printer.answerReceipts = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!import.busy(), 10000);
+        import.read(request(sale("6", "Dorucak", "5", "2") + payment("0", "10")));
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 2, 10000);
+        QCOMPARE(bodyOf(sent.at(1).at(0).toByteArray()), successAt140309);
+        QCOMPARE(import.receipt()->fpReceipt()->sales.at(0).item, 6);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("bytes");
