@@ -8,6 +8,7 @@
 #include "printer/receipt.h"
 #include "printer/receiptitemsmodel.h"
 #include "registry/objectmodel.h"
+#include "testdatabase.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -142,7 +143,11 @@ private slots:
         Clock::setNow(QDateTime(QDate(2021, 6, 15), QTime(14, 3, 9)));
     }
 
-    void cleanup() { Clock::reset(); }
+    void cleanup()
+    {
+        Clock::reset();
+        TestDatabase::closeAll();
+    }
 
     void printsAndAnswersTheSender()
     {
@@ -260,6 +265,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 2, 10000);
         QCOMPARE(bodyOf(sent.at(1).at(0).toByteArray()), successAt140309);
         QCOMPARE(import.receipt()->fpReceipt()->sales.at(0).item, 6);
+    }
+
+    void typesFromTheDatabase_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("tableReadable");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + " seeded") << driver.second << true;
+            QTest::newRow(driver.first + " failed select") << driver.second << false;
+        }
+    }
+
+    void typesFromTheDatabase()
+    {
+        QFETCH(bool, tableReadable);
+        const auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        resetDocumentLists();
+        // The payment types of the point-of-sale scenario.
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id, terminal, reference, client, contact, "
+                           "installment, remote_id) VALUES (1, 'Gotovina', 0, 0, 0, 0, 0, 0, 1), "
+                           "(2, 'Virman', 4, 0, 0, 1, 0, 0, 2), (3, 'Kartica', 3, 1, 1, 0, 0, 0, 3), "
+                           "(4, 'Virman/Rate', 4, 0, 0, 1, 1, 1, 2), (5, 'Kartica/Rate', 3, 1, 1, 0, 0, 1, 3)")));
+        if (!tableReadable)
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE payment_type RENAME TO payment_type_away")));
+        Hotel hotel;
+        // Kind 1 has no type of its own: it is paid as cash.
+        hotel.import.read(request(sale("5", "Soba", "40", "1") + payment("3", "30") + payment("1", "10")));
+        if (!tableReadable) {
+            // No list of types: refused, never printed with a payment of no type.
+            QCOMPARE(messageOf(hotel.sent.at(0).at(0).toByteArray()), QStringLiteral("Nepoznata vrsta placanja 3"));
+            QVERIFY(hotel.printer.receiptQueue.isEmpty());
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE payment_type_away RENAME TO payment_type")));
+            return;
+        }
+        QCOMPARE(hotel.printer.receiptQueue.size(), 1);
+        const QList<FPPayment> &paid = hotel.import.receipt()->fpReceipt()->payments;
+        QCOMPARE(paid.size(), 2);
+        QCOMPARE(paid.at(0).name, QStringLiteral("Kartica"));
+        QCOMPARE(paid.at(0).type, int(PaymentType::CARD));
+        QCOMPARE(paid.at(1).name, QStringLiteral("Gotovina"));
+        QCOMPARE(paid.at(1).type, int(PaymentType::CASH));
+        hotel.print();
+        QCOMPARE(bodyOf(hotel.sent.at(0).at(0).toByteArray()), successAt140309);
     }
 
     void refusals_data()
