@@ -204,6 +204,30 @@ private slots:
         QCOMPARE(bystander->bytesAvailable(), qint64(0));
     }
 
+    void otherPeersAreRefused()
+    {
+        Hotel hotel;
+        TcpServer server;
+        server.setObjectName(QStringLiteral("fidelio-port"));
+        server.setAcceptList(QStringLiteral("127.0.0.1"));
+        server.setPort(0);
+        QObject::connect(&server, SIGNAL(receivedFrom(QByteArray, qulonglong)), &hotel.import,
+                         SLOT(readFrom(QByteArray, qulonglong)));
+        LogCapture log;
+        QTcpSocket stranger;
+        if (!stranger.bind(QHostAddress(QStringLiteral("127.0.0.2"))))
+            QSKIP("127.0.0.2 cannot be bound here");
+        QSignalSpy closed(&stranger, &QTcpSocket::disconnected);
+        stranger.connectToHost(QHostAddress::LocalHost, quint16(server.getPort()));
+        QVERIFY(stranger.waitForConnected(10000));
+        stranger.write(request(sale("5", "Soba", "40", "1") + payment("0", "40")));
+        QVERIFY(closed.wait(10000));
+        QVERIFY(log.contains(QStringLiteral("not in accept list"), QtCriticalMsg));
+        QCOMPARE(server.socketCount(), 0);
+        QVERIFY(hotel.printer.receiptQueue.isEmpty());
+        QCOMPARE(hotel.sent.count(), 0);
+    }
+
     void secondRequestWhileTheFirstPrints()
     {
         Hotel hotel;
