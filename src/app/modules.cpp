@@ -56,6 +56,7 @@
 #include "printer/datecs.h"
 #include "printer/datetickettoolbar.h"
 #include "printer/epson.h"
+#include "printer/fidelioimport.h"
 #include "printer/fiscalprinterform.h"
 #include "printer/fiscalprintermenu.h"
 #include "printer/pointofsale.h"
@@ -112,6 +113,8 @@ void Core::registerObjects()
         { &Datecs::staticMetaObject, &FP1000::staticMetaObject, &FP700::staticMetaObject, &FP550::staticMetaObject });
     // The light point of sale with its sales menu.
     registerAll({ &PointOfSale::staticMetaObject });
+    // Receipt imports from hotel systems (FiscalImport itself is abstract and never created).
+    registerAll({ &FidelioImport::staticMetaObject });
 }
 
 void Lime::registerObjects()

@@ -122,6 +122,11 @@ void ReceiptPaymentsModel::append(Payment payment)
         emit paymentsChanged();
         return;
     }
+    appendSeparate(payment);
+}
+
+void ReceiptPaymentsModel::appendSeparate(Payment payment)
+{
     beginInsertRows(QModelIndex(), m_payments.size(), m_payments.size());
     m_payments.append(payment);
     endInsertRows();

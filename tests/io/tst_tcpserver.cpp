@@ -111,6 +111,50 @@ private slots:
         }
     }
 
+    void answerToTheSenderAlone()
+    {
+        TcpServer server;
+        server.setObjectName(QStringLiteral("srv"));
+        server.setPort(0);
+        QSignalSpy from(&server, &TcpServer::receivedFrom);
+        QSignalSpy received(&server, &TcpServer::received);
+        QSignalSpy sent(&server, &TcpServer::sent);
+        auto first = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
+        auto second = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+
+        second->write("from second");
+        QTRY_COMPARE_WITH_TIMEOUT(from.count(), 1, 10000);
+        first->write("from first");
+        QTRY_COMPARE_WITH_TIMEOUT(from.count(), 2, 10000);
+        // Every chunk still goes up on received as well.
+        QCOMPARE(received.count(), 2);
+        const qulonglong secondId = from.at(0).at(1).toULongLong();
+        const qulonglong firstId = from.at(1).at(1).toULongLong();
+        QCOMPARE(from.at(0).at(0).toByteArray(), QByteArray("from second"));
+        QVERIFY(secondId != 0 && firstId != 0 && secondId != firstId);
+
+        server.writeTo("only you", secondId);
+        QVERIFY(second->bytesAvailable() || second->waitForReadyRead(10000));
+        QCOMPARE(second->readAll(), QByteArray("only you"));
+        QCOMPARE(sent.count(), 1);
+        QTest::qWait(200);
+        QCOMPARE(first->bytesAvailable(), qint64(0));
+
+        // A client that has left gets nothing, and a newer one never takes its number.
+        second->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        auto third = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        LogCapture log;
+        server.writeTo("late", secondId);
+        QVERIFY(log.contains(QStringLiteral("is gone, answer of"), QtWarningMsg));
+        QCOMPARE(sent.count(), 1);
+        QTest::qWait(200);
+        QCOMPARE(first->bytesAvailable(), qint64(0));
+        QCOMPARE(third->bytesAvailable(), qint64(0));
+    }
+
     void broadcastAndLeaving()
     {
         TcpServer server;

@@ -22,24 +22,46 @@ void TcpServer::read(QByteArray data)
     emit received(data);
 }
 
+bool TcpServer::writeToSocket(QTcpSocket *s, const QByteArray &data)
+{
+    const qint64 pending = s->bytesToWrite();
+    // One block always goes out to a client that has caught up, whatever its size.
+    if (pending > 0 && pending + data.size() > m_maxPendingBytes) {
+        qCWarning(lcIo) << objectName() << "Client" << s->peerAddress().toString() << "does not read," << pending
+                        << "bytes pending, disconnected";
+        s->disconnect(this);
+        s->abort();
+        removeSocket(s);
+        return false;
+    }
+    s->write(data);
+    s->flush();
+    return true;
+}
+
 void TcpServer::write(QByteArray data)
 {
     const QList<QTcpSocket *> sockets = m_sockets;
-    for (QTcpSocket *s : sockets) {
-        const qint64 pending = s->bytesToWrite();
-        // One block always goes out to a client that has caught up, whatever its size.
-        if (pending > 0 && pending + data.size() > m_maxPendingBytes) {
-            qCWarning(lcIo) << objectName() << "Client" << s->peerAddress().toString() << "does not read," << pending
-                            << "bytes pending, disconnected";
-            s->disconnect(this);
-            s->abort();
-            removeSocket(s);
-            continue;
-        }
-        s->write(data);
-        s->flush();
-    }
+    for (QTcpSocket *s : sockets)
+        writeToSocket(s, data);
     emit sent(data);
+}
+
+void TcpServer::writeTo(QByteArray data, qulonglong client)
+{
+    QTcpSocket *target = nullptr;
+    for (auto it = m_clientIds.constBegin(); it != m_clientIds.constEnd(); ++it) {
+        if (it.value() == client) {
+            target = it.key();
+            break;
+        }
+    }
+    if (!target) {
+        qCWarning(lcIo) << objectName() << "Client" << client << "is gone, answer of" << data.size() << "bytes dropped";
+        return;
+    }
+    if (writeToSocket(target, data))
+        emit sent(data);
 }
 
 int TcpServer::getPort()
@@ -86,18 +108,24 @@ void TcpServer::socketReadyRead()
         qCWarning(lcIo) << "ERROR Y";
         return;
     }
-    read(s->readAll());
+    const QByteArray data = s->readAll();
+    read(data);
+    const auto id = m_clientIds.constFind(s);
+    if (id != m_clientIds.constEnd())
+        emit receivedFrom(data, id.value());
 }
 
 void TcpServer::addSocket(QTcpSocket *s)
 {
     qCDebug(lcIo) << objectName() << "Socket connected " << s->peerAddress().toString();
     m_sockets.append(s);
+    m_clientIds.insert(s, m_nextClientId++);
 }
 
 void TcpServer::removeSocket(QTcpSocket *s)
 {
     qCDebug(lcIo) << objectName() << "Socket disconnected " << s->peerAddress().toString();
     m_sockets.removeAll(s);
+    m_clientIds.remove(s);
     s->deleteLater();
 }

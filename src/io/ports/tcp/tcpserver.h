@@ -3,6 +3,7 @@
 #include "acceptlist.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTcpServer>
@@ -10,7 +11,8 @@
 class QTcpSocket;
 
 // TCP listening port: accepts clients (optionally only listed addresses), passes up what any client
-// sends and writes every downward block to all clients.
+// sends and writes every downward block to all clients. Each chunk is also passed up with the number of the
+// client that sent it (receivedFrom), so that an answer can go to that client alone (writeTo).
 class TcpServer : public QTcpServer
 {
     Q_OBJECT
@@ -33,11 +35,14 @@ signals:
     void portChanged(int port);
     void sent(QByteArray data);
     void received(QByteArray data);
+    void receivedFrom(QByteArray data, qulonglong client);
     void acceptListChanged(QString acceptList);
 
 public slots:
     void read(QByteArray data);
     void write(QByteArray data);
+    // Writes to the one client numbered by receivedFrom; a client that has left gets nothing (logged).
+    void writeTo(QByteArray data, qulonglong client);
     int getPort();
     void setPort(int port);
     void processConnections();
@@ -52,5 +57,11 @@ protected:
     AcceptList m_acceptList;
 
 private:
+    // False when the client was dropped for not reading.
+    bool writeToSocket(QTcpSocket *s, const QByteArray &data);
+
     int m_maxPendingBytes = DefaultMaxPendingBytes;
+    // Client numbers are never reused, so a late answer cannot reach a newer client.
+    QHash<QTcpSocket *, qulonglong> m_clientIds;
+    qulonglong m_nextClientId = 1;
 };
