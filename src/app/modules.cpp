@@ -58,6 +58,7 @@
 #include "printer/epson.h"
 #include "printer/fiscalprinterform.h"
 #include "printer/fiscalprintermenu.h"
+#include "printer/poscore.h"
 #include "printer/ticketprinter.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
@@ -109,6 +110,8 @@ void Core::registerObjects()
     // Datecs fiscal printers (their diagnostic widget is built by code that hands it a driver).
     registerAll(
         { &Datecs::staticMetaObject, &FP1000::staticMetaObject, &FP700::staticMetaObject, &FP550::staticMetaObject });
+    // Point-of-sale engine.
+    registerAll({ &PosCore::staticMetaObject });
 }
 
 void Lime::registerObjects()

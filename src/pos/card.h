@@ -2,6 +2,8 @@
 
 #include "database/record.h"
 
+#include <QMetaType>
+
 // A customer or loyalty card: a row of table card.
 class Card : public Record
 {
@@ -17,3 +19,5 @@ QDebug operator<<(QDebug debug, const Card &card);
 // True when the incoming card a must be written over the held card b of the same id: the versions differ, or
 // at equal versions one of the card's own fields does.
 bool operator>(const Card &a, const Card &b);
+
+Q_DECLARE_METATYPE(Card *)
