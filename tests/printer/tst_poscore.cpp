@@ -307,6 +307,33 @@ private slots:
                  1);
     }
 
+    // A save that fails leaves no part of the sale in the database and reports false; the sale stays current.
+    void saveCurrentUnderAFailingQuery_data() { TestDatabase::driverRows(); }
+    void saveCurrentUnderAFailingQuery()
+    {
+        if (!openSale())
+            return;
+        PosCore engine;
+        engine.openDocumentModel->newDocument();
+        Document *sale = engine.document();
+        sale->items->add(line(1, 1, 3, QStringLiteral("Majica")));
+        const int documents = TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM document")).toInt();
+        QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE document_item RENAME TO document_item_gone")));
+        QVERIFY(!engine.saveCurrent());
+        QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE document_item_gone RENAME TO document_item")));
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM document")).toInt(), documents);
+        QCOMPARE(engine.document(), sale);
+        QCOMPARE(sale->items->rowCount(), 1);
+        // Mended, the same sale saves whole.
+        engine.saveCurrent();
+        QVERIFY(sale->id() > 0);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM document")).toInt(), documents + 1);
+        QCOMPARE(TestDatabase::value(
+                     QStringLiteral("SELECT COUNT(*) FROM document_item WHERE document_id = %1").arg(sale->id()))
+                     .toInt(),
+                 1);
+    }
+
     void loadDocuments_data() { TestDatabase::driverRows(); }
     void loadDocuments()
     {
