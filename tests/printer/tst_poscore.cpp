@@ -191,11 +191,11 @@ private slots:
             return;
         PosCore engine;
         QSignalSpy store(&engine, &PosCore::storeIdChanged);
-        LogCapture log;
+        QSignalSpy stockLoads(engine.itemStockModel, &QAbstractItemModel::modelReset);
         engine.setStoreId(QStringLiteral("5"));
         engine.setStoreId(QStringLiteral("5"));
         QCOMPARE(store.count(), 1);
-        QCOMPARE(log.count(QStringLiteral("item_stock")) + log.count(QStringLiteral("Model Reset")) > 0, true);
+        QCOMPARE(stockLoads.count(), 1);
         QCOMPARE(engine.store()->name(), QStringLiteral("Centar"));
         QCOMPARE(engine.itemStockModel->rowCount(), 1);
         QSignalSpy company(&engine, &PosCore::companyIdChanged);
