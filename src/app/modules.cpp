@@ -60,6 +60,7 @@
 #include "printer/fiscalprinterform.h"
 #include "printer/fiscalprintermenu.h"
 #include "printer/pointofsale.h"
+#include "printer/poscore.h"
 #include "printer/ticketprinter.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
@@ -115,6 +116,8 @@ void Core::registerObjects()
     registerAll({ &PointOfSale::staticMetaObject });
     // Receipt imports from hotel systems (FiscalImport itself is abstract and never created).
     registerAll({ &FidelioImport::staticMetaObject });
+    // Point-of-sale engine.
+    registerAll({ &PosCore::staticMetaObject });
 }
 
 void Lime::registerObjects()

@@ -14,6 +14,7 @@ ItemStock::ItemStock()
 ItemStock::ItemStock(const ItemStock &other)
     : Record(other)
     , attachedStore(other.attachedStore ? new Subject(*other.attachedStore) : nullptr)
+    , attachedItem(other.attachedItem ? new Item(*other.attachedItem) : nullptr)
 {
 }
 
@@ -24,12 +25,15 @@ ItemStock &ItemStock::operator=(const ItemStock &other)
     Record::operator=(other);
     delete attachedStore;
     attachedStore = other.attachedStore ? new Subject(*other.attachedStore) : nullptr;
+    delete attachedItem;
+    attachedItem = other.attachedItem ? new Item(*other.attachedItem) : nullptr;
     return *this;
 }
 
 ItemStock::~ItemStock()
 {
     delete attachedStore;
+    delete attachedItem;
 }
 
 int ItemStock::itemId() const
@@ -76,7 +80,7 @@ Item *ItemStock::item() const
 {
     const int id = itemId();
     if (id == 0)
-        return nullptr;
+        return attachedItem;
     return static_cast<Item *>(ItemModel::instance()->idMap.value(id));
 }
 

@@ -25,13 +25,15 @@ public:
     void setSubjectId(int subjectId);
     void setQuantity(double quantity);
 
-    // The row's item in the catalogue, null when it has none.
+    // The row's item in the catalogue; without an item id the attached item (may be null).
     Item *item() const;
     // The row's store in the subject model; without a subject id the attached store (may be null).
     Subject *stock() const;
 
     // The store of a remote row, which need not be in the local subject table; owned by the row.
     Subject *attachedStore = nullptr;
+    // The item of a remote row that is not in the catalogue; owned by the row.
+    Item *attachedItem = nullptr;
 };
 
 QDebug operator<<(QDebug debug, const ItemStock &stock);

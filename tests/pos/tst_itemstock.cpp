@@ -110,6 +110,23 @@ private slots:
         QVERIFY(!(row > copy));
     }
 
+    // A row without an item id shows its attached item; with one, the catalogue's.
+    void copyHasItsOwnItem()
+    {
+        ItemStock row;
+        row.attachedItem = new Item();
+        row.attachedItem->setName(QStringLiteral("TestArtikal 1"));
+        QCOMPARE(row.item(), row.attachedItem);
+        ItemStock copy(row);
+        QVERIFY(copy.attachedItem != row.attachedItem);
+        QCOMPARE(copy.item()->name(), QStringLiteral("TestArtikal 1"));
+        ItemStock assigned;
+        assigned = row;
+        QVERIFY(assigned.attachedItem != row.attachedItem);
+        QCOMPARE(assigned.item()->name(), QStringLiteral("TestArtikal 1"));
+        QVERIFY(!(row > copy));
+    }
+
     void debugForm()
     {
         QScopedPointer<ItemStock> row(stockRow({ { "id", 3 }, { "name", "Crvena" } }));

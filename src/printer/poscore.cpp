@@ -1,0 +1,374 @@
+#include "poscore.h"
+
+#include "database/baza.h"
+#include "database/sqlquery.h"
+#include "database/subject.h"
+#include "pos/card.h"
+#include "pos/cardmodel.h"
+#include "pos/citymodel.h"
+#include "pos/collectiongraphmodel.h"
+#include "pos/collectionitemmodel.h"
+#include "pos/collectionmodel.h"
+#include "pos/countrymodel.h"
+#include "pos/deliverytypemodel.h"
+#include "pos/discountmodel.h"
+#include "pos/document.h"
+#include "pos/documentitem.h"
+#include "pos/documentitemmodel.h"
+#include "pos/documenttypemodel.h"
+#include "pos/item.h"
+#include "pos/itembarcode.h"
+#include "pos/itembarcodemodel.h"
+#include "pos/itemmodel.h"
+#include "pos/itemstock.h"
+#include "pos/itemstockmodel.h"
+#include "pos/opendocumentmodel.h"
+#include "pos/paymentterminalmodel.h"
+#include "pos/paymenttypemodel.h"
+#include "pos/remotestockmodel.h"
+#include "pos/subjectmodel.h"
+#include "pos/taxmodel.h"
+#include "printer/fiscalclosuremodel.h"
+#include "printer/fiscalprinter.h"
+#include "printer/fpreceipt.h"
+#include "printer/fpsale.h"
+#include "printer/printerlog.h"
+#include "registry/objectmodel.h"
+#include "users/shift.h"
+#include "users/usermodel.h"
+
+#include <QSqlError>
+
+PosCore *PosCore::m_instance = nullptr;
+
+PosCore::PosCore(QObject *parent)
+    : Object(parent)
+{
+    if (!m_instance)
+        m_instance = this;
+
+    userModel = UserModel::instance();
+    taxModel = TaxModel::instance();
+    cityModel = CityModel::instance();
+    deliveryTypeModel = DeliveryTypeModel::instance();
+    countryModel = CountryModel::instance();
+    paymentTerminalModel = PaymentTerminalModel::instance();
+    paymentTypeModel = PaymentTypeModel::instance();
+    discountModel = DiscountModel::instance();
+    subjectModel = SubjectModel::instance();
+    cardModel = CardModel::instance();
+    fiscalClosureModel = FiscalClosureModel::instance();
+    documentTypeModel = DocumentTypeModel::instance();
+
+    collectionModel = new CollectionModel(this);
+    collectionGraphModel = new CollectionGraphModel(this);
+    itemModel = ItemModel::instance();
+    itemBarcodeModel = new ItemBarcodeModel(this);
+    collectionItemModel = new CollectionItemModel(this);
+    collectionModel->setLinkModels(collectionGraphModel, collectionItemModel);
+    itemStockModel = new ItemStockModel(this);
+    remoteStockModel = new RemoteStockModel(this);
+    openDocumentModel = new OpenDocumentModel(this);
+
+    connect(openDocumentModel, &OpenDocumentModel::currentChanged, this, &PosCore::setDocument);
+    openDocumentModel->load();
+
+    m_receipt = new FPReceipt(this);
+    m_receipt->clear();
+    connect(m_receipt, &FPReceipt::completed, this, [this] { onFiscalReceiptCompleted(); });
+    connect(m_receipt, &FPReceipt::failed, this, [this] { onFiscalReceiptFailed(); });
+    connect(m_receipt, &FPReceipt::queuedChanged, this, &PosCore::setBusy);
+
+    connect(this, &PosCore::doPrintDocumentId, this, &PosCore::printDocumentId);
+}
+
+PosCore::~PosCore()
+{
+    // A later engine never takes the place; a destroyed first one leaves no dangling instance.
+    if (m_instance == this)
+        m_instance = nullptr;
+    if (m_currentCard)
+        delete m_currentCard;
+    delete m_store;
+    delete m_company;
+}
+
+PosCore *PosCore::instance()
+{
+    return m_instance;
+}
+
+Document *PosCore::document() const
+{
+    return openDocumentModel ? openDocumentModel->current() : nullptr;
+}
+
+void PosCore::onFiscalReceiptCompleted()
+{
+    qCDebug(lcPrinter) << objectName() << "Fiskalni racun zavrsen";
+}
+
+void PosCore::onFiscalReceiptFailed()
+{
+    qCDebug(lcPrinter) << objectName() << "Fiskalni racun nije zavrsen";
+}
+
+bool PosCore::insertSubject(Subject *subject)
+{
+    if (!subject)
+        return false;
+    if (!subject->dbSave()) {
+        qCCritical(lcPrinter) << "Subjekat nije unesen u bazu " << *subject;
+        return false;
+    }
+    subjectModel->add(subject, false);
+    return true;
+}
+
+void PosCore::refreshStock()
+{
+    // Without a stock server there is only a demonstration row; nothing of it is saved.
+    auto *item = new Item();
+    item->insert(QStringLiteral("name"), QStringLiteral("TestArtikal 1"));
+    item->insert(QStringLiteral("price"), 1);
+    auto *store = new Subject();
+    store->insert(QStringLiteral("name"), QStringLiteral("Test magacin"));
+    auto *row = new ItemStock();
+    row->attachedItem = item;
+    row->attachedStore = store;
+    row->setQuantity(10);
+    row->insert(QStringLiteral("price"), 1);
+    remoteStockModel->setStockList({ row });
+}
+
+void PosCore::findCard(QString code, QString type)
+{
+    auto *card = new Card();
+    if (!card->dbFind(code, type)) {
+        qCDebug(lcPrinter) << "Kartica nije pronadjena" << type;
+        delete card;
+        return;
+    }
+    setCurrentCard(card);
+}
+
+void PosCore::findCard(QString code)
+{
+    findCard(code, QStringLiteral("barcode"));
+}
+
+bool PosCore::checkoutDiscountJob(Discount *)
+{
+    return true;
+}
+
+bool PosCore::insertItemBarcode(ItemBarcode *barcode)
+{
+    if (!barcode)
+        return false;
+    if (!barcode->dbSave()) {
+        qCCritical(lcPrinter) << "Barkod nije sacuvan " << *barcode;
+        return false;
+    }
+    itemBarcodeModel->add(barcode, false);
+    return true;
+}
+
+void PosCore::autoPrintDocument(Document *) { }
+
+void PosCore::completeCurrentDocument() { }
+
+void PosCore::load()
+{
+    collectionGraphModel->load();
+    collectionModel->load();
+    collectionItemModel->load();
+    collectionModel->loadTree();
+    itemBarcodeModel->load();
+}
+
+void PosCore::setStoreId(QString storeId)
+{
+    if (m_storeId == storeId)
+        return;
+    const int id = storeId.toInt();
+    if (!m_store)
+        m_store = new Subject();
+    m_store->dbSelect(id);
+    itemStockModel->load(id);
+    m_storeId = storeId;
+    emit storeIdChanged(m_storeId);
+}
+
+void PosCore::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged(m_busy);
+}
+
+void PosCore::setFiscalPrinterId(QString fiscalPrinterId)
+{
+    QObject *found = ObjectModel::instance()->findObject(fiscalPrinterId);
+    if (!found) {
+        qCCritical(lcPrinter) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
+        return;
+    }
+    auto *printer = qobject_cast<FiscalPrinter *>(found);
+    if (!printer) {
+        qCCritical(lcPrinter) << found->objectName() << "nije fiskalni stampac";
+        return;
+    }
+    m_fiscalPrinterId = fiscalPrinterId;
+    m_fiscalPrinter = printer;
+    emit fiscalPrinterIdChanged(m_fiscalPrinterId);
+    connect(printer, &FiscalPrinter::itemVerified, this, &PosCore::itemVerified);
+    connect(printer, &FiscalPrinter::itemFailed, this, &PosCore::itemFailed);
+    verifyItems(document());
+}
+
+void PosCore::setCompanyId(QString companyId)
+{
+    if (m_companyId == companyId)
+        return;
+    if (!m_company)
+        m_company = new Subject();
+    m_company->dbSelect(companyId.toInt());
+    m_companyId = companyId;
+    emit companyIdChanged(m_companyId);
+}
+
+void PosCore::setCurrentCard(Card *currentCard)
+{
+    if (m_currentCard == currentCard)
+        return;
+    // The engine owns its current card: the one it replaces goes once the change is announced.
+    Card *previous = m_currentCard;
+    m_currentCard = currentCard;
+    emit currentCardChanged(m_currentCard);
+    delete previous;
+}
+
+void PosCore::setLastError(QString lastError)
+{
+    if (m_lastError == lastError)
+        return;
+    if (!lastError.isEmpty())
+        qCCritical(lcPrinter) << objectName() << lastError;
+    m_lastError = lastError;
+    emit lastErrorChanged(m_lastError);
+}
+
+void PosCore::setDocument(Document *document)
+{
+    if (document && document->items)
+        document->items->stockModel = itemStockModel;
+    verifyItems(document);
+    emit documentChanged(document);
+}
+
+void PosCore::setRequireStock(bool requireStock)
+{
+    if (m_requireStock == requireStock)
+        return;
+    m_requireStock = requireStock;
+    emit requireStockChanged(m_requireStock);
+}
+
+void PosCore::itemVerified(Item *) { }
+
+void PosCore::itemFailed(Item *) { }
+
+void PosCore::verifyItems(Document *document)
+{
+    if (!document) {
+        qCDebug(lcPrinter) << "Tekuci dokument nije postavljen, preskocena verifikacija";
+        return;
+    }
+    if (!m_fiscalPrinter) {
+        if (document->items && document->items->rowCount() > 0)
+            qCDebug(lcPrinter) << "Fiskalni stampac nije postavljen, artikli nisu verifikovani na fiskalnom";
+        return;
+    }
+    if (!document->items)
+        return;
+    for (int row = 0; row < document->items->rowCount(); ++row) {
+        if (DocumentItem *line = document->items->at(row))
+            m_fiscalPrinter->verifyItem(line->item());
+    }
+}
+
+bool PosCore::saveCurrent()
+{
+    Document *current = document();
+    if (!current)
+        return false;
+    if (!current->contains(QStringLiteral("status")))
+        current->setStatus(QStringLiteral("open"));
+    current->setSupplierId(m_store ? m_store->id() : 0);
+    if (Shift *shift = Shift::instance()) {
+        current->setShiftId(shift->id());
+        current->setUserId(shift->value(QStringLiteral("user_id")).toInt());
+    }
+    const bool valid = current->validate();
+    const bool saved = openDocumentModel->saveCurrent();
+    qCDebug(lcPrinter) << "Sačuvane izmjene za dokument" << current->id();
+    return valid && saved;
+}
+
+void PosCore::mergeDocumentItem(DocumentItem *line)
+{
+    Document *current = document();
+    if (!line || !current || !current->items)
+        return;
+    current->items->merge(line);
+    if (!m_fiscalPrinter)
+        return;
+    // The line stays valid after the merge: it is either a row now or still the caller's.
+    FPSale sale;
+    sale.id = 0;
+    sale.item = line->itemId();
+    sale.quantity = line->quantity();
+    sale.price = line->price();
+    sale.discountPrice = line->discount();
+    sale.discountPercent = 0;
+    sale.name = line->description();
+    Item *item = line->item();
+    m_fiscalPrinter->verifyItem(item);
+    m_fiscalPrinter->displayFPSale(sale, current->total());
+}
+
+void PosCore::loadDocuments()
+{
+    SqlQuery query(Baza::instance()->threadConnection());
+    if (!query.exec(QStringLiteral("select id from document where status != 'ok'"))) {
+        qCCritical(lcPrinter) << "Greska ucitavanja otvorenih dokumenata" << query.lastError().text();
+        return;
+    }
+    QList<int> ids;
+    while (query.next())
+        ids.append(query.value(0).toInt());
+    for (int id : qAsConst(ids)) {
+        auto *document = new Document();
+        document->dbSelect(id);
+        openDocumentModel->add(document, false);
+    }
+}
+
+void PosCore::addExternalDocument(Document *document)
+{
+    if (!document)
+        return;
+    if (openDocumentModel->idMap.contains(document->id())) {
+        qCDebug(lcPrinter) << "Dokument vec postoji u otvorenim" << document->id();
+        return;
+    }
+    qCDebug(lcPrinter) << "Eksterni dokument prihvacen" << document->id();
+    openDocumentModel->add(document, false);
+}
+
+void PosCore::printDocumentId(int id, bool preview, bool force)
+{
+    qCDebug(lcPrinter) << objectName() << "Stampa dokumenta" << id << preview << force;
+}

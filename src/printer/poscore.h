@@ -1,0 +1,166 @@
+#pragma once
+
+#include "core/object.h"
+
+#include <QPointer>
+#include <QString>
+
+class Card;
+class CardModel;
+class CityModel;
+class CollectionGraphModel;
+class CollectionItemModel;
+class CollectionModel;
+class CountryModel;
+class DeliveryTypeModel;
+class Discount;
+class DiscountModel;
+class Document;
+class DocumentItem;
+class DocumentTypeModel;
+class FiscalClosureModel;
+class FiscalPrinter;
+class FPReceipt;
+class Item;
+class ItemBarcode;
+class ItemBarcodeModel;
+class ItemModel;
+class ItemStockModel;
+class OpenDocumentModel;
+class PaymentTerminalModel;
+class PaymentTypeModel;
+class RemoteStockModel;
+class Subject;
+class SubjectModel;
+class TaxModel;
+class UserModel;
+
+// The point of sale: the current document, the tables the sales screens use, the fiscal printer's customer
+// display and item checks. Lives on the main thread and takes no lock.
+class PosCore : public Object
+{
+    Q_OBJECT
+    Q_PROPERTY(QString storeId READ storeId WRITE setStoreId NOTIFY storeIdChanged)
+    Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
+    Q_PROPERTY(QString fiscalPrinterId READ fiscalPrinterId WRITE setFiscalPrinterId NOTIFY fiscalPrinterIdChanged)
+    Q_PROPERTY(QString companyId READ companyId WRITE setCompanyId NOTIFY companyIdChanged)
+    Q_PROPERTY(Card *currentCard READ currentCard WRITE setCurrentCard NOTIFY currentCardChanged)
+    Q_PROPERTY(QString lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(Document *document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(bool requireStock READ requireStock WRITE setRequireStock NOTIFY requireStockChanged)
+
+public:
+    Q_INVOKABLE explicit PosCore(QObject *parent = nullptr);
+    ~PosCore() override;
+
+    // The first engine made in the process; never replaced by a later one.
+    static PosCore *instance();
+
+    QString storeId() const { return m_storeId; }
+    bool busy() const { return m_busy; }
+    QString fiscalPrinterId() const { return m_fiscalPrinterId; }
+    QString companyId() const { return m_companyId; }
+    Card *currentCard() const { return m_currentCard; }
+    QString lastError() const { return m_lastError; }
+    Document *document() const;
+    bool requireStock() const { return m_requireStock; }
+
+    FiscalPrinter *fiscalPrinter() const { return m_fiscalPrinter; }
+    Subject *store() const { return m_store; }
+    Subject *company() const { return m_company; }
+    FPReceipt *receipt() const { return m_receipt; }
+
+    // Process-wide tables, gathered so that the screens find them in one place.
+    UserModel *userModel = nullptr;
+    TaxModel *taxModel = nullptr;
+    ItemModel *itemModel = nullptr;
+    DiscountModel *discountModel = nullptr;
+    CityModel *cityModel = nullptr;
+    CountryModel *countryModel = nullptr;
+    DeliveryTypeModel *deliveryTypeModel = nullptr;
+    SubjectModel *subjectModel = nullptr;
+    PaymentTerminalModel *paymentTerminalModel = nullptr;
+    PaymentTypeModel *paymentTypeModel = nullptr;
+    CardModel *cardModel = nullptr;
+    FiscalClosureModel *fiscalClosureModel = nullptr;
+    DocumentTypeModel *documentTypeModel = nullptr;
+
+    // The engine's own models.
+    CollectionModel *collectionModel = nullptr;
+    CollectionGraphModel *collectionGraphModel = nullptr;
+    ItemBarcodeModel *itemBarcodeModel = nullptr;
+    CollectionItemModel *collectionItemModel = nullptr;
+    ItemStockModel *itemStockModel = nullptr;
+    RemoteStockModel *remoteStockModel = nullptr;
+    OpenDocumentModel *openDocumentModel = nullptr;
+
+signals:
+    void storeIdChanged(QString storeId);
+    void busyChanged(bool busy);
+    void fiscalPrinterIdChanged(QString fiscalPrinterId);
+    void companyIdChanged(QString companyId);
+    void currentCardChanged(Card *currentCard);
+    void lastErrorChanged(QString lastError);
+    void documentChanged(Document *document);
+    void fiscalReceiptCompleted();
+    void fiscalReceiptFailed();
+    void requireStockChanged(bool requireStock);
+    void doPrintDocumentId(int id, bool preview, bool force);
+
+public slots:
+    virtual void onFiscalReceiptCompleted();
+    virtual void onFiscalReceiptFailed();
+    virtual bool insertSubject(Subject *subject);
+    virtual void refreshStock();
+    virtual void findCard(QString code, QString type);
+    virtual bool checkoutDiscountJob(Discount *discount);
+    virtual bool insertItemBarcode(ItemBarcode *barcode);
+    virtual void autoPrintDocument(Document *document);
+    virtual void completeCurrentDocument();
+
+    void findCard(QString code);
+
+    // Reads the groups, their links and the barcodes; called by the configuration.
+    void load();
+
+    void setStoreId(QString storeId);
+    void setBusy(bool busy);
+    void setFiscalPrinterId(QString fiscalPrinterId);
+    void setCompanyId(QString companyId);
+    void setCurrentCard(Card *currentCard);
+    void setLastError(QString lastError);
+    void setDocument(Document *document);
+    void setRequireStock(bool requireStock);
+
+    void itemVerified(Item *item);
+    void itemFailed(Item *item);
+
+    void verifyItems(Document *document);
+    // Stamps store, shift and user, validates and saves the current document; a document that fails
+    // validation is saved all the same. True only when both succeed.
+    bool saveCurrent();
+    // Adds the line to the current document and shows it on the customer display.
+    void mergeDocumentItem(DocumentItem *line);
+    // Puts every stored document that is not finished into the open-documents list.
+    void loadDocuments();
+    void addExternalDocument(Document *document);
+    // Report printing is not wired yet: the request is logged.
+    void printDocumentId(int id, bool preview, bool force);
+
+private:
+    static PosCore *m_instance;
+
+    QString m_storeId;
+    bool m_busy = false;
+    QString m_fiscalPrinterId;
+    QString m_companyId;
+    Card *m_currentCard = nullptr;
+    QString m_lastError;
+    bool m_requireStock = false;
+
+    Subject *m_store = nullptr;
+    Subject *m_company = nullptr;
+    QPointer<FiscalPrinter> m_fiscalPrinter;
+    Document *m_pendingDocument = nullptr;
+    FPReceipt *m_receipt = nullptr;
+};
