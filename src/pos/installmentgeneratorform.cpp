@@ -134,7 +134,15 @@ InstallmentGeneratorForm::InstallmentGeneratorForm(QWidget *parent)
         responsive();
 }
 
-InstallmentGeneratorForm::~InstallmentGeneratorForm() = default;
+InstallmentGeneratorForm::~InstallmentGeneratorForm()
+{
+    // The date field finishes its edit when it loses focus during the teardown of the children.
+    for (QWidget *field :
+         { static_cast<QWidget *>(m_firstDate), static_cast<QWidget *>(m_count), static_cast<QWidget *>(m_amount) })
+        field->disconnect(this);
+    m_firstDate->disconnect(m_count);
+    m_count->disconnect(m_amount);
+}
 
 void InstallmentGeneratorForm::responsive()
 {

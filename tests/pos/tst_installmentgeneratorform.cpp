@@ -8,6 +8,7 @@
 #include "pos/installmentgeneratorform.h"
 #include "pos/installmentmodel.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -179,6 +180,30 @@ private slots:
             else
                 QVERIFY(paid.isNull());
         }
+    }
+
+    void keyboard()
+    {
+        TestDatabase db(QStringLiteral("QSQLITE"));
+        QVERIFY(db.open());
+        Document document;
+        payDeferred(document, 60);
+        InstallmentGeneratorForm form;
+        form.setCurrentDocument(&document);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *count = field<QLineEdit>(form, "count");
+        auto *amount = field<QLineEdit>(form, "amount");
+        count->setFocus();
+        count->setText(QStringLiteral("3"));
+        QTest::keyClick(count, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(amount->hasFocus(), 10000);
+        QTest::keyClick(amount, Qt::Key_Return);
+        QCOMPARE(amounts(*document.installments), (Amounts { 20, 20, 20 }));
+        QTRY_VERIFY_WITH_TIMEOUT(count->hasFocus(), 10000);
+        QTest::keyClick(&form, Qt::Key_F4);
+        QTRY_VERIFY_WITH_TIMEOUT(field<QDateEdit>(form, "firstDate")->hasFocus(), 10000);
     }
 
     void readOnlyDocument()
