@@ -1,4 +1,20 @@
-// Saves a picture of each page of the payment wizard over a few payment types and terminals.
+// Saves a picture of each page of the payment wizard over a few payment types and terminals, and of the
+// instalment plan, delivery and buyer contact forms.
+#include "database/contact.h"
+#include "pos/address.h"
+#include "pos/city.h"
+#include "pos/citymodel.h"
+#include "pos/country.h"
+#include "pos/countrymodel.h"
+#include "pos/deliveryaddressform.h"
+#include "pos/deliverytype.h"
+#include "pos/deliverytypemodel.h"
+#include "pos/document.h"
+#include "pos/documentcontactform.h"
+#include "pos/documentpayment.h"
+#include "pos/documentpaymentmodel.h"
+#include "pos/installmentgeneratorform.h"
+#include "pos/installmentmodel.h"
 #include "pos/paymentterminalmodel.h"
 #include "pos/paymenttypemodel.h"
 #include "pos/paymentwizardform.h"
@@ -14,6 +30,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QStackedWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -91,5 +108,55 @@ int main(int argc, char **argv)
     form.findChild<QLineEdit *>(QStringLiteral("lineEdit_4"))->setText(QStringLiteral("4.70"));
     Screenshot::settle();
     Screenshot::save(&form, QDir(out).filePath(QStringLiteral("placanje-iznos.png")));
+
+    install(CountryModel::one,
+            QList<Country *> { row<Country>({ { "id", 1 }, { "name", QStringLiteral("Crna Gora") } }) });
+    install(CityModel::one,
+            QList<City *> { row<City>({ { "id", 1 }, { "name", QStringLiteral("Podgorica") } }),
+                            row<City>({ { "id", 2 }, { "name", QStringLiteral("Bar") } }) });
+    install(
+        DeliveryTypeModel::one,
+        QList<DeliveryType *> { row<DeliveryType>({ { "id", 1 }, { "name", QStringLiteral("Kurirska služba") } }) });
+
+    // Plan over 90.00 paid with an instalment type: 4 instalments of 25.00.
+    Document document;
+    auto *deferred = new DocumentPayment();
+    auto *instalments = static_cast<PaymentType *>(PaymentTypeModel::one->idMap.value(4));
+    instalments->insert(QStringLiteral("installment"), 1);
+    deferred->setPaymentType(instalments);
+    deferred->setReceived(90.0);
+    deferred->setAmount(90.0);
+    document.payments->add(deferred);
+    InstallmentGeneratorForm plan;
+    plan.setCurrentDocument(&document);
+    plan.findChild<QLineEdit *>(QStringLiteral("count"))->setText(QStringLiteral("4"));
+    plan.findChild<QLineEdit *>(QStringLiteral("amount"))->setText(QStringLiteral("25.00"));
+    plan.findChild<QToolButton *>(QStringLiteral("generate"))->click();
+    plan.show();
+    Screenshot::settle();
+    Screenshot::save(&plan, QDir(out).filePath(QStringLiteral("plan-otplate.png")));
+
+    auto *address = row<Address>({ { "id", 1 },
+                                   { "name", QStringLiteral("Marko Marković") },
+                                   { "address", QStringLiteral("Bulevar Svetog Petra Cetinjskog 12") },
+                                   { "city_id", 1 },
+                                   { "country_id", 1 } });
+    address->registerObserver(&document);
+    DeliveryAddressForm delivery;
+    delivery.setAddress(address);
+    delivery.setType(DeliveryTypeModel::one->at(0));
+    delivery.show();
+    Screenshot::settle();
+    Screenshot::save(&delivery, QDir(out).filePath(QStringLiteral("isporuka.png")));
+
+    DocumentContactForm contact;
+    contact.findChild<QLineEdit *>(QStringLiteral("name"))->setText(QStringLiteral("Jelena Perović"));
+    contact.findChild<QLineEdit *>(QStringLiteral("phone"))->setText(QStringLiteral("067 123 456"));
+    // A save without the required numbers marks them red.
+    contact.findChild<QToolButton *>(QStringLiteral("save"))->click();
+    contact.show();
+    Screenshot::settle();
+    Screenshot::save(&contact, QDir(out).filePath(QStringLiteral("kontakt.png")));
+    releaseShared(address, &document);
     return 0;
 }
