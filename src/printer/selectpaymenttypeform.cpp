@@ -89,7 +89,13 @@ SelectPaymentTypeForm::SelectPaymentTypeForm(QWidget *parent)
 
     connect(placanjeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), bank, [this] { bank->setFocus(); });
     connect(bank, QOverload<int>::of(&QComboBox::currentIndexChanged), reference, [this] { reference->setFocus(); });
-    QMetaObject::connectSlotsByName(this);
+    // The by-name handlers, by hand: connectSlotsByName would warn about the terminal handler's name.
+    connect(placanjeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SelectPaymentTypeForm::on_placanjeComboBox_currentIndexChanged);
+    connect(placanjeComboBox, &QComboBox::textActivated, this, &SelectPaymentTypeForm::on_placanjeComboBox_activated);
+    connect(reference, &QLineEdit::textChanged, this, &SelectPaymentTypeForm::on_reference_textChanged);
+    connect(reference, &QLineEdit::returnPressed, this, &SelectPaymentTypeForm::on_reference_returnPressed);
+    connect(addPaymentButton, &QToolButton::clicked, this, &SelectPaymentTypeForm::on_addPayment_clicked);
 
     placanjeComboBox->setModel(PaymentTypeModel::instance());
     placanjeComboBox->setModelColumn(1);
