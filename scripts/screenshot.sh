@@ -3,7 +3,8 @@
 # the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
 # and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
 # CRC calculator), the ticket printer panels and time-ticket tool bar, the journal and tax-group forms, and the
-# pages of the payment wizard, and the fiscal printer service form, menu and tool bar.
+# pages of the payment wizard, the fiscal printer service form, menu and tool bar,
+# and the partner search and edit dialogs and the payment entry form.
 # Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ build=build-shots
 demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots)
 demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_screenshots tests/pos/pos_screenshots)
 demos+=(tests/printer/printer_service_screenshots)
-demos+=(tests/printer/printer_datecs_screenshots)
+demos+=(tests/printer/printer_datecs_screenshots tests/printer/printer_subject_payment_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"
