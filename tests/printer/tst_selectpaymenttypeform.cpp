@@ -246,6 +246,40 @@ private slots:
         QCOMPARE(form.guarantor->text(), QString());
     }
 
+    void noTerminals()
+    {
+        installRows(PaymentTerminalModel::one, QList<PaymentTerminal *>());
+        Document document;
+        document.items->add(line(12));
+        SelectPaymentTypeForm form;
+        form.setDocument(&document);
+        LogCapture log;
+        form.placanjeComboBox->setCurrentIndex(typeRow(QStringLiteral("Kartica")));
+        form.reference->setText(QStringLiteral("1234"));
+        form.preparePayment();
+        QVERIFY(log.text().contains(QStringLiteral("Platni terminali nisu definisani")));
+        QVERIFY(!form.payment.terminal);
+        QCOMPARE(form.payment.paymentType, seededType(3));
+        form.addPaymentButton->click();
+        QVERIFY(log.text().contains(QStringLiteral("Niste popunili sva polja")));
+        QCOMPARE(document.payments->rowCount(), 0);
+    }
+
+    void resetToCash()
+    {
+        SelectPaymentTypeForm form;
+        form.placanjeComboBox->setCurrentIndex(typeRow(QStringLiteral("Virman")));
+        form.reset();
+        QCOMPARE(form.placanjeComboBox->currentIndex(), 0);
+        QCOMPARE(form.chosenType(), seededType(1));
+
+        // Without a cash type the combo box shows no row and the chosen type stays.
+        form.placanjeComboBox->setCurrentIndex(typeRow(QStringLiteral("Virman")));
+        PaymentTypeModel::instance()->removeId(1);
+        form.reset();
+        QCOMPARE(form.chosenType(), seededType(2));
+    }
+
     void keypad()
     {
         Document document;
