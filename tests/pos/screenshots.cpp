@@ -1,6 +1,7 @@
 // Saves a picture of each page of the payment wizard over a few payment types and terminals, and of the
-// instalment plan, delivery and buyer contact forms.
+// instalment plan, delivery and buyer contact forms, and of the discount dialog.
 #include "database/contact.h"
+#include "pos/adddiscountform.h"
 #include "pos/address.h"
 #include "pos/city.h"
 #include "pos/citymodel.h"
@@ -9,6 +10,7 @@
 #include "pos/deliveryaddressform.h"
 #include "pos/deliverytype.h"
 #include "pos/deliverytypemodel.h"
+#include "pos/discountmodel.h"
 #include "pos/document.h"
 #include "pos/documentcontactform.h"
 #include "pos/documentpayment.h"
@@ -22,6 +24,7 @@
 #include "screenshot.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -157,6 +160,26 @@ int main(int argc, char **argv)
     contact.show();
     Screenshot::settle();
     Screenshot::save(&contact, QDir(out).filePath(QStringLiteral("kontakt.png")));
+
+    // The discount dialog on a discount that asks for a card number, added without one.
+    install(DiscountModel::one,
+            QList<Discount *> { row<Discount>({ { "id", 1 },
+                                                { "name", QStringLiteral("Penzioneri") },
+                                                { "type", QStringLiteral("O") },
+                                                { "edit", 0 },
+                                                { "percent", 10.0 } }),
+                                row<Discount>({ { "id", 2 },
+                                                { "name", QStringLiteral("Kartica lojalnosti") },
+                                                { "type", QStringLiteral("O") },
+                                                { "edit", 1 },
+                                                { "percent", 15.0 },
+                                                { "reference", QStringLiteral("Broj kartice") } }) });
+    AddDiscountForm discount;
+    discount.findChild<QComboBox *>(QStringLiteral("discount"))->setCurrentIndex(1);
+    discount.show();
+    discount.findChild<QToolButton *>(QStringLiteral("add"))->click();
+    Screenshot::settle();
+    Screenshot::save(&discount, QDir(out).filePath(QStringLiteral("popusti.png")));
     releaseShared(address, &document);
     return 0;
 }

@@ -1,6 +1,9 @@
-// Shows the ticket printer panels and the time-ticket tool bar and saves a picture of each.
+// Shows the ticket printer panels, the time-ticket tool bar and the barcode window and saves a picture of each.
+#include "pos/item.h"
+#include "pos/itemmodel.h"
 #include "printer/datetickettoolbar.h"
 #include "printer/epson.h"
+#include "printer/itembarcodeform.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
 
@@ -8,7 +11,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,6 +71,39 @@ int main(int argc, char **argv)
     window->show();
     settle();
     save(window, out + QStringLiteral("/datetickettoolbar.png"));
+
+    // The barcode window over an item with two barcodes, read from an in-memory database.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    if (db.open()) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("CREATE TABLE item_barcode (id INTEGER PRIMARY KEY, item_id INTEGER, barcode TEXT, "
+                                  "quantity DOUBLE)"));
+        query.exec(QStringLiteral("INSERT INTO item_barcode VALUES (1, 7, '3890001234567', 1), "
+                                  "(2, 7, '3890001234574', 6)"));
+    }
+    QSqlRecord values;
+    const QList<QPair<QString, QVariant>> columns { { "id", 7 },
+                                                    { "code", QStringLiteral("MLK-1") },
+                                                    { "name", QStringLiteral("Mlijeko 1l") } };
+    for (const auto &column : columns) {
+        QSqlField field(column.first, column.second.type());
+        field.setValue(column.second);
+        values.append(field);
+    }
+    auto *item = new Item();
+    item->loadRecord(values);
+    ItemModel::one = new ItemModel();
+    ItemModel::one->setMap(QMap<int, Record *> { { 7, item } });
+    auto *barcodes = new ItemBarcodeForm;
+    barcodes->setBarcode(QStringLiteral("3890001234581"));
+    barcodes->setItemId(7);
+    barcodes->findChild<QLineEdit *>(QStringLiteral("quantity"))->setText(QStringLiteral("12"));
+    barcodes->show();
+    settle();
+    save(barcodes, out + QStringLiteral("/barkod.png"));
+    delete barcodes;
+    delete ItemModel::one;
 
     delete host;
     delete window;
