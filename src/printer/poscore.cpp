@@ -1,5 +1,8 @@
 #include "poscore.h"
 
+#include "core/clock.h"
+#include "database/sequence.h"
+
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "database/subject.h"
@@ -15,6 +18,7 @@
 #include "pos/document.h"
 #include "pos/documentitem.h"
 #include "pos/documentitemmodel.h"
+#include "pos/documenttype.h"
 #include "pos/documenttypemodel.h"
 #include "pos/item.h"
 #include "pos/itembarcode.h"
@@ -176,7 +180,10 @@ bool PosCore::insertItemBarcode(ItemBarcode *barcode)
 
 void PosCore::autoPrintDocument(Document *) { }
 
-void PosCore::completeCurrentDocument() { }
+bool PosCore::completeCurrentDocument()
+{
+    return false;
+}
 
 void PosCore::load()
 {
@@ -371,4 +378,74 @@ void PosCore::addExternalDocument(Document *document)
 void PosCore::printDocumentId(int id, bool preview, bool force)
 {
     qCDebug(lcPrinter) << objectName() << "Stampa dokumenta" << id << preview << force;
+}
+
+namespace {
+
+// The EAN-13 check digit of twelve characters; a character that is not a digit counts as 0.
+int eanCheckDigit(const QString &digits)
+{
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        const QChar c = digits.at(i);
+        const int digit = c.isDigit() ? c.digitValue() : 0;
+        sum += (i % 2) ? 3 * digit : digit;
+    }
+    return (10 - sum % 10) % 10;
+}
+
+} // namespace
+
+bool PosCore::generateDocumentNumber(Document *d)
+{
+    DocumentType *type = d->documentType();
+    if (!type) {
+        qCCritical(lcPrinter) << objectName() << "Nepoznat tip dokumenta, generisanje broja nije izvrseno";
+        return true;
+    }
+    if (type->code() == 0) {
+        qCDebug(lcPrinter) << objectName() << "Generisanje sifre za dokument je iskljuceno";
+        return true;
+    }
+    if (d->number() >= 1) {
+        qCCritical(lcPrinter).noquote()
+            << objectName() << QStringLiteral("Dokument %1 ima generisan broj %2").arg(d->id()).arg(d->number());
+        return false;
+    }
+    if (d->status() != QLatin1String("ok")) {
+        qCCritical(lcPrinter).noquote()
+            << objectName()
+            << QStringLiteral("Dokument %1 nema ispravan status (ok), broj nije generisan").arg(d->id());
+        return false;
+    }
+    const QString storeCode = m_store ? m_store->code() : QString();
+    if (type->code() == 2) {
+        const QString candidate = storeCode.right(2) + QString::number(Clock::now().toSecsSinceEpoch());
+        if (candidate.size() != 12) {
+            qCCritical(lcPrinter) << objectName() << "Ne moze se generisati ean kod " << candidate;
+        } else {
+            d->insert(QStringLiteral("code"), candidate + QString::number(eanCheckDigit(candidate)));
+            d->insert(QStringLiteral("number"), candidate.mid(2, 10).toLongLong());
+        }
+    } else {
+        QString name = d->type() + QLatin1Char('.');
+        QString prefix = d->issueDate().toString(QStringLiteral("yyyy"));
+        const QString letter = d->paymentType();
+        if (!letter.isEmpty()) {
+            prefix += letter;
+            name += prefix;
+        }
+        qCDebug(lcPrinter) << objectName() << "Generisanje sekvence za dokument iz " << name;
+        const int n = Sequence::instance(name)->next();
+        if (n <= 0) {
+            // The counter gave nothing: no made-up number, the document is saved without one.
+            qCCritical(lcPrinter) << objectName() << "Sekvenca nije dala broj " << name;
+        } else {
+            d->insert(QStringLiteral("number"), n);
+            if (!storeCode.isEmpty())
+                prefix += QLatin1Char('.') + storeCode + QLatin1Char('-');
+            d->insert(QStringLiteral("code"), prefix + QString::number(n));
+        }
+    }
+    return d->dbSave();
 }
