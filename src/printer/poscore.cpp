@@ -178,11 +178,150 @@ bool PosCore::insertItemBarcode(ItemBarcode *barcode)
     return true;
 }
 
-void PosCore::autoPrintDocument(Document *) { }
+void PosCore::autoPrintDocument(Document *document)
+{
+    qCDebug(lcPrinter) << objectName() << "Stampa dokumenta nije podesena " << document->id();
+}
 
 bool PosCore::completeCurrentDocument()
 {
-    return false;
+    Document *d = document();
+    if (!d)
+        return false;
+    if (d->status() == QLatin1String("ok")) {
+        qCWarning(lcPrinter) << objectName() << "Dokument je vec zakljucen";
+        return true;
+    }
+    DocumentType *type = d->documentType();
+    const QVariant status = d->value(QStringLiteral("status"));
+    const QVariant closure = d->value(QStringLiteral("fiscal_closure_id"));
+    if (type && type->fiscal())
+        d->insert(QStringLiteral("fiscal_closure_id"), fiscalClosureModel->currentId());
+    if (m_requireStock && !stockAvailable(d)) {
+        qCCritical(lcPrinter) << objectName() << "Nemate dovoljno zaliha za ovu prodaju...";
+        return false;
+    }
+    d->insert(QStringLiteral("status"), QStringLiteral("ok"));
+    if (!d->dbSave()) {
+        qCCritical(lcPrinter) << objectName() << "Greska cuvanja dokumenta " << d->id();
+        // Not stored: the sale stays open, so that the next close saves it instead of calling it done.
+        d->insert(QStringLiteral("status"), status);
+        d->insert(QStringLiteral("fiscal_closure_id"), closure);
+        return false;
+    }
+    updateStock(d);
+    if (type && type->code() != 0) {
+        if (d->number() != 0)
+            qCDebug(lcPrinter) << objectName() << "Dokument ima dodijeljen broj " << d->code();
+        else
+            generateDocumentNumber(d);
+    }
+    if (type && type->fiscal()) {
+        if (d->fiscalId() != 0)
+            qCWarning(lcPrinter) << objectName() << "Fiskalizacija ranije zavrsena, fiskalni id " << d->fiscalId();
+        else
+            printReceiptFP(d);
+    }
+    if (type && ((type->report() == 1 && d->customerId() != 0) || type->report() >= 2)) {
+        qCDebug(lcPrinter) << objectName() << "Automatska stampa nakon zaključenja - dokument: " << d->id();
+        autoPrintDocument(d);
+    }
+    openDocumentModel->removeId(d->id());
+    openDocumentModel->newDocument();
+    return true;
+}
+
+bool PosCore::stockAvailable(Document *d)
+{
+    QMap<int, double> needed;
+    for (int i = 0; i < d->items->rowCount(); ++i) {
+        const DocumentItem *line = d->items->at(i);
+        if (!itemStockModel->idMap.contains(line->itemStockId())) {
+            qCWarning(lcPrinter) << objectName() << "Nije pronadjen zapis zaliha za artikal " << line->itemId()
+                                 << (line->item() ? line->item()->name() : line->description());
+            continue;
+        }
+        needed[line->itemStockId()] += line->quantity();
+    }
+    bool result = true;
+    for (auto it = needed.constBegin(); it != needed.constEnd(); ++it) {
+        const auto *row = static_cast<const ItemStock *>(itemStockModel->idMap.value(it.key()));
+        const double available = row->quantity();
+        if (available - it.value() < -1e-11) {
+            qCWarning(lcPrinter) << objectName() << "Artikla nema dovoljno na zalihama " << row->itemId() << "Potrebno "
+                                 << it.value() << "Dostupno" << available;
+            result = false;
+        }
+    }
+    return result;
+}
+
+void PosCore::updateStock(Document *d)
+{
+    DocumentType *type = d->documentType();
+    if (!type) {
+        qCCritical(lcPrinter) << objectName() << "Nepoznata vrsta dokumenta, ne mogu se azurirati zalihe";
+        return;
+    }
+    const int effect = type->stock();
+    if (effect == 0) {
+        qCDebug(lcPrinter) << objectName() << "Dokument ne utice na zalihe" << d->id();
+        return;
+    }
+    for (int i = 0; i < d->items->rowCount(); ++i) {
+        const DocumentItem *line = d->items->at(i);
+        ItemStock *row = nullptr;
+        if (line->itemStockId() != 0) {
+            row = static_cast<ItemStock *>(itemStockModel->idMap.value(line->itemStockId()));
+            if (!row) {
+                qCWarning(lcPrinter) << objectName() << "Id zaliha postavljen ali ne postoji ucitan zapis u modelu "
+                                     << line->itemStockId();
+                continue;
+            }
+        } else {
+            qCCritical(lcPrinter) << objectName() << "Dokument utice na zalihe ali nije postavljen id zaliha za "
+                                  << (line->item() ? line->item()->name() : line->description());
+            row = new ItemStock();
+            row->setSubjectId(itemStockModel->stockId());
+            row->setItemId(line->itemId());
+            row->setQuantity(0);
+            itemStockModel->add(row);
+        }
+        const double q = line->quantity();
+        switch (effect) {
+        case 1:
+            row->setQuantity(row->quantity() + q);
+            break;
+        case -1:
+            row->setQuantity(row->quantity() - q);
+            break;
+        case 2:
+            row->setQuantity(q);
+            break;
+        case -2:
+            row->setQuantity(-q);
+            break;
+        default:
+            qCCritical(lcPrinter) << objectName() << "Nepoznata vrijednost za vrstu dokumenta stock = " << effect;
+            break;
+        }
+    }
+    const QList<Record *> rows = itemStockModel->rows;
+    for (Record *row : rows) {
+        const int before = row->id();
+        if (!row->dbSave())
+            return;
+        if (row->id() != before) {
+            itemStockModel->idMap.remove(before);
+            itemStockModel->idMap.insert(row->id(), row);
+        }
+    }
+    itemStockModel->dbSaveErrorCount();
+}
+
+void PosCore::printReceiptFP(Document *doc)
+{
+    qCDebug(lcPrinter) << objectName() << "Fiskalni racun za dokument " << doc->id();
 }
 
 void PosCore::load()

@@ -148,6 +148,12 @@ public slots:
     void printDocumentId(int id, bool preview, bool force);
     // Gives a closed document its number and code by the type's scheme and saves it.
     bool generateDocumentNumber(Document *d);
+    // True when the stock rows of the engine's model hold what the document's lines need.
+    bool stockAvailable(Document *d);
+    // Moves the stock of the document's lines by its type and saves the stock rows.
+    void updateStock(Document *d);
+    // The fiscal receipt of a document; not wired to the printer yet, the request is logged.
+    void printReceiptFP(Document *doc);
 
 private:
     static PosCore *m_instance;
