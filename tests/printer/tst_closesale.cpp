@@ -326,6 +326,45 @@ private slots:
         QCOMPARE(stockOf(1), 7.0);
         QCOMPARE(changed.count(), 1);
     }
+
+    // A link lost at the save: a sale reported closed is stored; one not stored stays open and moved nothing.
+    void droppedConnection_data() { TestDatabase::driverRows(); }
+    void droppedConnection()
+    {
+        if (!openShop())
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        Document *sale = newSale(engine, { line(1, 3, 1) });
+        const bool server = database->driver() == QLatin1String("QMYSQL");
+        if (server) {
+            const QString connectionId = TestDatabase::value(QStringLiteral("SELECT CONNECTION_ID()")).toString();
+            QVERIFY(TestDatabase::rootExec(QStringLiteral("KILL CONNECTION %1").arg(connectionId)));
+        } else {
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = ON")));
+        }
+        const bool closed = engine.completeCurrentDocument();
+        if (!server)
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = OFF")));
+        if (!server)
+            QVERIFY(!closed);
+        if (closed) {
+            QCOMPARE(TestDatabase::value(QStringLiteral("SELECT status FROM document")).toString(),
+                     QStringLiteral("ok"));
+            QCOMPARE(count(QStringLiteral("document_item")), 1);
+            return;
+        }
+        QCOMPARE(count(QStringLiteral("document")), 0);
+        QCOMPARE(count(QStringLiteral("document_item")), 0);
+        QCOMPARE(stockOf(1), 10.0);
+        QCOMPARE(engine.document(), sale);
+        QCOMPARE(sale->status(), QStringLiteral("open"));
+
+        QVERIFY(engine.completeCurrentDocument());
+        QCOMPARE(count(QStringLiteral("document")), 1);
+        QCOMPARE(count(QStringLiteral("document_item")), 1);
+        QCOMPARE(stockOf(1), 7.0);
+    }
 };
 
 QTEST_MAIN(TestCloseSale)
