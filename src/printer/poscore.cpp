@@ -306,16 +306,24 @@ void PosCore::updateStock(Document *d)
             break;
         }
     }
+    // One transaction for the rows, so that a file database writes them at once.
+    Baza *baza = Baza::instance();
+    const bool grouped = baza->beginTransaction();
     const QList<Record *> rows = itemStockModel->rows;
     for (Record *row : rows) {
         const int before = row->id();
-        if (!row->dbSave())
+        if (!row->dbSave()) {
+            if (grouped)
+                baza->commitTransaction();
             return;
+        }
         if (row->id() != before) {
             itemStockModel->idMap.remove(before);
             itemStockModel->idMap.insert(row->id(), row);
         }
     }
+    if (grouped)
+        baza->commitTransaction();
     itemStockModel->dbSaveErrorCount();
 }
 
