@@ -48,7 +48,8 @@ void OpenDocumentModel::setCurrent(Document *document)
     const QList<Document *> previous = held();
     if (document && !idMap.contains(document->id())) {
         qCDebug(lcPos) << objectName() << "Novi dokument je iz druge forme, cuvam tekuci";
-        if (m_current && m_current != document)
+        // A closed sale is not kept for later editing.
+        if (m_current && m_current != document && m_current->status() != QLatin1String("ok"))
             keptDocuments.append(m_current);
     }
     if (document)

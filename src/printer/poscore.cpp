@@ -1,5 +1,8 @@
 #include "poscore.h"
 
+#include "core/clock.h"
+#include "database/sequence.h"
+
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "database/subject.h"
@@ -15,6 +18,7 @@
 #include "pos/document.h"
 #include "pos/documentitem.h"
 #include "pos/documentitemmodel.h"
+#include "pos/documenttype.h"
 #include "pos/documenttypemodel.h"
 #include "pos/item.h"
 #include "pos/itembarcode.h"
@@ -174,9 +178,159 @@ bool PosCore::insertItemBarcode(ItemBarcode *barcode)
     return true;
 }
 
-void PosCore::autoPrintDocument(Document *) { }
+void PosCore::autoPrintDocument(Document *document)
+{
+    qCDebug(lcPrinter) << objectName() << "Stampa dokumenta nije podesena " << document->id();
+}
 
-void PosCore::completeCurrentDocument() { }
+bool PosCore::completeCurrentDocument()
+{
+    Document *d = document();
+    if (!d)
+        return false;
+    if (d->status() == QLatin1String("ok")) {
+        qCWarning(lcPrinter) << objectName() << "Dokument je vec zakljucen";
+        return true;
+    }
+    DocumentType *type = d->documentType();
+    const QVariant status = d->value(QStringLiteral("status"));
+    const QVariant closure = d->value(QStringLiteral("fiscal_closure_id"));
+    if (type && type->fiscal())
+        d->insert(QStringLiteral("fiscal_closure_id"), fiscalClosureModel->currentId());
+    if (m_requireStock && !stockAvailable(d)) {
+        qCCritical(lcPrinter) << objectName() << "Nemate dovoljno zaliha za ovu prodaju...";
+        return false;
+    }
+    d->insert(QStringLiteral("status"), QStringLiteral("ok"));
+    if (!d->dbSave()) {
+        qCCritical(lcPrinter) << objectName() << "Greska cuvanja dokumenta " << d->id();
+        // Not stored: the sale stays open, so that the next close saves it instead of calling it done.
+        d->insert(QStringLiteral("status"), status);
+        d->insert(QStringLiteral("fiscal_closure_id"), closure);
+        return false;
+    }
+    updateStock(d);
+    if (type && type->code() != 0) {
+        if (d->number() != 0)
+            qCDebug(lcPrinter) << objectName() << "Dokument ima dodijeljen broj " << d->code();
+        else
+            generateDocumentNumber(d);
+    }
+    if (type && type->fiscal()) {
+        if (d->fiscalId() != 0)
+            qCWarning(lcPrinter) << objectName() << "Fiskalizacija ranije zavrsena, fiskalni id " << d->fiscalId();
+        else
+            printReceiptFP(d);
+    }
+    if (type && ((type->report() == 1 && d->customerId() != 0) || type->report() >= 2)) {
+        qCDebug(lcPrinter) << objectName() << "Automatska stampa nakon zaključenja - dokument: " << d->id();
+        autoPrintDocument(d);
+    }
+    openDocumentModel->removeId(d->id());
+    openDocumentModel->newDocument();
+    return true;
+}
+
+bool PosCore::stockAvailable(Document *d)
+{
+    QMap<int, double> needed;
+    for (int i = 0; i < d->items->rowCount(); ++i) {
+        const DocumentItem *line = d->items->at(i);
+        if (!itemStockModel->idMap.contains(line->itemStockId())) {
+            qCWarning(lcPrinter) << objectName() << "Nije pronadjen zapis zaliha za artikal " << line->itemId()
+                                 << (line->item() ? line->item()->name() : line->description());
+            continue;
+        }
+        needed[line->itemStockId()] += line->quantity();
+    }
+    bool result = true;
+    for (auto it = needed.constBegin(); it != needed.constEnd(); ++it) {
+        const auto *row = static_cast<const ItemStock *>(itemStockModel->idMap.value(it.key()));
+        const double available = row->quantity();
+        if (available - it.value() < -1e-11) {
+            qCWarning(lcPrinter) << objectName() << "Artikla nema dovoljno na zalihama " << row->itemId() << "Potrebno "
+                                 << it.value() << "Dostupno" << available;
+            result = false;
+        }
+    }
+    return result;
+}
+
+void PosCore::updateStock(Document *d)
+{
+    DocumentType *type = d->documentType();
+    if (!type) {
+        qCCritical(lcPrinter) << objectName() << "Nepoznata vrsta dokumenta, ne mogu se azurirati zalihe";
+        return;
+    }
+    const int effect = type->stock();
+    if (effect == 0) {
+        qCDebug(lcPrinter) << objectName() << "Dokument ne utice na zalihe" << d->id();
+        return;
+    }
+    for (int i = 0; i < d->items->rowCount(); ++i) {
+        const DocumentItem *line = d->items->at(i);
+        ItemStock *row = nullptr;
+        if (line->itemStockId() != 0) {
+            row = static_cast<ItemStock *>(itemStockModel->idMap.value(line->itemStockId()));
+            if (!row) {
+                qCWarning(lcPrinter) << objectName() << "Id zaliha postavljen ali ne postoji ucitan zapis u modelu "
+                                     << line->itemStockId();
+                continue;
+            }
+        } else {
+            qCCritical(lcPrinter) << objectName() << "Dokument utice na zalihe ali nije postavljen id zaliha za "
+                                  << (line->item() ? line->item()->name() : line->description());
+            row = new ItemStock();
+            row->setSubjectId(itemStockModel->stockId());
+            row->setItemId(line->itemId());
+            row->setQuantity(0);
+            itemStockModel->add(row);
+        }
+        const double q = line->quantity();
+        switch (effect) {
+        case 1:
+            row->setQuantity(row->quantity() + q);
+            break;
+        case -1:
+            row->setQuantity(row->quantity() - q);
+            break;
+        case 2:
+            row->setQuantity(q);
+            break;
+        case -2:
+            row->setQuantity(-q);
+            break;
+        default:
+            qCCritical(lcPrinter) << objectName() << "Nepoznata vrijednost za vrstu dokumenta stock = " << effect;
+            break;
+        }
+    }
+    // One transaction for the rows, so that a file database writes them at once.
+    Baza *baza = Baza::instance();
+    const bool grouped = baza->beginTransaction();
+    const QList<Record *> rows = itemStockModel->rows;
+    for (Record *row : rows) {
+        const int before = row->id();
+        if (!row->dbSave()) {
+            if (grouped)
+                baza->commitTransaction();
+            return;
+        }
+        if (row->id() != before) {
+            itemStockModel->idMap.remove(before);
+            itemStockModel->idMap.insert(row->id(), row);
+        }
+    }
+    if (grouped)
+        baza->commitTransaction();
+    itemStockModel->dbSaveErrorCount();
+}
+
+void PosCore::printReceiptFP(Document *doc)
+{
+    qCDebug(lcPrinter) << objectName() << "Fiskalni racun za dokument " << doc->id();
+}
 
 void PosCore::load()
 {
@@ -371,4 +525,74 @@ void PosCore::addExternalDocument(Document *document)
 void PosCore::printDocumentId(int id, bool preview, bool force)
 {
     qCDebug(lcPrinter) << objectName() << "Stampa dokumenta" << id << preview << force;
+}
+
+namespace {
+
+// The EAN-13 check digit of twelve characters; a character that is not a digit counts as 0.
+int eanCheckDigit(const QString &digits)
+{
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        const QChar c = digits.at(i);
+        const int digit = c.isDigit() ? c.digitValue() : 0;
+        sum += (i % 2) ? 3 * digit : digit;
+    }
+    return (10 - sum % 10) % 10;
+}
+
+} // namespace
+
+bool PosCore::generateDocumentNumber(Document *d)
+{
+    DocumentType *type = d->documentType();
+    if (!type) {
+        qCCritical(lcPrinter) << objectName() << "Nepoznat tip dokumenta, generisanje broja nije izvrseno";
+        return true;
+    }
+    if (type->code() == 0) {
+        qCDebug(lcPrinter) << objectName() << "Generisanje sifre za dokument je iskljuceno";
+        return true;
+    }
+    if (d->number() >= 1) {
+        qCCritical(lcPrinter).noquote()
+            << objectName() << QStringLiteral("Dokument %1 ima generisan broj %2").arg(d->id()).arg(d->number());
+        return false;
+    }
+    if (d->status() != QLatin1String("ok")) {
+        qCCritical(lcPrinter).noquote()
+            << objectName()
+            << QStringLiteral("Dokument %1 nema ispravan status (ok), broj nije generisan").arg(d->id());
+        return false;
+    }
+    const QString storeCode = m_store ? m_store->code() : QString();
+    if (type->code() == 2) {
+        const QString candidate = storeCode.right(2) + QString::number(Clock::now().toSecsSinceEpoch());
+        if (candidate.size() != 12) {
+            qCCritical(lcPrinter) << objectName() << "Ne moze se generisati ean kod " << candidate;
+        } else {
+            d->insert(QStringLiteral("code"), candidate + QString::number(eanCheckDigit(candidate)));
+            d->insert(QStringLiteral("number"), candidate.mid(2, 10).toLongLong());
+        }
+    } else {
+        QString name = d->type() + QLatin1Char('.');
+        QString prefix = d->issueDate().toString(QStringLiteral("yyyy"));
+        const QString letter = d->paymentType();
+        if (!letter.isEmpty()) {
+            prefix += letter;
+            name += prefix;
+        }
+        qCDebug(lcPrinter) << objectName() << "Generisanje sekvence za dokument iz " << name;
+        const int n = Sequence::instance(name)->next();
+        if (n <= 0) {
+            // The counter gave nothing: no made-up number, the document is saved without one.
+            qCCritical(lcPrinter) << objectName() << "Sekvenca nije dala broj " << name;
+        } else {
+            d->insert(QStringLiteral("number"), n);
+            if (!storeCode.isEmpty())
+                prefix += QLatin1Char('.') + storeCode + QLatin1Char('-');
+            d->insert(QStringLiteral("code"), prefix + QString::number(n));
+        }
+    }
+    return d->dbSave();
 }

@@ -116,7 +116,7 @@ public slots:
     virtual bool checkoutDiscountJob(Discount *discount);
     virtual bool insertItemBarcode(ItemBarcode *barcode);
     virtual void autoPrintDocument(Document *document);
-    virtual void completeCurrentDocument();
+    virtual bool completeCurrentDocument();
 
     void findCard(QString code);
 
@@ -146,6 +146,14 @@ public slots:
     void addExternalDocument(Document *document);
     // Report printing is not wired yet: the request is logged.
     void printDocumentId(int id, bool preview, bool force);
+    // Gives a closed document its number and code by the type's scheme and saves it.
+    bool generateDocumentNumber(Document *d);
+    // True when the stock rows of the engine's model hold what the document's lines need.
+    bool stockAvailable(Document *d);
+    // Moves the stock of the document's lines by its type and saves the stock rows.
+    void updateStock(Document *d);
+    // The fiscal receipt of a document; not wired to the printer yet, the request is logged.
+    void printReceiptFP(Document *doc);
 
 private:
     static PosCore *m_instance;

@@ -1,0 +1,192 @@
+// Closes a 50-line sale with 2 payments (stock rows, sequence numbering, no printer) through the point-of-sale
+// engine, against the same rows written with plain prepared statements in one transaction. SQLite always,
+// MariaDB when KASA_TEST_MYSQL points at a test server; medians of several runs are printed.
+#include "pos/document.h"
+#include "pos/documentitem.h"
+#include "pos/documentitemmodel.h"
+#include "pos/documentpayment.h"
+#include "pos/documentpaymentmodel.h"
+#include "printer/fiscalprinter.h"
+#include "printer/poscore.h"
+#include "testdatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int lines = 50;
+const int runs = 7;
+
+void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
+        fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+bool fixture()
+{
+    const QSqlDatabase db = Baza::instance()->threadConnection();
+    if (!db.record(QStringLiteral("document_item")).contains(QStringLiteral("item_stock_id"))
+        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document_item ADD item_stock_id INT NULL")))
+        return false;
+    // A server database the migrations have not reached names the customer flag "client".
+    const QString customer = db.record(QStringLiteral("document_type")).contains(QStringLiteral("customer"))
+        ? QStringLiteral("customer")
+        : QStringLiteral("client");
+    bool ok = TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES (5, 'Centar', "
+                                             "'store', '07')"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO payment_type (id, name) VALUES (1, 'Gotovina')"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, "
+                                             "report, fiscal, sync, active) VALUES (1, 'Racun', 'invoice', 0, -1, "
+                                             "1, 1, 0, 0, 0, 1)")
+                                  .arg(customer));
+    for (int i = 1; ok && i <= lines; ++i)
+        ok = TestDatabase::exec(
+                 QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES (%1, 'A%1', 'Artikal %1', "
+                                "3, 1)")
+                     .arg(i))
+            && TestDatabase::exec(QStringLiteral("INSERT INTO item_stock (id, item_id, subject_id, quantity) VALUES "
+                                                 "(%1, %1, 5, 1000000)")
+                                      .arg(i));
+    return ok;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double closeThroughEngine(PosCore &engine)
+{
+    Document *sale = engine.document();
+    sale->setTypeId(1);
+    for (int i = 1; i <= lines; ++i) {
+        auto *line = new DocumentItem();
+        line->setItemId(i);
+        line->setQuantity(1);
+        line->setPrice(3);
+        line->setDescription(QStringLiteral("Artikal %1").arg(i));
+        line->setItemStockId(i);
+        sale->items->add(line);
+    }
+    for (int kind : { 0, 3 }) {
+        auto *payment = new DocumentPayment();
+        payment->insert(QStringLiteral("payment_type_id"), 1);
+        payment->insert(QStringLiteral("type"), kind);
+        payment->setAmount(75);
+        sale->payments->add(payment);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (!engine.completeCurrentDocument())
+        fprintf(stderr, "closing failed\n");
+    return timer.nsecsElapsed() / 1e6;
+}
+
+bool run(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    fprintf(stderr, "%s: %s\n", qPrintable(query.lastQuery()), qPrintable(query.lastError().text()));
+    return false;
+}
+
+double plainStatements(int round)
+{
+    QSqlDatabase db = Baza::instance()->threadConnection();
+    QElapsedTimer timer;
+    timer.start();
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE sequence SET value = value + 1 WHERE name = ?"));
+    query.addBindValue(QStringLiteral("plain."));
+    run(query);
+    query.prepare(QStringLiteral("INSERT INTO document (type_id, type, issue_date, status, number, code) VALUES "
+                                 "(?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(1);
+    query.addBindValue(QStringLiteral("invoice"));
+    query.addBindValue(QDateTime::currentDateTime());
+    query.addBindValue(QStringLiteral("ok"));
+    query.addBindValue(round);
+    query.addBindValue(QStringLiteral("plain-%1").arg(round));
+    run(query);
+    const QVariant id = query.lastInsertId();
+    QSqlQuery item(db);
+    item.prepare(QStringLiteral("INSERT INTO document_item (document_id, item_id, item_stock_id, description, "
+                                "quantity, price) VALUES (?, ?, ?, ?, ?, ?)"));
+    QSqlQuery stock(db);
+    stock.prepare(QStringLiteral("UPDATE item_stock SET quantity = quantity - ? WHERE id = ?"));
+    for (int i = 1; i <= lines; ++i) {
+        item.addBindValue(id);
+        item.addBindValue(i);
+        item.addBindValue(i);
+        item.addBindValue(QStringLiteral("Artikal %1").arg(i));
+        item.addBindValue(1);
+        item.addBindValue(3);
+        run(item);
+        stock.addBindValue(1);
+        stock.addBindValue(i);
+        run(stock);
+    }
+    QSqlQuery payment(db);
+    payment.prepare(QStringLiteral("INSERT INTO payment (document_id, payment_type_id, type, price) VALUES (?, ?, ?, "
+                                   "?)"));
+    for (int kind : { 0, 3 }) {
+        payment.addBindValue(id);
+        payment.addBindValue(1);
+        payment.addBindValue(kind);
+        payment.addBindValue(75);
+        run(payment);
+    }
+    db.commit();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+bool benchDriver(const QString &driver)
+{
+    TestDatabase database(driver);
+    if (!database.open() || !fixture()) {
+        fprintf(stderr, "%s: the database did not open\n", qPrintable(driver));
+        return false;
+    }
+    qInstallMessageHandler(quietHandler);
+    std::vector<double> engineTimes;
+    std::vector<double> plainTimes;
+    {
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        closeThroughEngine(engine); // warm-up
+        for (int i = 0; i < runs; ++i)
+            engineTimes.push_back(closeThroughEngine(engine));
+    }
+    plainStatements(0);
+    for (int i = 1; i <= runs; ++i)
+        plainTimes.push_back(plainStatements(i));
+    qInstallMessageHandler(nullptr);
+    const double engineMs = median(engineTimes);
+    const double plainMs = median(plainTimes);
+    printf("%s: close %.2f ms, plain statements %.2f ms, ratio %.2f\n", qPrintable(driver), engineMs, plainMs,
+           engineMs / plainMs);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    bool ok = benchDriver(QStringLiteral("QSQLITE"));
+    if (TestDatabase::mysqlEnabled())
+        ok = benchDriver(QStringLiteral("QMYSQL")) && ok;
+    else
+        printf("QMYSQL: skipped (KASA_TEST_MYSQL is not set)\n");
+    return ok ? 0 : 1;
+}

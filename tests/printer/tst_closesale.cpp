@@ -1,0 +1,371 @@
+#include "../pos/documentlists.h"
+#include "database/sequence.h"
+#include "logcapture.h"
+#include "pos/cardmodel.h"
+#include "pos/deliverytypemodel.h"
+#include "pos/document.h"
+#include "pos/documentitem.h"
+#include "pos/documentitemmodel.h"
+#include "pos/itemstockmodel.h"
+#include "pos/opendocumentmodel.h"
+#include "printer/fiscalclosuremodel.h"
+#include "printer/fiscalprinter.h"
+#include "printer/poscore.h"
+#include "users/shift.h"
+#include "users/usermodel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Items 1 and 2, store 5 with stock row 1 of item 1, customer 8; document type 1 with the given flags.
+bool storeShop(double stock, int stockEffect, int report, int fiscal, int code)
+{
+    // The server schema gets the lines' stock row and the closure id from migrations.
+    const QSqlDatabase db = Baza::instance()->threadConnection();
+    if (!db.record(QStringLiteral("document_item")).contains(QStringLiteral("item_stock_id"))
+        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document_item ADD item_stock_id INT NULL")))
+        return false;
+    if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
+        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
+        return false;
+    return TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES "
+                                             "(1, 'A1', 'Majica', 3, 1), (2, 'B2', 'Kapa', 20, 1)"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES "
+                                             "(5, 'Centar', 'store', '07'), (8, 'Kupac', 'partner', 'K')"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO item_stock (id, item_id, subject_id, quantity) VALUES "
+                                             "(1, 1, 5, %1)")
+                                  .arg(stock))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, "
+                                             "report, fiscal, sync, active) VALUES (1, 'Racun', 'invoice', 0, %2, 1, "
+                                             "%3, %4, %5, 0, 1)")
+                                  .arg(customerColumn())
+                                  .arg(stockEffect)
+                                  .arg(code)
+                                  .arg(report)
+                                  .arg(fiscal));
+}
+
+void resetTables()
+{
+    resetCatalogue();
+    resetDocumentLists();
+    delete CardModel::one;
+    delete DeliveryTypeModel::one;
+    delete UserModel::one;
+    UserModel::one = nullptr;
+    delete FiscalClosureModel::one;
+    delete Shift::one;
+    Shift::one = nullptr;
+    qDeleteAll(Sequence::map);
+    Sequence::map.clear();
+}
+
+DocumentItem *line(int itemId, double quantity, int stockRow)
+{
+    auto *item = new DocumentItem();
+    item->setItemId(itemId);
+    item->setQuantity(quantity);
+    item->setPrice(3);
+    item->setDescription(QStringLiteral("Stavka"));
+    item->setItemStockId(stockRow);
+    return item;
+}
+
+// The engine's current (new) sale, of type 1 with the lines.
+Document *newSale(PosCore &engine, const QList<DocumentItem *> &lines)
+{
+    Document *sale = engine.document();
+    sale->setTypeId(1);
+    for (DocumentItem *item : lines)
+        sale->items->add(item);
+    return sale;
+}
+
+double stockOf(int rowId)
+{
+    return TestDatabase::value(QStringLiteral("SELECT quantity FROM item_stock WHERE id = %1").arg(rowId)).toDouble();
+}
+
+int count(const QString &table)
+{
+    return TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+}
+
+void addDriverRows()
+{
+    QTest::addColumn<QString>("driver");
+}
+
+} // namespace
+
+class TestCloseSale : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> database;
+
+    bool openShop(double stock = 10, int stockEffect = -1, int report = 0, int fiscal = 0, int code = 1)
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver)) {
+            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+            return false;
+        }
+        resetTables();
+        TestDatabase::closeAll();
+        database = std::make_unique<TestDatabase>(driver);
+        if (!database->open() || !storeShop(stock, stockEffect, report, fiscal, code)) {
+            QTest::qFail("the test database did not open", __FILE__, __LINE__);
+            return false;
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase() { qRegisterMetaType<Document *>(); }
+    void cleanup()
+    {
+        resetTables();
+        database.reset();
+        TestDatabase::closeAll();
+    }
+
+    void closes_data() { TestDatabase::driverRows(); }
+    void closes()
+    {
+        if (!openShop())
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        Document *sale = newSale(engine, { line(1, 2, 1) });
+        QSignalSpy changed(&engine, &PosCore::documentChanged);
+        QVERIFY(engine.completeCurrentDocument());
+        const int id = TestDatabase::value(QStringLiteral("SELECT MAX(id) FROM document")).toInt();
+        QVERIFY(id > 0);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT status FROM document WHERE id = %1").arg(id)).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT code FROM document WHERE id = %1").arg(id)).toString(),
+                 QStringLiteral("%1.07-1").arg(QDate::currentDate().year()));
+        QCOMPARE(count(QStringLiteral("document_item")), 1);
+        QCOMPARE(stockOf(1), 8.0);
+        // A new open sale is current; the closed one is neither listed nor kept.
+        QCOMPARE(changed.count(), 1);
+        Document *next = changed.first().first().value<Document *>();
+        QCOMPARE(next, engine.document());
+        QVERIFY(next != sale);
+        QCOMPARE(next->status(), QStringLiteral("open"));
+        QVERIFY(!engine.openDocumentModel->idMap.contains(id));
+        QVERIFY(engine.openDocumentModel->keptDocuments.isEmpty());
+
+        // A closed document is not closed twice.
+        engine.document()->setStatus(QStringLiteral("ok"));
+        LogCapture log;
+        QVERIFY(engine.completeCurrentDocument());
+        QVERIFY(log.text().contains(QStringLiteral("Dokument je vec zakljucen")));
+        QCOMPARE(count(QStringLiteral("document")), 1);
+    }
+
+    void stockCheck_data()
+    {
+        addDriverRows();
+        QTest::addColumn<bool>("requireStock");
+        QTest::addColumn<double>("stock");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<double>("left");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "short") << driver.second << true << 6.0 << false << 6.0;
+            QTest::newRow(driver.first + "exact") << driver.second << true << 7.0 << true << 0.0;
+            QTest::newRow(driver.first + "not required") << driver.second << false << 6.0 << true << -1.0;
+        }
+    }
+    void stockCheck()
+    {
+        QFETCH(bool, requireStock);
+        QFETCH(double, stock);
+        QFETCH(bool, closed);
+        QFETCH(double, left);
+        if (!openShop(stock))
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        engine.setRequireStock(requireStock);
+        // A line without stock row neither blocks nor counts.
+        Document *sale = newSale(engine, { line(1, 2, 1), line(1, 5, 1), line(2, 1, 0) });
+        LogCapture log;
+        QCOMPARE(engine.completeCurrentDocument(), closed);
+        QCOMPARE(stockOf(1), left);
+        if (!closed) {
+            QVERIFY(log.text().contains(QStringLiteral("Nemate dovoljno zaliha za ovu prodaju...")));
+            QCOMPARE(engine.document(), sale);
+            QCOMPARE(sale->status(), QStringLiteral("open"));
+            QCOMPARE(count(QStringLiteral("document")), 0);
+        } else {
+            // The line without stock row made one of its own in the engine's store.
+            QCOMPARE(TestDatabase::value(
+                         QStringLiteral("SELECT quantity FROM item_stock WHERE item_id = 2 AND subject_id = 5"))
+                         .toDouble(),
+                     -1.0);
+        }
+    }
+
+    void stockEffects_data()
+    {
+        addDriverRows();
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<double>("left");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "none") << driver.second << 0 << 10.0;
+            QTest::newRow(driver.first + "in") << driver.second << 1 << 14.0;
+            QTest::newRow(driver.first + "out") << driver.second << -1 << 6.0;
+            QTest::newRow(driver.first + "count") << driver.second << 2 << 4.0;
+            QTest::newRow(driver.first + "negative count") << driver.second << -2 << -4.0;
+            QTest::newRow(driver.first + "unknown") << driver.second << 5 << 10.0;
+        }
+    }
+    void stockEffects()
+    {
+        QFETCH(int, effect);
+        QFETCH(double, left);
+        if (!openShop(10, effect))
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        newSale(engine, { line(1, 4, 1) });
+        QVERIFY(engine.completeCurrentDocument());
+        QCOMPARE(stockOf(1), left);
+        QCOMPARE(static_cast<ItemStock *>(engine.itemStockModel->idMap.value(1))->quantity(), left);
+    }
+
+    void autoPrint_data()
+    {
+        addDriverRows();
+        QTest::addColumn<int>("report");
+        QTest::addColumn<int>("customer");
+        QTest::addColumn<bool>("printed");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "never") << driver.second << 0 << 8 << false;
+            QTest::newRow(driver.first + "no customer") << driver.second << 1 << 0 << false;
+            QTest::newRow(driver.first + "customer") << driver.second << 1 << 8 << true;
+            QTest::newRow(driver.first + "always") << driver.second << 2 << 0 << true;
+            QTest::newRow(driver.first + "always 3") << driver.second << 3 << 0 << true;
+        }
+    }
+    void autoPrint()
+    {
+        QFETCH(int, report);
+        QFETCH(int, customer);
+        QFETCH(bool, printed);
+        if (!openShop(10, -1, report))
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        Document *sale = newSale(engine, { line(1, 1, 1) });
+        sale->setCustomerId(customer);
+        LogCapture log;
+        QVERIFY(engine.completeCurrentDocument());
+        QCOMPARE(log.text().contains(QStringLiteral("Automatska stampa nakon zaključenja - dokument: ")), printed);
+    }
+
+    void fiscal_data() { TestDatabase::driverRows(); }
+    void fiscal()
+    {
+        if (!openShop(10, -1, 0, 1))
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        newSale(engine, { line(1, 1, 1) });
+        {
+            LogCapture log;
+            QVERIFY(engine.completeCurrentDocument());
+            QVERIFY(log.text().contains(QStringLiteral("Fiskalni racun za dokument ")));
+        }
+        const int closure = engine.fiscalClosureModel->currentId();
+        QVERIFY(closure > 0);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT fiscal_closure_id FROM document")).toInt(), closure);
+
+        // Fiscalised before: not sent again.
+        Document *again = newSale(engine, { line(1, 1, 1) });
+        again->insert(QStringLiteral("fiscal_id"), 77);
+        LogCapture log;
+        QVERIFY(engine.completeCurrentDocument());
+        QVERIFY(log.text().contains(QStringLiteral("Fiskalizacija ranije zavrsena, fiskalni id  77")));
+        QVERIFY(!log.text().contains(QStringLiteral("Fiskalni racun za dokument ")));
+    }
+
+    void failedSave_data() { TestDatabase::driverRows(); }
+    void failedSave()
+    {
+        if (!openShop(10, -1, 0, 1))
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        Document *sale = newSale(engine, { line(1, 3, 1) });
+        QSignalSpy changed(&engine, &PosCore::documentChanged);
+        QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE document_item RENAME TO document_item_gone")));
+        LogCapture log;
+        QVERIFY(!engine.completeCurrentDocument());
+        QVERIFY(log.text().contains(QStringLiteral("Greska cuvanja dokumenta ")));
+        QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE document_item_gone RENAME TO document_item")));
+        QCOMPARE(count(QStringLiteral("document")), 0);
+        QCOMPARE(count(QStringLiteral("document_item")), 0);
+        QCOMPARE(stockOf(1), 10.0);
+        QCOMPARE(engine.document(), sale);
+        QCOMPARE(sale->status(), QStringLiteral("open"));
+        QCOMPARE(sale->value(QStringLiteral("fiscal_closure_id")), QVariant());
+        QCOMPARE(changed.count(), 0);
+
+        // The next close stores it.
+        QVERIFY(engine.completeCurrentDocument());
+        QCOMPARE(count(QStringLiteral("document")), 1);
+        QCOMPARE(count(QStringLiteral("document_item")), 1);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT status FROM document")).toString(), QStringLiteral("ok"));
+        QCOMPARE(stockOf(1), 7.0);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // A link lost at the save: a sale reported closed is stored; one not stored stays open and moved nothing.
+    void droppedConnection_data() { TestDatabase::driverRows(); }
+    void droppedConnection()
+    {
+        if (!openShop())
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        Document *sale = newSale(engine, { line(1, 3, 1) });
+        const bool server = database->driver() == QLatin1String("QMYSQL");
+        if (server) {
+            const QString connectionId = TestDatabase::value(QStringLiteral("SELECT CONNECTION_ID()")).toString();
+            QVERIFY(TestDatabase::rootExec(QStringLiteral("KILL CONNECTION %1").arg(connectionId)));
+        } else {
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = ON")));
+        }
+        const bool closed = engine.completeCurrentDocument();
+        if (!server)
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = OFF")));
+        if (!server)
+            QVERIFY(!closed);
+        if (closed) {
+            QCOMPARE(TestDatabase::value(QStringLiteral("SELECT status FROM document")).toString(),
+                     QStringLiteral("ok"));
+            QCOMPARE(count(QStringLiteral("document_item")), 1);
+            return;
+        }
+        QCOMPARE(count(QStringLiteral("document")), 0);
+        QCOMPARE(count(QStringLiteral("document_item")), 0);
+        QCOMPARE(stockOf(1), 10.0);
+        QCOMPARE(engine.document(), sale);
+        QCOMPARE(sale->status(), QStringLiteral("open"));
+
+        QVERIFY(engine.completeCurrentDocument());
+        QCOMPARE(count(QStringLiteral("document")), 1);
+        QCOMPARE(count(QStringLiteral("document_item")), 1);
+        QCOMPARE(stockOf(1), 7.0);
+    }
+};
+
+QTEST_MAIN(TestCloseSale)
+#include "tst_closesale.moc"
