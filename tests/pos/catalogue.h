@@ -7,7 +7,9 @@
 #include "testdatabase.h"
 
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -50,6 +52,21 @@ inline TaxModel *installTaxes(const QList<Tax *> &taxes)
         map.insert(tax->id(), tax);
     TaxModel::one->setMap(map);
     return TaxModel::one;
+}
+
+// Stored stock rows as "id store item quantity", in id order.
+inline QStringList storedStock()
+{
+    QSqlQuery query(Baza::instance()->threadConnection());
+    query.exec(QStringLiteral("SELECT id, subject_id, item_id, quantity FROM item_stock ORDER BY id"));
+    QStringList list;
+    while (query.next())
+        list.append(QStringLiteral("%1 %2 %3 %4")
+                        .arg(query.value(0).toInt())
+                        .arg(query.value(1).toInt())
+                        .arg(query.value(2).toInt())
+                        .arg(query.value(3).toDouble()));
+    return list;
 }
 
 // A model of the type installed as the process-wide one, with the records as rows; nothing is read from a database.

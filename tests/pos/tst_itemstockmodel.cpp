@@ -26,21 +26,6 @@ bool storeStock()
                                              "(3, 5, 11, NULL, NULL, 1.5), (6, 7, 10, 'L', 'crvena', 9)"));
 }
 
-// Stored stock rows as "id store item quantity", in id order.
-QStringList storedStock()
-{
-    QSqlQuery query(Baza::instance()->threadConnection());
-    query.exec(QStringLiteral("SELECT id, subject_id, item_id, quantity FROM item_stock ORDER BY id"));
-    QStringList list;
-    while (query.next())
-        list.append(QStringLiteral("%1 %2 %3 %4")
-                        .arg(query.value(0).toInt())
-                        .arg(query.value(1).toInt())
-                        .arg(query.value(2).toInt())
-                        .arg(query.value(3).toDouble()));
-    return list;
-}
-
 QList<int> ids(const QList<ItemStock *> &rows)
 {
     QList<int> list;
