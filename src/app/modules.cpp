@@ -59,6 +59,7 @@
 #include "printer/fidelioimport.h"
 #include "printer/fiscalprinterform.h"
 #include "printer/fiscalprintermenu.h"
+#include "printer/microsimport.h"
 #include "printer/pointofsale.h"
 #include "printer/poscore.h"
 #include "printer/ticketprinter.h"
@@ -116,6 +117,8 @@ void Core::registerObjects()
     registerAll({ &PointOfSale::staticMetaObject });
     // Receipt imports from hotel systems (FiscalImport itself is abstract and never created).
     registerAll({ &FidelioImport::staticMetaObject });
+    // Receipt imports from restaurant POS systems (binary tagged requests over any byte-stream port).
+    registerAll({ &MicrosImport::staticMetaObject });
     // Point-of-sale engine.
     registerAll({ &PosCore::staticMetaObject });
 }
