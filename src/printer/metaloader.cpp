@@ -37,6 +37,8 @@ MetaLoader::MetaLoader(QObject *parent)
     m_input.setSorting(QDir::Time);
     // The receipt is filled and hears the printer in the loader's thread only.
     m_receipt = new Receipt;
+    // Its models are made now, so that they move with it.
+    m_receipt->items();
     m_receipt->moveToThread(this);
     connect(m_receipt, &Receipt::completed, this, &MetaLoader::onReceiptCompleted);
     connect(m_receipt, &Receipt::failed, this, &MetaLoader::onReceiptFailed);
