@@ -111,14 +111,18 @@ void MetaLoader::poll()
         qCCritical(lcPrinter) << objectName() << "Fajl se ne moze otvoriti" << path << m_current.errorString();
     } else {
         readLines();
-        if (m_receipt->hasData()) {
+        if (!m_receipt->hasData()) {
+            qCCritical(lcPrinter) << objectName() << "Fajl nema podataka racuna" << path;
+        } else if (!paymentsTyped()) {
+            // It would be printed as cash.
+            qCCritical(lcPrinter) << objectName() << "Nepoznata vrsta placanja" << path;
+        } else {
             m_receipt->fpReceiptLoad();
             // The file stays open until the outcome; the outcome slots take the lock.
             lock.unlock();
             printer->printReceipt(m_receipt->fpReceipt());
             return;
         }
-        qCCritical(lcPrinter) << objectName() << "Fajl nema podataka racuna" << path;
     }
     if (moveCurrent()) {
         qCCritical(lcPrinter) << objectName() << "Fajl nije odstampan, premjesten" << path;
@@ -264,6 +268,15 @@ void MetaLoader::paymentLine(const QStringList &line, int kind)
     payments->appendSeparate(payment);
     for (const Payment &each : held)
         payments->appendSeparate(each);
+}
+
+bool MetaLoader::paymentsTyped() const
+{
+    for (const Payment &payment : m_receipt->payments()->payments()) {
+        if (!payment.paymentType)
+            return false;
+    }
+    return true;
 }
 
 bool MetaLoader::moveCurrent()

@@ -58,6 +58,8 @@ private:
     void handleLine(const QStringList &line);
     void saleLine(const QStringList &line);
     void paymentLine(const QStringList &line, int kind);
+    // Every payment has a payment type.
+    bool paymentsTyped() const;
     // Moves the current file into the output folder and closes it; true when it was moved. The lock is held.
     bool moveCurrent();
 

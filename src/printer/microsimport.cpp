@@ -13,6 +13,7 @@ namespace {
 
 const QString noPrinter = QStringLiteral("Nije dodijeljen fiskalni stampac");
 const QString interfaceBusy = QStringLiteral("Interfejs je zauzet");
+const QString unknownPayment = QStringLiteral("Nepoznata vrsta placanja");
 // The whole answer must fit its length byte.
 constexpr int maxMessage = 255;
 
@@ -330,6 +331,15 @@ void MicrosImport::trailerRequest(QByteArray data)
         m_state = -1;
         writeResponse(char(Trailer), false, '1');
         return;
+    }
+    // A tender without a payment type would be printed as cash.
+    for (const Payment &payment : m_receipt->payments()->payments()) {
+        if (!payment.paymentType) {
+            setLastError(unknownPayment);
+            m_state = -1;
+            writeResponse(char(Trailer), false, '1');
+            return;
+        }
     }
     qCDebug(lcPrinter) << objectName() << "Racun je ucitan saljem na stampu";
     writeResponse(char(Trailer), true, '0');

@@ -302,6 +302,37 @@ private slots:
         QVERIFY(Folder::in("za_fp", QStringLiteral("bad.txt")));
     }
 
+    void paymentWithoutType_data()
+    {
+        QTest::addColumn<QList<int>>("types");
+        QTest::newRow("no types") << QList<int>();
+        QTest::newRow("only a card type, cash paid") << QList<int> { 3 };
+    }
+
+    void paymentWithoutType()
+    {
+        QFETCH(QList<int>, types);
+        QList<PaymentType *> kept;
+        for (const int id : types)
+            kept.append(seededTypes().at(id - 1));
+        installRows(PaymentTypeModel::one, kept);
+        Folder folder;
+        LogCapture log;
+        folder.write(QStringLiteral("older.txt"), "1,0,Old,1,1\nPAY_DEBIT,x,x,0\n", 3600);
+        folder.write(QStringLiteral("r.txt"), "7,0,A,1,1\nPAY_CASH,x,x,1\n");
+        folder.start();
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 10000);
+        QVERIFY(log.contains(QStringLiteral("Nepoznata vrsta placanja"), QtCriticalMsg));
+        if (types.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("older.txt")), 10000);
+            QCOMPARE(folder.queued(), 0);
+            return;
+        }
+        // The older file pays by card: printed.
+        QVERIFY(folder.waitQueued());
+        QCOMPARE(folder.loader->receipt()->fpReceipt()->sales.at(0).item, 1);
+    }
+
     void printerRefuses()
     {
         Folder folder;

@@ -7,6 +7,7 @@
 #include "printer/receipt.h"
 #include "printer/receiptitemsmodel.h"
 #include "registry/objectmodel.h"
+#include "testdatabase.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -123,6 +124,8 @@ private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.printer.debug=true")); }
 
     void init() { installPaymentLists(); }
+
+    void cleanup() { TestDatabase::closeAll(); }
 
     void printsACheck()
     {
@@ -395,6 +398,66 @@ private slots:
         QCOMPARE(payments.at(1).amount(), 6.0);
         QVERIFY(!payments.at(2).paymentType);
         QCOMPARE(payments.at(2).amount(), 2.0);
+    }
+
+    void tenderWithoutTypeIsNotPrinted()
+    {
+        Restaurant restaurant;
+        restaurant.answer(header());
+        restaurant.answer(saleDetail("101", "Pizza", "1", "7.50"));
+        restaurant.answer(request(4, item(0x51, "3") + item(0x50, bytes({ 4 })) + item(0x56, "7.50")));
+        const QByteArray expected = refused("Nepoznata vrsta placanja");
+        QCOMPARE(restaurant.answer(request(6)), expected);
+        QVERIFY(restaurant.printer.receiptQueue.isEmpty());
+        QCOMPARE(restaurant.answer(poll), expected);
+    }
+
+    void typesFromTheDatabase_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("tableReadable");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + " seeded") << driver.second << true;
+            QTest::newRow(driver.first + " failed select") << driver.second << false;
+        }
+    }
+
+    void typesFromTheDatabase()
+    {
+        QFETCH(bool, tableReadable);
+        const auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        resetDocumentLists();
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id, terminal, reference, client, contact, "
+                           "installment, remote_id) VALUES (1, 'Gotovina', 0, 0, 0, 0, 0, 0, 1), "
+                           "(3, 'Kartica', 3, 1, 1, 0, 0, 0, 3)")));
+        if (!tableReadable)
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE payment_type RENAME TO payment_type_away")));
+        Restaurant restaurant;
+        restaurant.answer(header());
+        restaurant.answer(saleDetail("101", "Pizza", "2", "7.50"));
+        // Kind 1 has no type of its own: it is paid as cash.
+        restaurant.answer(tender("3", "10"));
+        restaurant.answer(tender("1", "5"));
+        const QByteArray answer = restaurant.answer(request(6));
+        if (!tableReadable) {
+            // No list of types: refused, never printed with payments of no type.
+            QCOMPARE(answer, refused("Nepoznata vrsta placanja"));
+            QVERIFY(restaurant.printer.receiptQueue.isEmpty());
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE payment_type_away RENAME TO payment_type")));
+            return;
+        }
+        QCOMPARE(answer, notFinished);
+        const QList<FPPayment> &paid = restaurant.import.receipt()->fpReceipt()->payments;
+        QCOMPARE(paid.size(), 2);
+        QCOMPARE(paid.at(0).name, QStringLiteral("Kartica"));
+        QCOMPARE(paid.at(0).type, int(PaymentType::CARD));
+        QCOMPARE(paid.at(1).name, QStringLiteral("Gotovina"));
+        QCOMPARE(paid.at(1).type, int(PaymentType::CASH));
+        restaurant.print();
+        QCOMPARE(restaurant.answer(poll), printed);
     }
 
     void unknownRequests()
