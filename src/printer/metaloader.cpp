@@ -293,10 +293,16 @@ void MetaLoader::onReceiptCompleted()
     QMutexLocker lock(&m_lock);
     if (!m_current.isOpen())
         return;
-    if (moveCurrent())
+    const QString path = m_current.fileName();
+    if (moveCurrent()) {
         qCDebug(lcPrinter) << "Racun odstampan, fajl premjesten";
-    else
+    } else {
         qCDebug(lcPrinter) << "Racun odstampan, fajl NIJE premjesten";
+        // Read again it would be a second fiscal receipt of the same sale.
+        qCCritical(lcPrinter) << objectName() << "Odstampan fajl ostaje u ulaznom folderu i ne stampa se ponovo"
+                              << path;
+        m_setAside.insert(QFileInfo(path).absoluteFilePath());
+    }
 }
 
 void MetaLoader::onReceiptFailed()

@@ -361,7 +361,7 @@ private slots:
 
     void printedButNotMoved()
     {
-        // No output folder: the printed file stays and is read again.
+        // No output folder: the printed file stays, but is never printed a second time.
         Folder folder(false);
         LogCapture log;
         folder.write(QStringLiteral("r.txt"), "7,0,A,1,1\nPAY_CASH,x,x,1\n");
@@ -370,8 +370,13 @@ private slots:
         folder.print();
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Racun odstampan, fajl NIJE premjesten"), QtDebugMsg),
                                  10000);
+        QVERIFY(log.contains(QStringLiteral("ne stampa se ponovo"), QtCriticalMsg));
         QVERIFY(Folder::in("za_fp", QStringLiteral("r.txt")));
+        QCOMPARE(folder.queued(), 0);
+        // Several polls later it still has not come back, and an older file still prints.
+        folder.write(QStringLiteral("older.txt"), "8,0,B,1,1\nPAY_CASH,x,x,1\n", 3600);
         QVERIFY(folder.waitQueued());
+        QCOMPARE(folder.loader->receipt()->fpReceipt()->sales.at(0).item, 8);
     }
 
     void withoutPrinter()
