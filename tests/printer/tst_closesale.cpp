@@ -14,8 +14,11 @@
 #include "users/shift.h"
 #include "users/usermodel.h"
 
+#include <QApplication>
+#include <QPrintPreviewDialog>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -265,9 +268,20 @@ private slots:
         engine.setStoreId(QStringLiteral("5"));
         Document *sale = newSale(engine, { line(1, 1, 1) });
         sale->setCustomerId(customer);
+        // The automatic print is a preview: closed as soon as it shows.
+        int previews = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&previews]() {
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+                ++previews;
+                preview->reject();
+            }
+        });
+        closer.start(50);
         LogCapture log;
         QVERIFY(engine.completeCurrentDocument());
         QCOMPARE(log.text().contains(QStringLiteral("Automatska stampa nakon zaključenja - dokument: ")), printed);
+        QCOMPARE(previews, printed ? 1 : 0);
     }
 
     void fiscal_data() { TestDatabase::driverRows(); }
@@ -281,7 +295,8 @@ private slots:
         {
             LogCapture log;
             QVERIFY(engine.completeCurrentDocument());
-            QVERIFY(log.text().contains(QStringLiteral("Fiskalni racun za dokument ")));
+            // No printer configured: the hand-off says so.
+            QVERIFY(log.contains(QStringLiteral("Preskocen fiskalni racun (0), stampac nije podesen"), QtCriticalMsg));
         }
         const int closure = engine.fiscalClosureModel->currentId();
         QVERIFY(closure > 0);
@@ -293,7 +308,7 @@ private slots:
         LogCapture log;
         QVERIFY(engine.completeCurrentDocument());
         QVERIFY(log.text().contains(QStringLiteral("Fiskalizacija ranije zavrsena, fiskalni id  77")));
-        QVERIFY(!log.text().contains(QStringLiteral("Fiskalni racun za dokument ")));
+        QVERIFY(!log.text().contains(QStringLiteral("Preskocen fiskalni racun (0)")));
     }
 
     void failedSave_data() { TestDatabase::driverRows(); }
