@@ -61,6 +61,7 @@
 #include "printer/fiscalprintermenu.h"
 #include "printer/pointofsale.h"
 #include "printer/poscore.h"
+#include "printer/retail.h"
 #include "printer/ticketprinter.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
@@ -118,6 +119,8 @@ void Core::registerObjects()
     registerAll({ &FidelioImport::staticMetaObject });
     // Point-of-sale engine.
     registerAll({ &PosCore::staticMetaObject });
+    // The sales screen.
+    registerAll({ &Retail::staticMetaObject });
 }
 
 void Lime::registerObjects()
