@@ -63,6 +63,7 @@
 #include "printer/microsimport.h"
 #include "printer/pointofsale.h"
 #include "printer/poscore.h"
+#include "printer/retail.h"
 #include "printer/ticketprinter.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
@@ -122,6 +123,8 @@ void Core::registerObjects()
     registerAll({ &MicrosImport::staticMetaObject });
     // Point-of-sale engine.
     registerAll({ &PosCore::staticMetaObject });
+    // The sales screen.
+    registerAll({ &Retail::staticMetaObject });
 }
 
 void Lime::registerObjects()

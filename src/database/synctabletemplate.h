@@ -134,6 +134,19 @@ public:
             endRemoveRows();
     }
 
+    // Takes the row out, a record never stored (id 0) included, and releases its record.
+    void removeAt(int row)
+    {
+        if (row < 0 || row >= rows.size())
+            return;
+        beginRemoveRows(QModelIndex(), row, row);
+        Record *record = rows.takeAt(row);
+        if (idMap.value(record->id()) == record)
+            idMap.remove(record->id());
+        releaseRecords({ record });
+        endRemoveRows();
+    }
+
     // Puts the record in the row and id-map entry of its id, inside a model reset; the record it replaces is
     // released. False, with a critical line, when no row holds that id.
     bool replaceRow(T *record)
