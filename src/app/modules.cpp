@@ -61,6 +61,8 @@
 #include "printer/fiscalprintermenu.h"
 #include "printer/pointofsale.h"
 #include "printer/poscore.h"
+#include "printer/possync.h"
+#include "printer/possyncmenu.h"
 #include "printer/ticketprinter.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
@@ -118,6 +120,8 @@ void Core::registerObjects()
     registerAll({ &FidelioImport::staticMetaObject });
     // Point-of-sale engine.
     registerAll({ &PosCore::staticMetaObject });
+    // Point-of-sale engine synchronised with its server, and its menu.
+    registerAll({ &PosSync::staticMetaObject, &PosSyncMenu::staticMetaObject });
 }
 
 void Lime::registerObjects()
