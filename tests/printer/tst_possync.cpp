@@ -18,9 +18,14 @@
 #include "users/shift.h"
 #include "users/usermodel.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -200,6 +205,53 @@ private slots:
         QCOMPARE(login.value(QStringLiteral("password_hash")).toString(), hash);
         QVERIFY(!log.text().contains(hash));
         QVERIFY(!log.text().contains(QStringLiteral("json=")));
+    }
+
+    // A server certificate the system trusts: the exchange goes over TLS like any other.
+    void https()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+            QSKIP("openssl is needed to make a test certificate");
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS support in the network layer");
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                        QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                        QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
+                        QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                        QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1") });
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile certFile(dir.filePath(QStringLiteral("cert.pem")));
+        QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(certFile.readAll());
+        const QSslKey key(keyFile.readAll(), QSsl::Ec);
+        QVERIFY(!certificate.isNull() && !key.isNull());
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.setCaCertificates({ certificate });
+        QSslConfiguration::setDefaultConfiguration(trusting);
+
+        resetTables();
+        database = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        QVERIFY(database->open() && storeSync());
+        FakeHttpServer server;
+        server.setTls(certificate, key);
+        server.route("/sync", jsonReply("{}"));
+        PosSync sync;
+        point(sync, server);
+        QVERIFY(sync.url().startsWith(QStringLiteral("https://")));
+        const int result = sync.pullCardJob(QStringLiteral("C1"));
+        QSslConfiguration::setDefaultConfiguration(before);
+        QCOMPARE(result, 0);
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.tlsFailures, 0);
+        QCOMPARE(requestOf(server.requests.first().body).value(QStringLiteral("command")).toString(),
+                 QStringLiteral("pull"));
     }
 
     void noLogin_data()
