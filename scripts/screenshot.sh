@@ -21,6 +21,7 @@ demos+=(tests/printer/printer_service_screenshots)
 demos+=(tests/printer/printer_datecs_screenshots tests/printer/printer_subject_payment_screenshots)
 demos+=(tests/printer/printer_stock_screenshots)
 demos+=(tests/printer/printer_retail_screenshots)
+demos+=(tests/printer/printer_sync_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"

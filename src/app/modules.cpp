@@ -64,6 +64,8 @@
 #include "printer/pointofsale.h"
 #include "printer/poscore.h"
 #include "printer/retail.h"
+#include "printer/possync.h"
+#include "printer/possyncmenu.h"
 #include "printer/ticketprinter.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
@@ -125,6 +127,8 @@ void Core::registerObjects()
     registerAll({ &PosCore::staticMetaObject });
     // The sales screen.
     registerAll({ &Retail::staticMetaObject });
+    // Point-of-sale engine synchronised with its server, and its menu.
+    registerAll({ &PosSync::staticMetaObject, &PosSyncMenu::staticMetaObject });
 }
 
 void Lime::registerObjects()

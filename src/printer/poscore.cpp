@@ -641,14 +641,23 @@ void PosCore::setCurrentCard(Card *currentCard)
     delete previous;
 }
 
+QString PosCore::lastError() const
+{
+    QMutexLocker lock(&m_lastErrorLock);
+    return m_lastError;
+}
+
 void PosCore::setLastError(QString lastError)
 {
-    if (m_lastError == lastError)
-        return;
+    {
+        QMutexLocker lock(&m_lastErrorLock);
+        if (m_lastError == lastError)
+            return;
+        m_lastError = lastError;
+    }
     if (!lastError.isEmpty())
         qCCritical(lcPrinter) << objectName() << lastError;
-    m_lastError = lastError;
-    emit lastErrorChanged(m_lastError);
+    emit lastErrorChanged(lastError);
 }
 
 void PosCore::setDocument(Document *document)

@@ -3,6 +3,7 @@
 #include "core/object.h"
 
 #include <QModelIndex>
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 
@@ -70,7 +71,8 @@ public:
     QString fiscalPrinterId() const { return m_fiscalPrinterId; }
     QString companyId() const { return m_companyId; }
     Card *currentCard() const { return m_currentCard; }
-    QString lastError() const { return m_lastError; }
+    // Guarded: the synchronising engine's jobs set it from pool threads.
+    QString lastError() const;
     Document *document() const;
     bool requireStock() const { return m_requireStock; }
 
@@ -215,6 +217,7 @@ private:
     QString m_fiscalPrinterId;
     QString m_companyId;
     Card *m_currentCard = nullptr;
+    mutable QMutex m_lastErrorLock;
     QString m_lastError;
     bool m_requireStock = false;
 
