@@ -420,15 +420,19 @@ void ObjectModel::loadTable()
     const int configColumn = columns.indexOf(QStringLiteral("config"));
     // One record for every row, its values overwritten in place: no copy of the column list per row.
     QSqlRecord row = columns;
+    QVector<QVariant> values(row.count());
+    const auto text = [&values](int column) { return column >= 0 ? values.at(column).toString() : QString(); };
     while (query.next()) {
-        for (int i = 0; i < row.count(); ++i)
-            row.setValue(i, query.value(i));
-        const int id = row.value(idColumn).toInt();
-        const QVariant pathValue = row.value(pathColumn);
-        const QString path = pathValue.isNull() ? QStringLiteral("/") + QString::number(id) : pathValue.toString();
-        const QString className = row.value(classColumn).toString();
-        const QString name = row.value(nameColumn).toString();
-        const QString config = configColumn >= 0 ? row.value(configColumn).toString() : QString();
+        for (int i = 0; i < values.size(); ++i) {
+            values[i] = query.value(i);
+            row.setValue(i, values.at(i));
+        }
+        const int id = idColumn >= 0 ? values.at(idColumn).toInt() : 0;
+        const bool noPath = pathColumn < 0 || values.at(pathColumn).isNull();
+        const QString path = noPath ? QStringLiteral("/") + QString::number(id) : text(pathColumn);
+        const QString className = text(classColumn);
+        const QString name = text(nameColumn);
+        const QString config = text(configColumn);
         QObject *object = newObject(className);
         if (!object) {
             qCCritical(lcRegistry) << QStringLiteral("Ne moze se kreirati objekat klase ") + className;
