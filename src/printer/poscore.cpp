@@ -4,6 +4,8 @@
 #include "database/sequence.h"
 
 #include "database/baza.h"
+#include "database/record.h"
+#include "database/savesnapshot.h"
 #include "database/sqlquery.h"
 #include "database/subject.h"
 #include "pos/card.h"
@@ -57,10 +59,12 @@
 #include <QJsonDocument>
 #include <QListView>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QTableView>
 
 #include <memory>
+#include <optional>
 
 PosCore *PosCore::m_instance = nullptr;
 
@@ -277,19 +281,61 @@ bool PosCore::completeCurrentDocument()
         return false;
     }
     d->insert(QStringLiteral("status"), QStringLiteral("ok"));
-    if (!d->dbSave()) {
+    // Save, stock and number in one transaction, so that a file database writes once. A step that fails keeps
+    // what the steps before it stored; only a transaction that fails as a whole (a lost link) stores nothing,
+    // and then the sale stays open as after a failed save.
+    Baza *baza = Baza::instance();
+    QSqlDatabase db = baza->threadConnection();
+    // Rows an earlier clear could not delete are deleted outside it, as the save would; while some remain, the
+    // steps keep transactions of their own.
+    const bool grouped = d->deletePending() && baza->beginTransaction(db);
+    SaveSnapshot snapshot;
+    if (grouped)
+        d->addToSnapshot(snapshot);
+    bool saved = false;
+    {
+        // One prepared statement per table and column list for the whole close.
+        std::optional<RecordSaveScope> statements;
+        if (grouped)
+            statements.emplace();
+        saved = d->dbSave();
+        if (saved) {
+            m_closeSnapshot = grouped ? &snapshot : nullptr;
+            m_newStockRows.clear();
+            updateStock(d);
+            m_closeSnapshot = nullptr;
+            if (type && type->code() != 0) {
+                if (d->number() != 0) {
+                    qCDebug(lcPrinter) << objectName() << "Dokument ima dodijeljen broj " << d->code();
+                } else {
+                    // Numbering that fails undoes only its own part.
+                    const QString point = QStringLiteral("document_number");
+                    const bool undoable = grouped && baza->beginSavepoint(point, db);
+                    generateDocumentNumber(d);
+                    if (undoable)
+                        baza->endSavepoint(point, db);
+                }
+            }
+        }
+    }
+    if (grouped) {
+        if (!saved) {
+            baza->rollbackTransaction(db);
+        } else if (!baza->commitTransaction(db)) {
+            // Nothing of the close is stored: the document and the stock rows go back to what they were.
+            for (Record *row : qAsConst(m_newStockRows))
+                itemStockModel->removeRecord(row);
+            snapshot.restore();
+            saved = false;
+        }
+        m_newStockRows.clear();
+    }
+    if (!saved) {
         qCCritical(lcPrinter) << objectName() << "Greska cuvanja dokumenta " << d->id();
         // Not stored: the sale stays open, so that the next close saves it instead of calling it done.
         d->insert(QStringLiteral("status"), status);
         d->insert(QStringLiteral("fiscal_closure_id"), closure);
         return false;
-    }
-    updateStock(d);
-    if (type && type->code() != 0) {
-        if (d->number() != 0)
-            qCDebug(lcPrinter) << objectName() << "Dokument ima dodijeljen broj " << d->code();
-        else
-            generateDocumentNumber(d);
     }
     if (type && type->fiscal()) {
         if (d->fiscalId() != 0)
@@ -343,6 +389,20 @@ void PosCore::updateStock(Document *d)
         qCDebug(lcPrinter) << objectName() << "Dokument ne utice na zalihe" << d->id();
         return;
     }
+    // Inside a close's transaction: the rows the save below writes, as they are before this update.
+    QSet<Record *> kept;
+    const auto keep = [&](Record *row) {
+        if (m_closeSnapshot && !kept.contains(row)) {
+            kept.insert(row);
+            m_closeSnapshot->add(row);
+        }
+    };
+    if (m_closeSnapshot) {
+        for (Record *row : qAsConst(itemStockModel->rows)) {
+            if (row->isModified() || row->dbState() == Record::NotInDatabase)
+                keep(row);
+        }
+    }
     for (int i = 0; i < d->items->rowCount(); ++i) {
         const DocumentItem *line = d->items->at(i);
         ItemStock *row = nullptr;
@@ -353,6 +413,7 @@ void PosCore::updateStock(Document *d)
                                      << line->itemStockId();
                 continue;
             }
+            keep(row);
         } else {
             qCCritical(lcPrinter) << objectName() << "Dokument utice na zalihe ali nije postavljen id zaliha za "
                                   << (line->item() ? line->item()->name() : line->description());
@@ -361,6 +422,8 @@ void PosCore::updateStock(Document *d)
             row->setItemId(line->itemId());
             row->setQuantity(0);
             itemStockModel->add(row);
+            if (m_closeSnapshot)
+                m_newStockRows.append(row);
         }
         const double q = line->quantity();
         switch (effect) {
@@ -385,6 +448,8 @@ void PosCore::updateStock(Document *d)
     Baza *baza = Baza::instance();
     const bool grouped = baza->beginTransaction();
     const QList<Record *> rows = itemStockModel->rows;
+    if (m_closeSnapshot)
+        m_closeSnapshot->addQueues(itemStockModel);
     for (Record *row : rows) {
         const int before = row->id();
         if (!row->dbSave()) {

@@ -38,6 +38,8 @@ class ItemModel;
 class ItemStockModel;
 class OpenDocumentModel;
 class PaymentTerminalModel;
+class Record;
+class SaveSnapshot;
 class PaymentTypeModel;
 class RemoteStockModel;
 class Subject;
@@ -226,4 +228,7 @@ private:
     QPointer<FiscalPrinter> m_fiscalPrinter;
     Document *m_pendingDocument = nullptr;
     FPReceipt *m_receipt = nullptr;
+    // While a close runs in one transaction: what its stock update changes in memory, and the rows it creates.
+    SaveSnapshot *m_closeSnapshot = nullptr;
+    QList<Record *> m_newStockRows;
 };
