@@ -8,6 +8,7 @@
 #include "pos/documentitemmodel.h"
 #include "pos/itemstockmodel.h"
 #include "pos/opendocumentmodel.h"
+#include "previewcloser.h"
 #include "printer/fiscalclosuremodel.h"
 #include "printer/fiscalprinter.h"
 #include "printer/poscore.h"
@@ -15,10 +16,8 @@
 #include "users/usermodel.h"
 
 #include <QApplication>
-#include <QPrintPreviewDialog>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -268,20 +267,12 @@ private slots:
         engine.setStoreId(QStringLiteral("5"));
         Document *sale = newSale(engine, { line(1, 1, 1) });
         sale->setCustomerId(customer);
-        // The automatic print is a preview: closed as soon as it shows.
-        int previews = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [&previews]() {
-            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
-                ++previews;
-                preview->reject();
-            }
-        });
-        closer.start(50);
+        // The automatic print is a preview.
+        PreviewCloser previews;
         LogCapture log;
         QVERIFY(engine.completeCurrentDocument());
         QCOMPARE(log.text().contains(QStringLiteral("Automatska stampa nakon zaključenja - dokument: ")), printed);
-        QCOMPARE(previews, printed ? 1 : 0);
+        QCOMPARE(previews.count, printed ? 1 : 0);
     }
 
     void fiscal_data() { TestDatabase::driverRows(); }

@@ -9,6 +9,7 @@
 #include "pos/opendocumentmodel.h"
 #include "pos/paymentsmodel.h"
 #include "pos/taxmodel.h"
+#include "previewcloser.h"
 #include "printer/fiscalclosuremodel.h"
 #include "printer/fiscalprinter.h"
 #include "printer/poscore.h"
@@ -22,14 +23,12 @@
 #include <QFile>
 #include <QListView>
 #include <QPointer>
-#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -102,8 +101,7 @@ private:
     QString startDirectory;
     // What went to the printer: one PDF per print.
     QStringList printed;
-    int previews = 0;
-    QTimer previewCloser;
+    PreviewCloser previews;
 
     bool openShop()
     {
@@ -129,14 +127,6 @@ private slots:
                  "pdftotext is missing: install poppler-utils");
         qRegisterMetaType<Document *>();
         startDirectory = QDir::currentPath();
-        // Previews are modal: each is counted and closed as soon as it shows.
-        connect(&previewCloser, &QTimer::timeout, this, [this]() {
-            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
-                ++previews;
-                preview->reject();
-            }
-        });
-        previewCloser.start(50);
     }
     void init()
     {
@@ -144,7 +134,7 @@ private slots:
         installation = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir::setCurrent(installation->path()));
         printed.clear();
-        previews = 0;
+        previews.count = 0;
         PosCore::reportPrinter = [this](LimeReport::ReportEngine *report) {
             const QString pdf = installation->filePath(QStringLiteral("print-%1.pdf").arg(printed.size()));
             printed.append(pdf);
@@ -190,7 +180,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Printing document  %1").arg(id), QtDebugMsg));
         QCOMPARE(log.contains(QStringLiteral("Dokument bez broja se ne može odštampati"), QtWarningMsg), !prints);
         QCOMPARE(printed.size(), prints ? 1 : 0);
-        QCOMPARE(previews, 0);
+        QCOMPARE(previews.count, 0);
         if (!prints)
             return;
         const QString text = pdfText(printed.first());
@@ -249,7 +239,7 @@ private slots:
         QVERIFY(log.contains(file, QtWarningMsg));
         QVERIFY(printed.isEmpty());
         QTest::qWait(150);
-        QCOMPARE(previews, 0);
+        QCOMPARE(previews.count, 0);
         QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("data/x.lrxml"))));
         QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("data/report/") + file)));
     }
@@ -267,14 +257,14 @@ private slots:
         engine.autoPrintDocument(&sale);
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.first(), (QList<QVariant> { 6, true, false }));
-        QCOMPARE(previews, 1);
+        QCOMPARE(previews.count, 1);
         QVERIFY(printed.isEmpty());
         // Without number: no preview at all.
         Document unnumbered;
         unnumbered.dbSelect(7);
         engine.autoPrintDocument(&unnumbered);
         QTest::qWait(150);
-        QCOMPARE(previews, 1);
+        QCOMPARE(previews.count, 1);
     }
 
     // A view twice is two windows on the one model; closing them leaves the model as it was.
