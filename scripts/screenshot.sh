@@ -2,7 +2,8 @@
 # Builds the demos and saves pictures of them: the shell (main window with its page stack and tool bars,
 # the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
 # and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
-# CRC calculator), the ticket printer panels and time-ticket tool bar, the journal and tax-group forms, and the
+# CRC calculator), the ticket printer panels and time-ticket tool bar, the document print dialog, the journal
+# and tax-group forms, and the
 # pages of the payment wizard, the fiscal printer service form, menu and tool bar,
 # and the partner search and edit dialogs and the payment entry form.
 # Usage: scripts/screenshot.sh [output folder]
