@@ -18,9 +18,6 @@ public:
     explicit DocumentForm(QWidget *parent = nullptr);
     ~DocumentForm() override;
 
-    QSqlRelationalTableModel *model() const { return m_model; }
-    QDataWidgetMapper *mapper() const { return m_mapper; }
-
 private slots:
     void on_print_clicked();
 

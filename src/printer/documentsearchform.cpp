@@ -11,6 +11,7 @@
 #include "pos/document.h"
 #include "pos/documenttype.h"
 #include "pos/opendocumentmodel.h"
+#include "printer/documentprintform.h"
 #include "printer/fiscalprinter.h"
 #include "printer/poscore.h"
 #include "printer/printerlog.h"
@@ -485,7 +486,19 @@ void DocumentSearchForm::on_preview_clicked()
 
 void DocumentSearchForm::selectPrint()
 {
-    // The print-choice dialog comes with the document printing forms.
+    const QAbstractItemModel *model = ui->tableView->model();
+    for (const QModelIndex &row : ui->tableView->selectionModel()->selectedRows()) {
+        const int id = model->data(model->index(row.row(), 0)).toInt();
+        PosCore *engine = pos();
+        if (!engine) {
+            qCCritical(lcPrinter) << objectName() << noEngine;
+            continue;
+        }
+        DocumentPrintForm dialog;
+        dialog.addPrinter(engine->fiscalPrinter());
+        dialog.loadDocument(id);
+        dialog.exec();
+    }
 }
 
 void DocumentSearchForm::on_remove_clicked()

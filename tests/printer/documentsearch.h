@@ -15,6 +15,7 @@
 #include "pos/documentpaymentmodel.h"
 #include "pos/opendocumentmodel.h"
 #include "pos/subjectmodel.h"
+#include "printer/documentprintform.h"
 #include "printer/documentsearchform.h"
 #include "printer/fiscalclosuremodel.h"
 #include "printer/poscore.h"
@@ -41,6 +42,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>

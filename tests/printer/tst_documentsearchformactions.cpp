@@ -353,6 +353,53 @@ private slots:
         QVERIFY(pdfText(pdf).contains(QStringLiteral("Majica plava")));
     }
 
+    // With Control, print and preview open the print-choice dialog on the row the user sees; without an engine
+    // none is shown.
+    void selectPrint_data() { TestDatabase::driverRows(); }
+    void selectPrint()
+    {
+        if (!fixture.openShop())
+            return;
+        std::unique_ptr<DocumentSearchForm> form(new DocumentSearchForm);
+        QList<int> shown;
+        QList<FiscalPrinter *> printers;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&]() {
+            if (auto *dialog = qobject_cast<DocumentPrintForm *>(QApplication::activeModalWidget())) {
+                shown.append(dialog->documentId);
+                printers.append(dialog->printer);
+                dialog->reject();
+            }
+        });
+        closer.start(20);
+        QVERIFY(select(form.get(), 1));
+        LogCapture log;
+        form->selectPrint();
+        QVERIFY(log.contains(QStringLiteral("pos() model 0"), QtCriticalMsg));
+        QVERIFY(shown.isEmpty());
+
+        Shop shop;
+        QList<Output> outputs;
+        DocumentSearchForm::reportOutput = [&](LimeReport::ReportEngine *report, bool preview) {
+            outputs.append(
+                { report->reportFileName(), preview, report->dataManager()->variable(QStringLiteral("id")) });
+            return true;
+        };
+        w<QTableView>(form, "tableView")->sortByColumn(11, Qt::AscendingOrder);
+        QVERIFY(select(form.get(), 7));
+        QTest::mouseClick(w<QToolButton>(form, "print"), Qt::LeftButton, Qt::ControlModifier);
+        QTest::mouseClick(w<QToolButton>(form, "preview"), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(shown, (QList<int> { 7, 7 }));
+        QCOMPARE(printers, (QList<FiscalPrinter *> { &shop.printer, &shop.printer }));
+        QVERIFY(outputs.isEmpty());
+        // Without Control the template of the row's kind.
+        QTest::mouseClick(w<QToolButton>(form, "preview"), Qt::LeftButton);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(outputs.size(), 1);
+        QVERIFY(outputs.first().preview);
+        QCOMPARE(outputs.first().id.toInt(), 7);
+    }
+
     void multiRowDelete_data()
     {
         QTest::addColumn<QString>("driver");
