@@ -5,7 +5,8 @@
 # CRC calculator), the ticket printer panels and time-ticket tool bar, the document print dialog, the journal
 # and tax-group forms, and the
 # pages of the payment wizard, the fiscal printer service form, menu and tool bar,
-# and the partner search and edit dialogs and the payment entry form.
+# and the partner search and edit dialogs and the payment entry form, the document search window and the
+# document view form.
 # Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,7 @@ demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_s
 demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_screenshots tests/pos/pos_screenshots)
 demos+=(tests/printer/printer_service_screenshots)
 demos+=(tests/printer/printer_datecs_screenshots tests/printer/printer_subject_payment_screenshots)
+demos+=(tests/printer/printer_document_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"

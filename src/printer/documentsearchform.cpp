@@ -123,6 +123,8 @@ DocumentSearchForm::DocumentSearchForm(QWidget *parent)
 
     sortModel->setSourceModel(searchModel);
     ui->tableView->setModel(sortModel);
+    // Newest first as the statement orders them, until the user sorts by a column.
+    ui->tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     auto *totals = new DecimalNumberDelegate(this);
     totals->setDecimalPlaces(2);
     totals->setBold(false);

@@ -21,6 +21,7 @@
 #include "printer/poscore.h"
 #include "printer/subjectsearchform.h"
 #include "registry/objectmodel.h"
+#include "reportfixture.h"
 #include "scriptedprompt.h"
 #include "users/shift.h"
 #include "users/usermodel.h"
@@ -30,6 +31,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -107,6 +109,9 @@ inline bool storeDocuments()
         QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, price) VALUES "
                        "(31, 1, 1, 0, 100, 100)"),
     };
+    // The templates read the contacts as the migrated schema keeps them.
+    if (!migrateContacts())
+        return false;
     const QSqlDatabase db = Baza::instance()->threadConnection();
     if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
         && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
@@ -173,15 +178,6 @@ inline void holdControl(QWidget *widget, bool held)
         QTest::keyPress(widget, Qt::Key_Control, Qt::ControlModifier);
     else
         QTest::keyRelease(widget, Qt::Key_Control, Qt::NoModifier);
-}
-
-inline QString pdfText(const QString &pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 // The engine with a fiscal printer that answers from its own thread; receipt numbers from 500.

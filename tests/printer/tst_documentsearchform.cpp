@@ -25,6 +25,7 @@ private slots:
         QCOMPARE(w<QDateTimeEdit>(form, "dtStart")->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
         QCOMPARE(w<QDateTimeEdit>(form, "dtEnd")->dateTime(), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
         QCOMPARE(listedIds(form), (QList<int> { 3, 2, 7, 6, 1 }));
+        QCOMPARE(w<QTableView>(form, "tableView")->horizontalHeader()->sortIndicatorSection(), -1);
         QCOMPARE(w<QComboBox>(form, "type")->itemText(0), QStringLiteral("%"));
         QStringList types;
         for (int i = 1; i < w<QComboBox>(form, "type")->count(); ++i)
@@ -43,6 +44,24 @@ private slots:
         QVERIFY(cell(form, 3, 11).isNull());
         QVERIFY(qobject_cast<DecimalNumberDelegate *>(w<QTableView>(form, "tableView")->itemDelegateForColumn(11)));
         QVERIFY(w<QToolButton>(form, "markFiscal")->isHidden());
+        // Every key belongs to one button: Ctrl+P prints, Ctrl+F finds the customer, the marks have none.
+        QMap<QString, QString> keys;
+        for (QToolButton *button : form->findChildren<QToolButton *>()) {
+            const QString key = button->shortcut().toString();
+            if (key.isEmpty())
+                continue;
+            QVERIFY2(!keys.contains(key), qPrintable(key));
+            keys.insert(key, button->objectName());
+        }
+        QCOMPARE(keys,
+                 (QMap<QString, QString> { { "Esc", "cancel" },
+                                           { "Ctrl+F", "findCustomer" },
+                                           { "F3", "filter" },
+                                           { "Del", "markDeleted" },
+                                           { "Ctrl+R", "printReceipt" },
+                                           { "Ctrl+T", "printTicket" },
+                                           { "F11", "preview" },
+                                           { "Ctrl+P", "print" } }));
 
         // A document saved through the record layer lands among the others by its moment.
         Clock::setNow(QDateTime(QDate::currentDate(), QTime(11, 0)));
@@ -174,8 +193,13 @@ private slots:
                 = chosen ? SubjectModel::instance()->findOne(QStringLiteral("id"), chosen) : nullptr;
             return result;
         });
-        w<QToolButton>(form, "findCustomer")->click();
-        QCOMPARE(runs, 1);
+        // Its key, as its caption names it.
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+F")));
+        // A button's shortcut clicks it after a short animation.
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 10000);
         QVERIFY(modal);
         QCOMPARE(w<QLineEdit>(form, "customer")->text(), QStringLiteral("Ana Petrovic"));
         QCOMPARE(listedIds(form.get()), (QList<int> { 6, 1 }));
