@@ -353,6 +353,49 @@ private slots:
         QVERIFY(pdfText(pdf).contains(QStringLiteral("Majica plava")));
     }
 
+    // The database refuses every change of a document: nothing is reported as stored, the list shows the rows
+    // as they are.
+    void refusedUpdates_data() { TestDatabase::driverRows(); }
+    void refusedUpdates()
+    {
+        QFETCH(QString, driver);
+        if (!fixture.openShop())
+            return;
+        const bool sqlite = driver == QLatin1String("QSQLITE");
+        QVERIFY(TestDatabase::exec(
+            sqlite ? QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON document BEGIN SELECT RAISE(ABORT, "
+                                    "'zakljucano'); END")
+                   : QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON document FOR EACH ROW SIGNAL SQLSTATE "
+                                    "'45000' SET MESSAGE_TEXT = 'zakljucano'")));
+        PosCore engine;
+        std::unique_ptr<DocumentSearchForm> form(new DocumentSearchForm);
+        ScriptedPrompt prompt;
+        prompt.answer(QString()).answer(QString()).answer(QString());
+        LogCapture log;
+        QVERIFY(select(form.get(), 1));
+        QVERIFY(QMetaObject::invokeMethod(form.get(), "on_markFiscal_clicked"));
+        QVERIFY(documentValue(1, QStringLiteral("fiscal_id")).isNull());
+        QVERIFY(cell(form.get(), 1, 8).isNull());
+        QVERIFY(select(form.get(), 2));
+        w<QToolButton>(form, "markOK")->click();
+        QCOMPARE(documentValue(2, QStringLiteral("status")).toString(), QStringLiteral("open"));
+        QCOMPARE(cell(form.get(), 2, 7).toString(), QStringLiteral("open"));
+        QVERIFY(select(form.get(), 3));
+        QVERIFY(QMetaObject::invokeMethod(form.get(), "on_remove_clicked"));
+        QVERIFY(log.contains(QStringLiteral("Greska brisanja dokumenta id =  3"), QtCriticalMsg));
+        QCOMPARE(cell(form.get(), 3, 7).toString(), QStringLiteral("ok"));
+        QCOMPARE(prompt.asked(), 3);
+        QVERIFY(!log.contains(QStringLiteral("Obrisan dokument ")));
+
+        // A statement that fails lists nothing and says why.
+        QVERIFY(TestDatabase::exec(QStringLiteral("DROP TABLE document_item_discount")));
+        QVERIFY(TestDatabase::exec(QStringLiteral("DROP TABLE document_item")));
+        log.clear();
+        w<QToolButton>(form, "filter")->click();
+        QVERIFY(log.contains(QStringLiteral("DocumentSearchForm"), QtCriticalMsg));
+        QCOMPARE(listedIds(form.get()), QList<int>());
+    }
+
     // With Control, print and preview open the print-choice dialog on the row the user sees; without an engine
     // none is shown.
     void selectPrint_data() { TestDatabase::driverRows(); }
