@@ -1,12 +1,6 @@
 #!/usr/bin/env bash
-# Builds the demos and saves pictures of them: the shell (main window with its page stack and tool bars,
-# the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
-# and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
-# CRC calculator), the ticket printer panels and time-ticket tool bar, the document print dialog, the journal
-# and tax-group forms, and the
-# pages of the payment wizard, the fiscal printer service form, menu and tool bar,
-# the partner search and edit dialogs and the payment entry form, the stock dialogs, the size and colour
-# picker and the group picker, and the sales screen with its payments tab and compact layout.
+# Builds the demo programs listed in `demos` (one per test folder and feature: shell, devices, printers,
+# point-of-sale forms and screens) and saves pictures of their windows, one PNG per window.
 # Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +17,7 @@ demos+=(tests/printer/printer_datecs_screenshots tests/printer/printer_subject_p
 demos+=(tests/printer/printer_stock_screenshots)
 demos+=(tests/printer/printer_retail_screenshots)
 demos+=(tests/printer/printer_sync_screenshots)
+demos+=(tests/printer/printer_document_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"
