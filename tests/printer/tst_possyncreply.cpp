@@ -564,8 +564,12 @@ private slots:
         QCOMPARE(result, 0);
         QCOMPARE(changed.count(), current ? 1 : 0);
         QCOMPARE(sync.currentCard() != nullptr, current);
-        if (current)
+        if (current) {
             QCOMPARE(sync.currentCard()->name(), stored);
+            // The card equal to the local one is taken as it came, without a write.
+            QCOMPARE(sync.currentCard()->dbState() == Record::NotInDatabase,
+                     QByteArray(QTest::currentDataTag()).endsWith("equal"));
+        }
         QCOMPARE(column(QStringLiteral("SELECT name FROM card WHERE id = %1").arg(id)),
                  stored.isEmpty() ? QStringList() : QStringList { stored });
         QCOMPARE(sync.lastError(), error);
