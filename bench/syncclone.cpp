@@ -141,6 +141,8 @@ double plainStatements(double price, bool update)
 
 bool benchDriver(const QString &driver)
 {
+    // The catalogue is process-wide: the next database starts with a fresh one.
+    delete ItemModel::one;
     TestDatabase database(driver);
     if (!database.open()
         || !TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))

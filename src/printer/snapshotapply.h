@@ -48,21 +48,29 @@ public:
     int apply(const QJsonArray &array, const QString &compareText, const QString &saveText, Build build = records,
               Adopt adopt = Adopt())
     {
-        Map held;
         int before = 0;
         QString name;
+        QList<int> ids;
         runOnThreadOf(m_model, [&] {
             before = m_model->rows.size();
             name = m_model->objectName();
-            for (auto it = m_model->idMap.cbegin(); it != m_model->idMap.cend(); ++it) {
-                if (!it.value())
-                    continue;
-                T *copy = new T(*static_cast<T *>(it.value()));
-                // Ours alone: no table ever deletes a copy.
-                copy->registerObserver(&held);
-                held.insert(it.key(), copy);
-            }
+            ids = m_model->idMap.keys();
         });
+        // Copied in short steps, so that the model's thread keeps serving its timers and views.
+        Map held;
+        for (int first = 0; first < ids.size(); first += step) {
+            runOnThreadOf(m_model, [&] {
+                for (int i = first; i < qMin(first + step, ids.size()); ++i) {
+                    Record *row = m_model->idMap.value(ids.at(i));
+                    if (!row)
+                        continue;
+                    T *copy = new T(*static_cast<T *>(row));
+                    // Ours alone: no table ever deletes a copy.
+                    copy->registerObserver(&held);
+                    held.insert(ids.at(i), copy);
+                }
+            });
+        }
 
         m_monitor->startJob(compareText.arg(before).arg(array.size()), 1);
         Shadow shadow;
@@ -78,14 +86,35 @@ public:
         const int errors = shadow.dbSaveErrorCount();
         shadow.jobMonitor = nullptr;
 
+        // One reset swaps the rows; the replaced ones are kept by this job until released below.
+        QList<Record *> replaced;
+        int hold = 0;
         runOnThreadOf(m_model, [&] {
+            replaced = m_model->rows;
+            for (Record *row : qAsConst(replaced))
+                row->registerObserver(&hold);
             if (adopt)
                 adopt(snapshot);
             else
                 m_model->setMap(snapshot);
-            // The model holds the new rows now; the shadow lets go of them here, on the model's thread.
-            shadow.clear();
         });
+        // The model holds the new rows now: the shadow lets go of them, and the replaced rows are released (and
+        // deleted where nobody else holds them), in short steps on the model's thread.
+        const QList<Record *> taken = shadow.rows;
+        for (int first = 0; first < taken.size(); first += step) {
+            runOnThreadOf(m_model, [&] {
+                for (int i = first; i < qMin(first + step, taken.size()); ++i)
+                    taken.at(i)->unregisterObserver(&shadow);
+            });
+        }
+        shadow.rows.clear();
+        shadow.idMap.clear();
+        for (int first = 0; first < replaced.size(); first += step) {
+            runOnThreadOf(m_model, [&] {
+                for (int i = first; i < qMin(first + step, replaced.size()); ++i)
+                    releaseShared(replaced.at(i), &hold);
+            });
+        }
         qDeleteAll(held);
         return errors;
     }
@@ -97,6 +126,9 @@ private:
         int columnCount(const QModelIndex & = QModelIndex()) const override { return 0; }
         QVariant data(const QModelIndex &, int = Qt::DisplayRole) const override { return QVariant(); }
     };
+
+    // Rows handled in one step on the model's thread.
+    static constexpr int step = 2000;
 
     SyncTableTemplate<T> *m_model;
     JobMonitor *m_monitor;
