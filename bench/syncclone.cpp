@@ -1,7 +1,8 @@
 // Applies a full-pull reply of 10 000 items and 10 000 stock rows through a pool job, as the synchronising engine
 // does, while a 10 ms timer on the main thread records its longest gap; then writes the same rows with plain
 // prepared statements in one transaction. First into empty tables (inserts), then with every price and quantity
-// changed (updates). SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server.
+// changed (updates). SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server. Debug lines are off, as
+// the plain statements write none; KASA_BENCH_DEBUG=1 keeps them (a line per written row).
 #include "pos/itemmodel.h"
 #include "pos/itemstockmodel.h"
 #include "printer/fiscalprinter.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSqlError>
 #include <QThreadPool>
 #include <QTimer>
@@ -184,6 +186,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("KASA_BENCH_DEBUG"))
+        QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=false"));
     bool ok = benchDriver(QStringLiteral("QSQLITE"));
     if (TestDatabase::mysqlEnabled())
         ok = benchDriver(QStringLiteral("QMYSQL")) && ok;
