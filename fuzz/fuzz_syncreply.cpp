@@ -1,5 +1,5 @@
 // Synchronisation replies: any bytes, as the reply to any command, are applied without a crash; the result
-// counts failures and is never below 0, a reply that is not a JSON object applies nothing, and no
+// counts failures, a reply that is not a JSON object gives -1 and applies nothing, and no
 // confirmation makes up a pending entry.
 #include "database/baza.h"
 #include "harness.h"
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool object = QJsonDocument::fromJson(input).isObject();
     for (const char *command : { "push", "pull", "clone", "checkout" }) {
         const int result = sync->simulateResponse(input, QString::fromLatin1(command));
-        require(result >= 0, "a negative failure count");
-        require(object || result == 0, "a reply that is no object applied");
+        // -1 only for a reply that is no JSON object, which applies nothing.
+        require(object ? result >= 0 : result == -1, "a failure count that does not fit the reply");
         require(sync->pendingShiftIds().isEmpty() && sync->pendingDocumentIds().isEmpty(),
                 "a pending entry made up by a reply");
         require(sync->autoPrintId() == 0, "a print made up by a reply");

@@ -106,6 +106,14 @@ void ItemStockModel::update(QJsonArray array)
     updateMap(map);
 }
 
+void ItemStockModel::setRows(QMap<int, Record *> map)
+{
+    m_itemIndex.clear();
+    for (Record *row : qAsConst(map))
+        indexRow(static_cast<ItemStock *>(row));
+    setMap(map);
+}
+
 void ItemStockModel::setStockList(QList<ItemStock *> lst)
 {
     if (handedToOwnThread([this, lst] { setStockList(lst); }))

@@ -45,6 +45,9 @@ public slots:
     // Merges the server's rows as the store's and queues their writes for dbSaveErrorCount. Called from another
     // thread it runs on the model's own thread and returns when done.
     void update(QJsonArray array);
+    // Takes the rows (compared and written elsewhere) in one reset, indexed by item; the rows they replace are
+    // released. Runs on the model's thread.
+    void setRows(QMap<int, Record *> map);
     void setStockId(int stockId);
 
 private:

@@ -522,7 +522,8 @@ int PosSync::sync(QJsonObject request)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     qCDebug(lcPrinter).noquote() << objectName() << "JSON parse result:\r\n" << parseError.errorString();
-    if (document.isNull()) {
+    // A top level that is not an object (an array, a bare value) is no reply either.
+    if (!document.isObject()) {
         setLastError(tr("Primljeni dokument nije json "));
         qCDebug(lcPrinter) << objectName() << "Json dokument\r\n" << data;
         return -1;
@@ -571,30 +572,23 @@ int PosSync::readResponse(QJsonObject jo, QString command)
     if (jo.contains(QStringLiteral("message")))
         qCWarning(lcPrinter) << objectName() << jo.value(QStringLiteral("message")).toString();
 
-    // A refusal of a record counts, so that a sender never takes it for stored.
-    auto refused = [&](const QString &key) {
-        const QJsonObject member = jo.value(key).toObject();
-        if (!member.contains(QStringLiteral("error")))
-            return 0;
-        setLastError(member.value(QStringLiteral("error")).toObject().value(QStringLiteral("text")).toString());
-        return 1;
-    };
+    if (jo.contains(QStringLiteral("store")))
+        applyStore(jo.value(QStringLiteral("store")).toObject());
+
     int result = 0;
-    if (command == QLatin1String("push")) {
-        result += refused(QStringLiteral("subject"));
-        result += refused(QStringLiteral("item_barcode"));
+    if (command == QLatin1String("clone")) {
+        result = applyClone(jo);
+    } else if (command == QLatin1String("push")) {
+        if (jo.contains(QStringLiteral("subject")))
+            result += applyPushedSubject(jo.value(QStringLiteral("subject")).toObject());
+        if (jo.contains(QStringLiteral("item_barcode")))
+            result += applyPushedBarcode(jo.value(QStringLiteral("item_barcode")).toObject());
         if (jo.contains(QStringLiteral("shift")))
             result += applyShiftConfirmations(jo.value(QStringLiteral("shift")).toArray());
         if (jo.contains(QStringLiteral("document")))
             result += applyDocumentConfirmations(jo.value(QStringLiteral("document")).toArray());
     } else if (command == QLatin1String("pull")) {
-        const QJsonObject card = jo.value(QStringLiteral("card")).toObject();
-        if (card.contains(QStringLiteral("error"))) {
-            setLastError(
-                tr("Greska citanja kartice: %1")
-                    .arg(card.value(QStringLiteral("error")).toObject().value(QStringLiteral("text")).toString()));
-            result = 1;
-        }
+        result = applyPull(jo);
     }
     return result;
 }
@@ -723,12 +717,6 @@ bool PosSync::checkoutDiscountJob(Discount *discount)
     return result == 0;
 }
 
-void PosSync::loadDocumentFromJson(QJsonObject e, bool localPrices)
-{
-    // Pulled documents are applied by the reply handling, which is not wired yet.
-    qCDebug(lcPrinter) << objectName() << "Ucitavanje dokumenta iz json-a nije podeseno" << e.keys() << localPrices;
-}
-
 void PosSync::loadDocumentFromJson(QJsonObject e)
 {
     loadDocumentFromJson(e, false);
@@ -736,7 +724,12 @@ void PosSync::loadDocumentFromJson(QJsonObject e)
 
 int PosSync::simulateResponse(QByteArray data, QString command)
 {
-    return readResponse(QJsonDocument::fromJson(data).object(), command);
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isObject()) {
+        setLastError(tr("Primljeni dokument nije json "));
+        return -1;
+    }
+    return readResponse(document.object(), command);
 }
 
 void PosSync::timepull(int from, int to)

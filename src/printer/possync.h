@@ -115,6 +115,16 @@ private:
     void fileDocument(Document *document);
     int applyShiftConfirmations(const QJsonArray &confirmations);
     int applyDocumentConfirmations(const QJsonArray &confirmations);
+    // Parts of a reply (possyncreply.cpp).
+    void applyStore(const QJsonObject &store);
+    int applyClone(const QJsonObject &jo);
+    int applyPushedSubject(const QJsonObject &subject);
+    int applyPushedBarcode(const QJsonObject &barcode);
+    int applyPull(const QJsonObject &jo);
+    void applyPulledStock(const QJsonArray &rows);
+    void applyPulledCard(const QJsonObject &object);
+    // The text of the reply member's error object.
+    static QString errorText(const QJsonObject &object);
 
     mutable QMutex m_urlLock;
     QString m_url;
