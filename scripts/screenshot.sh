@@ -4,8 +4,9 @@
 # and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
 # CRC calculator), the ticket printer panels and time-ticket tool bar, the journal and tax-group forms, and the
 # pages of the payment wizard, the fiscal printer service form, menu and tool bar,
-# the partner search and edit dialogs and the payment entry form, and the sales screen with its payments tab
-# and compact layout.
+# the partner search and edit dialogs and the payment entry form,
+# the sales screen with its payments tab and compact layout,
+# and the stock dialogs, the size and colour picker and the group picker.
 # Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,7 @@ demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_scre
 demos+=(tests/printer/printer_service_screenshots)
 demos+=(tests/printer/printer_datecs_screenshots tests/printer/printer_subject_payment_screenshots)
 demos+=(tests/printer/printer_retail_screenshots)
+demos+=(tests/printer/printer_stock_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"

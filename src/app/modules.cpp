@@ -53,6 +53,7 @@
 #include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
+#include "printer/collectionpickerform.h"
 #include "printer/datecs.h"
 #include "printer/datetickettoolbar.h"
 #include "printer/epson.h"
@@ -149,4 +150,10 @@ void Raspberry::registerObjects()
 void Multimedia::registerObjects()
 {
     registerAll({ &SoundEffect::staticMetaObject });
+}
+
+void Pos::registerObjects()
+{
+    // The touch picker of items by group.
+    registerAll({ &CollectionPickerForm::staticMetaObject });
 }
