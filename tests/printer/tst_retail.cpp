@@ -648,6 +648,23 @@ private slots:
         QCOMPARE(sale->items->at(2)->itemStockId(), 0);
         QVERIFY(log.contains(QStringLiteral("Otkazan izbor boje/velicine")));
         QCOMPARE(count(QStringLiteral("document_item")), 3);
+
+        // Accepted: the line takes the chosen row with its size and colour.
+        disconnect(&closer, nullptr, this, nullptr);
+        connect(&closer, &QTimer::timeout, this, [&dialogs] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->accept();
+            }
+        });
+        screen.searchItem(QStringLiteral("513"));
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(sale->items->rowCount(), 4);
+        const DocumentItem *chosen = sale->items->at(3);
+        // Which row the picker offers first is the database's order.
+        const QMap<int, QString> rows { { 1, "S crvena" }, { 2, "M crvena" }, { 3, "L plava" } };
+        QVERIFY(rows.contains(chosen->itemStockId()));
+        QCOMPARE(chosen->size() + QLatin1Char(' ') + chosen->color(), rows.value(chosen->itemStockId()));
     }
 
     // F3: the browser's item joins the sale with the quantity typed before "*".
