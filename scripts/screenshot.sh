@@ -5,7 +5,7 @@
 # CRC calculator), the ticket printer panels and time-ticket tool bar, the journal and tax-group forms, and the
 # pages of the payment wizard, the fiscal printer service form, menu and tool bar,
 # the partner search and edit dialogs and the payment entry form, the stock dialogs, the size and colour
-# picker and the group picker, and the sales screen with its payments tab and compact layout.
+# picker and the group picker, the sales screen with its payments tab and compact layout, the item browser.
 # Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
