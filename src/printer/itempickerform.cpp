@@ -145,7 +145,7 @@ PickerButton *ItemPickerForm::createButton(QString title)
     button->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     button->setWordWrap(true);
     button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    button->setMinimumSize(m_buttonWidth, m_buttonHeight);
+    button->setButtonMinimum(QSize(m_buttonWidth, m_buttonHeight));
     button->setMaximumWidth(m_buttonWidth);
     button->setTextFormat(Qt::RichText);
     button->setText(title);

@@ -10,10 +10,17 @@ class PickerButton : public QLabel
 public:
     explicit PickerButton(QWidget *parent = nullptr);
 
+    // The least size of the button; kept when a style sheet asks for less.
+    void setButtonMinimum(const QSize &size);
+
 signals:
     void clicked();
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QSize m_minimum;
 };
