@@ -5,7 +5,8 @@
 # CRC calculator), the ticket printer panels and time-ticket tool bar, the journal and tax-group forms, and the
 # pages of the payment wizard, the fiscal printer service form, menu and tool bar,
 # the partner search and edit dialogs and the payment entry form, the stock dialogs, the size and colour
-# picker and the group picker, the sales screen with its payments tab and compact layout, the item browser.
+# picker and the group picker, the sales screen with its payments tab and compact layout, the item browser,
+# the item entry panel and the touch item picker.
 # Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,7 @@ demos+=(tests/printer/printer_datecs_screenshots tests/printer/printer_subject_p
 demos+=(tests/printer/printer_stock_screenshots)
 demos+=(tests/printer/printer_retail_screenshots)
 demos+=(tests/printer/printer_sync_screenshots)
+demos+=(tests/printer/printer_entry_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"
