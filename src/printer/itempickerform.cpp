@@ -202,6 +202,8 @@ void ItemPickerForm::loadCollections(int id)
 {
     clearItems();
     clearCollections();
+    // The item grid is empty now: the next touch of any group, the last one too, shows its items.
+    m_groupId = 0;
     const int build = m_groupBuild;
     PickerButton *home = createButton(QStringLiteral("<img src=':/RES/home.png'><br/>Home"));
     connect(home, &PickerButton::clicked, this, qOverload<>(&ItemPickerForm::loadCollections));

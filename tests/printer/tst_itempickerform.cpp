@@ -1,6 +1,7 @@
 #include "../pos/catalogue.h"
 #include "../pos/documentlists.h"
 #include "pos/cardmodel.h"
+#include "pos/collection.h"
 #include "pos/collectiongraphmodel.h"
 #include "pos/collectionitemmodel.h"
 #include "pos/collectionmodel.h"
@@ -260,9 +261,22 @@ private slots:
         QVERIFY(picker.groupButtons.first() != home);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(grid(picker, "groupsGrid")->count(), 4);
+        // The group chosen before the rebuild shows its items again at the first touch.
+        QCOMPARE(picker.currentGroupId(), 0);
+        QTest::mousePress(buttonNamed(picker.groupButtons, QStringLiteral("Majice")), Qt::LeftButton);
+        QCOMPARE(picker.itemButtons.size(), 2);
         QTest::mouseClick(picker.groupButtons.first(), Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(grid(picker, "groupsGrid")->count(), 4);
+    }
+
+    void withoutEngine()
+    {
+        QVERIFY(!PosCore::instance());
+        ItemPickerForm picker;
+        QCOMPARE(picker.groupButtons.size(), 1 + Collection::instance()->children.size());
+        picker.loadCollection(1);
+        QVERIFY(picker.itemButtons.isEmpty());
     }
 
     // A rebuild asked for while the grid grows replaces it; the first build adds nothing more.

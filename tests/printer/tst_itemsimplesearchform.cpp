@@ -509,6 +509,38 @@ private slots:
         screen.addReceiptItem(nullptr);
     }
 
+    // The line handed over while the database refuses the save stays in the sale and is stored by the next save.
+    void handOverOnALostLink_data() { TestDatabase::driverRows(); }
+    void handOverOnALostLink()
+    {
+        if (!openShop())
+            return;
+        Retail screen;
+        ItemSimpleSearchForm panel;
+        QVERIFY(QObject::connect(&panel, SIGNAL(itemSelected(ReceiptItem *)), &screen,
+                                 SLOT(addReceiptItem(ReceiptItem *))));
+        Document *sale = screen.document();
+        child<QRadioButton>(panel, "radioButton_2")->setChecked(true);
+        panel.searchByField(QStringLiteral("code"), QStringLiteral("507"));
+        child<QLineEdit>(panel, "kolicinaLineEdit")->setText(QStringLiteral("2"));
+        const bool server = database->driver() == QLatin1String("QMYSQL");
+        if (server) {
+            const QString connectionId = TestDatabase::value(QStringLiteral("SELECT CONNECTION_ID()")).toString();
+            QVERIFY(TestDatabase::rootExec(QStringLiteral("KILL CONNECTION %1").arg(connectionId)));
+        } else {
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = ON")));
+        }
+        QTest::mouseClick(child<QPushButton>(panel, "itemAdd"), Qt::LeftButton);
+        if (!server) {
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = OFF")));
+            QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM document_item")).toInt(), 0);
+        }
+        QCOMPARE(quantityOf(sale, 7), 2.0);
+        screen.saveDocument();
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM document_item")).toInt(), 1);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT quantity FROM document_item")).toDouble(), 2.0);
+    }
+
     // After the migration the rows wire the catalogue item to addItem(Item*): the sale gets it once and the
     // panel's line, which nobody takes, goes with the panel's own cleanup.
     void migratedWiring_data() { TestDatabase::driverRows(); }
