@@ -363,6 +363,32 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("ItemSimpleSearchForm Potrebno je prvo odabrati artikal"), QtWarningMsg));
     }
 
+    // A repaint leaves the price being typed alone; without the focus it writes the line's price.
+    void priceFocus_data() { TestDatabase::driverRows(); }
+    void priceFocus()
+    {
+        if (!openShop())
+            return;
+        ItemSimpleSearchForm panel;
+        panel.setPriceEditable(true);
+        child<QRadioButton>(panel, "radioButton_2")->setChecked(true);
+        panel.show();
+        QApplication::setActiveWindow(&panel);
+        QVERIFY(QTest::qWaitForWindowActive(&panel, 10000));
+        panel.searchByField(QStringLiteral("code"), QStringLiteral("507"));
+        auto *price = child<QLineEdit>(panel, "cijenaLineEdit");
+        price->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(price->hasFocus(), 10000);
+        price->setText(QStringLiteral("1."));
+        child<QLineEdit>(panel, "kolicinaLineEdit")->setText(QStringLiteral("2"));
+        QCOMPARE(price->text(), QStringLiteral("1."));
+        QCOMPARE(child<QLineEdit>(panel, "ukupnoLineEdit")->text(), QStringLiteral("2.00"));
+        child<QLineEdit>(panel, "code")->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(!price->hasFocus(), 10000);
+        panel.itemChanged();
+        QCOMPARE(price->text(), QStringLiteral("1.00"));
+    }
+
     // Tickets read on a frozen clock, with automatic adding off: the line waits in the panel.
     void tickets_data()
     {
