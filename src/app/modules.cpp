@@ -60,12 +60,14 @@
 #include "printer/fidelioimport.h"
 #include "printer/fiscalprinterform.h"
 #include "printer/fiscalprintermenu.h"
+#include "printer/itempickerform.h"
+#include "printer/itemsimplesearchform.h"
 #include "printer/microsimport.h"
 #include "printer/pointofsale.h"
 #include "printer/poscore.h"
-#include "printer/retail.h"
 #include "printer/possync.h"
 #include "printer/possyncmenu.h"
+#include "printer/retail.h"
 #include "printer/ticketprinter.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
@@ -129,6 +131,8 @@ void Core::registerObjects()
     registerAll({ &Retail::staticMetaObject });
     // Point-of-sale engine synchronised with its server, and its menu.
     registerAll({ &PosSync::staticMetaObject, &PosSyncMenu::staticMetaObject });
+    // The item entry panel and the touch item picker.
+    registerAll({ &ItemSimpleSearchForm::staticMetaObject, &ItemPickerForm::staticMetaObject });
 }
 
 void Lime::registerObjects()

@@ -24,6 +24,7 @@
 #include "pos/sizecolorform.h"
 #include "poscore.h"
 #include "printerlog.h"
+#include "receiptitem.h"
 #include "ui_retail.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@
 #include <QWidgetAction>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -1078,3 +1080,40 @@ void Retail::completeQuickSale()
 }
 
 void Retail::on_printDocument_clicked() { }
+
+void Retail::addReceiptItem(ReceiptItem *line)
+{
+    const std::unique_ptr<ReceiptItem> owned(line);
+    if (!line || refuseReadOnly())
+        return;
+    ui->documentTab->setCurrentWidget(ui->basket);
+    // A lookup that found nothing hands over an empty line.
+    if (line->itemId == 0) {
+        qCWarning(lcPrinter) << objectName() << "Stavka bez artikla nije dodata" << line->name();
+        return;
+    }
+    auto *item = static_cast<Item *>(ItemModel::instance()->idMap.value(int(line->itemId)));
+    if (!item) {
+        qCCritical(lcPrinter) << objectName() << "Pozvana funkcija dodaj NULL artikal" << line->itemId;
+        return;
+    }
+    if (!isEnabled()) {
+        qCCritical(lcPrinter) << objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
+        return;
+    }
+    const double price = line->price();
+    if (price < -0.001) {
+        qCCritical(lcPrinter) << objectName() << "Nije dozvoljena negativna cijena artikla" << price << item->name();
+        return;
+    }
+    if (price < 0.001 && !m_printFreeItem) {
+        qCCritical(lcPrinter) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
+        return;
+    }
+    auto *row = new DocumentItem();
+    row->setItemId(item->id());
+    row->setQuantity(line->quantity());
+    row->setPrice(price);
+    addDocumentItem(row);
+    ui->searchStringMessage->clear();
+}

@@ -133,6 +133,10 @@ public slots:
     // The end of a quick sale ("+"): the rest in cash, then the closing command.
     void completeQuickSale();
 
+    // The item entry panel's hand-over: takes the line (deleted here), refused as addItem refuses, and adds its
+    // item, quantity and price to the document.
+    void addReceiptItem(ReceiptItem *line);
+
     // Commands of the line list's actions; filled by the line editing.
     void showRemoteStock();
     void selectSizeColorStock();
