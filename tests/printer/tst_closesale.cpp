@@ -12,6 +12,7 @@
 #include "printer/fiscalclosuremodel.h"
 #include "printer/fiscalprinter.h"
 #include "printer/poscore.h"
+#include "reportfixture.h"
 #include "users/shift.h"
 #include "users/usermodel.h"
 
@@ -263,6 +264,8 @@ private slots:
         QFETCH(bool, printed);
         if (!openShop(10, -1, report))
             return;
+        // The invoice template reads the contact table of the migrated schema.
+        QVERIFY(migrateContacts());
         PosCore engine;
         engine.setStoreId(QStringLiteral("5"));
         Document *sale = newSale(engine, { line(1, 1, 1) });
