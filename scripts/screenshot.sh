@@ -2,7 +2,8 @@
 # Builds the demos and saves pictures of them: the shell (main window with its page stack and tool bars,
 # the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
 # and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
-# CRC calculator), the ticket printer panels and time-ticket tool bar, the journal and tax-group forms, and the
+# CRC calculator), the ticket printer panels and time-ticket tool bar, the document print dialog, the journal
+# and tax-group forms, and the
 # pages of the payment wizard, the fiscal printer service form, menu and tool bar,
 # the partner search and edit dialogs and the payment entry form, the stock dialogs, the size and colour
 # picker and the group picker, the sales screen with its payments tab and compact layout, the item browser.

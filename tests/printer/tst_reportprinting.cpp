@@ -12,6 +12,7 @@
 #include "printer/fiscalclosuremodel.h"
 #include "printer/fiscalprinter.h"
 #include "printer/poscore.h"
+#include "reportfixture.h"
 #include "users/shift.h"
 #include "users/shiftusermodel.h"
 #include "users/usermodel.h"
@@ -36,6 +37,8 @@ namespace {
 // no template; 8 open.
 bool storeDocuments()
 {
+    if (!migrateContacts())
+        return false;
     const QStringList statements = {
         QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21), (2, 'PDV 7', 7)"),
         QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES (1, 'A1', 'Majica', 3, 1)"),
@@ -67,15 +70,6 @@ void resetTables()
     delete FiscalClosureModel::one;
     delete Shift::one;
     Shift::one = nullptr;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 template<typename View> QList<View *> windowsOn(const QAbstractItemModel *model)
