@@ -6,7 +6,7 @@
 # and tax-group forms, and the
 # pages of the payment wizard, the fiscal printer service form, menu and tool bar,
 # the partner search and edit dialogs and the payment entry form, the stock dialogs, the size and colour
-# picker and the group picker, the sales screen with its payments tab and compact layout, the item browser.
+# picker and the group picker, the sales screen with its payments tab, compact layout and open documents, the item browser.
 # Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +22,7 @@ demos+=(tests/printer/printer_service_screenshots)
 demos+=(tests/printer/printer_datecs_screenshots tests/printer/printer_subject_payment_screenshots)
 demos+=(tests/printer/printer_stock_screenshots)
 demos+=(tests/printer/printer_retail_screenshots)
+demos+=(tests/printer/printer_retail_open_screenshots)
 demos+=(tests/printer/printer_sync_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
