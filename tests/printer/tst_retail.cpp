@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -659,6 +660,23 @@ private slots:
         QCOMPARE(sale->items->at(2)->itemStockId(), 0);
         QVERIFY(log.contains(QStringLiteral("Otkazan izbor boje/velicine")));
         QCOMPARE(count(QStringLiteral("document_item")), 3);
+
+        // Accepted: the line takes the chosen row with its size and colour.
+        disconnect(&closer, nullptr, this, nullptr);
+        connect(&closer, &QTimer::timeout, this, [&dialogs] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->accept();
+            }
+        });
+        screen.searchItem(QStringLiteral("513"));
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(sale->items->rowCount(), 4);
+        const DocumentItem *chosen = sale->items->at(3);
+        // Which row the picker offers first is the database's order.
+        const QMap<int, QString> rows { { 1, "S crvena" }, { 2, "M crvena" }, { 3, "L plava" } };
+        QVERIFY(rows.contains(chosen->itemStockId()));
+        QCOMPARE(chosen->size() + QLatin1Char(' ') + chosen->color(), rows.value(chosen->itemStockId()));
     }
 
     // F3: the browser's item joins the sale with the quantity typed before "*".
@@ -698,6 +716,35 @@ private slots:
         child<QRadioButton>(screen, "searchAll")->click();
         QCOMPARE(screen.searchType(), QStringLiteral("111"));
         QCOMPARE(changed.count(), 3);
+    }
+
+    // Rows are sized to their contents as they come on screen: the last ones at once, the others when scrolled to.
+    void rowHeights_data() { TestDatabase::driverRows(); }
+    void rowHeights()
+    {
+        if (!openShop())
+            return;
+        Document *sale = engine->document();
+        const QString longName
+            = QStringLiteral("Vrlo dugacak naziv artikla koji se prelama u vise redova ").repeated(4);
+        for (int i = 0; i < 60; ++i) {
+            DocumentItem *item = line(1, 1, 2.5);
+            item->setDescription(i == 0 || i == 59 ? longName : QStringLiteral("Voda"));
+            sale->items->add(item);
+        }
+        Retail screen;
+        screen.resize(480, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.repaintDocument();
+        auto *table = child<QTableView>(screen, "itemsTable");
+        const int plain = table->verticalHeader()->defaultSectionSize();
+        const int tall = table->rowHeight(59);
+        QVERIFY2(tall > plain, qPrintable(QString::number(tall)));
+        QCOMPARE(table->rowHeight(0), plain);
+        table->scrollToTop();
+        // The same text as the last row: the same height.
+        QCOMPARE(table->rowHeight(0), tall);
     }
 
     void tabs()
