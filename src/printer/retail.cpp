@@ -1,11 +1,19 @@
 #include "retail.h"
 
+#include "core/prompt.h"
+#include "database/baza.h"
+#include "database/sqlquery.h"
 #include "database/subject.h"
+#include "documentprintform.h"
 #include "fiscalprinter.h"
+#include "fpreceipt.h"
 #include "gui/activeicon.h"
+#include "gui/numpadform.h"
 #include "gui/progressspinboxdelegate.h"
 #include "gui/soundeffect.h"
 #include "itembarcodeform.h"
+#include "itemstockform.h"
+#include "pos/adddiscountform.h"
 #include "pos/deliverytype.h"
 #include "pos/document.h"
 #include "pos/documentitem.h"
@@ -21,13 +29,18 @@
 #include "pos/itemstock.h"
 #include "pos/itemstockmodel.h"
 #include "pos/opendocumentmodel.h"
+#include "pos/remotestockmodel.h"
 #include "pos/sizecolorform.h"
 #include "poscore.h"
 #include "printerlog.h"
 #include "receiptitem.h"
+#include "subjectsearchform.h"
 #include "ui_retail.h"
+#include "users/korisnik.h"
+#include "users/prijava.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGestureEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -35,10 +48,13 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QScroller>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QTapAndHoldGesture>
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -223,6 +239,8 @@ Retail::Retail(QWidget *parent)
         ui->documentTab->setCurrentWidget(ui->basket);
         saveDocument();
     });
+
+    changeUser();
 
     PosCore *engine = pos();
     if (!engine) {
@@ -538,8 +556,10 @@ void Retail::repaintNote()
 {
     if (!m_document)
         return;
+    m_fillingNote = true;
     ui->noteText->setPlainText(m_document->note());
     ui->description->setText(m_document->description());
+    m_fillingNote = false;
 }
 
 void Retail::repaintLocation()
@@ -741,20 +761,6 @@ void Retail::selectLastItem()
     if (rows > 0)
         ui->itemsTable->selectRow(rows - 1);
 }
-
-void Retail::showRemoteStock() { }
-
-void Retail::selectSizeColorStock() { }
-
-void Retail::selectDiscount() { }
-
-void Retail::editQuantity() { }
-
-void Retail::deleteItem() { }
-
-void Retail::selectAllItems() { }
-
-void Retail::editBarcode() { }
 
 bool Retail::refuseReadOnly()
 {
@@ -1079,8 +1085,6 @@ void Retail::completeQuickSale()
     on_printDocument_clicked();
 }
 
-void Retail::on_printDocument_clicked() { }
-
 void Retail::addReceiptItem(ReceiptItem *line)
 {
     const std::unique_ptr<ReceiptItem> owned(line);
@@ -1116,4 +1120,470 @@ void Retail::addReceiptItem(ReceiptItem *line)
     row->setPrice(price);
     addDocumentItem(row);
     ui->searchStringMessage->clear();
+}
+
+// Closing and printing, the document commands and the shift check.
+
+bool Retail::confirm(const QString &question, const QString &button)
+{
+    Prompt::Question ask;
+    ask.kind = Prompt::Confirm;
+    ask.title = objectName();
+    ask.label = question;
+    ask.okText = button;
+    ask.cancelText = QStringLiteral("Odustani");
+    return Prompt::ask(ask).accepted;
+}
+
+void Retail::on_printDocument_clicked()
+{
+    if (!pos() || !m_document)
+        return;
+    if (m_userConfirm && !confirm(QStringLiteral("Da li zelite da zakljucite dokument?"), QStringLiteral("Zaključi")))
+        return;
+    saveDocument();
+    on_type_currentIndexChanged(ui->type->currentIndex());
+    if (pos()->receipt() && pos()->receipt()->isQueued()) {
+        qCDebug(lcPrinter) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (queued)";
+        return;
+    }
+    if (!m_closing.tryLock()) {
+        qCDebug(lcPrinter) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (mutex)";
+        return;
+    }
+    qCInfo(lcPrinter) << objectName() << "Zaključi i odštampaj " << (m_document ? m_document->id() : 0);
+    if (!saveDocument()) {
+        qCCritical(lcPrinter) << "Dokument nije sačuvan, provjerite poruke";
+    } else if (!pos()->document() || pos()->document()->items->rowCount() == 0) {
+        qCCritical(lcPrinter) << "Dokument bez stavki se ne moze zakljuciti";
+    } else {
+        pos()->completeCurrentDocument();
+        defaultFocus();
+    }
+    if (m_document)
+        repaintDocument();
+    m_closing.unlock();
+    qCDebug(lcPrinter) << objectName() << "Zakljuci i odstampaj... mutex unlocked";
+}
+
+void Retail::on_setCash_clicked()
+{
+    ui->documentTab->setCurrentIndex(1);
+    ui->paymentsForm->setFirstCash();
+}
+
+void Retail::on_setDebit_clicked()
+{
+    ui->documentTab->setCurrentIndex(1);
+    ui->paymentsForm->setFirstDebit();
+}
+
+void Retail::on_setVirman_clicked()
+{
+    ui->documentTab->setCurrentIndex(1);
+    ui->paymentsForm->setFirstVirman();
+}
+
+void Retail::on_type_currentIndexChanged(int index)
+{
+    if (!m_document)
+        return;
+    DocumentTypeModel *types = DocumentTypeModel::instance();
+    DocumentType *type = index >= 0 && index < types->rowCount() ? types->at(index) : nullptr;
+    // Showing a closed document moves the selection to its own type: nothing to refuse.
+    if (m_document->readOnly() && (!type || type->id() == m_document->typeId()))
+        return;
+    if (m_readOnly) {
+        qCCritical(lcPrinter) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id()
+                              << (m_document->readOnly() ? "true" : "false");
+        return;
+    }
+    if (!type)
+        return;
+    // Taking a type again would replace the cashier's note with the type's own.
+    if (type->id() != m_document->typeId())
+        m_document->setTypeId(type->id());
+    saveDocument();
+}
+
+void Retail::on_customerSearch_clicked()
+{
+    if (refuseReadOnly() || !m_document)
+        return;
+    SubjectSearchForm form;
+    form.setStyleSheet(styleSheet());
+    form.setModal(true);
+    if (form.exec() == QDialog::Accepted) {
+        Subject *subject = form.selectedSubject;
+        if (!subject) {
+            qCDebug(lcPrinter) << objectName() << "Poništen klijent";
+            m_document->setCustomerId(0);
+        } else if (subject->value(QStringLiteral("status")).toString().contains(QLatin1Char('B'))) {
+            qCCritical(lcPrinter).noquote()
+                << subject->name() + QStringLiteral(" nema odobrenu prodaju, klijent nije izmijenjen");
+        } else {
+            qCDebug(lcPrinter) << objectName() << "Odabran klijent " << subject->id() << subject->name();
+            m_document->setCustomerId(subject->id());
+        }
+    }
+    saveDocument();
+}
+
+bool Retail::refuseClosedNote()
+{
+    if (!m_readOnly)
+        return false;
+    refuseReadOnly();
+    repaintNote();
+    return true;
+}
+
+void Retail::on_description_textChanged(const QString &text)
+{
+    if (m_fillingNote || !m_document || refuseClosedNote())
+        return;
+    m_document->setDescription(text);
+}
+
+void Retail::on_noteText_textChanged()
+{
+    if (m_fillingNote || !m_document || refuseClosedNote())
+        return;
+    m_document->setNote(ui->noteText->toPlainText());
+}
+
+void Retail::saveNote()
+{
+    if (!m_document || refuseClosedNote())
+        return;
+    m_document->setNote(ui->noteText->toPlainText());
+    m_document->setDescription(ui->description->text());
+    saveDocument();
+}
+
+void Retail::on_save_clicked()
+{
+    saveDocument();
+}
+
+void Retail::on_insert_clicked()
+{
+    if (!pos())
+        return;
+    saveDocument();
+    qCDebug(lcPrinter) << objectName() << "Korisnik kreira novi dokument";
+    pos()->openDocumentModel->newDocument();
+}
+
+void Retail::on_clear_clicked()
+{
+    if (refuseReadOnly() || !m_document)
+        return;
+    if (m_userConfirm && !confirm(QStringLiteral("Da li zelite da poništite dokument?"), QStringLiteral("Poništi")))
+        return;
+    qCDebug(lcPrinter) << objectName() << "Korisnik poništio dokument";
+    ui->searchString->clear();
+    m_document->clear();
+    saveDocument();
+    defaultFocus();
+}
+
+void Retail::on_selectDocument_clicked()
+{
+    const QModelIndexList rows
+        = ui->documentTable->selectionModel() ? ui->documentTable->selectionModel()->selectedRows() : QModelIndexList();
+    if (!pos() || rows.size() != 1) {
+        qCCritical(lcPrinter) << objectName() << "Niste odabrali dokument";
+        return;
+    }
+    qCDebug(lcPrinter) << objectName() << "Odabran dokument iz otvorenih, red " << rows.first().row();
+    pos()->openDocumentModel->setCurrentRow(rows.first().row());
+    defaultFocus();
+    saveDocument();
+}
+
+void Retail::on_printOpenDocument_clicked()
+{
+    const QModelIndexList rows
+        = ui->documentTable->selectionModel() ? ui->documentTable->selectionModel()->selectedRows() : QModelIndexList();
+    Document *chosen = pos() && rows.size() == 1 ? pos()->openDocumentModel->at(rows.first().row()) : nullptr;
+    if (!chosen) {
+        qCCritical(lcPrinter) << objectName() << "Niste odabrali dokument";
+        return;
+    }
+    DocumentPrintForm form(this);
+    form.setModal(true);
+    form.addPrinter(pos()->fiscalPrinter());
+    form.setDocument(chosen);
+    form.exec();
+}
+
+void Retail::changeUser()
+{
+    for (;;) {
+        QSqlDatabase db = Baza::instance()->threadConnection();
+        // Quoted through the driver: "user" and "end" are keywords on some servers.
+        const QString user = db.driver() ? db.driver()->escapeIdentifier(QStringLiteral("user"), QSqlDriver::TableName)
+                                         : QStringLiteral("user");
+        const QString end = db.driver() ? db.driver()->escapeIdentifier(QStringLiteral("end"), QSqlDriver::FieldName)
+                                        : QStringLiteral("end");
+        SqlQuery query(db);
+        const QString statement
+            = QStringLiteral("select %1.id, %1.home_id, %1.username from shift left join %1 on %1.id = shift.user_id "
+                             "where shift.id = (select max(id) from shift) and %2 IS NULL")
+                  .arg(user, end);
+        if (!query.exec(statement)) {
+            qCDebug(lcPrinter).noquote() << objectName() << query.lastError().text();
+            return;
+        }
+        if (query.next())
+            return;
+        Prijava login;
+        login.exec();
+        if (!login.prijavljen || login.korisnik.id == 0)
+            qFatal("%s Prijava odbijena", qPrintable(objectName()));
+        login.korisnik.Smjena();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Line editing and item information.
+
+QList<int> Retail::selectedRows() const
+{
+    QList<int> rows;
+    if (!ui->itemsTable->selectionModel())
+        return rows;
+    const QModelIndexList cells = ui->itemsTable->selectionModel()->selectedIndexes();
+    for (const QModelIndex &cell : cells) {
+        if (!rows.contains(cell.row()))
+            rows.append(cell.row());
+    }
+    return rows;
+}
+
+void Retail::on_itemsTable_clicked(const QModelIndex &index)
+{
+    switch (index.column()) {
+    case 1:
+        editItemQuantity(index.row());
+        break;
+    case 2:
+        editItemPrice(index.row());
+        break;
+    case 3:
+        editItemDiscountPercent(index.row());
+        break;
+    case 5:
+        editItemTotal(index.row());
+        break;
+    default:
+        break;
+    }
+    ui->searchString->setFocus();
+}
+
+void Retail::editItemQuantity(int row)
+{
+    ui->itemsTable->selectRow(row);
+    editQuantity();
+}
+
+void Retail::editItemDiscountPercent(int row)
+{
+    ui->itemsTable->selectRow(row);
+    selectDiscount();
+}
+
+void Retail::editQuantity()
+{
+    if (refuseReadOnly())
+        return;
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty() || !m_document) {
+        saveDocument();
+        return;
+    }
+    DocumentItem *first = m_document->items->at(rows.first());
+    NumpadForm keypad;
+    keypad.setWindowTitle(QStringLiteral("Unesite kolicinu"));
+    keypad.setNumber(QString::number(first ? first->quantity() : 0, 'f', 3));
+    keypad.exec();
+    if (!keypad.value.isEmpty()) {
+        bool ok = false;
+        const double quantity = NumpadForm::toNumber(keypad.value, &ok);
+        if (ok && quantity <= 0
+            && confirm(QStringLiteral("Količina <= 0\nDa li želite da obrišete stavke"), QStringLiteral("OBriši"))) {
+            deleteItem();
+            return;
+        }
+        for (int row : rows) {
+            if (!ok)
+                break;
+            m_document->items->setItemQuantity(quantity, row);
+            qCDebug(lcPrinter).noquote() << objectName()
+                                         << "Korisnik promijenio kolicinu u " + keypad.value + " za red "
+                    + QString::number(row);
+        }
+    }
+    saveDocument();
+}
+
+void Retail::editItemPrice(int row)
+{
+    if (refuseReadOnly() || !m_document)
+        return;
+    DocumentItem *line = m_document->items->at(row);
+    if (m_priceEditable && line) {
+        NumpadForm keypad;
+        keypad.setWindowTitle(QStringLiteral("Unesite cijenu"));
+        keypad.setNumber(QString::number(line->price(), 'f', 2));
+        keypad.exec();
+        bool ok = false;
+        const double price = NumpadForm::toNumber(keypad.value, &ok);
+        if (!keypad.value.isEmpty() && ok) {
+            m_document->items->setItemPrice(price, row);
+            qCDebug(lcPrinter).noquote() << objectName()
+                                         << "Korisnik promijenio cijenu u " + keypad.value + " za red "
+                    + QString::number(row);
+        }
+    }
+    ui->itemsTable->selectRow(row);
+    saveDocument();
+}
+
+void Retail::editItemTotal(int row)
+{
+    if (refuseReadOnly() || !m_document)
+        return;
+    DocumentItem *line = m_document->items->at(row);
+    if (m_totalEditable && line) {
+        NumpadForm keypad;
+        keypad.setWindowTitle(QStringLiteral("Unesite ukupan iznos"));
+        keypad.setNumber(QString::number(line->total(), 'f', 2));
+        keypad.exec();
+        bool ok = false;
+        const double total = NumpadForm::toNumber(keypad.value, &ok);
+        if (!keypad.value.isEmpty() && ok) {
+            // Without a value per unit no quantity gives the total.
+            if (line->quantity() == 0 || line->total() / line->quantity() == 0) {
+                qCCritical(lcPrinter).noquote() << objectName()
+                                                << "Stavka nema vrijednost po jedinici, iznos " + keypad.value
+                        + " nije moguce postici za red " + QString::number(row);
+            } else {
+                m_document->items->setItemTotal(total, row);
+                qCDebug(lcPrinter).noquote()
+                    << objectName()
+                    << "Korisnik promijenio total u " + keypad.value + " za red " + QString::number(row);
+            }
+        }
+    }
+    ui->itemsTable->selectRow(row);
+    saveDocument();
+}
+
+void Retail::selectDiscount()
+{
+    if (refuseReadOnly() || !m_document)
+        return;
+    const QModelIndexList cells
+        = ui->itemsTable->selectionModel() ? ui->itemsTable->selectionModel()->selectedIndexes() : QModelIndexList();
+    QList<QPair<int, int>> remembered;
+    for (const QModelIndex &cell : cells)
+        remembered.append({ cell.row(), cell.column() });
+    auto *dialog = new AddDiscountForm(this);
+    dialog->setModal(true);
+    if (dialog->exec() == QDialog::Accepted) {
+        Discount *discount = dialog->selectedDiscount;
+        if (!discount || pos()->checkoutDiscountJob(discount))
+            m_document->items->applyDiscount(discount, cells);
+    }
+    dialog->deleteLater();
+    saveDocument();
+    if (QItemSelectionModel *selection = ui->itemsTable->selectionModel()) {
+        QAbstractItemModel *model = ui->itemsTable->model();
+        for (const auto &cell : remembered)
+            selection->select(model->index(cell.first, cell.second), QItemSelectionModel::Select);
+    }
+}
+
+void Retail::deleteItem()
+{
+    if (refuseReadOnly() || !m_document)
+        return;
+    QList<int> rows = selectedRows();
+    if (rows.isEmpty()) {
+        qCWarning(lcPrinter) << objectName() << "Nije odabran artikal za brisanje";
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList listed;
+    for (int row : rows)
+        listed.append(QString::number(row));
+    qCDebug(lcPrinter).noquote() << objectName()
+                                 << "Brisanje stavki dokumenta, redovi (" + listed.join(QStringLiteral(", "))
+            + QLatin1Char(')');
+    // From the highest row down, so that the lower rows keep their numbers.
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        qCDebug(lcPrinter) << objectName() << "brisem red " << *it;
+        DocumentItem *line = m_document->items->at(*it);
+        if (line && line->dbDelete())
+            m_document->items->removeAt(*it);
+    }
+    saveDocument();
+    selectLastItem();
+}
+
+void Retail::selectSizeColorStock()
+{
+    if (!pos()) {
+        qCCritical(lcPrinter) << objectName() << "pos() model 0";
+        return;
+    }
+    const QList<int> rows = selectedRows();
+    DocumentItem *line = m_document && rows.size() == 1 ? m_document->items->at(rows.first()) : nullptr;
+    if (!line) {
+        qCCritical(lcPrinter) << objectName() << "Potrebno je odabrati tacno 1 zapis za izmjenu kolicine";
+        return;
+    }
+    selectSizeColor(line);
+    saveDocument();
+}
+
+void Retail::editBarcode()
+{
+    const QList<int> rows = selectedRows();
+    DocumentItem *line = m_document && rows.size() == 1 ? m_document->items->at(rows.first()) : nullptr;
+    if (!line) {
+        qCCritical(lcPrinter) << objectName() << "Potrebno je odabrati tacno 1 zapis";
+        return;
+    }
+    addItemBarcode(QString(), line->itemId());
+}
+
+void Retail::selectAllItems()
+{
+    ui->itemsTable->selectAll();
+}
+
+void Retail::showRemoteStock()
+{
+    if (!pos()) {
+        qCCritical(lcPrinter) << objectName() << "pos() model 0";
+        return;
+    }
+    RemoteStockModel *stock = pos()->remoteStockModel;
+    if (!stock) {
+        qCCritical(lcPrinter) << objectName() << "Stock model 0";
+        return;
+    }
+    stock->clear();
+    stock->setItemId(0);
+    auto *form = new ItemStockForm();
+    const QList<int> rows = selectedRows();
+    if (DocumentItem *line = m_document && rows.size() == 1 ? m_document->items->at(rows.first()) : nullptr)
+        stock->setItemId(line->itemId());
+    form->setPos(pos());
+    form->show();
+    form->refresh();
 }

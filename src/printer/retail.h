@@ -4,6 +4,8 @@
 #include "gui/widgetinterface.h"
 
 #include <QList>
+#include <QModelIndex>
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -160,6 +162,30 @@ public slots:
     void on_sumOpenDocuments_clicked();
     void on_selectReceipt_clicked();
 
+    // Closing, payments keys, type, customer, note and the document commands.
+    void on_setCash_clicked();
+    void on_setDebit_clicked();
+    void on_setVirman_clicked();
+    void on_type_currentIndexChanged(int index);
+    void on_customerSearch_clicked();
+    void on_description_textChanged(const QString &text);
+    void on_noteText_textChanged();
+    void saveNote();
+    void on_save_clicked();
+    void on_insert_clicked();
+    void on_clear_clicked();
+    void on_selectDocument_clicked();
+    void on_printOpenDocument_clicked();
+    // Makes sure a shift is open; asks for a login when none is, and ends the program when it is refused.
+    void changeUser();
+
+    // Line editing from the cells of the item list.
+    void on_itemsTable_clicked(const QModelIndex &index);
+    void editItemQuantity(int row);
+    void editItemPrice(int row);
+    void editItemTotal(int row);
+    void editItemDiscountPercent(int row);
+
 protected:
     QWidget *newWidget() override;
 
@@ -185,4 +211,16 @@ private:
     bool m_printFreeItem = false;
     bool m_readOnly = false;
     bool m_userConfirm = false;
+
+    // Closing and line editing.
+    // The rows with a selected cell, each once, in the order of the selection.
+    QList<int> selectedRows() const;
+    // The refusal of a closed document, with its restoring of the note and description fields.
+    bool refuseClosedNote();
+    // A question with "Odustani" first and the confirming button; true only for the confirming button.
+    bool confirm(const QString &question, const QString &button);
+    // Only ever tried: a second close while one runs is refused, never queued.
+    QMutex m_closing;
+    // Set while the fields are written from the document, so that their handlers do not run.
+    bool m_fillingNote = false;
 };

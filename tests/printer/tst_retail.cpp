@@ -553,13 +553,24 @@ private slots:
         if (!openShop())
             return;
         Retail screen;
+        Document *first = screen.document();
         QTest::keyClicks(child<ActionLineEdit>(screen, "searchString"), QStringLiteral("507+"));
-        Document *sale = screen.document();
-        QCOMPARE(quantityOf(sale, 7), 1.0);
-        QCOMPARE(sale->payments->rowCount(), 1);
-        QCOMPARE(sale->paymentReceivedTotal(), 2.0);
-        QCOMPARE(child<ActionLineEdit>(screen, "searchString")->text(), QString());
+        // Paid in cash and closed at once; the next sale shows.
+        const int closed = TestDatabase::value(QStringLiteral("SELECT MAX(id) FROM document")).toInt();
+        QCOMPARE(
+            TestDatabase::value(QStringLiteral("SELECT status FROM document WHERE id = %1").arg(closed)).toString(),
+            QStringLiteral("ok"));
+        QCOMPARE(
+            TestDatabase::value(QStringLiteral("SELECT quantity FROM document_item WHERE document_id = %1").arg(closed))
+                .toDouble(),
+            1.0);
         QCOMPARE(count(QStringLiteral("payment")), 1);
+        QCOMPARE(child<ActionLineEdit>(screen, "searchString")->text(), QString());
+        Document *sale = screen.document();
+        QVERIFY(sale != first);
+        QCOMPARE(sale->items->rowCount(), 0);
+        QTest::keyClicks(child<ActionLineEdit>(screen, "searchString"), QStringLiteral("507"));
+        QTest::keyClick(child<ActionLineEdit>(screen, "searchString"), Qt::Key_Return);
         // A scanner that ends with a line feed needs no Enter; the same item joins its line.
         child<ActionLineEdit>(screen, "searchString")->setText(QStringLiteral("2*507\n"));
         QCOMPARE(sale->items->rowCount(), 1);
@@ -567,7 +578,7 @@ private slots:
         QTest::keyClicks(child<ActionLineEdit>(screen, "searchString"), QStringLiteral("3800000000010"));
         QTest::keyClick(child<ActionLineEdit>(screen, "searchString"), Qt::Key_Return);
         QCOMPARE(quantityOf(sale, 7), 4.0);
-        QCOMPARE(count(QStringLiteral("document_item")), 1);
+        QCOMPARE(count(QStringLiteral("document_item")), 2);
     }
 
     void refusals_data() { TestDatabase::driverRows(); }

@@ -1,0 +1,72 @@
+// Saves a picture of the sales screen's open-documents page: two unfinished sales, the first one chosen, on the
+// point-of-sale scenario of a file database.
+#include "database/baza.h"
+#include "pos/document.h"
+#include "pos/documentitem.h"
+#include "pos/documentitemmodel.h"
+#include "pos/item.h"
+#include "pos/itemmodel.h"
+#include "pos/opendocumentmodel.h"
+#include "printer/fiscalprinter.h"
+#include "printer/poscore.h"
+#include "printer/retail.h"
+
+#include "screenshot.h"
+#include "testdatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTableView>
+
+using Screenshot::save;
+using Screenshot::settle;
+
+namespace {
+
+void sell(Document *sale, int itemId, double quantity)
+{
+    Item *item = ItemModel::instance()->findOne(QStringLiteral("id"), itemId);
+    auto *line = new DocumentItem();
+    line->setItemId(itemId);
+    line->setQuantity(quantity);
+    line->setPrice(item ? item->value(QStringLiteral("price")).toDouble() : 1);
+    line->setDescription(item ? item->name() : QString());
+    sale->items->add(line);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(out);
+
+    TestDatabase database(QStringLiteral("QSQLITE"));
+    if (!database.open())
+        return 1;
+    Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
+    Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite-items.sql"));
+
+    PosCore engine;
+    engine.setStoreId(QStringLiteral("2"));
+    engine.setCompanyId(QStringLiteral("1"));
+    engine.load();
+
+    auto *screen = new Retail;
+    screen->resize(800, 720);
+    sell(engine.document(), 1, 2);
+    engine.document()->setDescription(QStringLiteral("Sto 4"));
+    screen->on_insert_clicked();
+    sell(engine.document(), 3, 1);
+    engine.document()->setDescription(QStringLiteral("Dostava"));
+    screen->saveDocument();
+    screen->show();
+    screen->on_tab0to1_clicked();
+    if (auto *table = screen->findChild<QTableView *>(QStringLiteral("documentTable")))
+        table->selectRow(0);
+    settle();
+    save(screen, out + QStringLiteral("/retail-open.png"));
+    delete screen;
+    return 0;
+}
