@@ -8,7 +8,6 @@
 #include "database/sqlquery.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -233,14 +232,22 @@ void ObjectModel::fileObject(const QString &path, QObject *object, const QVarian
         pathMap.insert(pathMap.constEnd(), path, object);
     else
         pathMap.insert(path, object);
-    // A deleted object leaves the maps at once, whoever deletes it.
-    connect(object, &QObject::destroyed, this, &ObjectModel::forgetObject,
-            Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
+    auto filed = m_filed.find(object);
+    if (filed == m_filed.end()) {
+        filed = m_filed.insert(object, Filed());
+        // A deleted object leaves the maps at once, whoever deletes it.
+        connect(object, &QObject::destroyed, this, &ObjectModel::forgetObject, Qt::DirectConnection);
+    }
+    if (!filed->paths.contains(path))
+        filed->paths.append(path);
     if (id.isValid()) {
-        auto &filed = m_ids[id.toInt()];
+        const int number = id.toInt();
+        auto &withId = m_ids[number];
         const auto entry = qMakePair(path, object);
-        if (!filed.contains(entry))
-            filed.append(entry);
+        if (!withId.contains(entry))
+            withId.append(entry);
+        if (!filed->ids.contains(number))
+            filed->ids.append(number);
     }
     if (object->qt_metacast("QWidget"))
         return;
@@ -258,20 +265,28 @@ void ObjectModel::fileObject(const QString &path, QObject *object, const QVarian
 void ObjectModel::forgetObject(QObject *object)
 {
     QMutexLocker locker(&m_lock);
-    for (auto it = pathMap.begin(); it != pathMap.end();) {
-        if (it.value() == object)
-            it = pathMap.erase(it);
-        else
-            ++it;
+    const auto filed = m_filed.constFind(object);
+    if (filed == m_filed.constEnd())
+        return;
+    // Only the entries it was filed under, and only where it still is: a path may hold another object since.
+    for (const QString &path : filed->paths) {
+        const auto entry = pathMap.find(path);
+        if (entry != pathMap.end() && entry.value() == object)
+            pathMap.erase(entry);
     }
-    for (auto it = m_ids.begin(); it != m_ids.end();) {
-        auto &filed = it.value();
-        for (int i = filed.size() - 1; i >= 0; --i) {
-            if (filed.at(i).second == object)
-                filed.removeAt(i);
+    for (int id : filed->ids) {
+        const auto withId = m_ids.find(id);
+        if (withId == m_ids.end())
+            continue;
+        auto &entries = withId.value();
+        for (int i = entries.size() - 1; i >= 0; --i) {
+            if (entries.at(i).second == object)
+                entries.removeAt(i);
         }
-        it = filed.isEmpty() ? m_ids.erase(it) : std::next(it);
+        if (entries.isEmpty())
+            m_ids.erase(withId);
     }
+    m_filed.erase(filed);
 }
 
 QList<QObject *> ObjectModel::ownedObjects() const

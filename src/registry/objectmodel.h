@@ -101,4 +101,11 @@ private:
     QList<QPointer<QObject>> m_owned;
     // The paths and objects filed with each id, for lookups by id; an entry counts while the path still holds it.
     QHash<int, QVector<QPair<QString, QObject *>>> m_ids;
+    // Where each filed object is entered, so that a deleted one leaves the maps without a scan of them.
+    struct Filed
+    {
+        QVector<QString> paths;
+        QVector<int> ids;
+    };
+    QHash<QObject *, Filed> m_filed;
 };
