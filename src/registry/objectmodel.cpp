@@ -8,6 +8,7 @@
 #include "database/sqlquery.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -227,27 +228,26 @@ void ObjectModel::registerObject(const QString &path, QObject *object)
 void ObjectModel::fileObject(const QString &path, QObject *object, const QVariant &id)
 {
     object->setProperty("path", path);
+    ++m_pathChanges;
     // Paths mostly arrive in order: past the last one the map takes the entry without comparing its way down.
     if (!pathMap.isEmpty() && (pathMap.constEnd() - 1).key() < path)
         pathMap.insert(pathMap.constEnd(), path, object);
     else
         pathMap.insert(path, object);
+    const FiledEntry entry { path, id.isValid() ? id.toInt() : 0, id.isValid() };
     auto filed = m_filed.find(object);
     if (filed == m_filed.end()) {
-        filed = m_filed.insert(object, Filed());
+        m_filed.insert(object, Filed { entry, {} });
         // A deleted object leaves the maps at once, whoever deletes it.
         connect(object, &QObject::destroyed, this, &ObjectModel::forgetObject, Qt::DirectConnection);
+    } else if (!(filed->first == entry) && !filed->more.contains(entry)) {
+        filed->more.append(entry);
     }
-    if (!filed->paths.contains(path))
-        filed->paths.append(path);
-    if (id.isValid()) {
-        const int number = id.toInt();
-        auto &withId = m_ids[number];
-        const auto entry = qMakePair(path, object);
-        if (!withId.contains(entry))
-            withId.append(entry);
-        if (!filed->ids.contains(number))
-            filed->ids.append(number);
+    if (entry.hasId) {
+        auto &withId = m_ids[entry.id];
+        const auto idEntry = qMakePair(path, object);
+        if (!withId.contains(idEntry))
+            withId.append(idEntry);
     }
     if (object->qt_metacast("QWidget"))
         return;
@@ -269,15 +269,15 @@ void ObjectModel::forgetObject(QObject *object)
     if (filed == m_filed.constEnd())
         return;
     // Only the entries it was filed under, and only where it still is: a path may hold another object since.
-    for (const QString &path : filed->paths) {
-        const auto entry = pathMap.find(path);
-        if (entry != pathMap.end() && entry.value() == object)
-            pathMap.erase(entry);
-    }
-    for (int id : filed->ids) {
-        const auto withId = m_ids.find(id);
+    const auto leave = [this, object](const FiledEntry &entry) {
+        const auto atPath = pathMap.find(entry.path);
+        if (atPath != pathMap.end() && atPath.value() == object) {
+            pathMap.erase(atPath);
+            ++m_pathChanges;
+        }
+        const auto withId = entry.hasId ? m_ids.find(entry.id) : m_ids.end();
         if (withId == m_ids.end())
-            continue;
+            return;
         auto &entries = withId.value();
         for (int i = entries.size() - 1; i >= 0; --i) {
             if (entries.at(i).second == object)
@@ -285,7 +285,10 @@ void ObjectModel::forgetObject(QObject *object)
         }
         if (entries.isEmpty())
             m_ids.erase(withId);
-    }
+    };
+    leave(filed->first);
+    for (const FiledEntry &entry : filed->more)
+        leave(entry);
     m_filed.erase(filed);
 }
 
@@ -349,8 +352,8 @@ QObject *ObjectModel::findLocked(const QString &pathOrId, const QString &classNa
         QObject *best = nullptr;
         QString bestPath;
         const auto ids = m_ids.constFind(id);
-        const QVector<QPair<QString, QObject *>> filedWithId
-            = ids == m_ids.constEnd() ? QVector<QPair<QString, QObject *>>() : ids.value();
+        static const QVector<QPair<QString, QObject *>> none;
+        const QVector<QPair<QString, QObject *>> &filedWithId = ids == m_ids.constEnd() ? none : ids.value();
         for (const auto &entry : filedWithId) {
             const auto filed = pathMap.constFind(entry.first);
             if (filed == pathMap.constEnd() || filed.value() != entry.second || (best && bestPath < entry.first))
@@ -555,8 +558,10 @@ void ObjectModel::configureObjects()
     for (auto it = pathMap.constBegin(); it != pathMap.constEnd();) {
         const QString path = it.key();
         QObject *object = it.value();
+        const quint64 changes = m_pathChanges;
         init(object, object->property("configString").toString());
-        it = pathMap.upperBound(path);
+        // Unchanged, the map's nodes still stand; else the entry may be gone and the walk goes on after its path.
+        it = changes == m_pathChanges ? std::next(it) : pathMap.upperBound(path);
     }
     m_propertyRows.clear();
     m_propertyRows.shrink_to_fit();

@@ -125,8 +125,8 @@ private slots:
         QCOMPARE(model->findObject(QStringLiteral("41")), gone);
 
         delete gone;
-        for (const QString &path : { "/gone", "/again", "/gone/0", "/again/0", "/taken/0" })
-            QVERIFY2(!model->pathMap.contains(path), qPrintable(path));
+        for (const char *path : { "/gone", "/again", "/gone/0", "/again/0", "/taken/0" })
+            QVERIFY2(!model->pathMap.contains(QLatin1String(path)), path);
         QCOMPARE(model->findObject(QStringLiteral("/taken")), &taker);
         QCOMPARE(model->findObject(QStringLiteral("41")), &taker);
         model->pathMap.remove(QStringLiteral("/taken"));
