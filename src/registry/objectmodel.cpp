@@ -228,19 +228,26 @@ void ObjectModel::registerObject(const QString &path, QObject *object)
 void ObjectModel::fileObject(const QString &path, QObject *object, const QVariant &id)
 {
     object->setProperty("path", path);
+    ++m_pathChanges;
     // Paths mostly arrive in order: past the last one the map takes the entry without comparing its way down.
     if (!pathMap.isEmpty() && (pathMap.constEnd() - 1).key() < path)
         pathMap.insert(pathMap.constEnd(), path, object);
     else
         pathMap.insert(path, object);
-    // A deleted object leaves the maps at once, whoever deletes it.
-    connect(object, &QObject::destroyed, this, &ObjectModel::forgetObject,
-            Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
-    if (id.isValid()) {
-        auto &filed = m_ids[id.toInt()];
-        const auto entry = qMakePair(path, object);
-        if (!filed.contains(entry))
-            filed.append(entry);
+    const FiledEntry entry { path, id.isValid() ? id.toInt() : 0, id.isValid() };
+    auto filed = m_filed.find(object);
+    if (filed == m_filed.end()) {
+        m_filed.insert(object, Filed { entry, {} });
+        // A deleted object leaves the maps at once, whoever deletes it.
+        connect(object, &QObject::destroyed, this, &ObjectModel::forgetObject, Qt::DirectConnection);
+    } else if (!(filed->first == entry) && !filed->more.contains(entry)) {
+        filed->more.append(entry);
+    }
+    if (entry.hasId) {
+        auto &withId = m_ids[entry.id];
+        const auto idEntry = qMakePair(path, object);
+        if (!withId.contains(idEntry))
+            withId.append(idEntry);
     }
     if (object->qt_metacast("QWidget"))
         return;
@@ -258,20 +265,31 @@ void ObjectModel::fileObject(const QString &path, QObject *object, const QVarian
 void ObjectModel::forgetObject(QObject *object)
 {
     QMutexLocker locker(&m_lock);
-    for (auto it = pathMap.begin(); it != pathMap.end();) {
-        if (it.value() == object)
-            it = pathMap.erase(it);
-        else
-            ++it;
-    }
-    for (auto it = m_ids.begin(); it != m_ids.end();) {
-        auto &filed = it.value();
-        for (int i = filed.size() - 1; i >= 0; --i) {
-            if (filed.at(i).second == object)
-                filed.removeAt(i);
+    const auto filed = m_filed.constFind(object);
+    if (filed == m_filed.constEnd())
+        return;
+    // Only the entries it was filed under, and only where it still is: a path may hold another object since.
+    const auto leave = [this, object](const FiledEntry &entry) {
+        const auto atPath = pathMap.find(entry.path);
+        if (atPath != pathMap.end() && atPath.value() == object) {
+            pathMap.erase(atPath);
+            ++m_pathChanges;
         }
-        it = filed.isEmpty() ? m_ids.erase(it) : std::next(it);
-    }
+        const auto withId = entry.hasId ? m_ids.find(entry.id) : m_ids.end();
+        if (withId == m_ids.end())
+            return;
+        auto &entries = withId.value();
+        for (int i = entries.size() - 1; i >= 0; --i) {
+            if (entries.at(i).second == object)
+                entries.removeAt(i);
+        }
+        if (entries.isEmpty())
+            m_ids.erase(withId);
+    };
+    leave(filed->first);
+    for (const FiledEntry &entry : filed->more)
+        leave(entry);
+    m_filed.erase(filed);
 }
 
 QList<QObject *> ObjectModel::ownedObjects() const
@@ -334,8 +352,8 @@ QObject *ObjectModel::findLocked(const QString &pathOrId, const QString &classNa
         QObject *best = nullptr;
         QString bestPath;
         const auto ids = m_ids.constFind(id);
-        const QVector<QPair<QString, QObject *>> filedWithId
-            = ids == m_ids.constEnd() ? QVector<QPair<QString, QObject *>>() : ids.value();
+        static const QVector<QPair<QString, QObject *>> none;
+        const QVector<QPair<QString, QObject *>> &filedWithId = ids == m_ids.constEnd() ? none : ids.value();
         for (const auto &entry : filedWithId) {
             const auto filed = pathMap.constFind(entry.first);
             if (filed == pathMap.constEnd() || filed.value() != entry.second || (best && bestPath < entry.first))
@@ -540,8 +558,10 @@ void ObjectModel::configureObjects()
     for (auto it = pathMap.constBegin(); it != pathMap.constEnd();) {
         const QString path = it.key();
         QObject *object = it.value();
+        const quint64 changes = m_pathChanges;
         init(object, object->property("configString").toString());
-        it = pathMap.upperBound(path);
+        // Unchanged, the map's nodes still stand; else the entry may be gone and the walk goes on after its path.
+        it = changes == m_pathChanges ? std::next(it) : pathMap.upperBound(path);
     }
     m_propertyRows.clear();
     m_propertyRows.shrink_to_fit();

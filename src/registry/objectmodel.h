@@ -101,4 +101,25 @@ private:
     QList<QPointer<QObject>> m_owned;
     // The paths and objects filed with each id, for lookups by id; an entry counts while the path still holds it.
     QHash<int, QVector<QPair<QString, QObject *>>> m_ids;
+    // Where each filed object is entered, so that a deleted one leaves the maps without a scan of them. Most
+    // objects are filed once: that entry needs no list of its own.
+    struct FiledEntry
+    {
+        QString path;
+        int id;
+        bool hasId;
+        bool operator==(const FiledEntry &other) const
+        {
+            return hasId == other.hasId && id == other.id && path == other.path;
+        }
+    };
+    struct Filed
+    {
+        FiledEntry first;
+        QVector<FiledEntry> more;
+    };
+    QHash<QObject *, Filed> m_filed;
+    // Counts the registry's own insertions into and removals from pathMap: a walk that saw no change goes on
+    // from where it stands.
+    quint64 m_pathChanges = 0;
 };

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -104,6 +105,51 @@ private slots:
         Object second;
         model->registerObject(QStringLiteral("/p"), &second);
         QCOMPARE(model->findObject(QStringLiteral("/p")), &second);
+    }
+
+    // A deleted object leaves every entry it was filed under, and only those: a path that another object
+    // took over since keeps that object, and the others filed with the same id are still found by it.
+    void deletedObjectLeavesItsEntries()
+    {
+        ObjectModel *model = ObjectModel::instance();
+        auto *gone = new Object();
+        gone->setId(41);
+        auto *child = new QObject(gone);
+        Q_UNUSED(child)
+        model->registerObject(QStringLiteral("/gone"), gone);
+        model->registerObject(QStringLiteral("/again"), gone);
+        model->registerObject(QStringLiteral("/taken"), gone);
+        Object taker;
+        taker.setId(41);
+        model->registerObject(QStringLiteral("/taken"), &taker);
+        QCOMPARE(model->findObject(QStringLiteral("41")), gone);
+
+        delete gone;
+        for (const char *path : { "/gone", "/again", "/gone/0", "/again/0", "/taken/0" })
+            QVERIFY2(!model->pathMap.contains(QLatin1String(path)), path);
+        QCOMPARE(model->findObject(QStringLiteral("/taken")), &taker);
+        QCOMPARE(model->findObject(QStringLiteral("41")), &taker);
+        model->pathMap.remove(QStringLiteral("/taken"));
+    }
+
+    // Many filed objects deleted one after another, their children with them, leave no entry behind.
+    void deletingManyLeavesNothing()
+    {
+        ObjectModel *model = ObjectModel::instance();
+        for (int i = 0; i < 2000; ++i) {
+            auto *object = new Object();
+            object->setId(1000 + i);
+            new QObject(object);
+            model->registerObject(QStringLiteral("/many/%1").arg(i, 4, 10, QLatin1Char('0')), object);
+        }
+        QCOMPARE(model->findObject(QStringLiteral("1500"))->property("path").toString(), QStringLiteral("/many/0500"));
+        // Objects filed by hand are not the registry's own: deleted here, last first, each leaves its entries.
+        QList<QObject *> objects = model->findClass(QStringLiteral("Object"));
+        std::reverse(objects.begin(), objects.end());
+        qDeleteAll(objects);
+        QVERIFY(model->pathMap.isEmpty());
+        QTest::ignoreMessage(QtWarningMsg, "\"Search object error, object with path 1500 not found\"");
+        QCOMPARE(model->findObject(QStringLiteral("1500")), nullptr);
     }
 
     // A worker looks objects up while the main thread files and deletes others.
