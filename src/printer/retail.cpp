@@ -5,12 +5,23 @@
 #include "gui/activeicon.h"
 #include "gui/progressspinboxdelegate.h"
 #include "gui/soundeffect.h"
+#include "itembarcodeform.h"
 #include "pos/deliverytype.h"
 #include "pos/document.h"
+#include "pos/documentitem.h"
 #include "pos/documentitemmodel.h"
 #include "pos/documenttype.h"
 #include "pos/documenttypemodel.h"
+#include "pos/item.h"
+#include "pos/itembarcode.h"
+#include "pos/itembarcodemodel.h"
+#include "pos/itemmodel.h"
+#include "pos/itemsearch.h"
+#include "pos/itemsearchform.h"
+#include "pos/itemstock.h"
+#include "pos/itemstockmodel.h"
 #include "pos/opendocumentmodel.h"
+#include "pos/sizecolorform.h"
 #include "poscore.h"
 #include "printerlog.h"
 #include "ui_retail.h"
@@ -19,6 +30,7 @@
 #include <QGestureEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QJsonDocument>
 #include <QMenu>
 #include <QScroller>
 #include <QTapAndHoldGesture>
@@ -46,6 +58,33 @@ void rebind(QAbstractItemView *view, QAbstractItemModel *model)
 QString amount(double value)
 {
     return QString::number(value, 'f', 2);
+}
+
+// A number with a point as decimal separator, whatever the locale; 0 when it is none.
+double number(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value : 0;
+}
+
+Item *catalogueItem(int id)
+{
+    return static_cast<Item *>(ItemModel::instance()->idMap.value(id));
+}
+
+// The item browser as the catalogue forms open it: modal, with the window's style sheet.
+ItemSearch::Result browseItems(QWidget *window, bool priceEditable)
+{
+    ItemSearchForm form;
+    if (window)
+        form.setStyleSheet(window->styleSheet());
+    form.setModal(true);
+    form.setPriceEditable(priceEditable);
+    ItemSearch::Result result;
+    result.accepted = form.exec() == QDialog::Accepted;
+    result.itemId = form.item ? form.item->id() : 0;
+    return result;
 }
 
 } // namespace
@@ -83,6 +122,22 @@ Retail::Retail(QWidget *parent)
     action->setToolTip(QStringLiteral("Vrijednost artikala"));
 
     createItemActions();
+
+    // The catalogue forms open the item browser through these hooks; a hook set elsewhere (tests) stays.
+    if (!ItemSearch::hook) {
+        ItemSearch::hook = [](QWidget *window, ItemSearch::Price price) {
+            return browseItems(window, price == ItemSearch::PriceAsDialog);
+        };
+    }
+    if (!ItemBarcodeForm::itemSearch) {
+        ItemBarcodeForm::itemSearch = [](QWidget *window) {
+            const ItemSearch::Result found = browseItems(window, false);
+            ItemBarcodeForm::SearchResult result;
+            result.accepted = found.accepted;
+            result.itemId = found.itemId;
+            return result;
+        };
+    }
 
     ui->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -647,8 +702,6 @@ void Retail::selectLastItem()
         ui->itemsTable->selectRow(rows - 1);
 }
 
-void Retail::searchItemForm() { }
-
 void Retail::showRemoteStock() { }
 
 void Retail::selectSizeColorStock() { }
@@ -662,3 +715,328 @@ void Retail::deleteItem() { }
 void Retail::selectAllItems() { }
 
 void Retail::editBarcode() { }
+
+bool Retail::refuseReadOnly()
+{
+    if (!m_readOnly)
+        return false;
+    qCCritical(lcPrinter) << objectName() << "Dokument je zaključen i ne može se mijenjati"
+                          << (m_document ? m_document->id() : 0);
+    return true;
+}
+
+void Retail::fail(const QString &text)
+{
+    ui->searchStringMessage->setText(text);
+    qCCritical(lcPrinter).noquote() << objectName() << text;
+    ui->searchString->clear();
+    errorSound();
+}
+
+void Retail::on_searchString_returnPressed()
+{
+    searchItem(ui->searchString->text().trimmed());
+}
+
+void Retail::on_searchString_textChanged(const QString &text)
+{
+    // A scanner ends its code with CR or LF, the cashier a quick sale with "+": no Enter needed.
+    if (text.endsWith(QLatin1Char('+')))
+        on_searchString_returnPressed();
+    if (text.endsWith(QLatin1Char('\r')))
+        on_searchString_returnPressed();
+    if (text.endsWith(QLatin1Char('\n')))
+        on_searchString_returnPressed();
+}
+
+void Retail::on_searchAll_clicked()
+{
+    qCDebug(lcPrinter) << objectName() << "Postavljena kombinovana pretraga ";
+    setSearchType(QStringLiteral("111"));
+}
+
+void Retail::on_searchBarcode_clicked()
+{
+    qCDebug(lcPrinter) << objectName() << "Postavljena pretraga po barkodu ";
+    setSearchType(QStringLiteral("100"));
+}
+
+void Retail::on_searchCode_clicked()
+{
+    qCDebug(lcPrinter) << objectName() << "Postavljena pretraga po šifri ";
+    setSearchType(QStringLiteral("010"));
+}
+
+void Retail::searchItem(QString text)
+{
+    bool quickSale = false;
+    if (text.endsWith(QLatin1Char('+'))) {
+        text.chop(1);
+        quickSale = true;
+    }
+    if (m_readOnly) {
+        ui->searchStringMessage->setText(QStringLiteral("Dokument je zaključen i ne može se mijenjati id: ")
+                                         + QString::number(m_document ? m_document->id() : 0));
+        qCCritical(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+        ui->searchString->clear();
+        return;
+    }
+    defaultFocus();
+    const int tail = text.indexOf(QLatin1Char(';'));
+    if (tail >= 0) {
+        qCDebug(lcPrinter).noquote() << objectName() << "Igrnorisan tekst u pretrazi " + text.mid(tail);
+        text = text.left(tail);
+    }
+    double quantity = 1;
+    const QStringList parts = text.split(QLatin1Char('*'));
+    if (parts.size() > 2) {
+        fail(QStringLiteral("Nepravilan unos ") + text + QStringLiteral(" znak '*' se koristi za kolicinu"));
+        return;
+    }
+    if (parts.size() == 2) {
+        quantity = number(parts.first());
+        if (quantity == 0) {
+            fail(QStringLiteral("Nepravilan unos kolicine ") + parts.first());
+            return;
+        }
+        text = parts.at(1);
+    } else {
+        // A scanner delivers its code beside the quantity the cashier typed into the field.
+        const QString field = ui->searchString->text();
+        if (field.endsWith(QLatin1Char('*'))) {
+            quantity = number(field.left(field.size() - 1));
+            if (quantity == 0) {
+                fail(field + text + QStringLiteral("; Nepravilan unos kolicine"));
+                return;
+            }
+        }
+    }
+    if (text.isEmpty()) {
+        ui->searchStringMessage->setText(QStringLiteral("Niste unijeli sifru/barkod"));
+        qCWarning(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+        ui->searchString->clear();
+        errorSound();
+        return;
+    }
+    if (!pos()) {
+        fail(QStringLiteral("PosCore mora biti prethondno definisan "));
+        return;
+    }
+    const QString flags = m_searchType;
+    ItemModel *catalogue = ItemModel::instance();
+    if (flags.size() > 0 && flags.at(0) == QLatin1Char('1')) {
+        qCDebug(lcPrinter).noquote() << objectName() << "Pretraga po barkodu " + text;
+        if (ItemBarcode *barcode = pos()->itemBarcodeModel->findOne(QStringLiteral("barcode"), text)) {
+            qCDebug(lcPrinter).noquote() << objectName() << "Pronadjen barkod "
+                                         << QJsonDocument(barcode->toJsonObject()).toJson(QJsonDocument::Compact);
+            const int itemId = barcode->value(QStringLiteral("item_id")).toInt();
+            if (Item *item = catalogueItem(itemId)) {
+                acceptItem(item, quantity * barcode->value(QStringLiteral("quantity")).toDouble(), quickSale);
+                return;
+            }
+            fail(QStringLiteral("; Barkod pronadjen, nepoznat artikal ") + QString::number(itemId));
+            return;
+        }
+        if ((text.startsWith(QLatin1String("29")) || text.startsWith(QLatin1String("28")))
+            && (text.size() == 12 || text.size() == 13)) {
+            // A weighted-item barcode: the item in characters 1 to 7, the weight in 8 to 12.
+            quantity = text.mid(7, 5).toInt();
+            if (text.startsWith(QLatin1String("28")))
+                quantity /= 1000;
+            const QString key = text.left(7) + QStringLiteral("00000");
+            if (ItemBarcode *barcode = pos()->itemBarcodeModel->findOne(QStringLiteral("barcode"), key)) {
+                qCDebug(lcPrinter).noquote() << objectName() << "Prepoznat tezinski barkod " + text;
+                const int itemId = barcode->value(QStringLiteral("item_id")).toInt();
+                if (Item *item = catalogueItem(itemId)) {
+                    acceptItem(item, quantity, quickSale);
+                    return;
+                }
+                fail(QStringLiteral("Barkod (tezinski) pronadjen, nepoznat artikal ") + QString::number(itemId));
+                return;
+            }
+            const QString code = text.mid(2, 5);
+            if (Item *item = catalogue->findOne(QStringLiteral("code"), code)) {
+                qCDebug(lcPrinter).noquote() << objectName() << "Prepoznata šifra artikla iz barkoda " + text;
+                acceptItem(item, quantity, quickSale);
+                return;
+            }
+            qCWarning(lcPrinter).noquote()
+                << objectName() << "Za težinski barkod " + text + ", nije pronađena šifra " + code;
+        }
+    }
+    if (flags.size() > 1 && flags.at(1) == QLatin1Char('1')) {
+        qCDebug(lcPrinter).noquote() << objectName() << "Pretraga po šifri " + text;
+        if (Item *item = catalogue->findOne(QStringLiteral("code"), text)) {
+            acceptItem(item, quantity, quickSale);
+            return;
+        }
+    }
+    if (flags.size() > 2 && flags.at(2) == QLatin1Char('1')) {
+        qCDebug(lcPrinter).noquote() << objectName() << "Pretraga po kataloskom broju " + text;
+        if (Item *item = catalogue->findOne(QStringLiteral("part_number"), text)) {
+            acceptItem(item, quantity, quickSale);
+            return;
+        }
+    }
+    ui->searchStringMessage->setText(text + QStringLiteral("; Artikal nije pronadjen"));
+    qCCritical(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+    errorSound();
+    addItemBarcode(text, 0);
+    ui->searchString->clear();
+}
+
+void Retail::acceptItem(Item *item, double quantity, bool quickSale)
+{
+    qCDebug(lcPrinter).noquote() << objectName() << "Pronadjen artikal " << item->id() << item->name();
+    ui->searchStringMessage->clear();
+    const double price = item->price();
+    if (!(quantity > 0)) {
+        ui->searchStringMessage->setText(QStringLiteral("Neispravna kolicina ") + amount(quantity));
+        qCCritical(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+        errorSound();
+    } else if (price >= 0.001 || (m_printFreeItem && price > -0.001)) {
+        addItem(item, quantity);
+        ui->searchString->clear();
+        if (quickSale)
+            completeQuickSale();
+    } else {
+        ui->searchStringMessage->setText(QStringLiteral("Neispravna cijena artikla ") + amount(price));
+        qCCritical(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+        errorSound();
+    }
+    ui->searchString->clear();
+}
+
+void Retail::addItem(Item *item)
+{
+    addItem(item, 1);
+}
+
+void Retail::addItem(Item *item, double quantity)
+{
+    if (refuseReadOnly())
+        return;
+    ui->documentTab->setCurrentWidget(ui->basket);
+    if (!item) {
+        qCCritical(lcPrinter) << objectName() << "Pozvana funkcija dodaj NULL artikal";
+        return;
+    }
+    if (!isEnabled()) {
+        qCCritical(lcPrinter) << objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
+        return;
+    }
+    const double price = item->price();
+    if (price < -0.001) {
+        qCCritical(lcPrinter) << objectName() << "Nije dozvoljena negativna cijena artikla" << price << item->name();
+        return;
+    }
+    if (price >= 0.001 || m_printFreeItem) {
+        auto *line = new DocumentItem();
+        line->setItemId(item->id());
+        line->setQuantity(quantity);
+        line->setPrice(price);
+        addDocumentItem(line);
+        ui->searchStringMessage->clear();
+        return;
+    }
+    qCCritical(lcPrinter) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
+}
+
+void Retail::addDocumentItem(DocumentItem *line)
+{
+    if (!line)
+        return;
+    if (!pos() || !m_document) {
+        qCCritical(lcPrinter) << objectName() << "Nije postavljen tekuci dokument";
+        delete line;
+        return;
+    }
+    const QList<ItemStock *> rows = pos()->itemStockModel->itemStock(line->itemId());
+    if (rows.size() == 1) {
+        qCDebug(lcPrinter) << objectName() << "Pronadjen 1 zapis zaliha za artikal id:" << line->itemId()
+                           << ", postavljam vrijednosti u stavku prodaje";
+        line->setItemStockId(rows.first()->id());
+        line->setColor(rows.first()->color());
+        line->setSize(rows.first()->size());
+    } else if (rows.isEmpty()) {
+        qCWarning(lcPrinter) << objectName() << "Nisu pronadjene zalihe za artikal id:" << line->itemId();
+    } else {
+        qCDebug(lcPrinter) << objectName() << "Pronadjeno vise zapisa zaliha za artikal id: " << line->itemId()
+                           << ", korisniku prikazana forma za izbor boje/velicine";
+        selectSizeColor(line);
+    }
+    pos()->mergeDocumentItem(line);
+    // A line that cancelled a held one is not taken by the list.
+    if (!m_document->items->rows.contains(line))
+        delete line;
+    saveDocument();
+    selectLastItem();
+}
+
+void Retail::selectSizeColor(DocumentItem *line)
+{
+    if (!line)
+        return;
+    qCDebug(lcPrinter) << objectName() << "Izbor boje i veličine";
+    SizeColorForm form(this);
+    form.setModal(true);
+    form.setItemId(line->itemId());
+    if (form.exec() != QDialog::Accepted) {
+        qCDebug(lcPrinter) << objectName() << "Otkazan izbor boje/velicine";
+        return;
+    }
+    qCDebug(lcPrinter).noquote() << objectName() << "Izabrana boja: " << form.color() << "/"
+                                 << "velicina: " << form.size() << ", id:" << form.itemStockId() << " za artikal"
+                                 << (line->item() ? line->item()->name() : line->description());
+    line->setSize(form.size());
+    line->setColor(form.color());
+    line->setItemStockId(form.itemStockId().toInt());
+}
+
+void Retail::addItemBarcode(QString barcode)
+{
+    addItemBarcode(barcode, 0);
+}
+
+void Retail::addItemBarcode(QString barcode, int itemId)
+{
+    auto *form = new ItemBarcodeForm();
+    form->setBarcode(barcode);
+    form->setItemId(itemId);
+    form->show();
+}
+
+void Retail::searchItemForm()
+{
+    if (refuseReadOnly())
+        return;
+    qCDebug(lcPrinter) << objectName() << "Ukljucena napredna pretraga artikala, magacin: " << 0;
+    ItemSearchForm form;
+    form.setHomeId(0);
+    form.setStyleSheet(styleSheet());
+    form.setModal(true);
+    form.setPriceEditable(m_priceEditable);
+    double quantity = 1;
+    const QString field = ui->searchString->text();
+    if (field.endsWith(QLatin1Char('*'))) {
+        const double typed = number(field.left(field.indexOf(QLatin1Char('*'))));
+        if (typed != 0) {
+            qCDebug(lcPrinter) << objectName() << "Kolicina uzeta iz polja za pretragu " << typed;
+            quantity = typed;
+        } else {
+            qCCritical(lcPrinter).noquote() << objectName() << "Neispravna kolicina " << field;
+        }
+    }
+    if (form.exec() == QDialog::Accepted && form.item) {
+        addItem(form.item, quantity);
+        ui->searchString->clear();
+    }
+}
+
+void Retail::completeQuickSale()
+{
+    payCash();
+    on_printDocument_clicked();
+}
+
+void Retail::on_printDocument_clicked() { }

@@ -10,6 +10,8 @@
 
 class ActiveIcon;
 class Document;
+class DocumentItem;
+class Item;
 class PosCore;
 class QAction;
 class ReceiptItem;
@@ -119,8 +121,19 @@ public slots:
     void payCash();
     void selectLastItem();
 
-    // Item commands of the list's actions and the search field's F3; filled by the item entry and line editing.
+    // Item entry: the search field's grammar, lines from the catalogue, the stock variant, unknown barcodes.
+    void searchItem(QString text);
+    void addItem(Item *item, double quantity);
+    void addItem(Item *item);
+    void addDocumentItem(DocumentItem *line);
+    void selectSizeColor(DocumentItem *line);
+    void addItemBarcode(QString barcode, int itemId);
+    void addItemBarcode(QString barcode);
     void searchItemForm();
+    // The end of a quick sale ("+"): the rest in cash, then the closing command.
+    void completeQuickSale();
+
+    // Commands of the line list's actions; filled by the line editing.
     void showRemoteStock();
     void selectSizeColorStock();
     void selectDiscount();
@@ -129,6 +142,13 @@ public slots:
     void selectAllItems();
     void editBarcode();
 
+    void on_searchString_returnPressed();
+    void on_searchString_textChanged(const QString &text);
+    void on_searchAll_clicked();
+    void on_searchBarcode_clicked();
+    void on_searchCode_clicked();
+    // Closing and printing the sale; filled by the closing commands.
+    void on_printDocument_clicked();
     void on_documentTab_currentChanged(int index);
     void on_tab0to1_clicked();
     void on_tab1to0_clicked();
@@ -140,6 +160,11 @@ protected:
     QWidget *newWidget() override;
 
 private:
+    // Shows the text under the search field, logs it, empties the field and sounds the error.
+    void fail(const QString &text);
+    void acceptItem(Item *item, double quantity, bool quickSale);
+    bool refuseReadOnly();
+
     Ui::Retail *ui = nullptr;
     PosCore *m_pos = nullptr;
     QPointer<Document> m_document;

@@ -1,5 +1,5 @@
-// Saves pictures of the sales screen: a two-line sale, its payments tab and the compact layout, on the
-// point-of-sale scenario of a file database.
+// Saves pictures of the sales screen (a two-line sale, its payments tab, the compact layout) and of the item
+// browser (normal and compact), on the point-of-sale scenario of a file database.
 #include "database/baza.h"
 #include "gui/numpadlineedit.h"
 #include "pos/document.h"
@@ -7,6 +7,7 @@
 #include "pos/documentitemmodel.h"
 #include "pos/item.h"
 #include "pos/itemmodel.h"
+#include "pos/itemsearchform.h"
 #include "printer/fiscalprinter.h"
 #include "printer/paymentsform.h"
 #include "printer/poscore.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTabWidget>
 
 using Screenshot::save;
@@ -80,5 +82,16 @@ int main(int argc, char **argv)
     settle();
     save(compact, out + QStringLiteral("/retail-compact.png"));
     delete compact;
+
+    for (bool small : { false, true }) {
+        // The compact layout as the shell sets it: every filter run keeps it.
+        ResponsiveWidget::isResponsive = small;
+        ItemSearchForm browser;
+        browser.show();
+        browser.findChild<QLineEdit *>(QStringLiteral("name"))->setText(QStringLiteral("a"));
+        settle();
+        save(&browser,
+             out + (small ? QStringLiteral("/itemsearchform-compact.png") : QStringLiteral("/itemsearchform.png")));
+    }
     return 0;
 }

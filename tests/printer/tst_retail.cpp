@@ -11,9 +11,13 @@
 #include "pos/documentitemmodel.h"
 #include "pos/documentpayment.h"
 #include "pos/documentpaymentmodel.h"
+#include "pos/item.h"
+#include "pos/itemmodel.h"
+#include "pos/itemsearchform.h"
 #include "pos/opendocumentmodel.h"
 #include "printer/fiscalclosuremodel.h"
 #include "printer/fiscalprinter.h"
+#include "printer/itembarcodeform.h"
 #include "printer/paymentsform.h"
 #include "printer/poscore.h"
 #include "printer/retail.h"
@@ -22,6 +26,7 @@
 #include "users/usermodel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -30,6 +35,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -62,9 +68,10 @@ bool storeShop()
 {
     // The server schema gets these columns from migrations.
     const QSqlDatabase db = Baza::instance()->threadConnection();
-    const QList<QStringList> columns = { { "document_item", "item_stock_id", "INT" },
-                                         { "document", "fiscal_closure_id", "BIGINT" },
-                                         { "payment", "guarantor_id", "INT" } };
+    const QList<QStringList> columns
+        = { { "document_item", "item_stock_id", "INT" }, { "document", "fiscal_closure_id", "BIGINT" },
+            { "payment", "guarantor_id", "INT" },        { "item", "part_number", "VARCHAR(50)" },
+            { "document_item", "size", "VARCHAR(20)" },  { "document_item", "color", "VARCHAR(50)" } };
     for (const QStringList &column : columns) {
         if (!db.record(column.at(0)).contains(column.at(1))
             && !TestDatabase::exec(
@@ -76,6 +83,18 @@ bool storeShop()
         && TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
         && TestDatabase::exec(QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES "
                                              "(1, '101', 'Voda', 2.5, 1), (2, '102', 'Sok', 2.5, 1)"))
+        && TestDatabase::exec(QStringLiteral(
+            "INSERT INTO item (id, code, name, price, tax_id, part_number) VALUES (7, '507', 'Majica', 2, 1, NULL), "
+            "(8, 'W8', 'Sir na vagu', 10, 1, NULL), (9, '00507', 'Masline', 3, 1, NULL), "
+            "(10, 'P10', 'Filter', 4, 1, 'PN-1'), (11, '511', 'Poklon', 0, 1, NULL), "
+            "(12, '512', 'Povrat ambalaze', -0.5, 1, NULL), (13, '513', 'Kapa', 6, 1, NULL), "
+            "(99, '599', 'Otpisan', 1, 1, NULL)"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO item_barcode (id, item_id, barcode, quantity) VALUES "
+                                             "(1, 7, '3800000000010', 1), (2, 7, '3800000000065', 6), "
+                                             "(3, 8, '290050700000', 1), (4, 99, '3800000000999', 1)"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO item_stock (id, subject_id, item_id, size, color, quantity) "
+                                             "VALUES (1, 2, 13, 'S', 'crvena', 4), (2, 2, 13, 'M', 'crvena', 2), "
+                                             "(3, 2, 13, 'L', 'plava', 1), (4, 2, 8, NULL, NULL, 20)"))
         && TestDatabase::exec(QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id, terminal, reference) "
                                              "VALUES (1, 'Gotovina', 0, 0, 0), (3, 'Kartica', 3, 1, 1)"))
         && TestDatabase::exec(QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, "
@@ -105,6 +124,33 @@ int count(const QString &table)
 template<typename T> T *child(QWidget &screen, const char *name)
 {
     return screen.findChild<T *>(QLatin1String(name));
+}
+
+// The quantity of the item over the sale's lines.
+double quantityOf(Document *sale, int itemId)
+{
+    double sum = 0;
+    for (int row = 0; row < sale->items->rowCount(); ++row) {
+        if (sale->items->at(row)->itemId() == itemId)
+            sum += sale->items->at(row)->quantity();
+    }
+    return sum;
+}
+
+// The barcode windows open at the moment; closed (and deleted) by closeBarcodeForms.
+QList<ItemBarcodeForm *> barcodeForms()
+{
+    QList<ItemBarcodeForm *> forms;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *form = qobject_cast<ItemBarcodeForm *>(widget))
+            forms.append(form);
+    }
+    return forms;
+}
+
+void closeBarcodeForms()
+{
+    qDeleteAll(barcodeForms());
 }
 
 QAction *actionFor(QWidget *widget, const QKeySequence &key)
@@ -143,6 +189,9 @@ private:
         }
         engine = std::make_unique<PosCore>();
         engine->setStoreId(QStringLiteral("2"));
+        engine->load();
+        // The first shift is made (and logged) before a test looks at the log.
+        Shift::instance();
         return true;
     }
 
@@ -159,6 +208,8 @@ private slots:
     void initTestCase() { qRegisterMetaType<Document *>(); }
     void cleanup()
     {
+        ItemSearchForm::setExecHandler({});
+        closeBarcodeForms();
         engine.reset();
         resetTables();
         database.reset();
@@ -398,6 +449,261 @@ private slots:
         screen.repaintDocument();
         QVERIFY(!screen.readOnly());
         QVERIFY(child<QComboBox>(screen, "type")->isEnabled());
+    }
+
+    // The entry grammar against the catalogue and barcodes of the database.
+    void entries_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("searchType");
+        QTest::addColumn<bool>("printFreeItem");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("itemId");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("message");
+        for (const auto &driver : TestDatabase::drivers()) {
+            const auto row = [&](const char *name, const char *type, bool free, const char *field, const char *entry,
+                                 int itemId, double quantity, const char *message) {
+                QTest::newRow(driver.first + ' ' + name) << driver.second << type << free << field << entry << itemId
+                                                         << quantity << QString::fromUtf8(message);
+            };
+            row("quantity", "110", false, "", "3*507", 7, 3, "");
+            row("part quantity", "110", false, "", "0.5*507", 7, 0.5, "");
+            row("comma is no point", "110", false, "", "1,5*507", 0, 0, "Nepravilan unos kolicine 1,5");
+            row("tail dropped", "110", false, "", "507;x", 7, 1, "");
+            row("empty tail", "110", false, "", "507;;abc", 7, 1, "");
+            row("no quantity", "110", false, "", "*507", 0, 0, "Nepravilan unos kolicine ");
+            row("zero quantity", "110", false, "", "0*507", 0, 0, "Nepravilan unos kolicine 0");
+            row("two stars", "110", false, "", "2*3*507", 0, 0,
+                "Nepravilan unos 2*3*507 znak '*' se koristi za kolicinu");
+            row("negative quantity", "110", false, "", "-2*507", 0, 0, "Neispravna kolicina -2.00");
+            row("empty", "110", false, "", "", 0, 0, "Niste unijeli sifru/barkod");
+            row("plus alone", "110", false, "", "+", 0, 0, "Niste unijeli sifru/barkod");
+            row("barcode", "110", false, "", "3800000000010", 7, 1, "");
+            row("pack after the field's quantity", "110", false, "2*", "3800000000065", 7, 12, "");
+            row("pack with its quantity", "110", false, "", "2*3800000000065", 7, 12, "");
+            row("zero in the field", "110", false, "0*", "3800000000010", 0, 0,
+                "0*3800000000010; Nepravilan unos kolicine");
+            row("barcode of an unknown item", "110", false, "", "3800000000999", 0, 0,
+                "; Barkod pronadjen, nepoznat artikal 99");
+            row("weighed", "110", false, "", "2900507004250", 8, 425, "");
+            row("weighed in grams by code", "110", false, "", "2800507004250", 9, 0.425, "");
+            row("weighed replaces the quantity", "110", false, "", "3*2900507004250", 8, 425, "");
+            row("eleven characters", "110", false, "", "29005070042", 0, 0, "29005070042; Artikal nije pronadjen");
+            row("fourteen characters", "110", false, "", "29005070042500", 0, 0,
+                "29005070042500; Artikal nije pronadjen");
+            row("no search", "000", false, "", "507", 0, 0, "507; Artikal nije pronadjen");
+            row("barcodes only", "100", false, "", "507", 0, 0, "507; Artikal nije pronadjen");
+            row("part number", "001", false, "", "PN-1", 10, 1, "");
+            row("part number not searched", "110", false, "", "PN-1", 0, 0, "PN-1; Artikal nije pronadjen");
+            row("free item", "110", false, "", "511", 0, 0, "Neispravna cijena artikla 0.00");
+            row("free item allowed", "110", true, "", "511", 11, 1, "");
+            row("negative price", "110", true, "", "512", 0, 0, "Neispravna cijena artikla -0.50");
+        }
+    }
+    void entries()
+    {
+        QFETCH(QString, searchType);
+        QFETCH(bool, printFreeItem);
+        QFETCH(QString, field);
+        QFETCH(QString, entry);
+        QFETCH(int, itemId);
+        QFETCH(double, quantity);
+        QFETCH(QString, message);
+        if (!openShop())
+            return;
+        // Below a cent: the database keeps cents only.
+        ItemModel::instance()->findOne(QStringLiteral("id"), 11)->insert(QStringLiteral("price"), 0.0005);
+        // A barcode whose item the catalogue no longer holds.
+        ItemModel::instance()->removeId(99);
+        Retail screen;
+        screen.setSearchType(searchType);
+        screen.setPrintFreeItem(printFreeItem);
+        auto *search = child<ActionLineEdit>(screen, "searchString");
+        search->setText(field);
+        LogCapture log;
+        screen.searchItem(entry);
+        Document *sale = screen.document();
+        QCOMPARE(child<QLabel>(screen, "searchStringMessage")->text(), message);
+        QCOMPARE(search->text(), QString());
+        if (itemId != 0) {
+            QCOMPARE(sale->items->rowCount(), 1);
+            QCOMPARE(quantityOf(sale, itemId), quantity);
+            QCOMPARE(log.count(QString(), QtCriticalMsg), 0);
+        } else {
+            QCOMPARE(sale->items->rowCount(), 0);
+            QVERIFY(log.contains(message));
+        }
+        // An unknown code opens the barcode window for it.
+        const bool unknown = message.endsWith(QStringLiteral("Artikal nije pronadjen"));
+        QCOMPARE(barcodeForms().size(), unknown ? 1 : 0);
+        if (unknown)
+            QCOMPARE(barcodeForms().first()->barcode(), message.section(QLatin1Char(';'), 0, 0));
+        closeBarcodeForms();
+        if (entry.contains(QLatin1Char(';')))
+            QVERIFY(log.contains(QStringLiteral("Igrnorisan tekst u pretrazi ") + entry.mid(entry.indexOf(';'))));
+    }
+
+    // "+" ends the entry at once: the item, the rest in cash, then the closing command.
+    void quickSale_data() { TestDatabase::driverRows(); }
+    void quickSale()
+    {
+        if (!openShop())
+            return;
+        Retail screen;
+        QTest::keyClicks(child<ActionLineEdit>(screen, "searchString"), QStringLiteral("507+"));
+        Document *sale = screen.document();
+        QCOMPARE(quantityOf(sale, 7), 1.0);
+        QCOMPARE(sale->payments->rowCount(), 1);
+        QCOMPARE(sale->paymentReceivedTotal(), 2.0);
+        QCOMPARE(child<ActionLineEdit>(screen, "searchString")->text(), QString());
+        QCOMPARE(count(QStringLiteral("payment")), 1);
+        // A scanner that ends with a line feed needs no Enter; the same item joins its line.
+        child<ActionLineEdit>(screen, "searchString")->setText(QStringLiteral("2*507\n"));
+        QCOMPARE(sale->items->rowCount(), 1);
+        QCOMPARE(quantityOf(sale, 7), 3.0);
+        QTest::keyClicks(child<ActionLineEdit>(screen, "searchString"), QStringLiteral("3800000000010"));
+        QTest::keyClick(child<ActionLineEdit>(screen, "searchString"), Qt::Key_Return);
+        QCOMPARE(quantityOf(sale, 7), 4.0);
+        QCOMPARE(count(QStringLiteral("document_item")), 1);
+    }
+
+    void refusals_data() { TestDatabase::driverRows(); }
+    void refusals()
+    {
+        if (!openShop())
+            return;
+        Retail screen;
+        Document *sale = screen.document();
+        Item *item = ItemModel::instance()->findOne(QStringLiteral("id"), 7);
+        {
+            LogCapture log;
+            engine->setBusy(true);
+            screen.addItem(item);
+            QVERIFY(log.contains(QStringLiteral("Forma zauzeta, artikal nije dodat"), QtCriticalMsg));
+            engine->setBusy(false);
+        }
+        {
+            LogCapture log;
+            screen.addItem(nullptr, 1);
+            QVERIFY(log.contains(QStringLiteral("Pozvana funkcija dodaj NULL artikal"), QtCriticalMsg));
+            // Refused on every path, whatever printFreeItem says.
+            screen.setPrintFreeItem(true);
+            screen.addItem(ItemModel::instance()->findOne(QStringLiteral("id"), 12));
+            QVERIFY(log.contains(QStringLiteral("Nije dozvoljena negativna cijena artikla"), QtCriticalMsg));
+            screen.setPrintFreeItem(false);
+            screen.addItem(ItemModel::instance()->findOne(QStringLiteral("id"), 11));
+            QVERIFY(log.contains(QStringLiteral("Nije dozvoljena bespatan artikal - "), QtCriticalMsg));
+        }
+        QCOMPARE(sale->items->rowCount(), 0);
+        sale->setStatus(QStringLiteral("ok"));
+        screen.repaintDocument();
+        LogCapture log;
+        screen.searchItem(QStringLiteral("507"));
+        QCOMPARE(child<QLabel>(screen, "searchStringMessage")->text(),
+                 QStringLiteral("Dokument je zaključen i ne može se mijenjati id: ") + QString::number(sale->id()));
+        screen.addItem(item);
+        int browsed = 0;
+        ItemSearchForm::setExecHandler([&](ItemSearchForm *) {
+            ++browsed;
+            return int(QDialog::Rejected);
+        });
+        screen.searchItemForm();
+        ItemSearchForm::setExecHandler({});
+        QCOMPARE(browsed, 0);
+        QCOMPARE(log.count(QStringLiteral("Dokument je zaključen i ne može se mijenjati"), QtCriticalMsg), 3);
+        QCOMPARE(sale->items->rowCount(), 0);
+    }
+
+    // The stock variant of a line: one row is taken, none leaves the line plain, several ask.
+    void stockVariant_data() { TestDatabase::driverRows(); }
+    void stockVariant()
+    {
+        if (!openShop())
+            return;
+        Retail screen;
+        Document *sale = screen.document();
+        LogCapture log;
+        screen.searchItem(QStringLiteral("W8"));
+        QCOMPARE(sale->items->at(0)->itemStockId(), 4);
+        screen.searchItem(QStringLiteral("507"));
+        QVERIFY(log.contains(QStringLiteral("Nisu pronadjene zalihe za artikal id:"), QtWarningMsg));
+        QCOMPARE(sale->items->at(1)->itemStockId(), 0);
+
+        // Three rows: the size and colour dialog; cancelled, the line is still added.
+        int dialogs = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&dialogs] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        closer.start(50);
+        screen.searchItem(QStringLiteral("513"));
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(sale->items->rowCount(), 3);
+        QCOMPARE(sale->items->at(2)->itemId(), 13);
+        QCOMPARE(sale->items->at(2)->itemStockId(), 0);
+        QVERIFY(log.contains(QStringLiteral("Otkazan izbor boje/velicine")));
+        QCOMPARE(count(QStringLiteral("document_item")), 3);
+
+        // Accepted: the line takes the chosen row with its size and colour.
+        disconnect(&closer, nullptr, this, nullptr);
+        connect(&closer, &QTimer::timeout, this, [&dialogs] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->accept();
+            }
+        });
+        screen.searchItem(QStringLiteral("513"));
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(sale->items->rowCount(), 4);
+        const DocumentItem *chosen = sale->items->at(3);
+        // Which row the picker offers first is the database's order.
+        const QMap<int, QString> rows { { 1, "S crvena" }, { 2, "M crvena" }, { 3, "L plava" } };
+        QVERIFY(rows.contains(chosen->itemStockId()));
+        QCOMPARE(chosen->size() + QLatin1Char(' ') + chosen->color(), rows.value(chosen->itemStockId()));
+    }
+
+    // F3: the browser's item joins the sale with the quantity typed before "*".
+    void browser_data() { TestDatabase::driverRows(); }
+    void browser()
+    {
+        if (!openShop())
+            return;
+        Retail screen;
+        screen.setPriceEditable(true);
+        bool priceEditable = false;
+        ItemSearchForm::setExecHandler([&](ItemSearchForm *form) {
+            priceEditable = form->priceEditable();
+            form->item = ItemModel::instance()->findOne(QStringLiteral("id"), 7);
+            return int(QDialog::Accepted);
+        });
+        child<ActionLineEdit>(screen, "searchString")->setText(QStringLiteral("4*"));
+        screen.searchItemForm();
+        QVERIFY(priceEditable);
+        QCOMPARE(quantityOf(screen.document(), 7), 4.0);
+        QCOMPARE(child<ActionLineEdit>(screen, "searchString")->text(), QString());
+        // Rejected: nothing added.
+        ItemSearchForm::setExecHandler([](ItemSearchForm *) { return int(QDialog::Rejected); });
+        screen.searchItemForm();
+        ItemSearchForm::setExecHandler({});
+        QCOMPARE(quantityOf(screen.document(), 7), 4.0);
+    }
+
+    void searchModes()
+    {
+        Retail screen;
+        QSignalSpy changed(&screen, &Retail::searchTypeChanged);
+        child<QRadioButton>(screen, "searchBarcode")->click();
+        QCOMPARE(screen.searchType(), QStringLiteral("100"));
+        child<QRadioButton>(screen, "searchCode")->click();
+        QCOMPARE(screen.searchType(), QStringLiteral("010"));
+        child<QRadioButton>(screen, "searchAll")->click();
+        QCOMPARE(screen.searchType(), QStringLiteral("111"));
+        QCOMPARE(changed.count(), 3);
     }
 
     void tabs()
