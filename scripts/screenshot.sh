@@ -8,7 +8,7 @@
 # the partner search and edit dialogs and the payment entry form, the stock dialogs, the size and colour
 # picker and the group picker, and the sales screen with its payments tab and compact layout.
 # and the partner search and edit dialogs and the payment entry form, the document search window and the
-# document view form.
+# document view form, the sales per shift window and the item card.
 # Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +26,7 @@ demos+=(tests/printer/printer_stock_screenshots)
 demos+=(tests/printer/printer_retail_screenshots)
 demos+=(tests/printer/printer_sync_screenshots)
 demos+=(tests/printer/printer_document_screenshots)
+demos+=(tests/printer/printer_sales_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"
