@@ -4,6 +4,7 @@
 #include "printer/documentsearchform.h"
 #include "printer/itemhistoryform.h"
 #include "printer/itemstockform.h"
+#include "printer/poscore.h"
 #include "printer/retailmenu.h"
 #include "printer/salesforshiftform.h"
 
