@@ -32,6 +32,7 @@
 #include <QItemSelectionModel>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QScrollBar>
 #include <QScroller>
 #include <QTapAndHoldGesture>
 #include <QToolButton>
@@ -41,9 +42,14 @@
 
 namespace {
 
-// Binds the view to the model anew; the selection models the view leaves behind are deleted.
+// Binds the view to the model anew; the selection models the view leaves behind are deleted. The model the
+// view already shows is refreshed in place: a new binding would lay out every row and column again.
 void rebind(QAbstractItemView *view, QAbstractItemModel *model)
 {
+    if (model && view->model() == model) {
+        view->reset();
+        return;
+    }
     QItemSelectionModel *before = view->selectionModel();
     view->setModel(nullptr);
     QItemSelectionModel *between = view->selectionModel();
@@ -143,6 +149,7 @@ Retail::Retail(QWidget *parent)
     ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(ui->scrollArea->viewport(), QScroller::LeftMouseButtonGesture);
     ui->itemsTable->grabGesture(Qt::TapAndHoldGesture);
+    connect(ui->itemsTable->verticalScrollBar(), &QScrollBar::valueChanged, this, &Retail::sizeShownRows);
     ui->itemsTable->installEventFilter(this);
     connect(this, &Retail::tapAndHoldItemEvent, this, &Retail::itemsTableMenu);
 
@@ -436,15 +443,18 @@ void Retail::repaintDocument()
 
     rebind(ui->itemsTable, m_document->items);
     QHeaderView *header = ui->itemsTable->horizontalHeader();
+    header->setResizeContentsPrecision(0);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column <= 5; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     ui->itemsTable->setColumnHidden(6, true);
-    ui->itemsTable->resizeRowsToContents();
+    // Only the rows on screen are sized (the rest as they scroll into view): a long sale stays fast.
     ui->itemsTable->scrollToBottom();
+    sizeLastRows();
 
     rebind(ui->deliveryItems, m_document->items);
     header = ui->deliveryItems->horizontalHeader();
+    header->setResizeContentsPrecision(0);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     for (int column = 2; column <= 5; ++column)
@@ -463,6 +473,34 @@ void Retail::repaintDocument()
     repaintNote();
     update();
     setReadOnly(m_document->readOnly());
+}
+
+void Retail::sizeLastRows()
+{
+    QTableView *table = ui->itemsTable;
+    const int rows = table->model() ? table->model()->rowCount() : 0;
+    if (rows == 0)
+        return;
+    // Bottom up from the last row, one screen high: sizing a row moves the ones above it.
+    const int height = table->viewport()->height();
+    int used = 0;
+    for (int row = rows - 1; row >= 0 && used < height; --row) {
+        table->resizeRowToContents(row);
+        used += table->rowHeight(row);
+    }
+    table->scrollToBottom();
+}
+
+void Retail::sizeShownRows()
+{
+    QTableView *table = ui->itemsTable;
+    const int rows = table->model() ? table->model()->rowCount() : 0;
+    const int height = table->viewport()->height();
+    int row = table->rowAt(0);
+    for (int used = 0; row >= 0 && row < rows && used < height; ++row) {
+        table->resizeRowToContents(row);
+        used += table->rowHeight(row);
+    }
 }
 
 void Retail::repaintCustomer()

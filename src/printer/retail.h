@@ -175,6 +175,9 @@ protected:
 private:
     // Shows the text under the search field, logs it, empties the field and sounds the error.
     void fail(const QString &text);
+    // Size the rows of the line list to their contents: the last screenful, or those the view shows.
+    void sizeLastRows();
+    void sizeShownRows();
     void acceptItem(Item *item, double quantity, bool quickSale);
     bool refuseReadOnly();
 

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -704,6 +705,35 @@ private slots:
         child<QRadioButton>(screen, "searchAll")->click();
         QCOMPARE(screen.searchType(), QStringLiteral("111"));
         QCOMPARE(changed.count(), 3);
+    }
+
+    // Rows are sized to their contents as they come on screen: the last ones at once, the others when scrolled to.
+    void rowHeights_data() { TestDatabase::driverRows(); }
+    void rowHeights()
+    {
+        if (!openShop())
+            return;
+        Document *sale = engine->document();
+        const QString longName
+            = QStringLiteral("Vrlo dugacak naziv artikla koji se prelama u vise redova ").repeated(4);
+        for (int i = 0; i < 60; ++i) {
+            DocumentItem *item = line(1, 1, 2.5);
+            item->setDescription(i == 0 || i == 59 ? longName : QStringLiteral("Voda"));
+            sale->items->add(item);
+        }
+        Retail screen;
+        screen.resize(480, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.repaintDocument();
+        auto *table = child<QTableView>(screen, "itemsTable");
+        const int plain = table->verticalHeader()->defaultSectionSize();
+        const int tall = table->rowHeight(59);
+        QVERIFY2(tall > plain, qPrintable(QString::number(tall)));
+        QCOMPARE(table->rowHeight(0), plain);
+        table->scrollToTop();
+        // The same text as the last row: the same height.
+        QCOMPARE(table->rowHeight(0), tall);
     }
 
     void tabs()
