@@ -70,7 +70,6 @@ ItemHistoryForm::ItemHistoryForm(int homeId, QWidget *parent)
         edit->setDisplayFormat(dateFormat);
         edit->setCalendarPopup(true);
         edit->setTime(QTime(0, 0));
-        edit->setCurrentSection(QDateTimeEdit::DaySection);
         controls->addWidget(edit);
     }
     auto *itemSearch = toolButton(QStringLiteral("itemSearch"), QStringLiteral("odaberi artikal"),
@@ -87,6 +86,8 @@ ItemHistoryForm::ItemHistoryForm(int homeId, QWidget *parent)
 
     m_dtStart->setDate(QDate::currentDate());
     m_dtEnd->setDate(QDate::currentDate().addDays(1));
+    m_dtStart->setCurrentSection(QDateTimeEdit::DaySection);
+    m_dtEnd->setCurrentSection(QDateTimeEdit::DaySection);
 
     if (!historyQuery.prepare(historyStatement()))
         qCWarning(lcPrinter).noquote() << objectName() << historyQuery.lastError().text();
