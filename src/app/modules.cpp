@@ -60,6 +60,7 @@
 #include "printer/fidelioimport.h"
 #include "printer/fiscalprinterform.h"
 #include "printer/fiscalprintermenu.h"
+#include "printer/itemhistoryform.h"
 #include "printer/itempickerform.h"
 #include "printer/itemsimplesearchform.h"
 #include "printer/microsimport.h"
@@ -68,6 +69,8 @@
 #include "printer/possync.h"
 #include "printer/possyncmenu.h"
 #include "printer/retail.h"
+#include "printer/retailmenu.h"
+#include "printer/salesforshiftform.h"
 #include "printer/ticketprinter.h"
 #include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
@@ -129,6 +132,12 @@ void Core::registerObjects()
     registerAll({ &PosCore::staticMetaObject });
     // The sales screen.
     registerAll({ &Retail::staticMetaObject });
+    // The back-office menu of the sales module; the point-of-sale object's menu opens the same windows.
+    registerAll({ &RetailMenu::staticMetaObject });
+    PointOfSale::setFormFactory(QStringLiteral("SalesForShiftForm"),
+                                [](int store) -> QWidget * { return new SalesForShiftForm(store); });
+    PointOfSale::setFormFactory(QStringLiteral("ItemHistoryForm"),
+                                [](int store) -> QWidget * { return new ItemHistoryForm(store); });
     // Point-of-sale engine synchronised with its server, and its menu.
     registerAll({ &PosSync::staticMetaObject, &PosSyncMenu::staticMetaObject });
     // The item entry panel and the touch item picker.

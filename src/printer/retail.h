@@ -16,6 +16,7 @@ class DocumentItem;
 class Item;
 class PosCore;
 class QAction;
+class QMenu;
 class ReceiptItem;
 
 namespace Ui {
@@ -43,6 +44,18 @@ public:
     Q_INVOKABLE explicit Retail(QWidget *parent = nullptr);
     ~Retail() override;
 
+    // Back-office shortcuts (retailbackoffice.cpp): a new menu of the windows below, titled with the object name.
+    QMenu *newMenu();
+
+public slots:
+    // Separate windows without parent, one more on every call; the sales view serves the engine's store.
+    void showSalesView();
+    void showItemHistory();
+    void showItemsStock();
+    void showDocumentSearch();
+    void showSalesDocument();
+
+public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void responsive() override;
 
