@@ -18,6 +18,7 @@
 #include "gui/splitter.h"
 #include "gui/sqlform.h"
 #include "gui/stackedwidget.h"
+#include "gui/storestockform.h"
 #include "gui/systemtrayicon.h"
 #include "gui/tableadministrationform.h"
 #include "gui/tableadministrationmenu.h"
@@ -56,6 +57,7 @@
 #include "printer/collectionpickerform.h"
 #include "printer/datecs.h"
 #include "printer/datetickettoolbar.h"
+#include "printer/documentsearchform.h"
 #include "printer/epson.h"
 #include "printer/fidelioimport.h"
 #include "printer/fiscalprinterform.h"
@@ -138,6 +140,10 @@ void Core::registerObjects()
                                 [](int store) -> QWidget * { return new SalesForShiftForm(store); });
     PointOfSale::setFormFactory(QStringLiteral("ItemHistoryForm"),
                                 [](int store) -> QWidget * { return new ItemHistoryForm(store); });
+    PointOfSale::setFormFactory(QStringLiteral("DocumentSearchForm"),
+                                [](int) -> QWidget * { return new DocumentSearchForm(); });
+    PointOfSale::setFormFactory(QStringLiteral("StoreStockForm"),
+                                [](int store) -> QWidget * { return new StoreStockForm(store); });
     // Point-of-sale engine synchronised with its server, and its menu.
     registerAll({ &PosSync::staticMetaObject, &PosSyncMenu::staticMetaObject });
     // The item entry panel and the touch item picker.
