@@ -58,6 +58,14 @@ inline bool addMigratedColumns(const QList<QStringList> &columns)
     return true;
 }
 
+// The migrated columns the sales screen reads.
+inline QList<QStringList> shopColumns()
+{
+    return { { "document_item", "item_stock_id", "INT" }, { "document", "fiscal_closure_id", "BIGINT" },
+             { "payment", "guarantor_id", "INT" },        { "item", "part_number", "VARCHAR(50)" },
+             { "document_item", "size", "VARCHAR(20)" },  { "document_item", "color", "VARCHAR(50)" } };
+}
+
 // Opens a fresh database of the driver in the current row's column "driver", fills it with store and loads an
 // engine on store 2, its first shift made (and logged) before a test looks at the log. False when the row is
 // skipped (no MariaDB test server) or has failed; the test then returns.
@@ -86,12 +94,7 @@ bool open(std::unique_ptr<TestDatabase> &database, std::unique_ptr<Engine> &engi
 // The shop, with user 1 ("ana") and, unless told otherwise, an open shift of hers.
 inline bool storeShop(bool openShift = true)
 {
-    if (!addMigratedColumns({ { "document_item", "item_stock_id", "INT" },
-                              { "document", "fiscal_closure_id", "BIGINT" },
-                              { "payment", "guarantor_id", "INT" },
-                              { "item", "part_number", "VARCHAR(50)" },
-                              { "document_item", "size", "VARCHAR(20)" },
-                              { "document_item", "color", "VARCHAR(50)" } }))
+    if (!addMigratedColumns(shopColumns()))
         return false;
     if (!TestDatabase::exec(QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (1, 'ana', 'x')")))
         return false;

@@ -57,12 +57,7 @@ using retailshop::resetTables;
 // The company 1, store 2, a tax, two items, the three document types and two payment types of the scenario.
 bool storeShop()
 {
-    return retailshop::addMigratedColumns({ { "document_item", "item_stock_id", "INT" },
-                                            { "document", "fiscal_closure_id", "BIGINT" },
-                                            { "payment", "guarantor_id", "INT" },
-                                            { "item", "part_number", "VARCHAR(50)" },
-                                            { "document_item", "size", "VARCHAR(20)" },
-                                            { "document_item", "color", "VARCHAR(50)" } })
+    return retailshop::addMigratedColumns(retailshop::shopColumns())
         && TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES "
                                              "(1, 'Preduzece', 'company', NULL), (2, 'Prodavnica', 'store', '01')"))
         && TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
