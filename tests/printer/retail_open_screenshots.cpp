@@ -1,16 +1,11 @@
 // Saves a picture of the sales screen's open-documents page: two unfinished sales, the first one chosen, on the
 // point-of-sale scenario of a file database.
-#include "database/baza.h"
-#include "pos/document.h"
-#include "pos/documentitem.h"
-#include "pos/documentitemmodel.h"
-#include "pos/item.h"
-#include "pos/itemmodel.h"
 #include "pos/opendocumentmodel.h"
 #include "printer/fiscalprinter.h"
 #include "printer/poscore.h"
 #include "printer/retail.h"
 
+#include "retailscenario.h"
 #include "screenshot.h"
 #include "testdatabase.h"
 
@@ -21,20 +16,7 @@
 using Screenshot::save;
 using Screenshot::settle;
 
-namespace {
-
-void sell(Document *sale, int itemId, double quantity)
-{
-    Item *item = ItemModel::instance()->findOne(QStringLiteral("id"), itemId);
-    auto *line = new DocumentItem();
-    line->setItemId(itemId);
-    line->setQuantity(quantity);
-    line->setPrice(item ? item->value(QStringLiteral("price")).toDouble() : 1);
-    line->setDescription(item ? item->name() : QString());
-    sale->items->add(line);
-}
-
-} // namespace
+using retailscenario::sell;
 
 int main(int argc, char **argv)
 {
@@ -45,13 +27,9 @@ int main(int argc, char **argv)
     TestDatabase database(QStringLiteral("QSQLITE"));
     if (!database.open())
         return 1;
-    Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
-    Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite-items.sql"));
 
     PosCore engine;
-    engine.setStoreId(QStringLiteral("2"));
-    engine.setCompanyId(QStringLiteral("1"));
-    engine.load();
+    retailscenario::load(engine);
 
     auto *screen = new Retail;
     screen->resize(800, 720);

@@ -45,21 +45,57 @@ inline void resetTables()
     Sequence::map.clear();
 }
 
-// The shop, with user 1 ("ana") and, unless told otherwise, an open shift of hers.
-inline bool storeShop(bool openShift = true)
+// Adds the columns ("table", "column", "type") that the server schema gets from migrations, where missing.
+inline bool addMigratedColumns(const QList<QStringList> &columns)
 {
-    // The server schema gets these columns from migrations.
     const QSqlDatabase db = Baza::instance()->threadConnection();
-    const QList<QStringList> columns
-        = { { "document_item", "item_stock_id", "INT" }, { "document", "fiscal_closure_id", "BIGINT" },
-            { "payment", "guarantor_id", "INT" },        { "item", "part_number", "VARCHAR(50)" },
-            { "document_item", "size", "VARCHAR(20)" },  { "document_item", "color", "VARCHAR(50)" } };
     for (const QStringList &column : columns) {
         if (!db.record(column.at(0)).contains(column.at(1))
             && !TestDatabase::exec(
                 QStringLiteral("ALTER TABLE %1 ADD %2 %3 NULL").arg(column.at(0), column.at(1), column.at(2))))
             return false;
     }
+    return true;
+}
+
+// The migrated columns the sales screen reads.
+inline QList<QStringList> shopColumns()
+{
+    return { { "document_item", "item_stock_id", "INT" }, { "document", "fiscal_closure_id", "BIGINT" },
+             { "payment", "guarantor_id", "INT" },        { "item", "part_number", "VARCHAR(50)" },
+             { "document_item", "size", "VARCHAR(20)" },  { "document_item", "color", "VARCHAR(50)" } };
+}
+
+// Opens a fresh database of the driver in the current row's column "driver", fills it with store and loads an
+// engine on store 2, its first shift made (and logged) before a test looks at the log. False when the row is
+// skipped (no MariaDB test server) or has failed; the test then returns.
+template<typename Engine>
+bool open(std::unique_ptr<TestDatabase> &database, std::unique_ptr<Engine> &engine, const std::function<bool()> &store)
+{
+    QFETCH(QString, driver);
+    if (!TestDatabase::available(driver)) {
+        QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+        return false;
+    }
+    resetTables();
+    TestDatabase::closeAll();
+    database = std::make_unique<TestDatabase>(driver);
+    if (!database->open() || !store()) {
+        QTest::qFail("the test database did not open", __FILE__, __LINE__);
+        return false;
+    }
+    engine = std::make_unique<Engine>();
+    engine->setStoreId(QStringLiteral("2"));
+    engine->load();
+    Shift::instance();
+    return true;
+}
+
+// The shop, with user 1 ("ana") and, unless told otherwise, an open shift of hers.
+inline bool storeShop(bool openShift = true)
+{
+    if (!addMigratedColumns(shopColumns()))
+        return false;
     if (!TestDatabase::exec(QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (1, 'ana', 'x')")))
         return false;
     if (openShift

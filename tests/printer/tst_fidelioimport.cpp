@@ -3,6 +3,7 @@
 #include "fakefiscalprinter.h"
 #include "io/ports/tcp/tcpserver.h"
 #include "logcapture.h"
+#include "paymenttypetable.h"
 #include "printer/fidelioimport.h"
 #include "printer/fpreceipt.h"
 #include "printer/receipt.h"
@@ -291,15 +292,7 @@ private slots:
         QCOMPARE(import.receipt()->fpReceipt()->sales.at(0).item, 6);
     }
 
-    void typesFromTheDatabase_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<bool>("tableReadable");
-        for (const auto &driver : TestDatabase::drivers()) {
-            QTest::newRow(driver.first + " seeded") << driver.second << true;
-            QTest::newRow(driver.first + " failed select") << driver.second << false;
-        }
-    }
+    void typesFromTheDatabase_data() { paymentTypeTableRows(); }
 
     void typesFromTheDatabase()
     {
@@ -309,13 +302,11 @@ private slots:
             return;
         resetDocumentLists();
         // The payment types of the point-of-sale scenario.
-        QVERIFY(TestDatabase::exec(
-            QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id, terminal, reference, client, contact, "
-                           "installment, remote_id) VALUES (1, 'Gotovina', 0, 0, 0, 0, 0, 0, 1), "
+        QVERIFY(storePaymentTypes(
+            QStringLiteral("(1, 'Gotovina', 0, 0, 0, 0, 0, 0, 1), "
                            "(2, 'Virman', 4, 0, 0, 1, 0, 0, 2), (3, 'Kartica', 3, 1, 1, 0, 0, 0, 3), "
-                           "(4, 'Virman/Rate', 4, 0, 0, 1, 1, 1, 2), (5, 'Kartica/Rate', 3, 1, 1, 0, 0, 1, 3)")));
-        if (!tableReadable)
-            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE payment_type RENAME TO payment_type_away")));
+                           "(4, 'Virman/Rate', 4, 0, 0, 1, 1, 1, 2), (5, 'Kartica/Rate', 3, 1, 1, 0, 0, 1, 3)"),
+            tableReadable));
         Hotel hotel;
         // Kind 1 has no type of its own: it is paid as cash.
         hotel.import.read(request(sale("5", "Soba", "40", "1") + payment("3", "30") + payment("1", "10")));

@@ -1,4 +1,5 @@
 #include "../pos/documentlists.h"
+#include "enginedatabase.h"
 #include "fakefiscalprinter.h"
 #include "logcapture.h"
 #include "pos/cardmodel.h"
@@ -57,19 +58,6 @@ bool storeDocuments()
         QStringLiteral("INSERT INTO shift (id, user_id, `start`) VALUES (3, 1, '2026-12-01 08:00:00')"));
 }
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
-
 QVariant documentValue(int id, const QString &column)
 {
     return TestDatabase::value(QStringLiteral("SELECT %1 FROM document WHERE id = %2").arg(column).arg(id));
@@ -117,28 +105,13 @@ class TestFiscalHandoff : public QObject
 private:
     std::unique_ptr<TestDatabase> database;
 
-    bool openShop()
-    {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeDocuments()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        return true;
-    }
+    bool openShop() { return enginedatabase::open(database, storeDocuments); }
 
 private slots:
     void initTestCase() { qRegisterMetaType<Document *>(); }
     void cleanup()
     {
-        resetTables();
+        enginedatabase::resetTables();
         database.reset();
         TestDatabase::closeAll();
     }

@@ -18,6 +18,7 @@
 #include "printer/poscore.h"
 #include "printer/receiptitem.h"
 #include "printer/retail.h"
+#include "retailshop.h"
 #include "testdatabase.h"
 #include "users/shift.h"
 #include "users/usermodel.h"
@@ -34,38 +35,19 @@
 
 namespace {
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-    qDeleteAll(Sequence::map);
-    Sequence::map.clear();
-}
+using retailshop::child;
+using retailshop::resetTables;
 
 // Company 1, store 2, a tax, items (7 with a barcode, 10 with a part number, 20 and 21 with tariffs), a
 // document type and a payment type.
 bool storeShop()
 {
-    const QSqlDatabase db = Baza::instance()->threadConnection();
-    const QList<QStringList> columns = { { "document_item", "item_stock_id", "INT" },
-                                         { "document", "fiscal_closure_id", "BIGINT" },
-                                         { "item", "part_number", "VARCHAR(50)" },
-                                         { "document_item", "size", "VARCHAR(20)" },
-                                         { "document_item", "color", "VARCHAR(50)" } };
-    for (const QStringList &column : columns) {
-        if (!db.record(column.at(0)).contains(column.at(1))
-            && !TestDatabase::exec(
-                QStringLiteral("ALTER TABLE %1 ADD %2 %3 NULL").arg(column.at(0), column.at(1), column.at(2))))
-            return false;
-    }
-    return TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES "
+    return retailshop::addMigratedColumns({ { "document_item", "item_stock_id", "INT" },
+                                            { "document", "fiscal_closure_id", "BIGINT" },
+                                            { "item", "part_number", "VARCHAR(50)" },
+                                            { "document_item", "size", "VARCHAR(20)" },
+                                            { "document_item", "color", "VARCHAR(50)" } })
+        && TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES "
                                              "(1, 'Preduzece', 'company', NULL), (2, 'Prodavnica', 'store', '01')"))
         && TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
         && TestDatabase::exec(QStringLiteral(
@@ -93,11 +75,6 @@ QString ticket(int itemId, const QDateTime &entry)
     for (const QChar c : body)
         check ^= c.unicode() & 0x0F;
     return QStringLiteral("T") + body + QChar('A' + check);
-}
-
-template<typename T> T *child(QWidget &form, const char *name)
-{
-    return form.findChild<T *>(QLatin1String(name));
 }
 
 // Every line handed over, copied; the lines are deleted as their receiver must.
@@ -135,26 +112,7 @@ private:
     std::unique_ptr<TestDatabase> database;
     std::unique_ptr<PosCore> engine;
 
-    bool openShop()
-    {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeShop()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        engine = std::make_unique<PosCore>();
-        engine->setStoreId(QStringLiteral("2"));
-        engine->load();
-        Shift::instance();
-        return true;
-    }
+    bool openShop() { return retailshop::open(database, engine, storeShop); }
 
 private slots:
     void cleanup()

@@ -1,6 +1,7 @@
 #include "../pos/paymentlists.h"
 #include "fakefiscalprinter.h"
 #include "logcapture.h"
+#include "paymenttypetable.h"
 #include "pos/receiptpaymentsmodel.h"
 #include "printer/fpreceipt.h"
 #include "printer/microsimport.h"
@@ -412,15 +413,7 @@ private slots:
         QCOMPARE(restaurant.answer(poll), expected);
     }
 
-    void typesFromTheDatabase_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<bool>("tableReadable");
-        for (const auto &driver : TestDatabase::drivers()) {
-            QTest::newRow(driver.first + " seeded") << driver.second << true;
-            QTest::newRow(driver.first + " failed select") << driver.second << false;
-        }
-    }
+    void typesFromTheDatabase_data() { paymentTypeTableRows(); }
 
     void typesFromTheDatabase()
     {
@@ -429,12 +422,9 @@ private slots:
         if (!database)
             return;
         resetDocumentLists();
-        QVERIFY(TestDatabase::exec(
-            QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id, terminal, reference, client, contact, "
-                           "installment, remote_id) VALUES (1, 'Gotovina', 0, 0, 0, 0, 0, 0, 1), "
-                           "(3, 'Kartica', 3, 1, 1, 0, 0, 0, 3)")));
-        if (!tableReadable)
-            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE payment_type RENAME TO payment_type_away")));
+        QVERIFY(storePaymentTypes(QStringLiteral("(1, 'Gotovina', 0, 0, 0, 0, 0, 0, 1), "
+                                                 "(3, 'Kartica', 3, 1, 1, 0, 0, 0, 3)"),
+                                  tableReadable));
         Restaurant restaurant;
         restaurant.answer(header());
         restaurant.answer(saleDetail("101", "Pizza", "2", "7.50"));

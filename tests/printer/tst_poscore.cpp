@@ -1,4 +1,5 @@
 #include "../pos/documentlists.h"
+#include "enginedatabase.h"
 #include "fakefiscalprinter.h"
 #include "logcapture.h"
 #include "pos/card.h"
@@ -62,20 +63,6 @@ bool storeSale()
                                              "(2, 6, 1, 'Majica', 2, 3)"));
 }
 
-// Forgets every process-wide table the engine takes, so that a new database is read afresh.
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
-
 DocumentItem *line(int itemId, double quantity, double price, const QString &description)
 {
     auto *item = new DocumentItem();
@@ -105,22 +92,7 @@ class TestPosCore : public QObject
 private:
     std::unique_ptr<TestDatabase> database;
 
-    bool openSale()
-    {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeSale()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        return true;
-    }
+    bool openSale() { return enginedatabase::open(database, storeSale); }
 
 private slots:
     void initTestCase()
@@ -130,7 +102,7 @@ private slots:
     }
     void cleanup()
     {
-        resetTables();
+        enginedatabase::resetTables();
         database.reset();
         TestDatabase::closeAll();
     }

@@ -21,6 +21,7 @@
 #include "printer/paymentsform.h"
 #include "printer/poscore.h"
 #include "printer/retail.h"
+#include "retailshop.h"
 #include "testdatabase.h"
 #include "users/shift.h"
 #include "users/usermodel.h"
@@ -49,37 +50,15 @@ struct Receivers : QObject
     static int of(const QObject *object, const char *signal) { return (object->*(&Receivers::receivers))(signal); }
 };
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-    qDeleteAll(Sequence::map);
-    Sequence::map.clear();
-}
+using retailshop::child;
+using retailshop::count;
+using retailshop::resetTables;
 
 // The company 1, store 2, a tax, two items, the three document types and two payment types of the scenario.
 bool storeShop()
 {
-    // The server schema gets these columns from migrations.
-    const QSqlDatabase db = Baza::instance()->threadConnection();
-    const QList<QStringList> columns
-        = { { "document_item", "item_stock_id", "INT" }, { "document", "fiscal_closure_id", "BIGINT" },
-            { "payment", "guarantor_id", "INT" },        { "item", "part_number", "VARCHAR(50)" },
-            { "document_item", "size", "VARCHAR(20)" },  { "document_item", "color", "VARCHAR(50)" } };
-    for (const QStringList &column : columns) {
-        if (!db.record(column.at(0)).contains(column.at(1))
-            && !TestDatabase::exec(
-                QStringLiteral("ALTER TABLE %1 ADD %2 %3 NULL").arg(column.at(0), column.at(1), column.at(2))))
-            return false;
-    }
-    return TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES "
+    return retailshop::addMigratedColumns(retailshop::shopColumns())
+        && TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES "
                                              "(1, 'Preduzece', 'company', NULL), (2, 'Prodavnica', 'store', '01')"))
         && TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
         && TestDatabase::exec(QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES "
@@ -114,17 +93,6 @@ DocumentItem *line(int itemId, double quantity, double price)
     item->setPrice(price);
     item->setDescription(itemId == 1 ? QStringLiteral("Voda") : QStringLiteral("Sok"));
     return item;
-}
-
-int count(const QString &table)
-{
-    return TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
-}
-
-// A widget of the screen's form, found by its object name.
-template<typename T> T *child(QWidget &screen, const char *name)
-{
-    return screen.findChild<T *>(QLatin1String(name));
 }
 
 // The quantity of the item over the sale's lines.
@@ -174,27 +142,7 @@ private:
     std::unique_ptr<PosCore> engine;
 
     // The shop on the row's driver with an engine on store 2.
-    bool openShop()
-    {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeShop()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        engine = std::make_unique<PosCore>();
-        engine->setStoreId(QStringLiteral("2"));
-        engine->load();
-        // The first shift is made (and logged) before a test looks at the log.
-        Shift::instance();
-        return true;
-    }
+    bool openShop() { return retailshop::open(database, engine, storeShop); }
 
     // The engine's current sale with 4 x 2.50 and 1 x 2.50.
     Document *twoLines()

@@ -76,22 +76,8 @@ private:
 
     bool openShop(bool withPrinter = false)
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+        if (!retailshop::open(database, engine, [] { return storeShop(); }))
             return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeShop()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        engine = std::make_unique<CountingPos>();
-        engine->setStoreId(QStringLiteral("2"));
-        engine->load();
-        Shift::instance();
         if (withPrinter) {
             // Never started: it takes receipts and answers none, as a printer that went silent.
             printer = std::make_unique<FakeFiscalPrinter>();

@@ -109,23 +109,7 @@ private:
 
     bool openShop()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeShop()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        engine = std::make_unique<CountingPos>();
-        engine->setStoreId(QStringLiteral("2"));
-        engine->load();
-        Shift::instance();
-        return true;
+        return retailshop::open(database, engine, [] { return storeShop(); });
     }
 
     // The lines, stored and shown.
