@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds kasa and starts it on an SQLite database in data/.
+# Installs what is missing, builds kasa and starts it on an SQLite database in data/ (the point of sale).
 # Arguments are passed to kasa; without a display it runs with --no-gui.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,21 +31,21 @@ if [ -f "$database" ] && half_made "$database"; then
     rm -f "$database"
 fi
 args=(--db-type QSQLITE --db-name "$PWD/$database")
-gui=1
 # Without a display only the rows that need none are loaded.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --no-gui "* ]]; then
     [[ " $* " == *" --no-gui "* ]] || args+=(--no-gui)
     args+=(--active 2)
-    gui=
 fi
-cd data
-# The first start builds the database: kasa creates the schema and asks for the kind of installation,
-# "sqlite" (the file-database scenario). Without windows the answer is given here.
-if [ ! -f "../$database" ]; then
-    if [ -n "$gui" ]; then
-        echo "First start: kasa builds $database; answer \"sqlite\" when it asks for the kind of installation."
-    else
-        exec "../$binary" "${args[@]}" "$@" <<<sqlite
+# A fresh database is built here from the SQLite schema, the point-of-sale scenario and a sample catalogue;
+# a failed build leaves no file behind.
+if [ ! -f "$database" ]; then
+    echo "Building $database: point of sale with a sample catalogue"
+    if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql resources/sql/pos-sqlite.sql resources/sql/pos-sqlite-items.sql
+        echo 'COMMIT;'; } | sqlite3 -bail "$database"; then
+        rm -f "$database"
+        echo "The database could not be built" >&2
+        exit 1
     fi
 fi
+cd data
 exec "../$binary" "${args[@]}" "$@"

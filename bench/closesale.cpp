@@ -21,7 +21,9 @@
 namespace {
 
 const int lines = 50;
-const int runs = 7;
+// KASA_BENCH_RUNS raises the count for a profile.
+const int runs
+    = qEnvironmentVariableIntValue("KASA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KASA_BENCH_RUNS") : 7;
 
 void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {

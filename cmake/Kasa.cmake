@@ -2,6 +2,14 @@
 # cover only kasa's code.
 add_compile_options(-Wall -Wextra)
 
+# lld links a test program in a quarter of the time ld takes.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    find_program(KASA_LLD ld.lld)
+    if(KASA_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
+
 # The test build links the folder libraries as shared libraries: each test program links in a moment
 # and stays small. The program built by run.sh keeps static libraries.
 option(KASA_SHARED "Build the folder libraries as shared libraries" ${KASA_TESTS})
@@ -9,14 +17,24 @@ option(KASA_SHARED "Build the folder libraries as shared libraries" ${KASA_TESTS
 # with the same file-local names cannot share a unit (io's portmux.cpp and tildeprotocol.cpp both have
 # Tilde); such a file gets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
 option(KASA_UNITY "Compile the folder libraries as unity builds" OFF)
-# Qt's headers precompiled once for each library and once per test folder. Off by default: each
-# precompiled header is 150-200 MB, and loading it cost more than parsing the headers on the VM
-# where this was measured (a page fault there costs about 0.1 ms).
-option(KASA_PCH "Precompile Qt's headers" OFF)
-# ccache caches compiles that use a precompiled header only with this sloppiness.
+# Qt's headers precompiled once for each library and once per test folder. On by default with clang,
+# whose precompiled headers load lazily (about 40 MB each; a test file compiles in less than half the
+# time). Off by default with gcc: its precompiled headers are 200-280 MB memory images read whole by
+# every compile, which saves little here.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(kasa_pch_default ON)
+else()
+    set(kasa_pch_default OFF)
+endif()
+option(KASA_PCH "Precompile Qt's headers" ${kasa_pch_default})
+# ccache caches compiles that use a precompiled header only with this sloppiness (and, with clang,
+# without the header's time stamp).
 if(KASA_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_CXX_COMPILER_LAUNCHER})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+    endif()
 endif()
 # Test code itself is compiled without optimisation in Debug builds (about half the compile time);
 # the code under test keeps the build type's flags.

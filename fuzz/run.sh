@@ -12,6 +12,7 @@ seconds=${1:-60}
 build=build-fuzz
 targets=(tilde tildev1 bisync portmux wspayload configtext sqlscript acceptlist httprequest)
 targets+=(ticketprinter bookingpage datecs)
+targets+=(micros)
 # Past the 64 KiB frame bounds of the readers, so that their overflow paths are reached.
 max_len=$((256 * 1024))
 

@@ -9,6 +9,18 @@ kasa_configure() {
     fi
 }
 
+# kasa_fresh_build <dir> <generator> <compiler>: removes a build folder configured with another generator
+# or compiler, which cmake cannot switch in place.
+kasa_fresh_build() {
+    local cache=$1/CMakeCache.txt
+    [ -f "$cache" ] || return 0
+    if ! grep -qx "CMAKE_GENERATOR:INTERNAL=$2" "$cache" ||
+        ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?$3\$" "$cache"; then
+        echo "Removing $1: it was configured with another generator or compiler"
+        rm -rf "$1"
+    fi
+}
+
 # Checks the C++ files changed by the last commit or since (staged, unstaged or new) against .clang-format.
 # Outside a git checkout, or with git refusing the checkout, nothing is checked.
 kasa_check_format() {

@@ -5,8 +5,8 @@ KASA_PACKAGES=(
     libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools qttools5-dev
     libxlsxwriter-dev libpigpiod-if-dev libqt5svg5
 )
-# What ./test.sh uses; fuzz/run.sh and the screenshot scripts install their own (clang, Xvfb).
-KASA_TEST_PACKAGES=(mariadb-server mariadb-client socat clang-format unzip openssl curl poppler-utils)
+# What ./test.sh uses (it builds with clang, lld and Ninja); the screenshot scripts install their own (Xvfb).
+KASA_TEST_PACKAGES=(clang lld ninja-build mariadb-server mariadb-client socat clang-format unzip openssl curl poppler-utils)
 
 kasa_install() {
     local missing=()

@@ -1,10 +1,6 @@
 #!/usr/bin/env bash
-# Builds the demos and saves pictures of them: the shell (main window with its page stack and tool bars,
-# the message logger page, the page tool bar, the object inspector and explorer, the report template editor)
-# and the device panels and tools (communication monitor, activity lamps, keypad, stock and display panels,
-# CRC calculator), the ticket printer panels and time-ticket tool bar, the journal and tax-group forms, and the
-# pages of the payment wizard, the fiscal printer service form, menu and tool bar,
-# and the partner search and edit dialogs and the payment entry form.
+# Builds the demo programs listed in `demos` (one per test folder and feature: shell, devices, printers,
+# point-of-sale forms and screens) and saves pictures of their windows, one PNG per window.
 # Usage: scripts/screenshot.sh [output folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +14,10 @@ demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_s
 demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_screenshots tests/pos/pos_screenshots)
 demos+=(tests/printer/printer_service_screenshots)
 demos+=(tests/printer/printer_datecs_screenshots tests/printer/printer_subject_payment_screenshots)
+demos+=(tests/printer/printer_stock_screenshots)
+demos+=(tests/printer/printer_retail_screenshots)
 demos+=(tests/printer/printer_sync_screenshots)
+demos+=(tests/printer/printer_document_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"

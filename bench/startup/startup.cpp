@@ -107,7 +107,8 @@ qint64 floorStartup(const QString &file, int objects, qint64 *wiring, bool *ok)
             }
             created.insert(id, object);
         }
-        query.exec(QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY object_id, id"));
+        // In id order, the table's own: each object's rows come in their order without walking an index.
+        query.exec(QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY id"));
         while (query.next()) {
             if (QObject *object = created.value(query.value(0).toInt()))
                 object->setProperty(query.value(1).toString().toLatin1().constData(), query.value(2));

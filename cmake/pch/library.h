@@ -1,20 +1,15 @@
-// Qt headers most library sources include, precompiled once per folder library.
-#include <QByteArray>
-#include <QDateTime>
-#include <QDebug>
-#include <QHash>
-#include <QList>
-#include <QMap>
-#include <QObject>
-#include <QPointer>
-#include <QString>
-#include <QStringList>
-#include <QTimer>
-#include <QVariant>
-#ifdef QT_WIDGETS_LIB
-#include <QWidget>
+// Qt's headers, precompiled once per folder library: every module the library's include path reaches.
+// Whole modules cost little more to load than a few classes and spare most of the parsing.
+#include <QtCore>
+#if __has_include(<QtGui>)
+#include <QtGui>
 #endif
-#ifdef QT_SQL_LIB
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#if __has_include(<QtWidgets>)
+#include <QtWidgets>
+#endif
+#if __has_include(<QtSql>)
+#include <QtSql>
+#endif
+#if __has_include(<QtNetwork>)
+#include <QtNetwork>
 #endif

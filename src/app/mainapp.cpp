@@ -82,6 +82,7 @@ void MainApp::registerObjects()
     model->registerMetaObject(&TableJSON::staticMetaObject);
     Raspberry::registerObjects();
     Multimedia::registerObjects();
+    Pos::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
 }

@@ -53,14 +53,17 @@
 #include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
+#include "printer/collectionpickerform.h"
 #include "printer/datecs.h"
 #include "printer/datetickettoolbar.h"
 #include "printer/epson.h"
 #include "printer/fidelioimport.h"
 #include "printer/fiscalprinterform.h"
 #include "printer/fiscalprintermenu.h"
+#include "printer/microsimport.h"
 #include "printer/pointofsale.h"
 #include "printer/poscore.h"
+#include "printer/retail.h"
 #include "printer/possync.h"
 #include "printer/possyncmenu.h"
 #include "printer/ticketprinter.h"
@@ -118,8 +121,12 @@ void Core::registerObjects()
     registerAll({ &PointOfSale::staticMetaObject });
     // Receipt imports from hotel systems (FiscalImport itself is abstract and never created).
     registerAll({ &FidelioImport::staticMetaObject });
+    // Receipt imports from restaurant POS systems (binary tagged requests over any byte-stream port).
+    registerAll({ &MicrosImport::staticMetaObject });
     // Point-of-sale engine.
     registerAll({ &PosCore::staticMetaObject });
+    // The sales screen.
+    registerAll({ &Retail::staticMetaObject });
     // Point-of-sale engine synchronised with its server, and its menu.
     registerAll({ &PosSync::staticMetaObject, &PosSyncMenu::staticMetaObject });
 }
@@ -150,4 +157,10 @@ void Raspberry::registerObjects()
 void Multimedia::registerObjects()
 {
     registerAll({ &SoundEffect::staticMetaObject });
+}
+
+void Pos::registerObjects()
+{
+    // The touch picker of items by group.
+    registerAll({ &CollectionPickerForm::staticMetaObject });
 }

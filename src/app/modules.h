@@ -20,3 +20,7 @@ void registerObjects();
 namespace Multimedia {
 void registerObjects();
 }
+
+namespace Pos {
+void registerObjects();
+}

@@ -162,14 +162,18 @@ Prompt::Answer Prompt::askOnGuiThread(const Question &question)
 
 QVariantMap Prompt::toMap(const Question &question)
 {
-    return {
-        { QStringLiteral("kind"), int(question.kind) },        { QStringLiteral("title"), question.title },
-        { QStringLiteral("label"), question.label },           { QStringLiteral("value"), question.value },
-        { QStringLiteral("okText"), question.okText },         { QStringLiteral("cancelText"), question.cancelText },
-        { QStringLiteral("timeout"), question.timeout },       { QStringLiteral("okIcon"), question.okIcon },
-        { QStringLiteral("cancelIcon"), question.cancelIcon }, { QStringLiteral("choices"), question.choices },
-        { QStringLiteral("filter"), question.filter }
-    };
+    return { { QStringLiteral("kind"), int(question.kind) },
+             { QStringLiteral("title"), question.title },
+             { QStringLiteral("label"), question.label },
+             { QStringLiteral("value"), question.value },
+             { QStringLiteral("okText"), question.okText },
+             { QStringLiteral("cancelText"), question.cancelText },
+             { QStringLiteral("timeout"), question.timeout },
+             { QStringLiteral("okIcon"), question.okIcon },
+             { QStringLiteral("cancelIcon"), question.cancelIcon },
+             { QStringLiteral("choices"), question.choices },
+             { QStringLiteral("filter"), question.filter },
+             { QStringLiteral("informativeText"), question.informativeText } };
 }
 
 Prompt::Answer Prompt::answerFromMap(const QVariantMap &map)
@@ -238,7 +242,8 @@ Prompt::Answer Prompt::askConsole(const Question &question)
         return answer;
     }
     case Message:
-        print(heading + question.label + QLatin1Char('\n'));
+        print(heading + question.label + QLatin1Char('\n')
+              + (question.informativeText.isEmpty() ? QString() : question.informativeText + QLatin1Char('\n')));
         answer.accepted = true;
         return answer;
     case SaveFile: {

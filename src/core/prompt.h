@@ -27,6 +27,7 @@ public:
         QString cancelIcon;
         QStringList choices; // Choice: the buttons in order; the first cancels, the last is the main answer
         QString filter; // SaveFile only: the file-name filter, as "*.txt"
+        QString informativeText; // Message: a longer explanation under the label
     };
 
     struct Answer

@@ -33,6 +33,8 @@ struct TransactionState
 {
     int depth = 0;
     bool failed = false;
+    // For each open savepoint, whether the transaction was already failed when it began.
+    QList<bool> savepoints;
 };
 
 QMutex s_mutex;
@@ -769,11 +771,85 @@ bool Baza::rollbackTransaction(QSqlDatabase db)
     return false;
 }
 
+bool Baza::beginSavepoint(const QString &name, QSqlDatabase db)
+{
+    if (!db.isValid())
+        db = threadConnection();
+    const QString connection = db.connectionName();
+    bool failed = false;
+    {
+        QMutexLocker lock(&s_mutex);
+        const auto open = s_transactions.constFind(connection);
+        if (open == s_transactions.constEnd()) {
+            qCWarning(lcDatabase) << objectName() << "Nema otvorene transakcije za tacku povratka" << name;
+            return false;
+        }
+        failed = open->failed;
+    }
+    SqlQuery query(db);
+    if (!query.exec(QStringLiteral("SAVEPOINT ") + name)) {
+        qCCritical(lcDatabase) << objectName() << "Tacka povratka nije postavljena" << name << query.lastError().text();
+        return false;
+    }
+    QMutexLocker lock(&s_mutex);
+    s_transactions[connection].savepoints.append(failed);
+    return true;
+}
+
+bool Baza::endSavepoint(const QString &name, QSqlDatabase db)
+{
+    if (!db.isValid())
+        db = threadConnection();
+    const QString connection = db.connectionName();
+    bool failedBefore = false;
+    bool failed = false;
+    {
+        QMutexLocker lock(&s_mutex);
+        auto open = s_transactions.find(connection);
+        if (open == s_transactions.end() || open->savepoints.isEmpty()) {
+            qCWarning(lcDatabase) << objectName() << "Nema tacke povratka" << name;
+            return false;
+        }
+        failedBefore = open->savepoints.takeLast();
+        failed = open->failed;
+    }
+    SqlQuery query(db);
+    if (!failed || failedBefore) {
+        if (!query.exec(QStringLiteral("RELEASE SAVEPOINT ") + name))
+            qCWarning(lcDatabase) << objectName() << "Tacka povratka nije oslobodjena" << name
+                                  << query.lastError().text();
+        return !failed;
+    }
+    if (isLost(db))
+        return false;
+    if (!query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name)
+        || !query.exec(QStringLiteral("RELEASE SAVEPOINT ") + name)) {
+        qCCritical(lcDatabase) << objectName() << "Povratak na tacku nije uspio" << name << query.lastError().text();
+        return false;
+    }
+    qCWarning(lcDatabase) << objectName() << "Ponisteno do tacke povratka" << name;
+    QMutexLocker lock(&s_mutex);
+    auto open = s_transactions.find(connection);
+    if (open != s_transactions.end())
+        open->failed = false;
+    return false;
+}
+
 bool Baza::noteError(const QSqlDatabase &db, const QSqlError &error)
 {
-    if (db.driverName() != mysql || !isLostLink(error))
+    if (db.driverName() != mysql)
         return false;
     const QString name = db.connectionName();
+    if (error.nativeErrorCode() == QLatin1String("1213")) {
+        // A deadlock: the server undid the transaction, and what follows would run without one.
+        QMutexLocker lock(&s_mutex);
+        auto open = s_transactions.find(name);
+        if (open != s_transactions.end())
+            open->failed = true;
+        return false;
+    }
+    if (!isLostLink(error))
+        return false;
     QMutexLocker lock(&s_mutex);
     s_lost.insert(name);
     // The server has rolled back what the transaction did: its outermost commit must fail.

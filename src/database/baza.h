@@ -53,9 +53,16 @@ public:
     bool commitTransaction(QSqlDatabase db = QSqlDatabase());
     bool rollbackTransaction(QSqlDatabase db = QSqlDatabase());
     int transactionDepth(QSqlDatabase db = QSqlDatabase());
+    // A savepoint inside the open transaction (name: a plain identifier). When the transaction is marked for
+    // rollback after it, endSavepoint goes back to it and clears the mark, so that only that part is undone;
+    // not after a lost link, whose transaction the server has already undone. beginSavepoint is false outside a
+    // transaction; endSavepoint is false when something was undone or could not be.
+    bool beginSavepoint(const QString &name, QSqlDatabase db = QSqlDatabase());
+    bool endSavepoint(const QString &name, QSqlDatabase db = QSqlDatabase());
 
     // Notes a failure that broke the link to a MySQL server: the connection is reopened before its next
     // statement outside a transaction, and an open transaction on it fails as a whole. True for such a failure.
+    // A deadlock, which the server answers by undoing the whole transaction, fails it too (false: the link holds).
     bool noteError(const QSqlDatabase &db, const QSqlError &error);
     // True while the connection is noted as lost.
     bool isLost(const QSqlDatabase &db);

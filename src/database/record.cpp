@@ -241,8 +241,11 @@ void Record::loadRecord(const QSqlRecord &record)
 {
     m_changes.clear();
     m_values.clear();
-    for (int i = 0; i < record.count(); ++i)
-        m_values.insert(record.fieldName(i), record.value(i));
+    // One field copy per column for both its name and its value.
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        m_values.insert(field.name(), field.value());
+    }
     m_state = InDatabase;
 }
 

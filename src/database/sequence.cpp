@@ -38,19 +38,18 @@ void Sequence::setName(QString name)
     SqlQuery select(db);
     select.prepare(QStringLiteral("SELECT * FROM sequence where name = ?"));
     select.addBindValue(name);
+    // The name is kept even when the row could not be read or made: the next value makes the row, and a
+    // counter without its name would draw from the nameless one.
     if (!select.exec()) {
         qCCritical(lcDatabase) << "Greška učitavanja sekvence " << name << select.lastError().text();
-        return;
-    }
-    if (!select.next()) {
+    } else if (!select.next()) {
         SqlQuery insert(db);
         insert.prepare(QStringLiteral("INSERT INTO sequence (name) VALUES (?)"));
         insert.addBindValue(name);
-        if (!insert.exec()) {
+        if (insert.exec())
+            qCDebug(lcDatabase) << "Sekvenca kreirana " << name;
+        else
             qCCritical(lcDatabase) << "Greska kreiranja sekvence" << name << insert.lastError().text();
-            return;
-        }
-        qCDebug(lcDatabase) << "Sekvenca kreirana " << name;
     }
     m_name = name;
     emit nameChanged(m_name);

@@ -134,6 +134,29 @@ public:
             endRemoveRows();
     }
 
+    // Takes the row out, a record never stored (id 0) included, and releases its record.
+    void removeAt(int row)
+    {
+        if (row < 0 || row >= rows.size())
+            return;
+        beginRemoveRows(QModelIndex(), row, row);
+        Record *record = rows.takeAt(row);
+        if (idMap.value(record->id()) == record)
+            idMap.remove(record->id());
+        releaseRecords({ record });
+        endRemoveRows();
+    }
+
+    // Takes the record out of the rows and the id map, stored or not, and releases it; false when no row holds it.
+    bool removeRecord(Record *record)
+    {
+        const int row = rows.indexOf(record);
+        if (row < 0)
+            return false;
+        removeAt(row);
+        return true;
+    }
+
     // Puts the record in the row and id-map entry of its id, inside a model reset; the record it replaces is
     // released. False, with a critical line, when no row holds that id.
     bool replaceRow(T *record)

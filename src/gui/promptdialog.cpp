@@ -74,6 +74,7 @@ QVariantMap PromptDialog::ask(const QVariantMap &map)
     box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     box.setWindowTitle(title);
     box.setText(label);
+    box.setInformativeText(map.value(QStringLiteral("informativeText")).toString());
     const int timeout = map.value(QStringLiteral("timeout")).toInt();
     // Closing counts as the cancel button, the escape button of the box.
     if (timeout > 0)

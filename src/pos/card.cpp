@@ -53,9 +53,11 @@ bool operator>(const Card &a, const Card &b)
         return false;
     if (a.value(QStringLiteral("version")).toInt() != b.value(QStringLiteral("version")).toInt())
         return true;
-    static const char *const fields[] = { "name", "code", "type", "valid_from", "valid_until", "pin", "subject_id" };
-    for (const char *field : fields) {
-        const QString key = QString::fromLatin1(field);
+    static const QString fields[]
+        = { QStringLiteral("name"),       QStringLiteral("code"),        QStringLiteral("type"),
+            QStringLiteral("valid_from"), QStringLiteral("valid_until"), QStringLiteral("pin"),
+            QStringLiteral("subject_id") };
+    for (const QString &key : fields) {
         if (text(a.value(key)) != text(b.value(key)))
             return true;
     }

@@ -4,6 +4,7 @@
 #include "core/observable.h"
 #include "database/baza.h"
 #include "database/contact.h"
+#include "database/savesnapshot.h"
 #include "database/sqlquery.h"
 #include "pos/accessmodel.h"
 #include "pos/address.h"
@@ -759,78 +760,6 @@ QDebug operator<<(QDebug debug, const Document &document)
 
 namespace {
 
-// What a save may change in memory: each record's fields and state, the models' id maps and queues. A rolled back
-// save puts it all back, so the next save writes the document whole again.
-class SaveSnapshot
-{
-public:
-    SaveSnapshot() = default;
-    SaveSnapshot(const SaveSnapshot &) = delete;
-    SaveSnapshot &operator=(const SaveSnapshot &) = delete;
-
-    ~SaveSnapshot()
-    {
-        for (Record *record : qAsConst(m_held))
-            releaseShared(record, this);
-    }
-
-    void add(Record *record)
-    {
-        if (record)
-            m_records.append({ record, *record });
-    }
-
-    template<typename T> void addModel(SyncTableTemplate<T> *model)
-    {
-        for (Record *row : qAsConst(model->rows))
-            add(row);
-        // Queued records stay alive until the end of the save, even when a queue write lets go of them.
-        for (auto queue : { &model->updateQueue, &model->deleteQueue, &model->insertQueue }) {
-            for (Record *record : qAsConst(*queue)) {
-                record->registerObserver(this);
-                m_held.append(record);
-            }
-        }
-        const QList<Record *> updates = model->updateQueue;
-        const QList<Record *> deletes = model->deleteQueue;
-        const QList<Record *> inserts = model->insertQueue;
-        m_models.append([model, updates, deletes, inserts]() {
-            model->updateQueue = updates;
-            model->deleteQueue = deletes;
-            model->insertQueue = inserts;
-            // A queue write that let go of a record stopped the model holding it.
-            for (const QList<Record *> *queue : { &updates, &deletes, &inserts }) {
-                for (Record *record : *queue) {
-                    if (!record->isObserver(model))
-                        record->registerObserver(model);
-                }
-            }
-            model->idMap.clear();
-            for (Record *row : qAsConst(model->rows)) {
-                if (row->id() != 0)
-                    model->idMap.insert(row->id(), row);
-            }
-        });
-    }
-
-    void restore()
-    {
-        for (const auto &entry : qAsConst(m_records)) {
-            // The holders of the record are not part of what the save changed.
-            const Observable holders = *entry.first;
-            *entry.first = entry.second;
-            static_cast<Observable &>(*entry.first) = holders;
-        }
-        for (const auto &model : qAsConst(m_models))
-            model();
-    }
-
-private:
-    QList<QPair<Record *, Record>> m_records;
-    QList<std::function<void()>> m_models;
-    QList<Record *> m_held;
-};
-
 // The city's name from the process-wide list; empty when the list does not hold it.
 QString cityName(int cityId, bool *found = nullptr)
 {
@@ -926,6 +855,19 @@ bool Document::isModified() const
     return Record::isModified();
 }
 
+void Document::addToSnapshot(SaveSnapshot &snapshot)
+{
+    snapshot.add(this);
+    snapshot.add(m_contact);
+    snapshot.add(deliveryAddress());
+    snapshot.addModel(accessRows);
+    snapshot.addModel(items);
+    for (Record *row : qAsConst(items->rows))
+        snapshot.addModel(static_cast<DocumentItem *>(row)->discountModel());
+    snapshot.addModel(payments);
+    snapshot.addModel(installments);
+}
+
 bool Document::dbSave()
 {
     // Rows an earlier clear could not delete go first; they do not belong to this save's transaction.
@@ -941,16 +883,8 @@ bool Document::dbSave()
     }
 
     SaveSnapshot snapshot;
-    snapshot.add(this);
-    snapshot.add(m_contact);
+    addToSnapshot(snapshot);
     Address *address = deliveryAddress();
-    snapshot.add(address);
-    snapshot.addModel(accessRows);
-    snapshot.addModel(items);
-    for (Record *row : qAsConst(items->rows))
-        snapshot.addModel(static_cast<DocumentItem *>(row)->discountModel());
-    snapshot.addModel(payments);
-    snapshot.addModel(installments);
 
     int errors = 0;
     if (address) {

@@ -17,6 +17,7 @@ class DocumentItemModel;
 class DocumentPaymentModel;
 class DocumentType;
 class InstallmentModel;
+class SaveSnapshot;
 class Subject;
 
 // The business document: a header row of table document with the lines, payments, instalments and access rows
@@ -98,6 +99,8 @@ public:
     // save should run it first. False while some are pending.
     bool deletePending();
     int pendingDeletes() const { return m_pendingDeletes.size(); }
+    // Adds what a save of the document may change in memory: the header, contact, address and every child row.
+    void addToSnapshot(SaveSnapshot &snapshot);
 
     DocumentItemModel *items = nullptr;
     DocumentPaymentModel *payments = nullptr;

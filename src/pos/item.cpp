@@ -109,8 +109,11 @@ bool operator>(Item a, Item b)
         return false;
     if (RecordCompare::integerDiffers(a, b, QStringLiteral("version")))
         return true;
-    for (const char *column : { "name", "code", "measure", "icon", "fiscal_name", "part_number" }) {
-        if (RecordCompare::textDiffers(a, b, QString::fromLatin1(column)))
+    static const QString texts[]
+        = { QStringLiteral("name"), QStringLiteral("code"),        QStringLiteral("measure"),
+            QStringLiteral("icon"), QStringLiteral("fiscal_name"), QStringLiteral("part_number") };
+    for (const QString &column : texts) {
+        if (RecordCompare::textDiffers(a, b, column))
             return true;
     }
     return RecordCompare::integerDiffers(a, b, QStringLiteral("tax_id"))

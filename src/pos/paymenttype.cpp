@@ -33,10 +33,13 @@ bool operator>(PaymentType a, PaymentType b)
     if (RecordCompare::textDiffers(a, b, QStringLiteral("name")))
         return true;
     // A flag cleared by the server is a change too: it must reach the stored row.
-    static const char *const columns[] = { "version",   "fiscal_id", "terminal",    "reference", "client",
-                                           "guarantor", "contact",   "installment", "change",    "remote_id" };
-    for (const char *column : columns) {
-        if (RecordCompare::integerDiffers(a, b, QLatin1String(column)))
+    static const QString columns[]
+        = { QStringLiteral("version"),   QStringLiteral("fiscal_id"),   QStringLiteral("terminal"),
+            QStringLiteral("reference"), QStringLiteral("client"),      QStringLiteral("guarantor"),
+            QStringLiteral("contact"),   QStringLiteral("installment"), QStringLiteral("change"),
+            QStringLiteral("remote_id") };
+    for (const QString &column : columns) {
+        if (RecordCompare::integerDiffers(a, b, column))
             return true;
     }
     return false;

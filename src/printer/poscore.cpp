@@ -4,6 +4,8 @@
 #include "database/sequence.h"
 
 #include "database/baza.h"
+#include "database/record.h"
+#include "database/savesnapshot.h"
 #include "database/sqlquery.h"
 #include "database/subject.h"
 #include "pos/card.h"
@@ -41,7 +43,28 @@
 #include "users/shift.h"
 #include "users/usermodel.h"
 
+#include "core/prompt.h"
+#include "gui/report/datamanager.h"
+#include "gui/report/reportengine.h"
+#include "gui/resourcebrowser.h"
+#include "pos/documentpayment.h"
+#include "pos/documentpaymentmodel.h"
+#include "pos/paymentsmodel.h"
+#include "pos/paymenttype.h"
+#include "users/shiftusermodel.h"
+#include "users/user.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QListView>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
+#include <QTableView>
+
+#include <memory>
+#include <optional>
 
 PosCore *PosCore::m_instance = nullptr;
 
@@ -79,8 +102,9 @@ PosCore::PosCore(QObject *parent)
 
     m_receipt = new FPReceipt(this);
     m_receipt->clear();
-    connect(m_receipt, &FPReceipt::completed, this, [this] { onFiscalReceiptCompleted(); });
-    connect(m_receipt, &FPReceipt::failed, this, [this] { onFiscalReceiptFailed(); });
+    // Member slots, not lambdas: the slots read the sender, and a subclass's override is reached.
+    connect(m_receipt, &FPReceipt::completed, this, &PosCore::onFiscalReceiptCompleted);
+    connect(m_receipt, &FPReceipt::failed, this, &PosCore::onFiscalReceiptFailed);
     connect(m_receipt, &FPReceipt::queuedChanged, this, &PosCore::setBusy);
 
     connect(this, &PosCore::doPrintDocumentId, this, &PosCore::printDocumentId);
@@ -91,6 +115,9 @@ PosCore::~PosCore()
     // A later engine never takes the place; a destroyed first one leaves no dangling instance.
     if (m_instance == this)
         m_instance = nullptr;
+    if (m_pendingDocument)
+        releaseShared(m_pendingDocument, m_receipt);
+    m_pendingDocument = nullptr;
     if (m_currentCard)
         delete m_currentCard;
     delete m_store;
@@ -109,12 +136,62 @@ Document *PosCore::document() const
 
 void PosCore::onFiscalReceiptCompleted()
 {
-    qCDebug(lcPrinter) << objectName() << "Fiskalni racun zavrsen";
+    auto *receipt = qobject_cast<FPReceipt *>(sender());
+    if (!receipt)
+        receipt = m_receipt;
+    if (!receipt->fiscal) {
+        qCDebug(lcPrinter).noquote() << QStringLiteral("Nefiskalni racun %1 uspjesno zavrsen, dobijen fiskalni id %2 ")
+                                            .arg(receipt->id)
+                                            .arg(receipt->fiscalId());
+        return;
+    }
+    const int fiscalId = receipt->fiscalId();
+    if (m_pendingDocument && m_pendingDocument->id() == int(receipt->id)) {
+        qCDebug(lcPrinter).noquote() << QStringLiteral("Fiskalni racun %1 uspjesno zavrsen, dobijen fiskalni id %2 ")
+                                            .arg(receipt->id)
+                                            .arg(fiscalId);
+        if (!storeFiscalId(m_pendingDocument, fiscalId))
+            return; // kept pending: the next hand-off stores the number again
+        releaseShared(m_pendingDocument, receipt);
+        m_pendingDocument = nullptr;
+        emit fiscalReceiptCompleted();
+        return;
+    }
+    // The document went away before the printer answered: its stored row takes the number.
+    qCCritical(lcPrinter) << "//TODO Dokument nije pronadjen ni u otvorenim... !!!  Ucitavam iz baze";
+    Document stored;
+    stored.dbSelect(int(receipt->id));
+    if (receipt->id == 0 || stored.id() != int(receipt->id)) {
+        setLastError(
+            QStringLiteral("Dokument %1 nije pronadjen, fiskalni id %2 nije sacuvan").arg(receipt->id).arg(fiscalId));
+        return;
+    }
+    if (!storeFiscalId(&stored, fiscalId))
+        return;
+    emit fiscalReceiptCompleted();
 }
 
 void PosCore::onFiscalReceiptFailed()
 {
-    qCDebug(lcPrinter) << objectName() << "Fiskalni racun nije zavrsen";
+    auto *receipt = qobject_cast<FPReceipt *>(sender());
+    if (!receipt)
+        receipt = m_receipt;
+    const QString id = QString::number(receipt->id);
+    const QString explanation = QStringLiteral("Desila se greška prilikom fiskalizacije dokumenta id: ") + id
+        + QStringLiteral("\n\nAko je dokument fiskalizovan možete napraviti novi dokument\n\nDokument je zaključen i "
+                         "uračunat u pregled prodaje\nNE PRAVITI NOVI DOKUMENT ZA OVU PRODAJU\n\nAko dokument nije "
+                         "fiskalizovan ispunite paragon blok\n\nDokument možete naknadno fiskalizovati preko\nPregled "
+                         "prodaje -> Pretraga dokumenata ")
+        + id;
+    qCWarning(lcPrinter).noquote() << objectName() << explanation;
+    Prompt::Question question;
+    question.kind = Prompt::Message;
+    question.title = QStringLiteral("Štampa fiskalnog računa");
+    question.label = m_fiscalPrinter ? m_fiscalPrinter->lastError() : QString();
+    question.informativeText = explanation;
+    question.okText = QStringLiteral("OK");
+    Prompt::ask(question);
+    emit fiscalReceiptFailed();
 }
 
 bool PosCore::insertSubject(Subject *subject)
@@ -180,7 +257,9 @@ bool PosCore::insertItemBarcode(ItemBarcode *barcode)
 
 void PosCore::autoPrintDocument(Document *document)
 {
-    qCDebug(lcPrinter) << objectName() << "Stampa dokumenta nije podesena " << document->id();
+    if (!document)
+        return;
+    emit doPrintDocumentId(document->id(), true, false);
 }
 
 bool PosCore::completeCurrentDocument()
@@ -202,19 +281,61 @@ bool PosCore::completeCurrentDocument()
         return false;
     }
     d->insert(QStringLiteral("status"), QStringLiteral("ok"));
-    if (!d->dbSave()) {
+    // Save, stock and number in one transaction, so that a file database writes once. A step that fails keeps
+    // what the steps before it stored; only a transaction that fails as a whole (a lost link) stores nothing,
+    // and then the sale stays open as after a failed save.
+    Baza *baza = Baza::instance();
+    QSqlDatabase db = baza->threadConnection();
+    // Rows an earlier clear could not delete are deleted outside it, as the save would; while some remain, the
+    // steps keep transactions of their own.
+    const bool grouped = d->deletePending() && baza->beginTransaction(db);
+    SaveSnapshot snapshot;
+    if (grouped)
+        d->addToSnapshot(snapshot);
+    bool saved = false;
+    {
+        // One prepared statement per table and column list for the whole close.
+        std::optional<RecordSaveScope> statements;
+        if (grouped)
+            statements.emplace();
+        saved = d->dbSave();
+        if (saved) {
+            m_closeSnapshot = grouped ? &snapshot : nullptr;
+            m_newStockRows.clear();
+            updateStock(d);
+            m_closeSnapshot = nullptr;
+            if (type && type->code() != 0) {
+                if (d->number() != 0) {
+                    qCDebug(lcPrinter) << objectName() << "Dokument ima dodijeljen broj " << d->code();
+                } else {
+                    // Numbering that fails undoes only its own part.
+                    const QString point = QStringLiteral("document_number");
+                    const bool undoable = grouped && baza->beginSavepoint(point, db);
+                    generateDocumentNumber(d);
+                    if (undoable)
+                        baza->endSavepoint(point, db);
+                }
+            }
+        }
+    }
+    if (grouped) {
+        if (!saved) {
+            baza->rollbackTransaction(db);
+        } else if (!baza->commitTransaction(db)) {
+            // Nothing of the close is stored: the document and the stock rows go back to what they were.
+            for (Record *row : qAsConst(m_newStockRows))
+                itemStockModel->removeRecord(row);
+            snapshot.restore();
+            saved = false;
+        }
+        m_newStockRows.clear();
+    }
+    if (!saved) {
         qCCritical(lcPrinter) << objectName() << "Greska cuvanja dokumenta " << d->id();
         // Not stored: the sale stays open, so that the next close saves it instead of calling it done.
         d->insert(QStringLiteral("status"), status);
         d->insert(QStringLiteral("fiscal_closure_id"), closure);
         return false;
-    }
-    updateStock(d);
-    if (type && type->code() != 0) {
-        if (d->number() != 0)
-            qCDebug(lcPrinter) << objectName() << "Dokument ima dodijeljen broj " << d->code();
-        else
-            generateDocumentNumber(d);
     }
     if (type && type->fiscal()) {
         if (d->fiscalId() != 0)
@@ -268,6 +389,20 @@ void PosCore::updateStock(Document *d)
         qCDebug(lcPrinter) << objectName() << "Dokument ne utice na zalihe" << d->id();
         return;
     }
+    // Inside a close's transaction: the rows the save below writes, as they are before this update.
+    QSet<Record *> kept;
+    const auto keep = [&](Record *row) {
+        if (m_closeSnapshot && !kept.contains(row)) {
+            kept.insert(row);
+            m_closeSnapshot->add(row);
+        }
+    };
+    if (m_closeSnapshot) {
+        for (Record *row : qAsConst(itemStockModel->rows)) {
+            if (row->isModified() || row->dbState() == Record::NotInDatabase)
+                keep(row);
+        }
+    }
     for (int i = 0; i < d->items->rowCount(); ++i) {
         const DocumentItem *line = d->items->at(i);
         ItemStock *row = nullptr;
@@ -278,6 +413,7 @@ void PosCore::updateStock(Document *d)
                                      << line->itemStockId();
                 continue;
             }
+            keep(row);
         } else {
             qCCritical(lcPrinter) << objectName() << "Dokument utice na zalihe ali nije postavljen id zaliha za "
                                   << (line->item() ? line->item()->name() : line->description());
@@ -286,6 +422,8 @@ void PosCore::updateStock(Document *d)
             row->setItemId(line->itemId());
             row->setQuantity(0);
             itemStockModel->add(row);
+            if (m_closeSnapshot)
+                m_newStockRows.append(row);
         }
         const double q = line->quantity();
         switch (effect) {
@@ -310,6 +448,8 @@ void PosCore::updateStock(Document *d)
     Baza *baza = Baza::instance();
     const bool grouped = baza->beginTransaction();
     const QList<Record *> rows = itemStockModel->rows;
+    if (m_closeSnapshot)
+        m_closeSnapshot->addQueues(itemStockModel);
     for (Record *row : rows) {
         const int before = row->id();
         if (!row->dbSave()) {
@@ -327,10 +467,172 @@ void PosCore::updateStock(Document *d)
     itemStockModel->dbSaveErrorCount();
 }
 
+bool PosCore::refuseWhileQueued(Document *doc, bool fiscal)
+{
+    if (!m_receipt->isQueued())
+        return false;
+    const QString text
+        = QStringLiteral("Fiskalni racun u toku, dokument %1 nije poslat na stampu").arg(doc ? doc->id() : 0);
+    if (m_lastError == text)
+        qCCritical(lcPrinter) << objectName() << text;
+    else
+        setLastError(text);
+    if (fiscal)
+        emit fiscalReceiptFailed();
+    return true;
+}
+
+void PosCore::releasePendingDocument()
+{
+    if (!m_pendingDocument)
+        return;
+    // A fiscal number that could not be saved is still a pending change of the document: save it now.
+    if (m_pendingDocument->fiscalId() != 0 && m_pendingDocument->isModified()) {
+        if (!m_pendingDocument->dbSave()) {
+            qCCritical(lcPrinter) << objectName() << "Fiskalni id" << m_pendingDocument->fiscalId() << "dokumenta"
+                                  << m_pendingDocument->id() << "ni sada nije sacuvan";
+        }
+    }
+    releaseShared(m_pendingDocument, m_receipt);
+    m_pendingDocument = nullptr;
+}
+
+bool PosCore::storeFiscalId(Document *doc, int fiscalId)
+{
+    doc->setFiscalId(fiscalId);
+    if (doc->dbSave())
+        return true;
+    setLastError(QStringLiteral("Fiskalni id %1 dokumenta %2 nije sacuvan u bazi").arg(fiscalId).arg(doc->id()));
+    return false;
+}
+
+void PosCore::documentToReceipt(Document *fpDocument, bool fiscal)
+{
+    // The printer's thread reads a queued receipt: it is refilled only once it is back.
+    if (refuseWhileQueued(fpDocument, false))
+        return;
+    m_receipt->clear();
+    if (!fpDocument) {
+        qCCritical(lcPrinter) << "Nije odabran tekuci dokument, ne moze se napraviti fiskalni dokument";
+        return;
+    }
+    if (!m_fiscalPrinter) {
+        qCCritical(lcPrinter) << objectName() << "Fiskalni stampac nije podesen, racun nije popunjen";
+        return;
+    }
+    qCDebug(lcPrinter).noquote() << QStringLiteral("Konverzija dokumenta u fiskalni racun\n")
+            + QString::fromUtf8(QJsonDocument(fpDocument->Record::toJsonObject()).toJson(QJsonDocument::Indented));
+    m_receipt->id = fpDocument->id();
+    m_receipt->code = fpDocument->code();
+    Shift *shift = Shift::instance();
+    User *user = shift ? shift->user() : nullptr;
+    if (user) {
+        m_receipt->user.id = user->id();
+        m_receipt->user.username = user->username();
+        m_receipt->user.name = user->username();
+    } else {
+        qCCritical(lcPrinter) << "Nije učitan korisnik/smjena za štampu fiskalnog računa";
+    }
+    m_receipt->fiscal = fiscal;
+
+    QMap<int, Item *> articles;
+    for (int row = 0; fpDocument->items && row < fpDocument->items->rowCount(); ++row) {
+        const DocumentItem *line = fpDocument->items->at(row);
+        Item *item = line->item();
+        const FPItem article = m_fiscalPrinter->fpItem(item);
+        m_receipt->items.insert(article.id, article);
+        if (item)
+            articles.insert(item->id(), item);
+        FPSale sale;
+        sale.id = line->id();
+        sale.item = article.id;
+        sale.quantity = line->quantity();
+        sale.price = line->price();
+        sale.discountPrice = line->discount();
+        sale.discountPercent = 0;
+        sale.name = article.name;
+        m_receipt->sales.append(sale);
+    }
+    for (int row = 0; fpDocument->payments && row < fpDocument->payments->rowCount(); ++row) {
+        const DocumentPayment *payment = fpDocument->payments->at(row);
+        FPPayment fp;
+        fp.type = payment->fiscalId();
+        fp.received = payment->received();
+        fp.change = payment->change();
+        const PaymentType *type = payment->paymentType();
+        fp.name = type ? type->name() : QString();
+        m_receipt->payments.append(fp);
+    }
+    for (Item *item : qAsConst(articles))
+        m_fiscalPrinter->verifyItem(item);
+}
+
 void PosCore::printReceiptFP(Document *doc)
 {
-    qCDebug(lcPrinter) << objectName() << "Fiskalni racun za dokument " << doc->id();
+    if (!m_fiscalPrinter) {
+        qCCritical(lcPrinter) << "Preskocen fiskalni racun (0), stampac nije podesen";
+        return;
+    }
+    if (refuseWhileQueued(doc, true))
+        return;
+    if (!doc) {
+        documentToReceipt(doc, true);
+        return;
+    }
+    addExternalDocument(doc);
+    documentToReceipt(doc, true);
+    if (doc != m_pendingDocument) {
+        releasePendingDocument();
+        m_pendingDocument = doc;
+        doc->registerObserver(m_receipt);
+    }
+    m_fiscalPrinter->printReceipt(m_receipt);
 }
+
+void PosCore::printTicketFP(Document *doc)
+{
+    if (!m_fiscalPrinter) {
+        qCCritical(lcPrinter) << "Preskocen fiskalni racun (0), stampac nije podesen";
+        return;
+    }
+    if (refuseWhileQueued(doc, false))
+        return;
+    if (!doc) {
+        documentToReceipt(doc, false);
+        return;
+    }
+    addExternalDocument(doc);
+    documentToReceipt(doc, false);
+    m_fiscalPrinter->printReceipt(m_receipt);
+}
+
+void PosCore::fiscalizeCurrentDocument()
+{
+    printReceiptFP(document());
+}
+
+void PosCore::fiscalizeDocumentId(int id)
+{
+    if (!m_fiscalPrinter) {
+        qCCritical(lcPrinter) << "Preskocen fiskalni racun (0), stampac nije podesen";
+        return;
+    }
+    auto *doc = new Document();
+    doc->dbSelect(id);
+    if (id == 0 || doc->id() != id) {
+        qCCritical(lcPrinter) << objectName() << "Nije pronadjen dokument " << id;
+        delete doc;
+        return;
+    }
+    // A completion inside the call may already have let go of it.
+    const QPointer<Document> held(doc);
+    printReceiptFP(doc);
+    // Refused: nobody holds this one.
+    if (held && held->observerCount() == 0)
+        delete doc;
+}
+
+void PosCore::confirmReceipt() { }
 
 void PosCore::load()
 {
@@ -531,9 +833,177 @@ void PosCore::addExternalDocument(Document *document)
     openDocumentModel->add(document, false);
 }
 
+std::function<bool(LimeReport::ReportEngine *)> PosCore::reportPrinter;
+
+namespace {
+
+bool hasWidgets()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->inherits("QApplication");
+}
+
+} // namespace
+
 void PosCore::printDocumentId(int id, bool preview, bool force)
 {
-    qCDebug(lcPrinter) << objectName() << "Stampa dokumenta" << id << preview << force;
+    qCDebug(lcPrinter) << objectName() << "Printing document " << id;
+    Document d;
+    d.dbSelect(id);
+    if (!force && d.number() == 0) {
+        qCWarning(lcPrinter) << "Dokument bez broja se ne može odštampati";
+        return;
+    }
+    // The kind names a file: only a plain name, whatever the row holds.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    const QString fileName = d.type() + QStringLiteral(".lrxml");
+    const bool plain = plainName.match(d.type()).hasMatch();
+    if (preview ? !hasWidgets() : !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        qCWarning(lcPrinter) << objectName() << "Izvjestaj se ne moze prikazati bez grafickog okruzenja" << fileName;
+        return;
+    }
+    // Released after use: nothing waits on it once the preview is closed or the pages are out.
+    const std::unique_ptr<LimeReport::ReportEngine> report(new LimeReport::ReportEngine(this));
+    if (plain)
+        ResourceBrowser::requireFile(QStringLiteral("/data/report/"), fileName);
+    if (!plain || !report->loadFromFile(QDir::currentPath() + QStringLiteral("/data/report/") + fileName)) {
+        qCWarning(lcPrinter) << "greska ucitavanja definicije izvjestaja" << fileName;
+        return;
+    }
+    report->dataManager()->setReportVariable(QStringLiteral("id"), id);
+    const bool done = preview ? report->previewReport()
+        : reportPrinter       ? reportPrinter(report.get())
+                              : report->printReport();
+    if (!done)
+        qCWarning(lcPrinter) << objectName() << "Dokument nije odstampan" << id << report->lastError();
+}
+
+QWidget *PosCore::showTable(QAbstractItemModel *model)
+{
+    if (!hasWidgets()) {
+        qCWarning(lcPrinter) << objectName() << "Tabela se ne moze prikazati bez grafickog okruzenja";
+        return nullptr;
+    }
+    // The window does not own the model; closing it leaves the model as it is.
+    auto *view = new QTableView();
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setModel(model);
+    view->show();
+    return view;
+}
+
+void PosCore::taxView()
+{
+    showTable(taxModel);
+}
+
+void PosCore::discountView()
+{
+    showTable(discountModel);
+}
+
+void PosCore::subjectView()
+{
+    if (auto *view = qobject_cast<QTableView *>(showTable(subjectModel)))
+        view->setSortingEnabled(true);
+}
+
+void PosCore::itemView()
+{
+    showTable(itemModel);
+}
+
+void PosCore::itemBarcodeView()
+{
+    showTable(itemBarcodeModel);
+}
+
+void PosCore::collectionView()
+{
+    showTable(collectionModel);
+}
+
+void PosCore::collectionItemView()
+{
+    showTable(collectionItemModel);
+}
+
+void PosCore::collectionGraphView()
+{
+    showTable(collectionGraphModel);
+}
+
+void PosCore::userView()
+{
+    showTable(userModel);
+}
+
+void PosCore::shiftUserView()
+{
+    Shift *shift = Shift::instance();
+    if (!shift) {
+        qCWarning(lcPrinter) << objectName() << "Smjena nije ucitana, nema korisnika smjene";
+        return;
+    }
+    showTable(shift->staff());
+}
+
+void PosCore::paymentTerminalView()
+{
+    showTable(paymentTerminalModel);
+}
+
+void PosCore::cardView()
+{
+    showTable(cardModel);
+}
+
+void PosCore::fiscalClosureView()
+{
+    showTable(fiscalClosureModel);
+}
+
+void PosCore::stockView()
+{
+    showTable(itemStockModel);
+}
+
+void PosCore::unfinishedDocumentView()
+{
+    if (auto *view = qobject_cast<QTableView *>(showTable(openDocumentModel)))
+        connect(view, &QTableView::doubleClicked, this, &PosCore::openDocumentLines);
+}
+
+void PosCore::openDocumentLines(const QModelIndex &index)
+{
+    qCWarning(lcPrinter) << "index" << index;
+    if (!index.isValid())
+        return;
+    const int row = index.row();
+    Document *d = openDocumentModel->at(row);
+    if (!d) {
+        qCDebug(lcPrinter) << "invalid list index " << row;
+        return;
+    }
+    showTable(d->items);
+}
+
+void PosCore::paymentView()
+{
+    if (!hasWidgets()) {
+        qCWarning(lcPrinter) << objectName() << "Tabela se ne moze prikazati bez grafickog okruzenja";
+        return;
+    }
+    auto *view = new QListView();
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setViewMode(QListView::IconMode);
+    view->setIconSize(QSize(64, 64));
+    view->setResizeMode(QListView::Adjust);
+    // The fixed list of the payment kinds is one process-wide model; the window only shows it.
+    view->setModel(PaymentsModel::instance());
+    view->setStyleSheet(QStringLiteral("QListView::item, QLabel { color: white; background-color: black; font: bold "
+                                       "8pt; border: 1px solid black; border-radius: 8px; padding: 3px; }"));
+    view->show();
 }
 
 namespace {

@@ -2,10 +2,19 @@
 
 #include "core/object.h"
 
+#include <QModelIndex>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
+namespace LimeReport {
+class ReportEngine;
+}
+
+class QAbstractItemModel;
+class QWidget;
 class Card;
 class CardModel;
 class CityModel;
@@ -29,6 +38,8 @@ class ItemModel;
 class ItemStockModel;
 class OpenDocumentModel;
 class PaymentTerminalModel;
+class Record;
+class SaveSnapshot;
 class PaymentTypeModel;
 class RemoteStockModel;
 class Subject;
@@ -71,6 +82,8 @@ public:
     Subject *store() const { return m_store; }
     Subject *company() const { return m_company; }
     FPReceipt *receipt() const { return m_receipt; }
+    // The document whose fiscal receipt is in progress or failed last; null when none.
+    Document *pendingDocument() const { return m_pendingDocument; }
 
     // Process-wide tables, gathered so that the screens find them in one place.
     UserModel *userModel = nullptr;
@@ -146,19 +159,60 @@ public slots:
     // Puts every stored document that is not finished into the open-documents list.
     void loadDocuments();
     void addExternalDocument(Document *document);
-    // Report printing is not wired yet: the request is logged.
-    void printDocumentId(int id, bool preview, bool force);
+    // A stored document through the report template of its kind: previewed, or printed on the default printer.
+    // A document without number is refused unless forced.
+    void printDocumentId(int id, bool preview = true, bool force = false);
     // Gives a closed document its number and code by the type's scheme and saves it.
     bool generateDocumentNumber(Document *d);
     // True when the stock rows of the engine's model hold what the document's lines need.
     bool stockAvailable(Document *d);
     // Moves the stock of the document's lines by its type and saves the stock rows.
     void updateStock(Document *d);
-    // The fiscal receipt of a document; not wired to the printer yet, the request is logged.
+    // Fills the engine's receipt from the document: lines, payments, operator and the printer's articles.
+    void documentToReceipt(Document *fpDocument, bool fiscal = true);
+    // Queues the document as a fiscal receipt; its completion stores the fiscal number on it.
     void printReceiptFP(Document *doc);
+    // Queues the document as a non-fiscal ticket.
+    void printTicketFP(Document *doc);
+    void fiscalizeCurrentDocument();
+    // Loads the stored document and queues its fiscal receipt.
+    void fiscalizeDocumentId(int id);
+    void confirmReceipt();
+
+    // Table windows on the engine's models, for inspection.
+    void taxView();
+    void discountView();
+    void subjectView();
+    void itemView();
+    void itemBarcodeView();
+    void collectionView();
+    void collectionItemView();
+    void collectionGraphView();
+    void userView();
+    void shiftUserView();
+    void paymentTerminalView();
+    void cardView();
+    void fiscalClosureView();
+    void stockView();
+    void unfinishedDocumentView();
+    void paymentView();
+
+public:
+    // How a report goes to paper; the default prints on the default printer. Tests put a file in its place.
+    static std::function<bool(LimeReport::ReportEngine *)> reportPrinter;
 
 private:
     static PosCore *m_instance;
+
+    // The receipt waits in the printer's queue: nothing may refill it. Says so and reports the refusal.
+    bool refuseWhileQueued(Document *doc, bool fiscal);
+    // Lets go of the pending fiscal document, first retrying a fiscal number it could not store.
+    void releasePendingDocument();
+    // Stores the printed receipt's fiscal number on the document; false when the save failed.
+    bool storeFiscalId(Document *doc, int fiscalId);
+    // A top-level table window on the model; null without a graphical application.
+    QWidget *showTable(QAbstractItemModel *model);
+    void openDocumentLines(const QModelIndex &index);
 
     QString m_storeId;
     bool m_busy = false;
@@ -174,4 +228,7 @@ private:
     QPointer<FiscalPrinter> m_fiscalPrinter;
     Document *m_pendingDocument = nullptr;
     FPReceipt *m_receipt = nullptr;
+    // While a close runs in one transaction: what its stock update changes in memory, and the rows it creates.
+    SaveSnapshot *m_closeSnapshot = nullptr;
+    QList<Record *> m_newStockRows;
 };

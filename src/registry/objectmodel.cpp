@@ -7,6 +7,7 @@
 #include "database/baza.h"
 #include "database/sqlquery.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <QCoreApplication>
@@ -221,21 +222,25 @@ QObject *ObjectModel::newObject(const QString &className)
 void ObjectModel::registerObject(const QString &path, QObject *object)
 {
     QMutexLocker locker(&m_lock);
-    fileObject(path, object);
+    fileObject(path, object, object->property("id"));
 }
 
-void ObjectModel::fileObject(const QString &path, QObject *object)
+void ObjectModel::fileObject(const QString &path, QObject *object, const QVariant &id)
 {
     object->setProperty("path", path);
-    pathMap.insert(path, object);
+    // Paths mostly arrive in order: past the last one the map takes the entry without comparing its way down.
+    if (!pathMap.isEmpty() && (pathMap.constEnd() - 1).key() < path)
+        pathMap.insert(pathMap.constEnd(), path, object);
+    else
+        pathMap.insert(path, object);
     // A deleted object leaves the maps at once, whoever deletes it.
     connect(object, &QObject::destroyed, this, &ObjectModel::forgetObject,
             Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
-    const QVariant id = object->property("id");
     if (id.isValid()) {
-        QList<QPair<QString, QObject *>> &filed = m_ids[id.toInt()];
-        if (!filed.contains(qMakePair(path, object)))
-            filed.append(qMakePair(path, object));
+        auto &filed = m_ids[id.toInt()];
+        const auto entry = qMakePair(path, object);
+        if (!filed.contains(entry))
+            filed.append(entry);
     }
     if (object->qt_metacast("QWidget"))
         return;
@@ -244,9 +249,9 @@ void ObjectModel::fileObject(const QString &path, QObject *object)
         QObject *child = children.at(i);
         const QVariant childPath = child->property("path");
         if (childPath.isValid())
-            fileObject(path + QLatin1Char('/') + childPath.toString(), child);
+            fileObject(path + QLatin1Char('/') + childPath.toString(), child, child->property("id"));
         else
-            fileObject(path + QLatin1Char('/') + QString::number(i), child);
+            fileObject(path + QLatin1Char('/') + QString::number(i), child, child->property("id"));
     }
 }
 
@@ -328,7 +333,10 @@ QObject *ObjectModel::findLocked(const QString &pathOrId, const QString &classNa
         // Of the objects filed with the id, the one first in path order, as the scan below would find it.
         QObject *best = nullptr;
         QString bestPath;
-        for (const auto &entry : m_ids.value(id)) {
+        const auto ids = m_ids.constFind(id);
+        const QVector<QPair<QString, QObject *>> filedWithId
+            = ids == m_ids.constEnd() ? QVector<QPair<QString, QObject *>>() : ids.value();
+        for (const auto &entry : filedWithId) {
             const auto filed = pathMap.constFind(entry.first);
             if (filed == pathMap.constEnd() || filed.value() != entry.second || (best && bestPath < entry.first))
                 continue;
@@ -377,6 +385,8 @@ bool ObjectModel::saveProperty(QObject *object, QString property, QVariant value
 
 QString ObjectModel::percentDecoded(const QString &text)
 {
+    if (!text.contains(QLatin1Char('%')))
+        return text;
     return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
 }
 
@@ -408,14 +418,21 @@ void ObjectModel::loadTable()
     const int classColumn = columns.indexOf(QStringLiteral("class"));
     const int nameColumn = columns.indexOf(QStringLiteral("name"));
     const int configColumn = columns.indexOf(QStringLiteral("config"));
+    // One record for every row, its values overwritten in place: no copy of the column list per row.
+    QSqlRecord row = columns;
+    QVector<QVariant> values(row.count());
+    const auto text = [&values](int column) { return column >= 0 ? values.at(column).toString() : QString(); };
     while (query.next()) {
-        const QSqlRecord row = query.record();
-        const int id = row.value(idColumn).toInt();
-        const QVariant pathValue = row.value(pathColumn);
-        const QString path = pathValue.isNull() ? QStringLiteral("/") + QString::number(id) : pathValue.toString();
-        const QString className = row.value(classColumn).toString();
-        const QString name = row.value(nameColumn).toString();
-        const QString config = configColumn >= 0 ? row.value(configColumn).toString() : QString();
+        for (int i = 0; i < values.size(); ++i) {
+            values[i] = query.value(i);
+            row.setValue(i, values.at(i));
+        }
+        const int id = idColumn >= 0 ? values.at(idColumn).toInt() : 0;
+        const bool noPath = pathColumn < 0 || values.at(pathColumn).isNull();
+        const QString path = noPath ? QStringLiteral("/") + QString::number(id) : text(pathColumn);
+        const QString className = text(classColumn);
+        const QString name = text(nameColumn);
+        const QString config = text(configColumn);
         QObject *object = newObject(className);
         if (!object) {
             qCCritical(lcRegistry) << QStringLiteral("Ne moze se kreirati objekat klase ") + className;
@@ -427,10 +444,10 @@ void ObjectModel::loadTable()
             object->setProperty("configString", config);
         else
             qCCritical(lcRegistry) << name << "is in different thread, cannot set objConfig " << config;
-        // Sets the path property too.
-        registerObject(path, object);
         {
+            // Sets the path property too; the id is the one just set.
             QMutexLocker locker(&m_lock);
+            fileObject(path, object, id);
             m_owned.append(object);
         }
         auto *record = new ObjectRow();
@@ -467,23 +484,31 @@ void ObjectModel::loadConnections()
     for (int i = 0; i < columns.count(); ++i)
         header << columns.fieldName(i);
     qCDebug(lcRegistry) << header.join(QLatin1Char('\t'));
+    // Objects named by several rows are looked up once; nothing is filed while connecting.
+    QHash<QString, QObject *> found;
+    const auto lookUp = [&](const QString &pathOrId) {
+        const auto known = found.constFind(pathOrId);
+        if (known != found.constEnd())
+            return known.value();
+        QObject *object = findObject(pathOrId);
+        if (object)
+            found.insert(pathOrId, object);
+        return object;
+    };
     while (query.isActive() && query.next()) {
-        QStringList values;
-        for (int i = 0; i < 5; ++i)
-            values << query.value(i).toString();
+        const QString id = query.value(0).toString();
+        const QString emiter = query.value(1).toString();
+        const QString signal = query.value(2).toString();
+        const QString receiverId = query.value(3).toString();
+        const QString slot = query.value(4).toString();
         if (lcRegistry().isDebugEnabled())
-            qCDebug(lcRegistry) << values.join(QLatin1Char('\t'));
-        const QString id = values.at(0);
-        const QString emiter = values.at(1);
-        const QString signal = values.at(2);
-        const QString receiverId = values.at(3);
-        const QString slot = values.at(4);
-        QObject *sender = findObject(emiter);
+            qCDebug(lcRegistry) << QStringList { id, emiter, signal, receiverId, slot }.join(QLatin1Char('\t'));
+        QObject *sender = lookUp(emiter);
         if (!sender) {
             qCCritical(lcRegistry) << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
             continue;
         }
-        QObject *receiver = findObject(receiverId);
+        QObject *receiver = lookUp(receiverId);
         if (!receiver) {
             qCCritical(lcRegistry) << QStringLiteral(" receiver object id: %1 not found").arg(receiverId);
             continue;
@@ -500,12 +525,15 @@ void ObjectModel::loadConnections()
 
 void ObjectModel::configureObjects()
 {
-    // One query for the rows of every object instead of one per object.
+    // One query for the rows of every object instead of one per object. Read in id order (the table's own
+    // order, no index walk) and grouped by object afterwards: each object's rows keep their id order.
     SqlQuery query;
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT id, object_id, name, value FROM object_property ORDER BY object_id, id"))) {
+    if (query.exec(QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY id"))) {
         while (query.next())
-            m_propertyRows[query.value(1).toInt()].append(qMakePair(query.value(2).toString(), query.value(3)));
+            m_propertyRows.push_back({ query.value(0).toInt(), query.value(1).toString(), query.value(2) });
+        std::stable_sort(m_propertyRows.begin(), m_propertyRows.end(),
+                         [](const PropertyRow &a, const PropertyRow &b) { return a.objectId < b.objectId; });
         m_propertyRowsLoaded = true;
     }
     // In path order; an object that a configuration files later in the order is configured in its turn.
@@ -516,6 +544,7 @@ void ObjectModel::configureObjects()
         it = pathMap.upperBound(path);
     }
     m_propertyRows.clear();
+    m_propertyRows.shrink_to_fit();
     m_propertyRowsLoaded = false;
 }
 
@@ -557,9 +586,14 @@ void ObjectModel::loadPropertyRows(QObject *object)
         const int number = id.toInt(&numeric);
         if (!numeric)
             return;
-        const auto rows = m_propertyRows.value(number);
-        for (const auto &row : rows)
-            loadProperty(object, row.first, row.second);
+        const auto byObject = [](const PropertyRow &row, int id) { return row.objectId < id; };
+        auto row = std::lower_bound(m_propertyRows.cbegin(), m_propertyRows.cend(), number, byObject);
+        // A row index, not an iterator: a configuration may configure objects itself.
+        for (size_t at = size_t(row - m_propertyRows.cbegin());
+             at < m_propertyRows.size() && m_propertyRows[at].objectId == number; ++at) {
+            const PropertyRow current = m_propertyRows[at];
+            loadProperty(object, current.name, current.value);
+        }
         return;
     }
     SqlQuery query;
@@ -576,15 +610,20 @@ void ObjectModel::loadPropertyRows(QObject *object)
 
 void ObjectModel::init(QObject *object, const QString &config)
 {
-    const QStringList items = config.split(QLatin1Char(';'));
-    for (const QString &item : items) {
+    // Items are cut out of the text in place; only the parts handed on become strings of their own.
+    for (int start = 0; start < config.size();) {
+        int end = config.indexOf(QLatin1Char(';'), start);
+        if (end < 0)
+            end = config.size();
+        const QStringRef item = config.midRef(start, end - start);
+        start = end + 1;
         if (item.isEmpty())
             continue;
-        const QStringList parts = item.split(QLatin1Char('='));
-        if (parts.size() == 2)
-            loadProperty(object, parts.at(0), percentDecoded(parts.at(1)));
+        const int equals = item.indexOf(QLatin1Char('='));
+        if (equals >= 0 && item.indexOf(QLatin1Char('='), equals + 1) < 0)
+            loadProperty(object, item.left(equals).toString(), percentDecoded(item.mid(equals + 1).toString()));
         else
-            invokeObjectMethod(object, item);
+            invokeObjectMethod(object, item.toString());
     }
     // While configureObjects() runs the rows are at hand; no need to ask for the connection per object.
     if (m_propertyRowsLoaded || QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
@@ -593,8 +632,10 @@ void ObjectModel::init(QObject *object, const QString &config)
 
 bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVariant &value)
 {
-    const QStringList parts = key.split(QStringLiteral("::"));
-    const QString name = parts.last().trimmed();
+    // Most keys name a property of the object itself: no walk, no list.
+    const bool walks = key.contains(QLatin1String("::"));
+    const QStringList parts = walks ? key.split(QStringLiteral("::")) : QStringList();
+    const QString name = (walks ? parts.last() : key).trimmed();
     // The debug lines cost more than the assignment itself; they are built only when shown.
     const bool debug = lcRegistry().isDebugEnabled();
     // A secret value shows only its length; it is worked out only for a line that is written.
@@ -635,7 +676,8 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
                                     << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
             return true;
         }
-    } else if (target->setProperty(propertyName.constData(), text)) {
+    } else if (property.isValid() && property.isWritable() ? property.write(target, text)
+                                                           : target->setProperty(propertyName.constData(), text)) {
         if (debug)
             qCDebug(lcRegistry) << object->objectName()
                                 << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);

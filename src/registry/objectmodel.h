@@ -12,6 +12,9 @@
 #include <QRecursiveMutex>
 #include <QString>
 #include <QVariant>
+#include <QVector>
+
+#include <vector>
 
 // The process-wide registry: creatable classes by name, configured objects by path and id; its rows are
 // the rows of table object that the loader read.
@@ -75,12 +78,18 @@ private slots:
 
 private:
     ObjectModel();
-    void fileObject(const QString &path, QObject *object);
+    void fileObject(const QString &path, QObject *object, const QVariant &id);
     QObject *findLocked(const QString &pathOrId, const QString &className) const;
     void loadPropertyRows(QObject *object);
 
-    // While configureObjects() runs: the rows of `object_property` by object id, read in one query.
-    QHash<int, QList<QPair<QString, QVariant>>> m_propertyRows;
+    struct PropertyRow
+    {
+        int objectId;
+        QString name;
+        QVariant value;
+    };
+    // While configureObjects() runs: the rows of `object_property`, read in one query, by object id and id.
+    std::vector<PropertyRow> m_propertyRows;
     bool m_propertyRowsLoaded = false;
     // Set while loadTable() reads its rows: rows not yet read may still carry texts that moved.
     bool m_loadingRows = false;
@@ -91,5 +100,5 @@ private:
     // What the loader created, in order of creation; the registry deletes it at shutdown.
     QList<QPointer<QObject>> m_owned;
     // The paths and objects filed with each id, for lookups by id; an entry counts while the path still holds it.
-    QHash<int, QList<QPair<QString, QObject *>>> m_ids;
+    QHash<int, QVector<QPair<QString, QObject *>>> m_ids;
 };

@@ -38,9 +38,9 @@ bool operator>(User a, User b)
         return false;
     if (a.value(QStringLiteral("version")).toInt() != b.value(QStringLiteral("version")).toInt())
         return true;
-    static const char *const texts[] = { "username_hash", "password_hash", "email" };
-    for (const char *key : texts) {
-        const QString name = QLatin1String(key);
+    static const QString texts[]
+        = { QStringLiteral("username_hash"), QStringLiteral("password_hash"), QStringLiteral("email") };
+    for (const QString &name : texts) {
         if (a.value(name).toString() != b.value(name).toString())
             return true;
     }

@@ -16,6 +16,7 @@ private slots:
         Network::registerObjects();
         Raspberry::registerObjects();
         Multimedia::registerObjects();
+        Pos::registerObjects();
     }
 
     // Every registered class can be created by name without arguments.
@@ -31,6 +32,7 @@ private slots:
                                   "TicketPrinter", "Epson", "TicketPrinterForm", "DateTicketToolBar" })
             QVERIFY2(classes.contains(QString::fromLatin1(name)), name);
         QVERIFY(classes.contains(QStringLiteral("Updater")));
+        QVERIFY(classes.contains(QStringLiteral("CollectionPickerForm")));
         for (auto it = classes.cbegin(); it != classes.cend(); ++it) {
             QObject *object = ObjectModel::newObject(it.key());
             QVERIFY2(object, qPrintable(it.key()));

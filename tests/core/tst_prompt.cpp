@@ -187,7 +187,9 @@ private slots:
         question.okIcon = QStringLiteral(":/RES/Apply.png");
         question.cancelIcon = QStringLiteral(":/RES/Cancel.png");
         question.choices = QStringList { "a", "b" };
+        question.informativeText = QStringLiteral("Detalji");
         const QVariantMap map = Prompt::toMap(question);
+        QCOMPARE(map.value("informativeText").toString(), QStringLiteral("Detalji"));
         QCOMPARE(map.value("okIcon").toString(), question.okIcon);
         QCOMPARE(map.value("cancelIcon").toString(), question.cancelIcon);
         QCOMPARE(map.value("choices").toStringList(), question.choices);

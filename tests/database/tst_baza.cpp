@@ -450,8 +450,8 @@ private slots:
         struct Case
         {
             const char *name;
-            const char *steps; // b begin, i insert, c commit, r rollback
-            const char *results; // what each b, c and r returned
+            const char *steps; // b begin, i insert, c commit, r rollback, s savepoint, e end of the savepoint
+            const char *results; // what each b, c, r, s and e returned
             int rows;
         };
         const Case cases[] = {
@@ -461,6 +461,10 @@ private slots:
             { "second transaction after a failed one", "bbrcbic", "111011", 1 },
             { "commit without begin", "ic", "0", 1 },
             { "rollback without begin", "ir", "0", 1 },
+            { "savepoint undoes only the part that failed", "bisbirec", "111101", 1 },
+            { "savepoint without failure keeps its part", "bisiec", "1111", 2 },
+            { "failure before the savepoint stays", "bibrsiec", "111100", 0 },
+            { "savepoint outside a transaction", "sie", "00", 1 },
         };
         Baza *baza = Baza::instance();
         QSqlDatabase db = baza->threadConnection();
@@ -482,6 +486,12 @@ private slots:
                 case 'r':
                     got += baza->rollbackTransaction() ? '1' : '0';
                     depth = qMax(0, depth - 1);
+                    break;
+                case 's':
+                    got += baza->beginSavepoint(QStringLiteral("part")) ? '1' : '0';
+                    break;
+                case 'e':
+                    got += baza->endSavepoint(QStringLiteral("part")) ? '1' : '0';
                     break;
                 case 'i':
                     QVERIFY(query.exec(QStringLiteral("INSERT INTO variable (name) VALUES ('v%1')").arg(got.size())));

@@ -69,7 +69,7 @@ private slots:
         QTest::newRow("critical") << int(QtCriticalMsg) << QString() << true << QColor(Qt::red);
         QTest::newRow("critical off") << int(QtCriticalMsg) << QStringLiteral("popup") << false << QColor();
         QTest::newRow("fatal") << int(QtFatalMsg) << QString() << true << QColor(Qt::red);
-        QTest::newRow("unknown level always") << 77 << QStringLiteral("popup") << true << QColor(Qt::magenta);
+        QTest::newRow("unknown level always") << 7 << QStringLiteral("popup") << true << QColor(Qt::magenta);
     }
 
     void levels()

@@ -123,6 +123,31 @@ private slots:
         QCOMPARE(text, QStringLiteral("Zatvoriti program?"));
     }
 
+    // A message with an explanation under its text and the single OK button.
+    void messageWithExplanation()
+    {
+        QString text;
+        QString informative;
+        int buttons = 0;
+        whenDialogOpens([&](QWidget *widget) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            QVERIFY(box);
+            text = box->text();
+            informative = box->informativeText();
+            buttons = box->buttons().size();
+            box->button(QMessageBox::Ok)->click();
+        });
+        Prompt::Question question;
+        question.kind = Prompt::Message;
+        question.title = QStringLiteral("Štampa");
+        question.label = QStringLiteral("Nema papira");
+        question.informativeText = QStringLiteral("Ponovite stampu");
+        QVERIFY(Prompt::ask(question).accepted);
+        QCOMPARE(text, QStringLiteral("Nema papira"));
+        QCOMPARE(informative, QStringLiteral("Ponovite stampu"));
+        QCOMPARE(buttons, 1);
+    }
+
     void saveFile_data()
     {
         QTest::addColumn<bool>("accept");

@@ -2,11 +2,14 @@
 #include "gui/report/reportengine.h"
 #include "gui/report/reporttemplate.h"
 
+#include "core/clock.h"
 #include "logcapture.h"
 #include "testdatabase.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -307,6 +310,121 @@ private slots:
         });
         QVERIFY2(engine.previewReport(), qPrintable(engine.lastError()));
         QCOMPARE(title, QStringLiteral("Probni"));
+    }
+
+    void formats_data()
+    {
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fixed 2") << "${v|fixed:2}" << QVariant(12.1) << "12.10";
+        QTest::newRow("fixed 3 of text") << "${v|fixed:3}" << QVariant("10") << "10.000";
+        QTest::newRow("fixed rounds") << "${v|fixed:2}" << QVariant(29.045000001) << "29.05";
+        QTest::newRow("fixed without digits") << "${v|fixed}" << QVariant(3) << "3.00";
+        QTest::newRow("significant whole") << "${v|sig:4}" << QVariant(20.0) << "20";
+        QTest::newRow("significant fraction") << "${v|sig:4}" << QVariant(12.3456) << "12.35";
+        QTest::newRow("date of text") << "${v|date:dd.MM.yyyy.}" << QVariant("2026-03-15 10:00:00") << "15.03.2026.";
+        QTest::newRow("date only") << "${v|date:dd.MM.yyyy.}" << QVariant("2026-03-15") << "15.03.2026.";
+        QTest::newRow("date time") << "${v|date:hh:mm:ss}" << QVariant(QDateTime(QDate(2026, 3, 15), QTime(9, 5, 7)))
+                                   << "09:05:07";
+        QTest::newRow("empty stays empty") << "[${v|fixed:2}]" << QVariant() << "[]";
+        QTest::newRow("not a number") << "${v|fixed:2}" << QVariant("abc") << "abc";
+        QTest::newRow("escaped") << "${v|fixed:2}" << QVariant("<b>") << "&lt;b&gt;";
+    }
+    void formats()
+    {
+        QFETCH(QString, placeholder);
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        LimeReport::ReportTemplate report;
+        QString error;
+        QVERIFY2(report.parse(QStringLiteral("<report><body><html>%1</html></body></report>").arg(placeholder), &error),
+                 qPrintable(error));
+        QStringList warnings;
+        QVERIFY(report.prepare({ { QStringLiteral("v"), value } }, QSqlDatabase(), &error, &warnings));
+        QCOMPARE(report.bodyHtml(), shown);
+        QVERIFY(warnings.isEmpty());
+    }
+
+    void unknownFormatIsRefused()
+    {
+        LimeReport::ReportTemplate report;
+        QString error;
+        QVERIFY(!report.parse(QStringLiteral("<report><body><html>${v|money:2}</html></body></report>"), &error));
+        QVERIFY2(error.contains(QStringLiteral("nepoznat format \"money\"")), qPrintable(error));
+    }
+
+    void printTime()
+    {
+        Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(7, 8, 9)));
+        LimeReport::ReportTemplate report;
+        QString error;
+        QStringList warnings;
+        QVERIFY(report.parse(QStringLiteral("<report><header>${now|date:yyyy.MM.dd}</header>"
+                                            "<body><html>${now|date:hh:mm:ss}</html></body></report>"),
+                             &error));
+        QVERIFY(report.prepare({}, QSqlDatabase(), &error, &warnings));
+        Clock::reset();
+        QCOMPARE(report.headerHtml(), QStringLiteral("2026.12.17"));
+        QCOMPARE(report.bodyHtml(), QStringLiteral("07:08:09"));
+        QVERIFY(warnings.isEmpty());
+    }
+
+    // Rows joined by the separator; a section over an empty set is left out.
+    void separatorAndCondition()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        QVERIFY(createItems());
+        LimeReport::ReportTemplate report;
+        QString error;
+        QStringList warnings;
+        QVERIFY2(report.parse(
+                     QStringLiteral("<report><dataset name=\"g\">SELECT COUNT(*) AS n, price FROM report_item WHERE "
+                                    "document = :document GROUP BY price ORDER BY MIN(id)</dataset>"
+                                    "<dataset name=\"none\">SELECT id FROM report_item WHERE id = 0</dataset><body>"
+                                    "<html>(</html><repeat dataset=\"g\" separator=\", \">${g.n} x ${g.price|fixed:2}"
+                                    "</repeat><html>)</html><html when=\"none\">prazno</html>"
+                                    "<repeat dataset=\"g\" when=\"none\">nikad</repeat></body></report>"),
+                     &error),
+                 qPrintable(error));
+        QVERIFY(report.prepare({ { QStringLiteral("document"), 7 } }, Baza::instance()->threadConnection(), &error,
+                               &warnings));
+        QCOMPARE(report.bodyHtml(), QStringLiteral("(1 x 1.20, 1 x 1.00, 1 x 3.50)"));
+        QVERIFY(!report.parse(QStringLiteral("<report><body><html when=\"x\">a</html></body></report>"), &error));
+    }
+
+    // The header's picture is drawn only when the site has put the file there.
+    void headerPicture()
+    {
+        QTemporaryDir dir;
+        const QString start = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        LimeReport::ReportTemplate report;
+        QString error;
+        QStringList warnings;
+        const QString text = QStringLiteral(
+            "<report><header "
+            "picture=\"data/report/header.png\">Zaglavlje</header><body><html>x</html></body></report>");
+        QVERIFY(report.parse(text, &error));
+        QVERIFY(report.prepare({}, QSqlDatabase(), &error, &warnings));
+        const QString without = report.headerHtml();
+        QVERIFY(QDir().mkpath(QStringLiteral("data/report")));
+        QImage picture(40, 10, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(QStringLiteral("data/report/header.png")));
+        QVERIFY(report.prepare({}, QSqlDatabase(), &error, &warnings));
+        const QString with = report.headerHtml();
+        const QString pdf = dir.filePath(QStringLiteral("x.pdf"));
+        LimeReport::ReportEngine engine;
+        QVERIFY(engine.loadFromString(text));
+        const bool printed = engine.printToPDF(pdf);
+        QDir::setCurrent(start);
+        QCOMPARE(without, QStringLiteral("Zaglavlje"));
+        QVERIFY2(with.startsWith(QStringLiteral("<p><img src=\"file://")), qPrintable(with));
+        QVERIFY(with.contains(QStringLiteral("data/report/header.png")));
+        QVERIFY(with.endsWith(QStringLiteral("Zaglavlje")));
+        QVERIFY(printed);
     }
 
     void statementVariables_data()

@@ -1,7 +1,11 @@
-// Shows the ticket printer panels, the time-ticket tool bar and the barcode window and saves a picture of each.
+// Shows the ticket printer panels, the time-ticket tool bar, the barcode window and the document print dialog and
+// saves a picture of each.
+#include "pos/document.h"
 #include "pos/item.h"
 #include "pos/itemmodel.h"
+#include "printer/datecs.h"
 #include "printer/datetickettoolbar.h"
+#include "printer/documentprintform.h"
 #include "printer/epson.h"
 #include "printer/itembarcodeform.h"
 #include "printer/ticketprinterform.h"
@@ -104,6 +108,21 @@ int main(int argc, char **argv)
     save(barcodes, out + QStringLiteral("/barkod.png"));
     delete barcodes;
     delete ItemModel::one;
+
+    // The print dialog of a stored document, with a fiscal printer set.
+    Document sale;
+    sale.insert(QStringLiteral("id"), 6);
+    sale.insert(QStringLiteral("issue_date"), QStringLiteral("2026-03-15T10:00:00"));
+    sale.insert(QStringLiteral("description"), QStringLiteral("Prodaja"));
+    sale.insert(QStringLiteral("note"), QStringLiteral("Hvala"));
+    FP550 fiscalPrinter;
+    auto *printForm = new DocumentPrintForm;
+    printForm->addPrinter(&fiscalPrinter);
+    printForm->setDocument(&sale);
+    printForm->show();
+    settle();
+    save(printForm, out + QStringLiteral("/documentprintform.png"));
+    delete printForm;
 
     delete host;
     delete window;

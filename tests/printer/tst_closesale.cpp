@@ -8,12 +8,14 @@
 #include "pos/documentitemmodel.h"
 #include "pos/itemstockmodel.h"
 #include "pos/opendocumentmodel.h"
+#include "previewcloser.h"
 #include "printer/fiscalclosuremodel.h"
 #include "printer/fiscalprinter.h"
 #include "printer/poscore.h"
 #include "users/shift.h"
 #include "users/usermodel.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -265,9 +267,12 @@ private slots:
         engine.setStoreId(QStringLiteral("5"));
         Document *sale = newSale(engine, { line(1, 1, 1) });
         sale->setCustomerId(customer);
+        // The automatic print is a preview.
+        PreviewCloser previews;
         LogCapture log;
         QVERIFY(engine.completeCurrentDocument());
         QCOMPARE(log.text().contains(QStringLiteral("Automatska stampa nakon zaključenja - dokument: ")), printed);
+        QCOMPARE(previews.count, printed ? 1 : 0);
     }
 
     void fiscal_data() { TestDatabase::driverRows(); }
@@ -281,7 +286,8 @@ private slots:
         {
             LogCapture log;
             QVERIFY(engine.completeCurrentDocument());
-            QVERIFY(log.text().contains(QStringLiteral("Fiskalni racun za dokument ")));
+            // No printer configured: the hand-off says so.
+            QVERIFY(log.contains(QStringLiteral("Preskocen fiskalni racun (0), stampac nije podesen"), QtCriticalMsg));
         }
         const int closure = engine.fiscalClosureModel->currentId();
         QVERIFY(closure > 0);
@@ -293,7 +299,7 @@ private slots:
         LogCapture log;
         QVERIFY(engine.completeCurrentDocument());
         QVERIFY(log.text().contains(QStringLiteral("Fiskalizacija ranije zavrsena, fiskalni id  77")));
-        QVERIFY(!log.text().contains(QStringLiteral("Fiskalni racun za dokument ")));
+        QVERIFY(!log.text().contains(QStringLiteral("Preskocen fiskalni racun (0)")));
     }
 
     void failedSave_data() { TestDatabase::driverRows(); }
@@ -324,6 +330,106 @@ private slots:
         QCOMPARE(count(QStringLiteral("document_item")), 1);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT status FROM document")).toString(), QStringLiteral("ok"));
         QCOMPARE(stockOf(1), 7.0);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // A step after the save that fails keeps what the steps before it stored; the close goes on.
+    void laterStepFails_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("failing");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "stock row") << driver.second << QStringLiteral("stock");
+            QTest::newRow(driver.first + "numbering") << driver.second << QStringLiteral("number");
+        }
+    }
+    void laterStepFails()
+    {
+        if (!openShop())
+            return;
+        QFETCH(QString, failing);
+        const bool server = database->driver() == QLatin1String("QMYSQL");
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO item_stock (id, item_id, subject_id, quantity) VALUES (2, 2, 5, 10)")));
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        Document *sale = newSale(engine, { line(1, 2, 1), line(2, 4, 2) });
+        if (failing == QLatin1String("stock"))
+            QVERIFY(TestDatabase::exec(
+                server ? QStringLiteral("CREATE TRIGGER stock_refused BEFORE UPDATE ON item_stock FOR EACH ROW BEGIN "
+                                        "IF NEW.id = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; "
+                                        "END IF; END")
+                       : QStringLiteral("CREATE TRIGGER stock_refused BEFORE UPDATE ON item_stock WHEN NEW.id = 2 "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        else
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE sequence RENAME TO sequence_gone")));
+        LogCapture log;
+        QVERIFY(engine.completeCurrentDocument());
+        QVERIFY(engine.document() != sale);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT status FROM document")).toString(), QStringLiteral("ok"));
+        QCOMPARE(count(QStringLiteral("document_item")), 2);
+        QCOMPARE(stockOf(1), 8.0);
+        const QString code = TestDatabase::value(QStringLiteral("SELECT code FROM document")).toString();
+        if (failing == QLatin1String("stock")) {
+            // The rows before the failed one are moved, the rest not; the number is given all the same.
+            QCOMPARE(stockOf(2), 10.0);
+            QCOMPARE(code, QStringLiteral("%1.07-1").arg(QDate::currentDate().year()));
+        } else {
+            // Closed without a number.
+            QCOMPARE(stockOf(2), 6.0);
+            QCOMPARE(code, QString());
+            QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COALESCE(number, 0) FROM document")).toInt(), 0);
+            QVERIFY(log.text().contains(QStringLiteral("Sekvenca nije dala broj ")));
+        }
+    }
+
+    // A transaction undone whole in the middle of the close, as after a deadlock or a lost link: nothing of the
+    // sale is stored or moved, it stays open, and the next close stores it once.
+    void transactionUndone_data() { TestDatabase::driverRows(); }
+    void transactionUndone()
+    {
+        if (!openShop())
+            return;
+        if (database->driver() == QLatin1String("QMYSQL"))
+            QSKIP("a server trigger cannot undo the whole transaction");
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        // The second line has no stock row: the close makes one.
+        Document *sale = newSale(engine, { line(1, 3, 1), line(2, 1, 0) });
+        QSignalSpy changed(&engine, &PosCore::documentChanged);
+        // Numbering creates its counter: the database undoes everything the close wrote before.
+        QVERIFY(TestDatabase::exec(QStringLiteral("CREATE TRIGGER sequence_undone BEFORE INSERT ON sequence BEGIN "
+                                                  "SELECT RAISE(ROLLBACK, 'undone'); END")));
+        LogCapture log;
+        QVERIFY(!engine.completeCurrentDocument());
+        QVERIFY(log.text().contains(QStringLiteral("Greska cuvanja dokumenta ")));
+        QCOMPARE(count(QStringLiteral("document")), 0);
+        QCOMPARE(count(QStringLiteral("document_item")), 0);
+        QCOMPARE(count(QStringLiteral("item_stock")), 1);
+        QCOMPARE(stockOf(1), 10.0);
+        QCOMPARE(engine.itemStockModel->rows.size(), 1);
+        QCOMPARE(engine.itemStockModel->at(0)->quantity(), 10.0);
+        QCOMPARE(engine.document(), sale);
+        QCOMPARE(sale->status(), QStringLiteral("open"));
+        QCOMPARE(sale->id(), 0);
+        QCOMPARE(sale->items->at(0)->id(), 0);
+        QCOMPARE(changed.count(), 0);
+
+        QVERIFY(TestDatabase::exec(QStringLiteral("DROP TRIGGER sequence_undone")));
+        QVERIFY(engine.completeCurrentDocument());
+        QCOMPARE(count(QStringLiteral("document")), 1);
+        QCOMPARE(count(QStringLiteral("document_item")), 2);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT status FROM document")).toString(), QStringLiteral("ok"));
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT code FROM document")).toString(),
+                 QStringLiteral("%1.07-1").arg(QDate::currentDate().year()));
+        QCOMPARE(stockOf(1), 7.0);
+        // The counter is the sale's own, though its first making was undone.
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT value FROM sequence WHERE name = 'invoice.'")).toInt(), 1);
+        QCOMPARE(count(QStringLiteral("sequence")), 1);
+        QCOMPARE(count(QStringLiteral("item_stock")), 2);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT quantity FROM item_stock WHERE item_id = 2")).toDouble(),
+                 -1.0);
+        QCOMPARE(engine.itemStockModel->rows.size(), 2);
         QCOMPARE(changed.count(), 1);
     }
 

@@ -10,6 +10,7 @@
 #include "pos/discount.h"
 #include "pos/document.h"
 #include "pos/remotestockmodel.h"
+#include "previewcloser.h"
 #include "printer/fiscalclosuremodel.h"
 #include "printer/fiscalprinter.h"
 #include "printer/possync.h"
@@ -101,6 +102,8 @@ class TestPosSync : public QObject
 
 private:
     std::unique_ptr<TestDatabase> database;
+    // The printing after a confirmation opens a preview.
+    PreviewCloser previews;
 
     bool openSync(bool rows = true)
     {

@@ -123,8 +123,8 @@ private slots:
         QTest::newRow("two 10 % on the base")
             << 20.0 << QVariantList { QVariantList { 10, 0, 1 }, QVariantList { 10, 0, 1 } }
             << QList<double> { 2.0, 2.0 } << -4.0;
-        QTest::newRow("fixed 5.00") << 10.0 << QVariantList { QVariantList { 0, 5.0, 1 } } << QList<double> { 5.0 }
-                                    << -5.0;
+        QTest::newRow("fixed 5.00") << 10.0 << QVariantList { QVariant(QVariantList { 0, 5.0, 1 }) }
+                                    << QList<double> { 5.0 } << -5.0;
         QTest::newRow("apply 2 after a fixed row")
             << 20.0 << QVariantList { QVariantList { 10, 0, 2 }, QVariantList { 0, 2.0, 1 } }
             << QList<double> { 1.8, 2.0 } << -3.8;

@@ -102,6 +102,55 @@ private slots:
         QCOMPARE(first->calls, QStringList { "start()" });
     }
 
+    // Property rows of several objects, interleaved by id, reach each object in id order; objects named by
+    // several connection rows are wired for each row.
+    void rowsOfManyObjects_data() { TestDatabase::driverRows(); }
+    void rowsOfManyObjects()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
+                                    "(1, '/a', 'g', 'Node', 'a', 'label=x=y;;label=plain', 1),"
+                                    "(2, '/b', 'g', 'Node', 'b', NULL, 1),"
+                                    "(3, '/c', 'g', 'Node', 'c', NULL, 1)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO object_property (id, object_id, name, value) VALUES "
+                                    "(5, 1, '', 'pong(five)'), (2, 2, '', 'pong(two)'), (3, 1, '', 'pong(three)'),"
+                                    "(9, 2, 'label', 'last'), (4, 2, 'label', 'first'), (7, 99, 'label', 'none')")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO object_connection (id, emiter_id, `signal`, receiver_id, `slot`, active) VALUES "
+            "(1, '1', '2ping(QString)', '2', '1pong(QString)', 1),"
+            "(2, '1', '2ping(QString)', '3', '1pong(QString)', 1),"
+            "(3, '2', '2ping(QString)', '3', '1pong(QString)', 1),"
+            "(4, '7', '2ping(QString)', '3', '1pong(QString)', 1),"
+            "(5, '1', '2ping(QString)', '7', '1pong(QString)', 1)")));
+        ObjectModel *model = ObjectModel::instance();
+        LogCapture log;
+        model->loadTable();
+        model->loadConnections();
+        QVERIFY(log.contains(QStringLiteral(" emiter object id: 7 not found")));
+        QVERIFY(log.contains(QStringLiteral(" receiver object id: 7 not found")));
+        model->configureObjects();
+        auto *a = qobject_cast<Node *>(model->findObject(QStringLiteral("/a")));
+        auto *b = qobject_cast<Node *>(model->findObject(QStringLiteral("/b")));
+        auto *c = qobject_cast<Node *>(model->findObject(QStringLiteral("/c")));
+        QVERIFY(a && b && c);
+        // An item with two "=" is a call text without parentheses: refused, the next item still runs.
+        QVERIFY(log.contains(QStringLiteral("method label=x=y not recognized label=x=y")));
+        QCOMPARE(a->m_label, QStringLiteral("plain"));
+        QCOMPARE(a->calls, (QStringList { "pong(three)", "pong(five)" }));
+        QCOMPARE(b->calls, QStringList { "pong(two)" });
+        QCOMPARE(b->m_label, QStringLiteral("last"));
+        QVERIFY(c->calls.isEmpty());
+
+        emit a->ping(QStringLiteral("from a"));
+        emit b->ping(QStringLiteral("from b"));
+        QCOMPARE(b->calls, (QStringList { "pong(two)", "pong(from a)" }));
+        QCOMPARE(c->calls, (QStringList { "pong(from a)", "pong(from b)" }));
+    }
+
     void activityMask_data()
     {
         QTest::addColumn<QString>("mask");

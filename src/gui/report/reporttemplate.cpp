@@ -1,8 +1,11 @@
 #include "reporttemplate.h"
 
+#include "core/clock.h"
 #include "database/sqlquery.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
@@ -10,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTextDocument>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 namespace LimeReport {
@@ -18,8 +22,8 @@ namespace {
 
 const QRegularExpression &placeholderPattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("\\$\\{([A-Za-z_][A-Za-z0-9_]*)(?:\\.([A-Za-z_][A-Za-z0-9_]*))?\\}"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\$\\{([A-Za-z_][A-Za-z0-9_]*)(?:\\.([A-Za-z_][A-Za-z0-9_]*))?(?:\\|([a-z]+)(?::([^}]*))?)?\\}"));
     return pattern;
 }
 
@@ -53,6 +57,41 @@ void setUp(QTextDocument &document, QPagedPaintDevice *device, const QString &ht
 QString text(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();
+}
+
+bool isFormat(const QString &kind)
+{
+    return kind.isEmpty() || kind == QLatin1String("fixed") || kind == QLatin1String("sig")
+        || kind == QLatin1String("date");
+}
+
+// A value as the placeholder's format asks: "fixed:N" decimals, "sig:N" significant digits, "date:pattern".
+// An empty value stays empty; one that does not read as the format asks is shown as it is.
+QString formatted(const QVariant &value, const QString &kind, const QString &argument)
+{
+    const QString plain = text(value);
+    if (kind.isEmpty() || plain.isEmpty())
+        return plain;
+    if (kind == QLatin1String("date")) {
+        QDateTime time = value.toDateTime();
+        if (!time.isValid() && value.type() == QVariant::String) {
+            QString iso = plain.trimmed();
+            iso.replace(QLatin1Char(' '), QLatin1Char('T'));
+            time = QDateTime::fromString(iso, Qt::ISODate);
+            if (!time.isValid())
+                time = QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(0, 0));
+        }
+        return time.isValid() ? time.toString(argument) : plain;
+    }
+    bool ok = false;
+    const double number = plain.toDouble(&ok);
+    if (!ok)
+        return plain;
+    bool counted = false;
+    const int digits = argument.toInt(&counted);
+    if (kind == QLatin1String("fixed"))
+        return QString::number(number, 'f', counted ? digits : 2);
+    return QString::number(number, 'g', counted ? digits : 6);
 }
 
 } // namespace
@@ -144,6 +183,7 @@ bool ReportTemplate::parse(const QString &source, QString *error)
             names.insert(name);
             m_dataSets.append({ name, statement });
         } else if (element == QLatin1String("header")) {
+            m_headerPicture = xml.attributes().value(QLatin1String("picture")).toString();
             m_header = xml.readElementText();
         } else if (element == QLatin1String("footer")) {
             m_footer = xml.readElementText();
@@ -151,13 +191,18 @@ bool ReportTemplate::parse(const QString &source, QString *error)
             body = true;
             while (xml.readNextStartElement()) {
                 const QString part = xml.name().toString();
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const QString when = attributes.value(QLatin1String("when")).toString();
+                if (!when.isEmpty() && !names.contains(when))
+                    return fail(QStringLiteral("uslov nad nepoznatim skupom \"%1\"").arg(when));
                 if (part == QLatin1String("html")) {
-                    m_sections.append({ QString(), xml.readElementText() });
+                    m_sections.append({ QString(), xml.readElementText(), when, QString() });
                 } else if (part == QLatin1String("repeat")) {
-                    const QString dataSet = xml.attributes().value(QLatin1String("dataset")).toString();
+                    const QString dataSet = attributes.value(QLatin1String("dataset")).toString();
                     if (!names.contains(dataSet))
                         return fail(QStringLiteral("ponavljanje nad nepoznatim skupom \"%1\"").arg(dataSet));
-                    m_sections.append({ dataSet, xml.readElementText() });
+                    const QString separator = attributes.value(QLatin1String("separator")).toString();
+                    m_sections.append({ dataSet, xml.readElementText(), when, separator });
                 } else {
                     return fail(QStringLiteral("nepoznat element <%1> u <body>").arg(part));
                 }
@@ -188,6 +233,10 @@ bool ReportTemplate::checkPlaceholders(const QString &html, QString *error) cons
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         const QString set = match.captured(1);
+        if (!isFormat(match.captured(3))) {
+            *error = QStringLiteral("polje %1 ima nepoznat format \"%2\"").arg(match.captured(0), match.captured(3));
+            return false;
+        }
         if (match.captured(2).isEmpty())
             continue;
         bool known = false;
@@ -217,8 +266,8 @@ QString ReportTemplate::substitute(const QString &html, const Lookup &lookup)
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         result += html.midRef(last, match.capturedStart() - last);
-        const std::optional<QString> value = lookup(match.captured(1), match.captured(2));
-        result += value ? value->toHtmlEscaped() : match.captured(0);
+        const std::optional<QVariant> value = lookup(match.captured(1), match.captured(2));
+        result += value ? formatted(*value, match.captured(3), match.captured(4)).toHtmlEscaped() : match.captured(0);
         last = match.capturedEnd();
     }
     result += html.midRef(last);
@@ -269,44 +318,60 @@ bool ReportTemplate::prepare(const QVariantMap &variables, const QSqlDatabase &d
 
     QSet<QString> missing;
     auto value = [&](const QString &name, const QString &field, const Row *current, const QString &currentSet,
-                     bool keepPages) -> std::optional<QString> {
+                     bool keepPages) -> std::optional<QVariant> {
         if (field.isEmpty()) {
             if (keepPages && (name == QLatin1String("page") || name == QLatin1String("pages")))
                 return std::nullopt;
             if (variables.contains(name))
-                return text(variables.value(name));
+                return variables.value(name);
+            // The time of printing, unless the caller gives its own.
+            if (name == QLatin1String("now"))
+                return QVariant(Clock::now());
             missing.insert(QStringLiteral("${%1}").arg(name));
-            return QString();
+            return QVariant();
         }
         const Row *row = current && name == currentSet ? current : nullptr;
         if (!row && !rows.value(name).isEmpty())
             row = &rows[name].first();
         const QString key = field.toLower();
         if (row && row->contains(key))
-            return text(row->value(key));
+            return row->value(key);
         // An empty set leaves its fields empty; a field the statement does not give is a fault of the template.
         if (row)
             missing.insert(QStringLiteral("${%1.%2}").arg(name, field));
-        return QString();
+        return QVariant();
     };
 
     m_bodyHtml.clear();
     for (const Section &section : qAsConst(m_sections)) {
+        if (!section.when.isEmpty() && rows.value(section.when).isEmpty())
+            continue;
         if (section.dataSet.isEmpty()) {
             m_bodyHtml += substitute(section.html, [&](const QString &name, const QString &field) {
                 return value(name, field, nullptr, QString(), false);
             });
             continue;
         }
-        for (const Row &row : rows.value(section.dataSet)) {
+        const QList<Row> setRows = rows.value(section.dataSet);
+        for (int i = 0; i < setRows.size(); ++i) {
+            if (i > 0)
+                m_bodyHtml += section.separator;
             m_bodyHtml += substitute(section.html, [&](const QString &name, const QString &field) {
-                return value(name, field, &row, section.dataSet, false);
+                return value(name, field, &setRows.at(i), section.dataSet, false);
             });
         }
     }
     auto pageLookup
         = [&](const QString &name, const QString &field) { return value(name, field, nullptr, QString(), true); };
     m_headerHtml = substitute(m_header, pageLookup);
+    // A site's own picture on top of the header; none is drawn when the file is missing.
+    if (!m_headerPicture.isEmpty()) {
+        const QFileInfo picture(QDir::current(), m_headerPicture);
+        if (picture.isFile()) {
+            m_headerHtml.prepend(QStringLiteral("<p><img src=\"%1\" height=\"80\"/></p>")
+                                     .arg(QUrl::fromLocalFile(picture.absoluteFilePath()).toString().toHtmlEscaped()));
+        }
+    }
     m_footerHtml = substitute(m_footer, pageLookup);
     QStringList list = missing.values();
     list.sort();

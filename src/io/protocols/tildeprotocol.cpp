@@ -8,7 +8,6 @@ namespace {
 
 const char Tilde = '~';
 const char CarriageReturn = '\r';
-const char LineFeed = '\n';
 
 bool isLowerLetter(char byte)
 {

@@ -1,0 +1,22 @@
+-- Sample catalogue for the point of sale on a file database: one tax, a few items with their barcodes and
+-- their stock in the shop (store subject 2).
+INSERT INTO "tax" ("id", "name", "percent", "tax_group") VALUES (1, 'PDV 21%', 21, 0);
+;
+INSERT INTO "item" ("id", "tax_id", "code", "bar_code", "name", "measure", "price") VALUES
+(1, 1, '101', '3800000000010', 'Voda 0.5 l', 'kom', 0.80),
+(2, 1, '102', '3800000000027', 'Sok od jabuke 1 l', 'kom', 1.90),
+(3, 1, '103', '3800000000034', 'Hljeb bijeli', 'kom', 0.95),
+(4, 1, '104', '3800000000041', 'Kafa 200 g', 'kom', 3.40),
+(5, 1, '105', '3800000000058', 'Čokolada 100 g', 'kom', 1.50);
+;
+INSERT INTO "item_barcode" ("id", "item_id", "barcode", "quantity") VALUES
+(1, 1, '3800000000010', 1),
+(2, 1, '3800000000065', 6),
+(3, 2, '3800000000027', 1),
+(4, 3, '3800000000034', 1),
+(5, 4, '3800000000041', 1),
+(6, 5, '3800000000058', 1);
+;
+INSERT INTO "item_stock" ("id", "subject_id", "item_id", "quantity") VALUES
+(1, 2, 1, 120), (2, 2, 2, 40), (3, 2, 3, 30), (4, 2, 4, 25), (5, 2, 5, 60);
+;

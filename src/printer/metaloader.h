@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class FiscalPrinter;
+class Receipt;
+
+// Prints the receipt files another program leaves in "./za_fp", newest first, one at a time, and moves each
+// into "./od_fp" once the printer has printed or refused it. Its own thread polls the folder, reads the file
+// and fills the receipt; the outcome slots run in the owner's thread and move the file.
+class MetaLoader : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit MetaLoader(QObject *parent = nullptr);
+    // Ends the poll within one pass.
+    ~MetaLoader() override;
+
+    // The printer of the path or id, when it names a fiscal printer; otherwise the printer stays.
+    void setPrinter(QString printer);
+
+    // The receipt of the loader's thread; read it only while its file is with the printer.
+    Receipt *receipt() const { return m_receipt; }
+    // A file is being printed.
+    bool printing() const;
+    QDir inputFolder() const { return m_input; }
+    QDir outputFolder() const { return m_output; }
+
+    // The fields of a file line: commas inside double quotes do not split, enclosing quotes are dropped.
+    static QStringList fields(const QString &line);
+
+    void readTXT(QFile &file);
+    void readDBF(QFile &file);
+    void readXML(QFile &file);
+    void readCSV(QFile &file);
+
+public slots:
+    void onReceiptCompleted();
+    void onReceiptFailed();
+
+protected:
+    void run() override;
+
+private:
+    // One look into the input folder; runs in the loader's thread.
+    void poll();
+    // Reads the lines of the open current file into the receipt.
+    void readLines();
+    void handleLine(const QStringList &line);
+    void saleLine(const QStringList &line);
+    void paymentLine(const QStringList &line, int kind);
+    // Every payment has a payment type.
+    bool paymentsTyped() const;
+    // Moves the current file into the output folder and closes it; true when it was moved. The lock is held.
+    bool moveCurrent();
+
+    QDir m_input;
+    QDir m_output;
+    Receipt *m_receipt = nullptr;
+    // Guards the current file, the printer and the files set aside.
+    mutable QMutex m_lock;
+    QFile m_current;
+    QPointer<FiscalPrinter> m_printer;
+    // Files neither printed nor movable: not taken again, so they never hold up the others.
+    QSet<QString> m_setAside;
+    bool m_toldNoPrinter = false;
+};
