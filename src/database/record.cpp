@@ -251,9 +251,9 @@ void Record::loadRecord(const QSqlRecord &record)
 
 void Record::loadJsonObject(const QJsonObject &object)
 {
-    const QVariantMap map = object.toVariantMap();
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        insert(it.key(), it.value());
+    // Value by value, in key order as a variant map gives them, without building the map first.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        insert(it.key(), it.value().toVariant());
 }
 
 QVariant Record::value(const QString &key, const QVariant &defaultValue) const
