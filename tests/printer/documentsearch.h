@@ -3,6 +3,7 @@
 // What the document search tests share: a shop with documents around today, and helpers on the form.
 #include "../pos/documentlists.h"
 #include "core/clock.h"
+#include "enginedatabase.h"
 #include "fakefiscalprinter.h"
 #include "gui/decimalnumberdelegate.h"
 #include "gui/report/datamanager.h"
@@ -123,18 +124,7 @@ inline bool storeDocuments()
     return true;
 }
 
-inline void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 inline QVariant documentValue(int id, const QString &column)
 {

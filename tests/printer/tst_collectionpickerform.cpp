@@ -1,5 +1,6 @@
 #include "../pos/catalogue.h"
 #include "../pos/documentlists.h"
+#include "enginedatabase.h"
 #include "pos/cardmodel.h"
 #include "pos/collectiongraphmodel.h"
 #include "pos/collectionitemmodel.h"
@@ -21,18 +22,7 @@
 
 namespace {
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 // Under Home: "Majice" with items 12, 7 and 12 again, "Kape" with item 7, "Odjeca" with only the sub-group
 // "Zimsko" (item 9).

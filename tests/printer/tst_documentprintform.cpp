@@ -1,4 +1,5 @@
 #include "../pos/documentlists.h"
+#include "enginedatabase.h"
 #include "fakefiscalprinter.h"
 #include "gui/report/reportengine.h"
 #include "logcapture.h"
@@ -27,18 +28,7 @@
 
 namespace {
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 template<typename T> T *part(QWidget *form, const char *name)
 {

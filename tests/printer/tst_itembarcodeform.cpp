@@ -1,5 +1,6 @@
 #include "../pos/catalogue.h"
 #include "../pos/documentlists.h"
+#include "enginedatabase.h"
 #include "gui/numpadlineedit.h"
 #include "logcapture.h"
 #include "pos/cardmodel.h"
@@ -33,18 +34,7 @@ bool storeItems()
                QStringLiteral("INSERT INTO item_barcode (id, item_id, barcode, quantity) VALUES (1, 1, '3890001', 1)"));
 }
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 QStringList listed(QTableView *table)
 {

@@ -1,5 +1,6 @@
 #include "../pos/catalogue.h"
 #include "../pos/documentlists.h"
+#include "enginedatabase.h"
 #include "pos/cardmodel.h"
 #include "pos/collection.h"
 #include "pos/collectiongraphmodel.h"
@@ -24,18 +25,7 @@
 
 namespace {
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 // Under Home: "Majice" (items 7 and 12), "Kape" with its own icon, "Odjeca" with the sub-group "Zimsko", then
 // groups G5 ... up to the count asked.

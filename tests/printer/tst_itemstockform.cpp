@@ -1,6 +1,7 @@
 #include "../pos/catalogue.h"
 #include "../pos/documentlists.h"
 #include "database/subject.h"
+#include "enginedatabase.h"
 #include "logcapture.h"
 #include "pos/cardmodel.h"
 #include "pos/deliverytypemodel.h"
@@ -25,18 +26,7 @@
 
 namespace {
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 // An engine that counts the refreshes asked of it instead of pulling.
 class StubEngine : public PosCore

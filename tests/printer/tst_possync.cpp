@@ -1,6 +1,7 @@
 #include "../pos/documentlists.h"
 #include "core/clock.h"
 #include "core/jobmonitor.h"
+#include "enginedatabase.h"
 #include "fakehttpserver.h"
 #include "gui/activeicon.h"
 #include "logcapture.h"
@@ -33,18 +34,7 @@ namespace {
 
 const QString hash = QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99");
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 // User 1 with shift 1 (not yet sent) and shift 2 (sent); type 1 synchronised without numbering and always
 // printed, type 2 not synchronised.

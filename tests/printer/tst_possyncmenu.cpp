@@ -1,5 +1,6 @@
 #include "../pos/documentlists.h"
 #include "core/clock.h"
+#include "enginedatabase.h"
 #include "fakehttpserver.h"
 #include "gui/activeicon.h"
 #include "logcapture.h"
@@ -26,18 +27,7 @@
 
 namespace {
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 QStringList texts(const QList<QAction *> &actions)
 {

@@ -1,5 +1,6 @@
 #include "../pos/documentlists.h"
 #include "core/clock.h"
+#include "enginedatabase.h"
 #include "fakehttpserver.h"
 #include "logcapture.h"
 #include "pos/card.h"
@@ -40,18 +41,7 @@
 
 namespace {
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 // Store 1, partner 2, tax 1, items 1 to 3 (3 costs 0), stock of item 1, discount 1 (10 %), payment types 1 (cash)
 // and 3 (card), user 1 with shift 1, the invoice type 1.

@@ -1,4 +1,5 @@
 #include "../pos/documentlists.h"
+#include "enginedatabase.h"
 #include "gui/report/reportengine.h"
 #include "logcapture.h"
 #include "pos/cardmodel.h"
@@ -58,18 +59,7 @@ bool storeDocuments()
     return true;
 }
 
-void resetTables()
-{
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
-}
+using enginedatabase::resetTables;
 
 template<typename View> QList<View *> windowsOn(const QAbstractItemModel *model)
 {
