@@ -52,6 +52,15 @@ bool isHiddenKey(const QString &key)
     return key == QLatin1String("login") || isSecretName(key);
 }
 
+// Logs a shift or document the server refused, with the server's error text and query.
+void warnRefused(const QString &who, const char *label, int id, const QJsonObject &element)
+{
+    const QJsonObject error = element.value(QStringLiteral("error")).toObject();
+    qCWarning(lcPrinter).noquote() << who << label << id << error.value(QStringLiteral("text")).toString()
+                                   << "\r\n u upitu \r\n"
+                                   << error.value(QStringLiteral("query")).toString();
+}
+
 } // namespace
 
 PosSync::PosSync(QObject *parent)
@@ -602,11 +611,7 @@ int PosSync::applyShiftConfirmations(const QJsonArray &confirmations)
         const int id = intOf(element.value(QStringLiteral("id")));
         const int remoteId = intOf(element.value(QStringLiteral("remote_id")));
         if (remoteId == 0) {
-            const QJsonObject error = element.value(QStringLiteral("error")).toObject();
-            qCWarning(lcPrinter).noquote()
-                << objectName() << "Sinhronizacija smjene nije uspjela id: \r\n"
-                << id << error.value(QStringLiteral("text")).toString() << "\r\n u upitu \r\n"
-                << error.value(QStringLiteral("query")).toString();
+            warnRefused(objectName(), "Sinhronizacija smjene nije uspjela id: \r\n", id, element);
             ++failures;
             continue;
         }
@@ -647,11 +652,7 @@ int PosSync::applyDocumentConfirmations(const QJsonArray &confirmations)
         const int id = intOf(element.value(QStringLiteral("id")));
         const int remoteId = intOf(element.value(QStringLiteral("remote_id")));
         if (remoteId == 0) {
-            const QJsonObject error = element.value(QStringLiteral("error")).toObject();
-            qCWarning(lcPrinter).noquote()
-                << objectName() << "Sinhronizacija dokumenta nije uspjela id:\r\n"
-                << id << error.value(QStringLiteral("text")).toString() << "\r\n u upitu \r\n"
-                << error.value(QStringLiteral("query")).toString();
+            warnRefused(objectName(), "Sinhronizacija dokumenta nije uspjela id:\r\n", id, element);
             ++failures;
             continue;
         }
