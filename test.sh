@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting of changed C++ files, builds kasa with AddressSanitizer
-# and UndefinedBehaviorSanitizer, starts the services the tests need and runs every test.
+# Installs what is missing, checks the formatting of changed C++ files and the names the test files
+# define, builds kasa with AddressSanitizer and UndefinedBehaviorSanitizer, starts the services the
+# tests need and runs every test.
 # KASA_JOBS sets the number of parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,6 +11,8 @@ source scripts/build.sh
 
 kasa_install "${KASA_PACKAGES[@]}" "${KASA_TEST_PACKAGES[@]}"
 kasa_check_format
+# A folder's test classes share one program: the classes their files define must not clash.
+python3 scripts/check_test_names.py .
 
 export LANG=C.UTF-8
 jobs=${KASA_JOBS:-$(nproc)}

@@ -13,14 +13,13 @@ endif()
 # The test build links the folder libraries as shared libraries: each test program links in a moment
 # and stays small. The program built by run.sh keeps static libraries.
 option(KASA_SHARED "Build the folder libraries as shared libraries" ${KASA_TESTS})
-# Folder libraries compiled a few files at a time (one translation unit each). Off by default: files
-# with the same file-local names cannot share a unit (io's portmux.cpp and tildeprotocol.cpp both have
-# Tilde); such a file gets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
-option(KASA_UNITY "Compile the folder libraries as unity builds" OFF)
-# Qt's headers precompiled once for each library and once per test folder. On by default with clang,
-# whose precompiled headers load lazily (about 40 MB each; a test file compiles in less than half the
-# time). Off by default with gcc: its precompiled headers are 200-280 MB memory images read whole by
-# every compile, which saves little here.
+# Folder libraries compiled eight files at a time, as one translation unit (less than half the
+# compile time). Files with the same file-local names cannot share a unit: such a file gets
+# SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
+option(KASA_UNITY "Compile the folder libraries as unity builds" ON)
+# Qt's headers precompiled twice: once for all folder libraries, once for all test programs. On by default
+# with clang, whose precompiled headers load lazily (a file compiles in less than half the time). Off by
+# default with gcc: its precompiled headers are 200-280 MB memory images read whole by every compile.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(kasa_pch_default ON)
 else()
@@ -39,6 +38,23 @@ endif()
 # Test code itself is compiled without optimisation in Debug builds (about half the compile time);
 # the code under test keeps the build type's flags.
 set(KASA_TEST_FLAGS $<$<CONFIG:Debug>:-O0>)
+
+# The targets that own the two precompiled headers. They see every Qt module the headers include, compile
+# position-independent like the libraries and the test programs, and build nothing else.
+if(KASA_PCH)
+    set(kasa_pch_qt Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Sql Qt5::Network)
+    add_library(kasa_pch_library OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/empty.cpp)
+    target_link_libraries(kasa_pch_library PRIVATE ${kasa_pch_qt})
+    set_target_properties(kasa_pch_library PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_precompile_headers(kasa_pch_library PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/library.h)
+    if(KASA_TESTS)
+        add_library(kasa_pch_test OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/empty.cpp)
+        target_link_libraries(kasa_pch_test PRIVATE ${kasa_pch_qt} Qt5::Test)
+        target_compile_options(kasa_pch_test PRIVATE ${KASA_TEST_FLAGS})
+        set_target_properties(kasa_pch_test PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+        target_precompile_headers(kasa_pch_test PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/test.h)
+    endif()
+endif()
 
 # Source files of a folder tree: not hidden files (editor locks and backups), nothing from a build
 # folder or an autogen folder that landed in the source tree.
@@ -89,14 +105,16 @@ function(kasa_library folder)
     set_target_properties(kasa_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}
         UNITY_BUILD ${KASA_UNITY})
     if(KASA_PCH)
-        target_precompile_headers(kasa_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/library.h)
+        target_precompile_headers(kasa_${folder} REUSE_FROM kasa_pch_library)
     endif()
 endfunction()
 
 # kasa_tests(<folder> LIBS <target>... [COMMON <file>...])
-# Every tst_*.cpp in the calling folder becomes one Qt Test executable and one ctest test.
-# COMMON names shared test helpers from tests/common that the folder's tests build with; they are
-# compiled once per folder. Each test runs offscreen in a working directory of its own (it creates log/ there).
+# The tst_*.cpp files of the calling folder form one program, <folder>_tests, which runs the Qt Test class
+# of the file its first argument names (`core_tests tst_clock -v2`); every file is one ctest test,
+# <folder>_tst_<name>. Each file keeps its own QTEST_MAIN: its main is renamed for this program, so the
+# file still builds alone. COMMON names shared test helpers from tests/common that the folder's tests
+# use. Each test runs offscreen in a working directory of its own (it creates log/ there).
 function(kasa_tests folder)
     cmake_parse_arguments(ARG "" "" "LIBS;COMMON" ${ARGN})
     kasa_sources(tests ${CMAKE_CURRENT_SOURCE_DIR} FALSE cpp)
@@ -105,41 +123,32 @@ function(kasa_tests folder)
     foreach(helper ${ARG_COMMON})
         list(APPEND helpers ${CMAKE_SOURCE_DIR}/tests/common/${helper})
     endforeach()
-    # The helpers (and their moc code) as one library the folder's tests link.
-    set(common ${folder}_testcommon)
-    if(helpers)
-        add_library(${common} STATIC ${helpers})
-        target_compile_options(${common} PRIVATE ${KASA_TEST_FLAGS})
-        set(scope PUBLIC)
-    else()
-        add_library(${common} INTERFACE)
-        set(scope INTERFACE)
-    endif()
-    target_include_directories(${common} ${scope} ${CMAKE_SOURCE_DIR}/tests/common)
-    target_link_libraries(${common} ${scope} ${ARG_LIBS} Qt5::Test)
-    set(first)
+    set(program ${folder}_tests)
+    set(declarations)
+    set(entries)
     foreach(file ${tests})
         get_filename_component(name ${file} NAME_WE)
-        set(target ${folder}_${name})
-        add_executable(${target} ${file})
-        # LIBS directly: an object library (kasa_resources) links its objects only into direct users.
-        target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt5::Test ${common})
-        target_compile_options(${target} PRIVATE ${KASA_TEST_FLAGS})
-        if(KASA_PCH)
-            # The test's moc code is included by its source; the generated file next to it is empty.
-            set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-            if(first)
-                target_precompile_headers(${target} REUSE_FROM ${first})
-            else()
-                target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/test.h)
-                set(first ${target})
-            endif()
-        endif()
-        set(workdir ${CMAKE_BINARY_DIR}/testwd/${target})
+        set_property(SOURCE ${file} APPEND PROPERTY COMPILE_DEFINITIONS main=kasa_${name}_main)
+        string(APPEND declarations "int kasa_${name}_main(int, char **);\n")
+        string(APPEND entries "    { \"${name}\", kasa_${name}_main },\n")
+    endforeach()
+    set(dispatcher ${CMAKE_CURRENT_BINARY_DIR}/${program}_main.cpp)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/testmain.cpp.in ${dispatcher} @ONLY)
+    add_executable(${program} ${tests} ${helpers} ${dispatcher})
+    # LIBS directly: an object library (kasa_resources) links its objects only into direct users.
+    target_link_libraries(${program} PRIVATE ${ARG_LIBS} Qt5::Test)
+    target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+    target_compile_options(${program} PRIVATE ${KASA_TEST_FLAGS})
+    if(KASA_PCH)
+        target_precompile_headers(${program} REUSE_FROM kasa_pch_test)
+    endif()
+    foreach(file ${tests})
+        get_filename_component(name ${file} NAME_WE)
+        set(test ${folder}_${name})
+        set(workdir ${CMAKE_BINARY_DIR}/testwd/${test})
         file(MAKE_DIRECTORY ${workdir})
-        add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${workdir})
-        set_tests_properties(${target} PROPERTIES
+        add_test(NAME ${test} COMMAND ${program} ${name} WORKING_DIRECTORY ${workdir})
+        set_tests_properties(${test} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KASA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
             TIMEOUT 300)
     endforeach()

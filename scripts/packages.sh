@@ -6,7 +6,7 @@ KASA_PACKAGES=(
     libxlsxwriter-dev libpigpiod-if-dev libqt5svg5
 )
 # What ./test.sh uses (it builds with clang, lld and Ninja); the screenshot scripts install their own (Xvfb).
-KASA_TEST_PACKAGES=(clang lld ninja-build mariadb-server mariadb-client socat clang-format unzip openssl curl poppler-utils)
+KASA_TEST_PACKAGES=(clang lld ninja-build python3 mariadb-server mariadb-client socat clang-format unzip openssl curl poppler-utils)
 
 kasa_install() {
     local missing=()

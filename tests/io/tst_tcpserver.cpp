@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace {
+
 // Records the peers it is given, through the virtual the server calls.
 class RecordingServer : public TcpServer
 {
@@ -23,6 +25,8 @@ public:
     }
     QList<QHostAddress> peers;
 };
+
+} // namespace
 
 static std::unique_ptr<QTcpSocket> connectTo(const QHostAddress &address, quint16 port)
 {

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace {
+
 // Keeps the clients it is given, through the virtual the server calls.
 class RecordingServer : public WebSocketServer
 {
@@ -24,6 +26,8 @@ public:
     }
     QList<QPointer<QWebSocket>> clients;
 };
+
+} // namespace
 
 // A plain WebSocket client on loopback that keeps the raw binary messages it gets.
 class RawClient : public QWebSocket

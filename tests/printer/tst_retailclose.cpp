@@ -12,6 +12,7 @@
 #include "registry/objectmodel.h"
 #include "retailshop.h"
 #include "scriptedprompt.h"
+#include "testprogram.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -612,7 +613,7 @@ private slots:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("refusedLogin") });
+        child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("refusedLogin") }));
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromUtf8(child.readAll());
         QVERIFY2(output.contains(QStringLiteral("Prijava odbijena")), qPrintable(output));
