@@ -517,15 +517,25 @@ void ObjectModel::loadConnections()
     for (int i = 0; i < columns.count(); ++i)
         header << columns.fieldName(i);
     qCDebug(lcRegistry) << header.join(QLatin1Char('\t'));
-    // Objects named by several rows are looked up once; nothing is filed while connecting.
-    QHash<QString, QObject *> found;
+    // Objects named by several rows are looked up once; nothing is filed while connecting. A text that is not a
+    // path names an object by its number alone, so those are kept by number.
+    QHash<QString, QObject *> byPath;
+    QHash<int, QObject *> byId;
+    byId.reserve(pathMap.size());
     const auto lookUp = [&](const QString &pathOrId) {
-        const auto known = found.constFind(pathOrId);
-        if (known != found.constEnd())
+        const bool path = pathOrId.startsWith(QLatin1Char('/'));
+        const int number = path ? 0 : pathOrId.toInt();
+        const auto known = path ? byPath.constFind(pathOrId) : byPath.constEnd();
+        if (known != byPath.constEnd())
             return known.value();
+        const auto knownId = path ? byId.constEnd() : byId.constFind(number);
+        if (knownId != byId.constEnd())
+            return knownId.value();
         QObject *object = findObject(pathOrId);
-        if (object)
-            found.insert(pathOrId, object);
+        if (object && path)
+            byPath.insert(pathOrId, object);
+        else if (object)
+            byId.insert(number, object);
         return object;
     };
     QString lastSignal;
@@ -533,13 +543,15 @@ void ObjectModel::loadConnections()
     QByteArray signalText;
     QByteArray slotText;
     while (query.isActive() && query.next()) {
-        const QString id = query.value(0).toString();
+        // The row's id is text only for the lines that show it.
+        const QVariant id = query.value(0);
         const QString emiter = query.value(1).toString();
         const QString signal = query.value(2).toString();
         const QString receiverId = query.value(3).toString();
         const QString slot = query.value(4).toString();
         if (lcRegistry().isDebugEnabled())
-            qCDebug(lcRegistry) << QStringList { id, emiter, signal, receiverId, slot }.join(QLatin1Char('\t'));
+            qCDebug(lcRegistry) << QStringList { id.toString(), emiter, signal, receiverId, slot }.join(
+                QLatin1Char('\t'));
         QObject *sender = lookUp(emiter);
         if (!sender) {
             qCCritical(lcRegistry) << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
@@ -562,7 +574,7 @@ void ObjectModel::loadConnections()
         if (!QObject::connect(sender, signalText.constData(), receiver, slotText.constData(), Qt::AutoConnection)) {
             qCCritical(lcRegistry) << QStringLiteral(
                                           "error connecting signal %1 of %2 to slot %3 of %4, connection %5 failed ")
-                                          .arg(signal, emiter, slot, receiverId, id);
+                                          .arg(signal, emiter, slot, receiverId, id.toString());
         }
     }
 }
