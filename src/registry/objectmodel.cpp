@@ -588,8 +588,10 @@ void ObjectModel::configureObjects()
     if (query.exec(QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY id"))) {
         while (query.next())
             m_propertyRows.push_back({ query.value(0).toInt(), query.value(1).toString(), query.value(2) });
-        std::stable_sort(m_propertyRows.begin(), m_propertyRows.end(),
-                         [](const PropertyRow &a, const PropertyRow &b) { return a.objectId < b.objectId; });
+        const auto byObject = [](const PropertyRow &a, const PropertyRow &b) { return a.objectId < b.objectId; };
+        // Rows are often written object by object: those need no sort.
+        if (!std::is_sorted(m_propertyRows.cbegin(), m_propertyRows.cend(), byObject))
+            std::stable_sort(m_propertyRows.begin(), m_propertyRows.end(), byObject);
         m_propertyRowsLoaded = true;
     }
     // In path order; an object that a configuration files later in the order is configured in its turn.
