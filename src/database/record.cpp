@@ -192,6 +192,16 @@ Record::Record(const QString &table)
 
 Record::~Record() = default;
 
+void Record::loadValues(const QMap<QString, QVariant> &columns, const QVector<QVariant> &values)
+{
+    m_changes.clear();
+    // The copy takes the names' nodes as they stand; only the values are replaced.
+    m_values = columns;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        it.value() = values.value(it.value().toInt());
+    m_state = InDatabase;
+}
+
 bool Record::isModified() const
 {
     return !m_changes.isEmpty();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 // One table row in memory: stored values, pending changes and a database state; reads, writes and
 // detaches its row and converts to and from JSON.
@@ -79,6 +80,9 @@ public:
 
 protected:
     explicit Record(const QString &table);
+    // As loadRecord, for many rows of one query: the columns are the row's names, each with its position in
+    // values; the names are compared once for the query, not per row.
+    void loadValues(const QMap<QString, QVariant> &columns, const QVector<QVariant> &values);
 
 private:
     // Compact JSON for log lines: fields that hold secrets are masked.

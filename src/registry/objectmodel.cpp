@@ -138,9 +138,10 @@ bool refusedWithoutGui(const QMetaObject *meta, const QString &className)
 class ObjectRow : public Record
 {
 public:
-    ObjectRow()
+    ObjectRow(const QMap<QString, QVariant> &columns, const QVector<QVariant> &values)
         : Record(QStringLiteral("object"))
     {
+        loadValues(columns, values);
     }
 };
 
@@ -183,6 +184,11 @@ void ObjectModel::registerMetaObject(const QMetaObject *metaObject)
 
 QObject *ObjectModel::newObject(const QString &className)
 {
+    return newObject(className, nullptr);
+}
+
+QObject *ObjectModel::newObject(const QString &className, const QMetaObject **created)
+{
     // The registered classes first: they are nearly all that a configuration names.
     const QMetaObject *meta = nullptr;
     {
@@ -208,8 +214,11 @@ QObject *ObjectModel::newObject(const QString &className)
     if (meta) {
         if (refusedWithoutGui(meta, className))
             return nullptr;
-        if (QObject *object = meta->newInstance())
+        if (QObject *object = meta->newInstance()) {
+            if (created)
+                *created = meta;
             return object;
+        }
         qCCritical(lcRegistry) << QStringLiteral(
                                       " Cannot create instance of class %1, is constuctor declared with Q_INVOKABLE?")
                                       .arg(className);
@@ -225,29 +234,33 @@ void ObjectModel::registerObject(const QString &path, QObject *object)
     fileObject(path, object, object->property("id"));
 }
 
-void ObjectModel::fileObject(const QString &path, QObject *object, const QVariant &id)
+void ObjectModel::fileObject(const QString &path, QObject *object, const QVariant &id, const QString *config)
 {
     object->setProperty("path", path);
     ++m_pathChanges;
-    // Paths mostly arrive in order: past the last one the map takes the entry without comparing its way down.
-    if (!pathMap.isEmpty() && (pathMap.constEnd() - 1).key() < path)
-        pathMap.insert(pathMap.constEnd(), path, object);
-    else
-        pathMap.insert(path, object);
+    // Paths mostly arrive in order: past the last one the map takes the entry without comparing its way down
+    // (the hint is checked, and ignored for a path that is not past the last).
+    pathMap.insert(pathMap.constEnd(), path, object);
     const FiledEntry entry { path, id.isValid() ? id.toInt() : 0, id.isValid() };
     auto filed = m_filed.find(object);
     if (filed == m_filed.end()) {
-        m_filed.insert(object, Filed { entry, {} });
+        filed = m_filed.insert(object, Filed { entry, {}, {}, false });
         // A deleted object leaves the maps at once, whoever deletes it.
         connect(object, &QObject::destroyed, this, &ObjectModel::forgetObject, Qt::DirectConnection);
     } else if (!(filed->first == entry) && !filed->more.contains(entry)) {
         filed->more.append(entry);
     }
+    if (config) {
+        filed->config = *config;
+        filed->hasConfig = true;
+    }
     if (entry.hasId) {
-        auto &withId = m_ids[entry.id];
         const auto idEntry = qMakePair(path, object);
-        if (!withId.contains(idEntry))
-            withId.append(idEntry);
+        bool known = false;
+        for (auto it = m_ids.constFind(entry.id); !known && it != m_ids.constEnd() && it.key() == entry.id; ++it)
+            known = it.value() == idEntry;
+        if (!known)
+            m_ids.insert(entry.id, idEntry);
     }
     if (object->qt_metacast("QWidget"))
         return;
@@ -275,16 +288,14 @@ void ObjectModel::forgetObject(QObject *object)
             pathMap.erase(atPath);
             ++m_pathChanges;
         }
-        const auto withId = entry.hasId ? m_ids.find(entry.id) : m_ids.end();
-        if (withId == m_ids.end())
+        if (!entry.hasId)
             return;
-        auto &entries = withId.value();
-        for (int i = entries.size() - 1; i >= 0; --i) {
-            if (entries.at(i).second == object)
-                entries.removeAt(i);
+        for (auto it = m_ids.find(entry.id); it != m_ids.end() && it.key() == entry.id;) {
+            if (it.value().second == object)
+                it = m_ids.erase(it);
+            else
+                ++it;
         }
-        if (entries.isEmpty())
-            m_ids.erase(withId);
     };
     leave(filed->first);
     for (const FiledEntry &entry : filed->more)
@@ -305,7 +316,7 @@ QList<QObject *> ObjectModel::ownedObjects() const
 
 void ObjectModel::shutdown()
 {
-    QList<QPointer<QObject>> owned;
+    QVector<QPointer<QObject>> owned;
     {
         QMutexLocker locker(&m_lock);
         owned.swap(m_owned);
@@ -351,10 +362,8 @@ QObject *ObjectModel::findLocked(const QString &pathOrId, const QString &classNa
         // Of the objects filed with the id, the one first in path order, as the scan below would find it.
         QObject *best = nullptr;
         QString bestPath;
-        const auto ids = m_ids.constFind(id);
-        static const QVector<QPair<QString, QObject *>> none;
-        const QVector<QPair<QString, QObject *>> &filedWithId = ids == m_ids.constEnd() ? none : ids.value();
-        for (const auto &entry : filedWithId) {
+        for (auto it = m_ids.constFind(id); it != m_ids.constEnd() && it.key() == id; ++it) {
+            const QPair<QString, QObject *> &entry = it.value();
             const auto filed = pathMap.constFind(entry.first);
             if (filed == pathMap.constEnd() || filed.value() != entry.second || (best && bestPath < entry.first))
                 continue;
@@ -436,40 +445,46 @@ void ObjectModel::loadTable()
     const int classColumn = columns.indexOf(QStringLiteral("class"));
     const int nameColumn = columns.indexOf(QStringLiteral("name"));
     const int configColumn = columns.indexOf(QStringLiteral("config"));
-    // One record for every row, its values overwritten in place: no copy of the column list per row.
-    QSqlRecord row = columns;
-    QVector<QVariant> values(row.count());
+    // Each row's record takes its names from one map of the columns: no names compared or copied per row.
+    QMap<QString, QVariant> names;
+    for (int i = 0; i < columns.count(); ++i)
+        names.insert(columns.fieldName(i), i);
+    QVector<QVariant> values(columns.count());
     const auto text = [&values](int column) { return column >= 0 ? values.at(column).toString() : QString(); };
+    // Rows mostly name a few classes: each is looked up once.
+    QHash<QString, const QMetaObject *> classes;
+    QThread *const loaderThread = QThread::currentThread();
     while (query.next()) {
-        for (int i = 0; i < values.size(); ++i) {
+        for (int i = 0; i < values.size(); ++i)
             values[i] = query.value(i);
-            row.setValue(i, values.at(i));
-        }
         const int id = idColumn >= 0 ? values.at(idColumn).toInt() : 0;
         const bool noPath = pathColumn < 0 || values.at(pathColumn).isNull();
         const QString path = noPath ? QStringLiteral("/") + QString::number(id) : text(pathColumn);
         const QString className = text(classColumn);
         const QString name = text(nameColumn);
         const QString config = text(configColumn);
-        QObject *object = newObject(className);
+        const QMetaObject *&known = classes[className];
+        QObject *object = known ? known->newInstance() : nullptr;
+        if (!object)
+            object = newObject(className, &known);
         if (!object) {
             qCCritical(lcRegistry) << QStringLiteral("Ne moze se kreirati objekat klase ") + className;
             continue;
         }
         object->setObjectName(name);
         object->setProperty("id", id);
-        if (object->thread() == QThread::currentThread())
+        const bool setConfig = object->thread() == loaderThread;
+        if (setConfig)
             object->setProperty("configString", config);
         else
             qCCritical(lcRegistry) << name << "is in different thread, cannot set objConfig " << config;
         {
-            // Sets the path property too; the id is the one just set.
+            // Sets the path property too; the id and the text are the ones just set.
             QMutexLocker locker(&m_lock);
-            fileObject(path, object, id);
+            fileObject(path, object, id, setConfig ? &config : nullptr);
             m_owned.append(object);
         }
-        auto *record = new ObjectRow();
-        record->loadRecord(row);
+        auto *record = new ObjectRow(names, values);
         delete map.value(id);
         map.insert(id, record);
         minId = qMin(minId, id);
@@ -502,25 +517,41 @@ void ObjectModel::loadConnections()
     for (int i = 0; i < columns.count(); ++i)
         header << columns.fieldName(i);
     qCDebug(lcRegistry) << header.join(QLatin1Char('\t'));
-    // Objects named by several rows are looked up once; nothing is filed while connecting.
-    QHash<QString, QObject *> found;
+    // Objects named by several rows are looked up once; nothing is filed while connecting. A text that is not a
+    // path names an object by its number alone, so those are kept by number.
+    QHash<QString, QObject *> byPath;
+    QHash<int, QObject *> byId;
+    byId.reserve(pathMap.size());
     const auto lookUp = [&](const QString &pathOrId) {
-        const auto known = found.constFind(pathOrId);
-        if (known != found.constEnd())
+        const bool path = pathOrId.startsWith(QLatin1Char('/'));
+        const int number = path ? 0 : pathOrId.toInt();
+        const auto known = path ? byPath.constFind(pathOrId) : byPath.constEnd();
+        if (known != byPath.constEnd())
             return known.value();
+        const auto knownId = path ? byId.constEnd() : byId.constFind(number);
+        if (knownId != byId.constEnd())
+            return knownId.value();
         QObject *object = findObject(pathOrId);
-        if (object)
-            found.insert(pathOrId, object);
+        if (object && path)
+            byPath.insert(pathOrId, object);
+        else if (object)
+            byId.insert(number, object);
         return object;
     };
+    QString lastSignal;
+    QString lastSlot;
+    QByteArray signalText;
+    QByteArray slotText;
     while (query.isActive() && query.next()) {
-        const QString id = query.value(0).toString();
+        // The row's id is text only for the lines that show it.
+        const QVariant id = query.value(0);
         const QString emiter = query.value(1).toString();
         const QString signal = query.value(2).toString();
         const QString receiverId = query.value(3).toString();
         const QString slot = query.value(4).toString();
         if (lcRegistry().isDebugEnabled())
-            qCDebug(lcRegistry) << QStringList { id, emiter, signal, receiverId, slot }.join(QLatin1Char('\t'));
+            qCDebug(lcRegistry) << QStringList { id.toString(), emiter, signal, receiverId, slot }.join(
+                QLatin1Char('\t'));
         QObject *sender = lookUp(emiter);
         if (!sender) {
             qCCritical(lcRegistry) << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
@@ -531,12 +562,19 @@ void ObjectModel::loadConnections()
             qCCritical(lcRegistry) << QStringLiteral(" receiver object id: %1 not found").arg(receiverId);
             continue;
         }
-        const QByteArray signalText = signal.toLatin1();
-        const QByteArray slotText = slot.toLatin1();
+        // Rows mostly repeat the texts of the row before.
+        if (signal != lastSignal) {
+            lastSignal = signal;
+            signalText = signal.toLatin1();
+        }
+        if (slot != lastSlot) {
+            lastSlot = slot;
+            slotText = slot.toLatin1();
+        }
         if (!QObject::connect(sender, signalText.constData(), receiver, slotText.constData(), Qt::AutoConnection)) {
             qCCritical(lcRegistry) << QStringLiteral(
                                           "error connecting signal %1 of %2 to slot %3 of %4, connection %5 failed ")
-                                          .arg(signal, emiter, slot, receiverId, id);
+                                          .arg(signal, emiter, slot, receiverId, id.toString());
         }
     }
 }
@@ -550,8 +588,10 @@ void ObjectModel::configureObjects()
     if (query.exec(QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY id"))) {
         while (query.next())
             m_propertyRows.push_back({ query.value(0).toInt(), query.value(1).toString(), query.value(2) });
-        std::stable_sort(m_propertyRows.begin(), m_propertyRows.end(),
-                         [](const PropertyRow &a, const PropertyRow &b) { return a.objectId < b.objectId; });
+        const auto byObject = [](const PropertyRow &a, const PropertyRow &b) { return a.objectId < b.objectId; };
+        // Rows are often written object by object: those need no sort.
+        if (!std::is_sorted(m_propertyRows.cbegin(), m_propertyRows.cend(), byObject))
+            std::stable_sort(m_propertyRows.begin(), m_propertyRows.end(), byObject);
         m_propertyRowsLoaded = true;
     }
     // In path order; an object that a configuration files later in the order is configured in its turn.
@@ -559,7 +599,17 @@ void ObjectModel::configureObjects()
         const QString path = it.key();
         QObject *object = it.value();
         const quint64 changes = m_pathChanges;
-        init(object, object->property("configString").toString());
+        QString config;
+        bool known = false;
+        {
+            // The text the registry set, without asking the object for its property.
+            QMutexLocker locker(&m_lock);
+            const auto filed = m_filed.constFind(object);
+            known = filed != m_filed.constEnd() && filed->hasConfig;
+            if (known)
+                config = filed->config;
+        }
+        init(object, known ? config : object->property("configString").toString());
         // Unchanged, the map's nodes still stand; else the entry may be gone and the walk goes on after its path.
         it = changes == m_pathChanges ? std::next(it) : pathMap.upperBound(path);
     }
@@ -593,8 +643,15 @@ void ObjectModel::reloadConfigTexts()
     }
     QMutexLocker locker(&m_lock);
     for (const QPointer<QObject> &object : qAsConst(m_owned)) {
-        if (object && object->thread() == QThread::currentThread())
-            object->setProperty("configString", texts.value(object->property("id").toInt()));
+        if (!object || object->thread() != QThread::currentThread())
+            continue;
+        const QString text = texts.value(object->property("id").toInt());
+        object->setProperty("configString", text);
+        const auto filed = m_filed.find(object.data());
+        if (filed != m_filed.end()) {
+            filed->config = text;
+            filed->hasConfig = true;
+        }
     }
 }
 
@@ -653,7 +710,7 @@ void ObjectModel::init(QObject *object, const QString &config)
 bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVariant &value)
 {
     // Most keys name a property of the object itself: no walk, no list.
-    const bool walks = key.contains(QLatin1String("::"));
+    const bool walks = key.contains(QLatin1Char(':')) && key.contains(QLatin1String("::"));
     const QStringList parts = walks ? key.split(QStringLiteral("::")) : QStringList();
     const QString name = (walks ? parts.last() : key).trimmed();
     // The debug lines cost more than the assignment itself; they are built only when shown.

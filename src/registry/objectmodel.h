@@ -78,7 +78,10 @@ private slots:
 
 private:
     ObjectModel();
-    void fileObject(const QString &path, QObject *object, const QVariant &id);
+    // As newObject(className); *created (when given) is the class a registered name created an object of.
+    static QObject *newObject(const QString &className, const QMetaObject **created);
+    // config: the configuration text just set as the object's property "configString", kept for configureObjects().
+    void fileObject(const QString &path, QObject *object, const QVariant &id, const QString *config = nullptr);
     QObject *findLocked(const QString &pathOrId, const QString &className) const;
     void loadPropertyRows(QObject *object);
 
@@ -98,9 +101,9 @@ private:
 
     mutable QRecursiveMutex m_lock;
     // What the loader created, in order of creation; the registry deletes it at shutdown.
-    QList<QPointer<QObject>> m_owned;
+    QVector<QPointer<QObject>> m_owned;
     // The paths and objects filed with each id, for lookups by id; an entry counts while the path still holds it.
-    QHash<int, QVector<QPair<QString, QObject *>>> m_ids;
+    QMultiHash<int, QPair<QString, QObject *>> m_ids;
     // Where each filed object is entered, so that a deleted one leaves the maps without a scan of them. Most
     // objects are filed once: that entry needs no list of its own.
     struct FiledEntry
@@ -117,6 +120,9 @@ private:
     {
         FiledEntry first;
         QVector<FiledEntry> more;
+        // The "configString" the registry gave the object, while hasConfig.
+        QString config;
+        bool hasConfig;
     };
     QHash<QObject *, Filed> m_filed;
     // Counts the registry's own insertions into and removals from pathMap: a walk that saw no change goes on

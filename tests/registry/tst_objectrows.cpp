@@ -1,9 +1,11 @@
 #include "core/object.h"
+#include "logcapture.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 
 #include <QAbstractItemModelTester>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 class Part : public Object
@@ -62,15 +64,39 @@ private slots:
         TestDatabase database(driver);
         QVERIFY(database.open());
         QSqlQuery query(Baza::instance()->threadConnection());
-        QVERIFY2(
-            query.exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, active) VALUES "
-                                      "(9, '/b', 'g', 'Part', 'b', 1), (4, '/a', 'g', 'Part', 'a', 1), "
-                                      "(6, '/x', 'g', 'NoSuchClass', 'x', 1), (7, '/off', 'g', 'Part', 'off', 0)")),
-            qPrintable(query.lastError().text()));
+        QVERIFY2(query.exec(QStringLiteral(
+                     "INSERT INTO object (id, pid, path, `group`, class, name, config, active) VALUES "
+                     "(9, 4, '/b', 'g', 'Part', 'b', 'x=1', 1), (4, NULL, '/a', 'g', 'Part', 'a', NULL, 1), "
+                     "(6, NULL, '/x', 'g', 'NoSuchClass', 'x', NULL, 1), "
+                     "(8, NULL, '/y', 'g', 'NoSuchClass', 'y', NULL, 1), "
+                     "(7, NULL, '/off', 'g', 'Part', 'off', NULL, 0)")),
+                 qPrintable(query.lastError().text()));
         ObjectModel *registry = ObjectModel::instance();
         QAbstractItemModelTester tester(registry, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        LogCapture log;
         registry->loadTable();
+        // A class that cannot be created is reported for every row that names it.
+        QCOMPARE(log.count(QStringLiteral("Ne moze se kreirati objekat klase NoSuchClass")), 2);
+        QObject *a = registry->findObject(QStringLiteral("/a"));
+        QObject *b = registry->findObject(QStringLiteral("/b"));
+        QVERIFY(qobject_cast<Part *>(a) && qobject_cast<Part *>(b) && a != b);
         QCOMPARE(registry->rowCount(), 2);
+        // Each row holds every column of the table, as a query of that row gives it.
+        for (int i = 0; i < registry->rowCount(); ++i) {
+            const auto *row = registry->rows.at(i);
+            QSqlQuery select(Baza::instance()->threadConnection());
+            QVERIFY(select.exec(QStringLiteral("SELECT * FROM object WHERE id = %1").arg(row->id())));
+            QVERIFY(select.next());
+            const QSqlRecord expected = select.record();
+            QCOMPARE(row->count(), expected.count());
+            for (int column = 0; column < expected.count(); ++column) {
+                const QVariant value = row->value(expected.fieldName(column), QStringLiteral("missing"));
+                QCOMPARE(value, expected.value(column));
+                QCOMPARE(value.isNull(), expected.value(column).isNull());
+            }
+            QCOMPARE(row->dbState(), Record::InDatabase);
+            QVERIFY(!row->isModified());
+        }
         QCOMPARE(registry->columnCount(), 0);
         QCOMPARE(registry->rows.at(0)->tableName(), QStringLiteral("object"));
         QCOMPARE(registry->rows.at(0)->id(), 4);

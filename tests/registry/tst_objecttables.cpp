@@ -151,6 +151,34 @@ private slots:
         QCOMPARE(c->calls, (QStringList { "pong(from a)", "pong(from b)" }));
     }
 
+    // Texts moved to property rows after the load: configuration takes the texts read again, once each.
+    void configTextsReadAgain_data() { TestDatabase::driverRows(); }
+    void configTextsReadAgain()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
+                                    "(1, '/a', 'g', 'Node', 'a', 'label=old;start()', 1),"
+                                    "(2, '/b', 'g', 'Node', 'b', 'label=kept', 1)")));
+        ObjectModel *model = ObjectModel::instance();
+        model->loadTable();
+        QVERIFY(exec(QStringLiteral("UPDATE object SET config = '' WHERE id = 1")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO object_property (id, object_id, name, value) VALUES "
+                                    "(1, 1, 'label', 'moved')")));
+        model->reloadConfigTexts();
+        auto *a = qobject_cast<Node *>(model->findObject(QStringLiteral("/a")));
+        auto *b = qobject_cast<Node *>(model->findObject(QStringLiteral("/b")));
+        QVERIFY(a && b);
+        QCOMPARE(a->property("configString").toString(), QString());
+        model->configureObjects();
+        QCOMPARE(a->m_label, QStringLiteral("moved"));
+        QVERIFY(a->calls.isEmpty());
+        QCOMPARE(b->m_label, QStringLiteral("kept"));
+    }
+
     void activityMask_data()
     {
         QTest::addColumn<QString>("mask");
