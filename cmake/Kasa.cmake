@@ -38,6 +38,11 @@ endif()
 # Test code itself is compiled without optimisation in Debug builds (about half the compile time);
 # the code under test keeps the build type's flags.
 set(KASA_TEST_FLAGS $<$<CONFIG:Debug>:-O0>)
+# Under AddressSanitizer, clang checks the test code's memory accesses through calls instead of inline
+# code: the same checks, compiled faster.
+if(KASA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND KASA_TEST_FLAGS "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
+endif()
 
 # The targets that own the two precompiled headers. They see every Qt module the headers include, compile
 # position-independent like the libraries and the test programs, and build nothing else.
