@@ -16,6 +16,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <algorithm>

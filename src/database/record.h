@@ -11,7 +11,6 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
 #include <QVariant>
 
 // One table row in memory: stored values, pending changes and a database state; reads, writes and
@@ -92,6 +91,7 @@ private:
     void applyChanges();
     // Loads an empty record from an object whose keys come in strict order; false, with nothing loaded, otherwise.
     bool loadInOrder(const QJsonObject &object);
+    // Declared by the container headers; defined where the values are taken.
     using ChangedValues = QVarLengthArray<const QVariant *, 32>;
     // The pending changes whose keys are columns of the table, in key order; their values too when asked.
     QStringList columnChanges(ChangedValues *values = nullptr) const;
