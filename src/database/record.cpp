@@ -16,7 +16,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QVarLengthArray>
+#include <QVector>
 
+#include <algorithm>
 #include <memory>
 
 QMap<QString, QStringList> Record::m_fields;
@@ -113,12 +116,79 @@ void appendJsonValue(QString &out, const QVariant &value)
     out += QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
+// Whether a pending id is the integer the row is found by: a text or fraction is written as it is.
+bool sameId(const QVariant &pending, int id)
+{
+    const int type = pending.userType();
+    return (type == QMetaType::Int || type == QMetaType::LongLong) && !pending.isNull() && pending.toLongLong() == id;
+}
+
+using Values = QMap<QString, QVariant>;
+
+// The stored values of fresh records are all NULL: records of the same fields share one map of them (per thread,
+// a few field lists) until a write gives a record its own.
+thread_local QVector<Values> t_nulls;
+
+bool isSharedNulls(const Values &values)
+{
+    for (const Values &nulls : qAsConst(t_nulls)) {
+        if (nulls.isSharedWith(values))
+            return true;
+    }
+    return false;
+}
+
+// Whether the map's keys are the keys of the other map, with the extra key when given.
+bool sameKeys(const Values &map, const Values &keys, const QString *extra)
+{
+    if (map.size() != keys.size() + (extra ? 1 : 0))
+        return false;
+    auto key = keys.keyBegin();
+    bool extraSeen = !extra;
+    for (auto it = map.keyBegin(); it != map.keyEnd(); ++it) {
+        if (!extraSeen && (key == keys.keyEnd() || *extra < *key)) {
+            if (*it != *extra)
+                return false;
+            extraSeen = true;
+            continue;
+        }
+        if (key == keys.keyEnd() || *it != *key)
+            return false;
+        ++key;
+    }
+    return true;
+}
+
+// NULL values for the keys of the map, and the extra key when given, shared with other records of those fields.
+Values sharedNulls(const Values &keys, const QString *extra)
+{
+    for (const Values &nulls : qAsConst(t_nulls)) {
+        if (sameKeys(nulls, keys, extra))
+            return nulls;
+    }
+    Values nulls;
+    for (auto it = keys.keyBegin(); it != keys.keyEnd(); ++it)
+        nulls.insert(nulls.constEnd(), *it, QVariant());
+    if (extra)
+        nulls.insert(*extra, QVariant());
+    // A handful of field lists: the oldest makes room.
+    if (t_nulls.size() >= 8)
+        t_nulls.removeFirst();
+    t_nulls.append(nulls);
+    return nulls;
+}
+
 // The connection and statements of the outermost save scope of this thread.
 struct SaveStatements
 {
     int depth = 0;
     QSqlDatabase db;
     QHash<QString, std::shared_ptr<SqlQuery>> queries;
+    // The statement asked for last: a bulk save asks for the same one row after row.
+    QChar lastKind;
+    QString lastTable;
+    QStringList lastNames;
+    std::shared_ptr<SqlQuery> last;
 };
 
 thread_local SaveStatements t_statements;
@@ -131,6 +201,32 @@ QSqlDatabase saveConnection()
     return Baza::instance()->threadConnection();
 }
 
+// The table's column names in key order, kept per thread once known: a bulk save asks for them per row.
+const QStringList &sortedColumns(const QString &table)
+{
+    thread_local QHash<QString, QStringList> known;
+    const auto found = known.constFind(table);
+    if (found != known.constEnd())
+        return found.value();
+    thread_local QStringList unknown;
+    unknown = Record::fields(table);
+    std::sort(unknown.begin(), unknown.end());
+    // Nothing known (no open connection yet) is asked again next time.
+    if (unknown.isEmpty())
+        return unknown;
+    return known.insert(table, unknown).value();
+}
+
+std::shared_ptr<SqlQuery> remembered(QChar kind, const QString &table, const QStringList &names,
+                                     const std::shared_ptr<SqlQuery> &query)
+{
+    t_statements.lastKind = kind;
+    t_statements.lastTable = table;
+    t_statements.lastNames = names;
+    t_statements.last = query;
+    return query;
+}
+
 // A prepared statement for the kind, table and column list: the scope's own when one is open, otherwise a new one.
 template<typename Text>
 std::shared_ptr<SqlQuery> preparedStatement(const QSqlDatabase &db, QChar kind, const QString &table,
@@ -138,6 +234,9 @@ std::shared_ptr<SqlQuery> preparedStatement(const QSqlDatabase &db, QChar kind, 
 {
     QString key;
     if (t_statements.depth > 0) {
+        if (t_statements.last && t_statements.lastKind == kind && t_statements.lastTable == table
+            && t_statements.lastNames == names)
+            return t_statements.last;
         key.reserve(table.size() + 16 * names.size() + 2);
         key += kind;
         key += table;
@@ -147,12 +246,14 @@ std::shared_ptr<SqlQuery> preparedStatement(const QSqlDatabase &db, QChar kind, 
         }
         const auto found = t_statements.queries.constFind(key);
         if (found != t_statements.queries.constEnd())
-            return found.value();
+            return remembered(kind, table, names, found.value());
     }
     auto query = std::make_shared<SqlQuery>(db);
     // A statement that does not prepare fails at its execution and is logged there; it is not kept.
-    if (query->prepare(text()) && t_statements.depth > 0)
+    if (query->prepare(text()) && t_statements.depth > 0) {
         t_statements.queries.insert(key, query);
+        return remembered(kind, table, names, query);
+    }
     return query;
 }
 
@@ -167,6 +268,9 @@ RecordSaveScope::RecordSaveScope()
 RecordSaveScope::~RecordSaveScope()
 {
     if (--t_statements.depth == 0) {
+        t_statements.last.reset();
+        t_statements.lastTable.clear();
+        t_statements.lastNames.clear();
         t_statements.queries.clear();
         t_statements.db = QSqlDatabase();
     }
@@ -233,6 +337,18 @@ void Record::setStatus(const QString &status)
 
 void Record::insert(const QString &key, const QVariant &value)
 {
+    // A key past the last one is new: appended without a search (a JSON object's keys come in order).
+    if (!m_values.isEmpty() && (m_values.constEnd() - 1).key() < key) {
+        if (isSharedNulls(m_values))
+            m_values = sharedNulls(m_values, &key);
+        else
+            m_values.insert(m_values.constEnd(), key, QVariant());
+        // The hint is checked by the map: a change held for a key not stored goes to its own place.
+        m_changes.insert(m_changes.constEnd(), key, value);
+        if (m_state == InDatabase)
+            m_state = InDatabaseFieldAdded;
+        return;
+    }
     const auto stored = m_values.constFind(key);
     if (stored != m_values.constEnd()) {
         if (stored.value() == value)
@@ -241,7 +357,10 @@ void Record::insert(const QString &key, const QVariant &value)
             m_changes.insert(key, value);
         return;
     }
-    m_values.insert(key, QVariant());
+    if (isSharedNulls(m_values))
+        m_values = sharedNulls(m_values, &key);
+    else
+        m_values.insert(key, QVariant());
     m_changes.insert(key, value);
     if (m_state == InDatabase)
         m_state = InDatabaseFieldAdded;
@@ -261,9 +380,30 @@ void Record::loadRecord(const QSqlRecord &record)
 
 void Record::loadJsonObject(const QJsonObject &object)
 {
+    if (m_values.isEmpty() && m_changes.isEmpty() && loadInOrder(object))
+        return;
     // Value by value, in key order as a variant map gives them, without building the map first.
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         insert(it.key(), it.value().toVariant());
+}
+
+bool Record::loadInOrder(const QJsonObject &object)
+{
+    // Into an empty record every member is a change of a new field, as insert would make it.
+    QMap<QString, QVariant> changes;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        if (!changes.isEmpty() && !((changes.constEnd() - 1).key() < key))
+            return false;
+        changes.insert(changes.constEnd(), key, it.value().toVariant());
+    }
+    if (changes.isEmpty())
+        return true;
+    m_values = sharedNulls(changes, nullptr);
+    m_changes = changes;
+    if (m_state == InDatabase)
+        m_state = InDatabaseFieldAdded;
+    return true;
 }
 
 QVariant Record::value(const QString &key, const QVariant &defaultValue) const
@@ -326,7 +466,20 @@ void Record::mergeMissingValues(Record *other)
 {
     if (!other)
         return;
-    // Both maps are in key order: one walk, each missing key inserted at its place.
+    // Both maps are in key order. Nothing missing leaves the values untouched (and shared).
+    const auto missing = [this, other]() {
+        auto mine = m_values.constBegin();
+        for (auto it = other->m_values.constBegin(); it != other->m_values.constEnd(); ++it) {
+            while (mine != m_values.constEnd() && mine.key() < it.key())
+                ++mine;
+            if (mine == m_values.constEnd() || mine.key() != it.key())
+                return true;
+        }
+        return false;
+    };
+    if (!missing())
+        return;
+    // One walk, each missing key inserted at its place.
     auto mine = m_values.begin();
     for (auto it = other->m_values.constBegin(); it != other->m_values.constEnd(); ++it) {
         while (mine != m_values.end() && mine.key() < it.key())
@@ -432,13 +585,51 @@ QStringList Record::fields(const QString &table)
     return names;
 }
 
-QStringList Record::columnChanges() const
+QStringList Record::columnChanges(ChangedValues *values) const
 {
-    const QStringList columns = fields(m_table);
+    // A bulk save asks row after row with the same keys: the last answer of the thread serves again.
+    thread_local struct
+    {
+        QString table;
+        QStringList keys;
+        QStringList names;
+        quint64 columnMask = 0;
+    } last;
+    if (!last.names.isEmpty() && m_changes.size() == last.keys.size() && m_table == last.table
+        && std::equal(m_changes.keyBegin(), m_changes.keyEnd(), last.keys.cbegin())) {
+        if (values) {
+            int at = 0;
+            for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it, ++at) {
+                if (last.columnMask & (quint64(1) << at))
+                    values->append(&it.value());
+            }
+        }
+        return last.names;
+    }
+    const QStringList &columns = sortedColumns(m_table);
     QStringList names;
-    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it) {
-        if (columns.contains(it.key()))
+    names.reserve(m_changes.size());
+    // Both in key order: one walk.
+    auto column = columns.constBegin();
+    for (auto it = m_changes.constBegin(); it != m_changes.constEnd() && column != columns.constEnd(); ++it) {
+        while (column != columns.constEnd() && *column < it.key())
+            ++column;
+        if (column != columns.constEnd() && *column == it.key()) {
             names.append(it.key());
+            if (values)
+                values->append(&it.value());
+        }
+    }
+    if (!names.isEmpty() && m_changes.size() <= 64) {
+        last.table = m_table;
+        last.keys = m_changes.keys();
+        last.names = names;
+        last.columnMask = 0;
+        int at = 0;
+        for (auto it = m_changes.keyBegin(); it != m_changes.keyEnd(); ++it, ++at) {
+            if (std::binary_search(columns.cbegin(), columns.cend(), *it))
+                last.columnMask |= quint64(1) << at;
+        }
     }
     return names;
 }
@@ -489,7 +680,8 @@ bool Record::dbInsert()
 {
     QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
-    const QStringList names = columnChanges();
+    ChangedValues values;
+    const QStringList names = columnChanges(&values);
     const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('i'), m_table, names, [&]() {
         QStringList quoted;
         QStringList markers;
@@ -503,7 +695,7 @@ bool Record::dbInsert()
     });
     SqlQuery &query = *statement;
     for (int i = 0; i < names.size(); ++i)
-        query.bindValue(i, value(names.at(i)), QSql::In);
+        query.bindValue(i, *values.at(i), QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije sačuvan" << id() << name();
         // The prepared text only: bound values stay out of the log, and secrets out of the server's text.
@@ -545,20 +737,30 @@ bool Record::dbUpdate()
 {
     QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
-    const QStringList names = columnChanges();
+    ChangedValues values;
+    const QStringList names = columnChanges(&values);
     if (names.isEmpty())
         return true;
-    const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('u'), m_table, names, [&]() {
+    // The row is found by its id: setting it to that same id changes nothing, but SQLite would rewrite the row
+    // and every index of the table for it.
+    QStringList set = names;
+    const int idAt = names.indexOf(QStringLiteral("id"));
+    const int rowId = id();
+    if (idAt >= 0 && names.size() > 1 && sameId(*values.at(idAt), rowId)) {
+        set.removeAt(idAt);
+        values.remove(idAt);
+    }
+    const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('u'), m_table, set, [&]() {
         QStringList items;
-        for (const QString &name : names)
+        for (const QString &name : qAsConst(set))
             items.append(driver->escapeIdentifier(name, QSqlDriver::FieldName) + QStringLiteral(" = ?"));
         return QStringLiteral("UPDATE ") + driver->escapeIdentifier(m_table, QSqlDriver::TableName)
             + QStringLiteral(" SET ") + items.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?");
     });
     SqlQuery &query = *statement;
-    for (int i = 0; i < names.size(); ++i)
-        query.bindValue(i, value(names.at(i)), QSql::In);
-    query.bindValue(names.size(), id(), QSql::In);
+    for (int i = 0; i < set.size(); ++i)
+        query.bindValue(i, *values.at(i), QSql::In);
+    query.bindValue(set.size(), rowId, QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije ažuriran" << id() << name();
         qCDebug(lcDatabase).noquote() << "Greška čuvanja zapisa " << logJson()
@@ -581,6 +783,13 @@ bool Record::dbUpdate()
 
 void Record::applyChanges()
 {
+    // Every stored field changed (a fresh record): the changes are the values.
+    if (m_values.size() == m_changes.size()
+        && std::equal(m_values.keyBegin(), m_values.keyEnd(), m_changes.keyBegin())) {
+        m_values = m_changes;
+        m_changes.clear();
+        return;
+    }
     // Both maps are in key order: one walk instead of a look-up per change.
     auto stored = m_values.begin();
     for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it) {

@@ -93,8 +93,12 @@ private:
     QStringList secretValues(const QStringList &names) const;
     // Makes the pending changes the stored values.
     void applyChanges();
-    // The pending changes whose keys are columns of the table, in key order.
-    QStringList columnChanges() const;
+    // Loads an empty record from an object whose keys come in strict order; false, with nothing loaded, otherwise.
+    bool loadInOrder(const QJsonObject &object);
+    // Declared by the container headers; defined where the values are taken.
+    using ChangedValues = QVarLengthArray<const QVariant *, 32>;
+    // The pending changes whose keys are columns of the table, in key order; their values too when asked.
+    QStringList columnChanges(ChangedValues *values = nullptr) const;
     // Compact JSON of the values, secrets masked.
     static QString maskedJson(const QMap<QString, QVariant> &values, const Record *current);
 

@@ -33,7 +33,7 @@ QDebug operator<<(QDebug debug, const Subject &subject)
     return debug;
 }
 
-bool operator>(Subject a, Subject b)
+bool operator>(const Subject &a, const Subject &b)
 {
     static const QString id = QStringLiteral("id");
     static const QString version = QStringLiteral("version");

@@ -17,4 +17,4 @@ public:
 
 QDebug operator<<(QDebug debug, const Subject &subject);
 // True when the new subject a must be written over the stored subject b of the same id.
-bool operator>(Subject a, Subject b);
+bool operator>(const Subject &a, const Subject &b);

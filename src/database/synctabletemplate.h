@@ -191,8 +191,14 @@ public:
         for (const QJsonValue &element : array) {
             auto *record = new T();
             record->loadJsonObject(element.toObject());
-            delete map.value(record->id());
-            map.insert(record->id(), record);
+            const int id = record->id();
+            // Ids in ascending order, as servers send them, are appended without a search.
+            if (!map.isEmpty() && (map.constEnd() - 1).key() < id) {
+                map.insert(map.constEnd(), id, record);
+                continue;
+            }
+            delete map.value(id);
+            map.insert(id, record);
         }
         return map;
     }
@@ -275,7 +281,7 @@ public:
     // Makes the snapshot the rows and queues its difference to the rows held before; writes nothing.
     void updateMap(QMap<int, Record *> map)
     {
-        QMap<int, Record *> previous = idMap;
+        const QMap<int, Record *> previous = idMap;
         const int count = map.size();
         const QList<Record *> oldRows = replaceRows(map);
         qCDebug(lcDatabase) << "Uporedjivanje " << count << "zapisa...";
@@ -286,19 +292,26 @@ public:
         const QHash<Record *, int> pendingUpdates = positions(updateQueue);
         const QHash<Record *, int> pendingInserts = positions(insertQueue);
         int unchanged = 0;
+        // Both maps in key order: one walk pairs each record with the row it follows, by the snapshot's key (a
+        // model may file its rows under another key than their id); the rows left over have no successor.
+        QList<Record *> leftOver;
+        auto old = previous.cbegin();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            while (old != previous.cend() && old.key() < it.key()) {
+                leftOver.append(old.value());
+                ++old;
+            }
             Record *record = it.value();
             if (!record)
                 continue;
             if (jobMonitor)
                 jobMonitor->nextTask(QString());
-            // By the snapshot's key: a model may file its rows under another key than their id.
-            const auto found = previous.find(it.key());
-            if (found == previous.end()) {
+            if (old == previous.cend() || old.key() != it.key()) {
                 insertQueue.append(record);
                 continue;
             }
-            Record *held = found.value();
+            Record *held = old.value();
+            ++old;
             if (pendingInserts.contains(held))
                 insertQueue[pendingInserts.value(held)] = record;
             else if (pendingUpdates.contains(held))
@@ -311,15 +324,15 @@ public:
             // The successor of a stored row is stored too: a later delete or save must reach that row.
             if (record->dbState() == Record::NotInDatabase)
                 record->setDBState(held->dbState());
-            previous.erase(found);
         }
+        for (; old != previous.cend(); ++old)
+            leftOver.append(old.value());
 
         if (jobMonitor)
-            jobMonitor->setTaskCount(previous.size());
-        for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+            jobMonitor->setTaskCount(leftOver.size());
+        for (Record *held : qAsConst(leftOver)) {
             if (jobMonitor)
                 jobMonitor->nextTask(QString());
-            Record *held = it.value();
             if (held->id() < 1)
                 qCDebug(lcDatabase) << objectName() << "ne brisu se zapisi sa negativnim id " << held->id();
             else

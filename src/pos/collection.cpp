@@ -54,7 +54,7 @@ QDebug operator<<(QDebug debug, const Collection &collection)
     return debug;
 }
 
-bool operator>(Collection a, Collection b)
+bool operator>(const Collection &a, const Collection &b)
 {
     return CollectionCompare::changed(a, b, QStringLiteral("name"), QStringLiteral("icon"));
 }

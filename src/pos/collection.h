@@ -32,4 +32,4 @@ public:
 
 QDebug operator<<(QDebug debug, const Collection &collection);
 // True when the incoming group a must be written over the held group b of the same id.
-bool operator>(Collection a, Collection b);
+bool operator>(const Collection &a, const Collection &b);

@@ -16,7 +16,7 @@ QDebug operator<<(QDebug debug, const CollectionGraph &link)
     return debug;
 }
 
-bool operator>(CollectionGraph a, CollectionGraph b)
+bool operator>(const CollectionGraph &a, const CollectionGraph &b)
 {
     return CollectionCompare::changed(a, b, QStringLiteral("child_id"), QStringLiteral("parent_id"));
 }

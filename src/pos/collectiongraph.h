@@ -13,4 +13,4 @@ public:
 
 QDebug operator<<(QDebug debug, const CollectionGraph &link);
 // True when the incoming link a must be written over the held link b of the same id.
-bool operator>(CollectionGraph a, CollectionGraph b);
+bool operator>(const CollectionGraph &a, const CollectionGraph &b);

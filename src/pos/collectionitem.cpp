@@ -16,7 +16,7 @@ QDebug operator<<(QDebug debug, const CollectionItem &link)
     return debug;
 }
 
-bool operator>(CollectionItem a, CollectionItem b)
+bool operator>(const CollectionItem &a, const CollectionItem &b)
 {
     return CollectionCompare::changed(a, b, QStringLiteral("collection_id"), QStringLiteral("item_id"));
 }

@@ -12,4 +12,4 @@ public:
 
 QDebug operator<<(QDebug debug, const CollectionItem &link);
 // True when the incoming link a must be written over the held link b of the same id.
-bool operator>(CollectionItem a, CollectionItem b);
+bool operator>(const CollectionItem &a, const CollectionItem &b);

@@ -40,7 +40,7 @@ QDebug operator<<(QDebug debug, const Discount &discount)
     return debug;
 }
 
-bool operator>(Discount a, Discount b)
+bool operator>(const Discount &a, const Discount &b)
 {
     if (RecordCompare::integerDiffers(a, b, QStringLiteral("id")))
         return false;

@@ -17,4 +17,4 @@ public:
 
 QDebug operator<<(QDebug debug, const Discount &discount);
 // True when the incoming discount a must be written over the held discount b of the same id.
-bool operator>(Discount a, Discount b);
+bool operator>(const Discount &a, const Discount &b);

@@ -103,7 +103,7 @@ QDebug operator<<(QDebug debug, const Item &item)
     return debug;
 }
 
-bool operator>(Item a, Item b)
+bool operator>(const Item &a, const Item &b)
 {
     if (RecordCompare::integerDiffers(a, b, QStringLiteral("id")))
         return false;

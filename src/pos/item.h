@@ -37,4 +37,4 @@ public:
 
 QDebug operator<<(QDebug debug, const Item &item);
 // True when the incoming item a must be written over the held item b of the same id.
-bool operator>(Item a, Item b);
+bool operator>(const Item &a, const Item &b);

@@ -28,7 +28,7 @@ QDebug operator<<(QDebug debug, const ItemBarcode &barcode)
     return debug;
 }
 
-bool operator>(ItemBarcode a, ItemBarcode b)
+bool operator>(const ItemBarcode &a, const ItemBarcode &b)
 {
     if (a.value(QStringLiteral("id")).toInt() != b.value(QStringLiteral("id")).toInt())
         return false;

@@ -16,4 +16,4 @@ public:
 QDebug operator<<(QDebug debug, const ItemBarcode &barcode);
 // True when the incoming barcode a must be written over the held barcode b of the same id; the quantity
 // alone at an equal version is no change.
-bool operator>(ItemBarcode a, ItemBarcode b);
+bool operator>(const ItemBarcode &a, const ItemBarcode &b);

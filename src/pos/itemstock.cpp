@@ -98,7 +98,7 @@ QDebug operator<<(QDebug debug, const ItemStock &stock)
     return debug;
 }
 
-bool operator>(ItemStock a, ItemStock b)
+bool operator>(const ItemStock &a, const ItemStock &b)
 {
     if (a.id() != b.id()) {
         qCWarning(lcPos) << "Poredjenje zapisa koji imaju razlicit ID";

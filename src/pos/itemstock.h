@@ -39,4 +39,4 @@ public:
 QDebug operator<<(QDebug debug, const ItemStock &stock);
 // True when the incoming row a must be written over the held row b: another item or store, or a quantity that
 // differs in thousandths (each truncated toward zero).
-bool operator>(ItemStock a, ItemStock b);
+bool operator>(const ItemStock &a, const ItemStock &b);

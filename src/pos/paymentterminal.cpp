@@ -15,7 +15,7 @@ QDebug operator<<(QDebug debug, const PaymentTerminal &terminal)
     return debug;
 }
 
-bool operator>(PaymentTerminal a, PaymentTerminal b)
+bool operator>(const PaymentTerminal &a, const PaymentTerminal &b)
 {
     if (RecordCompare::integerDiffers(a, b, QStringLiteral("id")))
         return false;

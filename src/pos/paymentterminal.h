@@ -12,4 +12,4 @@ public:
 
 QDebug operator<<(QDebug debug, const PaymentTerminal &terminal);
 // True when the incoming terminal a must be written over the held terminal b of the same id.
-bool operator>(PaymentTerminal a, PaymentTerminal b);
+bool operator>(const PaymentTerminal &a, const PaymentTerminal &b);

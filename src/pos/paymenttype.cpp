@@ -26,7 +26,7 @@ QDebug operator<<(QDebug debug, const PaymentType &type)
     return debug;
 }
 
-bool operator>(PaymentType a, PaymentType b)
+bool operator>(const PaymentType &a, const PaymentType &b)
 {
     if (RecordCompare::integerDiffers(a, b, QStringLiteral("id")))
         return false;

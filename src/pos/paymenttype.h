@@ -20,4 +20,4 @@ public:
 
 QDebug operator<<(QDebug debug, const PaymentType &type);
 // True when the incoming type a must be written over the held type b of the same id: any stored column differs.
-bool operator>(PaymentType a, PaymentType b);
+bool operator>(const PaymentType &a, const PaymentType &b);

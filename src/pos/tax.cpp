@@ -31,7 +31,7 @@ QDebug operator<<(QDebug debug, const Tax &tax)
     return debug;
 }
 
-bool operator>(Tax a, Tax b)
+bool operator>(const Tax &a, const Tax &b)
 {
     if (a.value(QStringLiteral("id")).toInt() != b.value(QStringLiteral("id")).toInt())
         return false;

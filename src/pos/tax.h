@@ -16,4 +16,4 @@ public:
 
 QDebug operator<<(QDebug debug, const Tax &tax);
 // True when the incoming tax a must be written over the held tax b of the same id.
-bool operator>(Tax a, Tax b);
+bool operator>(const Tax &a, const Tax &b);

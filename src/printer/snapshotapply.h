@@ -67,7 +67,8 @@ public:
                     T *copy = new T(*static_cast<T *>(row));
                     // Ours alone: no table ever deletes a copy.
                     copy->registerObserver(&held);
-                    held.insert(ids.at(i), copy);
+                    // The ids come in ascending order: each goes to the end.
+                    held.insert(held.constEnd(), ids.at(i), copy);
                 }
             });
         }

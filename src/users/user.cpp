@@ -32,7 +32,7 @@ QDebug operator<<(QDebug debug, const User &user)
     return debug;
 }
 
-bool operator>(User a, User b)
+bool operator>(const User &a, const User &b)
 {
     if (a.value(QStringLiteral("id")).toInt() != b.value(QStringLiteral("id")).toInt())
         return false;

@@ -22,4 +22,4 @@ public:
 QDebug operator<<(QDebug debug, const User &user);
 
 // True when the incoming record a must be written over the held record b of the same id.
-bool operator>(User a, User b);
+bool operator>(const User &a, const User &b);

@@ -185,6 +185,85 @@ private slots:
         QCOMPARE(int(loaded.dbState()), int(Record::InDatabase));
     }
 
+    void recordsOfTheSameFieldsStayIndependent_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("new last key") << "zadnji";
+        QTest::newRow("new middle key") << "kod";
+        QTest::newRow("stored key") << "name";
+        QTest::newRow("removed key") << "remove";
+        QTest::newRow("loaded from a row") << "load";
+        QTest::newRow("detached") << "detach";
+    }
+    void recordsOfTheSameFieldsStayIndependent()
+    {
+        QFETCH(QString, write);
+        const QJsonObject object = QJsonDocument::fromJson(R"({"id": 4, "name": "Kiosk", "note": null})").object();
+        TableRecord first;
+        TableRecord second;
+        first.loadJsonObject(object);
+        second.loadJsonObject(object);
+        if (write == QLatin1String("remove"))
+            first.remove(QStringLiteral("note"));
+        else if (write == QLatin1String("load"))
+            first.loadRecord(storedRow());
+        else if (write == QLatin1String("detach"))
+            first.dbDetach();
+        else
+            first.insert(write, QStringLiteral("x"));
+        first.revert();
+
+        // The other record of the same fields keeps its stored NULLs and its changes.
+        QCOMPARE(second.keys(), QList<QString>({ "id", "name", "note" }));
+        QVERIFY(second.isModified());
+        QCOMPARE(second.value(QStringLiteral("name")), QVariant("Kiosk"));
+        second.revert();
+        for (const QString &key : second.keys())
+            QVERIFY2(second.value(key, 1).isNull(), qPrintable(key));
+    }
+
+    void loadJsonObjectInAnyKeyOrder_data()
+    {
+        QTest::addColumn<Inserts>("before");
+        QTest::addColumn<int>("state");
+        QTest::newRow("empty new record") << Inserts {} << 0;
+        QTest::newRow("empty stored record") << Inserts {} << 1;
+        QTest::newRow("after a later key") << Inserts { { "zadnji", 1 } } << 0;
+        QTest::newRow("after an earlier key") << Inserts { { "a", 1 } } << 0;
+        QTest::newRow("same key held") << Inserts { { "name", "Kiosk" } } << 0;
+    }
+    void loadJsonObjectInAnyKeyOrder()
+    {
+        QFETCH(Inserts, before);
+        QFETCH(int, state);
+        QJsonObject object;
+        object.insert(QStringLiteral("name"), QStringLiteral("Kiosk"));
+        object.insert(QStringLiteral("id"), 4);
+        object.insert(QStringLiteral("note"), QJsonValue::Null);
+
+        TableRecord record;
+        record.setDBState(Record::DBState(state));
+        TableRecord expected;
+        expected.setDBState(Record::DBState(state));
+        for (const auto &change : before) {
+            record.insert(change.first, change.second);
+            expected.insert(change.first, change.second);
+        }
+        record.loadJsonObject(object);
+        // As member by member through insert.
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            expected.insert(it.key(), it.value().toVariant());
+        QCOMPARE(record.keys(), expected.keys());
+        QCOMPARE(record.toJsonObject(), expected.toJsonObject());
+        QCOMPARE(record.isModified(), expected.isModified());
+        QCOMPARE(int(record.dbState()), int(expected.dbState()));
+        QCOMPARE(int(record.dbState()), state == Record::InDatabase ? int(Record::InDatabaseFieldAdded) : state);
+        QCOMPARE(record.value(QStringLiteral("note")).userType(), expected.value(QStringLiteral("note")).userType());
+        record.revert();
+        expected.revert();
+        QCOMPARE(record.toJsonObject(), expected.toJsonObject());
+    }
+
     void toJsonObject_data()
     {
         QTest::addColumn<QVariant>("value");

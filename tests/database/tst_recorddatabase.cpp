@@ -247,6 +247,97 @@ private slots:
                  QStringLiteral("Market"));
     }
 
+    void updateOfAPendingId_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<QString>("logged");
+        driverCases([](const QString &driver, const char *tag) {
+            QTest::addRow("%s: id and name from JSON", tag)
+                << driver << R"({"id": %1, "name": "Kiosk"})" << false << "(id, name)";
+            QTest::addRow("%s: id alone", tag) << driver << R"({"id": %1})" << false << "(id)";
+            QTest::addRow("%s: id as text", tag)
+                << driver << R"({"id": "%1", "name": "Kiosk"})" << false << "(id, name)";
+            QTest::addRow("%s: row deleted meanwhile", tag)
+                << driver << R"({"id": %1, "name": "Kiosk"})" << true << "(id, name)";
+        });
+    }
+    void updateOfAPendingId()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, gone);
+        QFETCH(QString, logged);
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
+
+        const int id = savedSubject(QStringLiteral("Market"), QStringLiteral("M1"));
+        savedSubject(QStringLiteral("Drugi"), QStringLiteral("M2"));
+        if (gone)
+            QVERIFY(exec(QStringLiteral("DELETE FROM subject WHERE id = %1").arg(id)));
+        TableRecord record(QStringLiteral("subject"));
+        record.loadJsonObject(QJsonDocument::fromJson(json.arg(id).toUtf8()).object());
+        record.setDBState(Record::InDatabase);
+        LogCapture log;
+        QVERIFY(record.dbUpdate());
+        QVERIFY(!record.isModified());
+        QVERIFY(log.contains(QStringLiteral("Ažuriran zapis  subject ") + logged, QtDebugMsg));
+        QCOMPARE(log.count(QStringLiteral("Azuriranje nije pronaslo zapis")), gone ? 1 : 0);
+        QCOMPARE(rowCount(QStringLiteral("subject")), gone ? 1 : 2);
+        if (!gone) {
+            QCOMPARE(column(QStringLiteral("subject"), QStringLiteral("name"), id).toString(),
+                     json.contains(QLatin1String("name")) ? QStringLiteral("Kiosk") : QStringLiteral("Market"));
+            QCOMPARE(column(QStringLiteral("subject"), QStringLiteral("code"), id).toString(), QStringLiteral("M1"));
+        }
+    }
+
+    void bulkSaveOfTablesWithTheSameFields_data() { TestDatabase::driverRows(); }
+    void bulkSaveOfTablesWithTheSameFields()
+    {
+        const auto database = openTestDatabase();
+        if (!database)
+            return;
+
+        const QJsonObject fields
+            = QJsonDocument::fromJson(R"({"address": "Ulica 1", "code": "A1", "name": "Prvi"})").object();
+        TableRecord firstSubject(QStringLiteral("subject"));
+        TableRecord secondSubject(QStringLiteral("subject"));
+        TableRecord item(QStringLiteral("item"));
+        TableRecord thirdSubject(QStringLiteral("subject"));
+        firstSubject.loadJsonObject(fields);
+        secondSubject.loadJsonObject(fields);
+        secondSubject.insert(QStringLiteral("name"), QStringLiteral("Drugi"));
+        secondSubject.insert(QStringLiteral("code"), QStringLiteral("A2"));
+        // The item table has no address: the item's statement writes code and name only.
+        item.loadJsonObject(fields);
+        thirdSubject.loadJsonObject(QJsonDocument::fromJson(R"({"code": "A3", "name": "Treci"})").object());
+        {
+            const RecordSaveScope scope;
+            QVERIFY(firstSubject.dbInsert());
+            // The first write left the second record's values and changes as they were.
+            QCOMPARE(secondSubject.value(QStringLiteral("name")), QVariant("Drugi"));
+            QVERIFY(secondSubject.isModified());
+            QVERIFY(secondSubject.dbInsert());
+            QVERIFY(item.dbInsert());
+            QVERIFY(thirdSubject.dbInsert());
+            firstSubject.insert(QStringLiteral("name"), QStringLiteral("Prvi novi"));
+            QVERIFY(firstSubject.dbUpdate());
+        }
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM subject WHERE address = 'Ulica 1'")).toInt(),
+                 2);
+        QCOMPARE(column(QStringLiteral("subject"), QStringLiteral("name"), firstSubject.id()).toString(),
+                 QStringLiteral("Prvi novi"));
+        QCOMPARE(column(QStringLiteral("subject"), QStringLiteral("name"), secondSubject.id()).toString(),
+                 QStringLiteral("Drugi"));
+        QCOMPARE(column(QStringLiteral("subject"), QStringLiteral("address"), thirdSubject.id()).toString(), QString());
+        QCOMPARE(column(QStringLiteral("subject"), QStringLiteral("code"), thirdSubject.id()).toString(),
+                 QStringLiteral("A3"));
+        QCOMPARE(column(QStringLiteral("item"), QStringLiteral("code"), item.id()).toString(), QStringLiteral("A1"));
+        QCOMPARE(item.value(QStringLiteral("address")), QVariant("Ulica 1"));
+        QCOMPARE(rowCount(QStringLiteral("item")), 1);
+    }
+
     void updateOfARowThatIsGone_data()
     {
         QTest::addColumn<QString>("driver");

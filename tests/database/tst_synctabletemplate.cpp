@@ -801,6 +801,28 @@ private slots:
         QCOMPARE(storedSubjects(), QStringList({ "1=s1 b", "6=s6 b", "7=s7" }));
     }
 
+    void emptySnapshotEntryDropsItsRow()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        storeSubjects({ 1, 2, 3 });
+        SubjectTable table;
+        table.load();
+        Record *two = table.idMap.value(2);
+        QMap<int, Record *> map = snapshot(
+            { new TracedSubject(1, QStringLiteral("s1")), new TracedSubject(3, QStringLiteral("s3 novo"), 2) });
+        map.insert(2, nullptr);
+        LogCapture log;
+        table.updateMap(map);
+        QCOMPARE(ids(table.rows), QStringList({ "1", "3" }));
+        QCOMPARE(table.deleteQueue, QList<Record *>({ two }));
+        QCOMPARE(ids(table.updateQueue), QStringList({ "3" }));
+        QVERIFY(table.insertQueue.isEmpty());
+        QVERIFY(log.contains(QStringLiteral("Update summary noChange 1 insert 0 update 1 delete 1")));
+        QCOMPARE(table.dbSaveErrorCount(), 0);
+        QCOMPARE(storedSubjects(), QStringList({ "1=s1", "3=s3 novo" }));
+    }
+
     void saveWritesRowsThenQueues()
     {
         TestDatabase database(QStringLiteral("QSQLITE"));
