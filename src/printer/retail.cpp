@@ -43,9 +43,13 @@
 #include <QCoreApplication>
 #include <QGestureEvent>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QScroller>
 #include <QSqlDriver>
@@ -77,6 +81,25 @@ void rebind(QAbstractItemView *view, QAbstractItemModel *model)
         delete before;
     if (between && between != now && between != before)
         delete between;
+}
+
+// True when the two icons draw the same picture. A state icon hands out a new icon on every state call, mostly
+// the one already shown; setting it again would lay out and repaint the whole tab widget.
+bool samePicture(const QIcon &shown, const QIcon &next)
+{
+    if (shown.cacheKey() == next.cacheKey())
+        return true;
+    const QList<QSize> sizes = next.availableSizes();
+    if (sizes.isEmpty() || shown.availableSizes() != sizes)
+        return false;
+    return shown.pixmap(sizes.first()).toImage() == next.pixmap(sizes.first()).toImage();
+}
+
+// Sets the text only when it differs: setting a line edit's text repaints it even when it stays the same.
+void showText(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
 }
 
 QString amount(double value)
@@ -187,7 +210,7 @@ Retail::Retail(QWidget *parent)
     const auto onTab = [this](ActiveIcon *icon, QWidget *page) {
         connect(icon, &ActiveIcon::iconChanged, this, [this, page](const QIcon &image) {
             const int index = ui->documentTab->indexOf(page);
-            if (index >= 0)
+            if (index >= 0 && !samePicture(ui->documentTab->tabIcon(index), image))
                 ui->documentTab->setTabIcon(index, image);
         });
     };
@@ -197,7 +220,10 @@ Retail::Retail(QWidget *parent)
     onTab(installmentIcon, ui->installment);
     onTab(contactIcon, ui->contact);
     onTab(deliveryIcon, ui->delivery);
-    connect(customerIcon, &ActiveIcon::iconChanged, ui->customerSearch, &QToolButton::setIcon);
+    connect(customerIcon, &ActiveIcon::iconChanged, this, [this](const QIcon &image) {
+        if (!samePicture(ui->customerSearch->icon(), image))
+            ui->customerSearch->setIcon(image);
+    });
     itemsIcon->setIcon(QIcon(QStringLiteral(":/RES/Basket.png")));
     paymentsIcon->setIcon(QIcon(QStringLiteral(":/RES/Wallet.png")));
     noteIcon->setIcon(QIcon(QStringLiteral(":/RES/Note.png")));
@@ -482,16 +508,19 @@ void Retail::repaintDocument()
 
     const double received = m_document->paymentReceivedTotal();
     const double total = m_document->total();
-    ui->payed->setText(amount(received));
-    ui->change->setText(received > total ? amount(received - total) : QString());
-    ui->ukupno->setText(amount(total));
+    showText(ui->payed, amount(received));
+    showText(ui->change, received > total ? amount(received - total) : QString());
+    showText(ui->ukupno, amount(total));
 
     repaintCustomer();
     repaintPayment();
     repaintContact();
     repaintDelivery();
     repaintNote();
-    update();
+    // The lists, whose lines may have changed without a model signal; the other fields repaint themselves when
+    // their text changes. Repainting the whole screen would draw every tab and field again on each entry.
+    ui->itemsTable->viewport()->update();
+    ui->deliveryItems->viewport()->update();
     setReadOnly(m_document->readOnly());
 }
 
@@ -531,7 +560,8 @@ void Retail::repaintCustomer()
         ui->customerSearch->setCheckable(true);
         ui->customerSearch->setChecked(true);
     } else {
-        ui->customer->clear();
+        if (!ui->customer->text().isEmpty())
+            ui->customer->clear();
         ui->customerSearch->setChecked(false);
         ui->customerSearch->setCheckable(false);
     }
