@@ -8,6 +8,7 @@
 #include "fiscalprinter.h"
 #include "fpreceipt.h"
 #include "gui/activeicon.h"
+#include "gui/cachedsizedelegate.h"
 #include "gui/numpadform.h"
 #include "gui/progressspinboxdelegate.h"
 #include "gui/soundeffect.h"
@@ -190,6 +191,8 @@ Retail::Retail(QWidget *parent)
     ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(ui->scrollArea->viewport(), QScroller::LeftMouseButtonGesture);
     ui->itemsTable->grabGesture(Qt::TapAndHoldGesture);
+    // Rows are sized to their contents on every repaint; their sizes are measured once.
+    ui->itemsTable->setItemDelegate(new CachedSizeDelegate(ui->itemsTable));
     connect(ui->itemsTable->verticalScrollBar(), &QScrollBar::valueChanged, this, &Retail::sizeShownRows);
     ui->itemsTable->installEventFilter(this);
     connect(this, &Retail::tapAndHoldItemEvent, this, &Retail::itemsTableMenu);
@@ -494,9 +497,12 @@ void Retail::repaintDocument()
     for (int column = 1; column <= 5; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     ui->itemsTable->setColumnHidden(6, true);
-    // Only the rows on screen are sized (the rest as they scroll into view): a long sale stays fast.
+    // Only the rows on screen are sized (the rest as they scroll into view): a long sale stays fast. The scrolling
+    // here needs no sizing of its own, the last screenful is sized below.
+    m_sizingLastRows = true;
     ui->itemsTable->scrollToBottom();
     sizeLastRows();
+    m_sizingLastRows = false;
 
     rebind(ui->deliveryItems, m_document->items);
     header = ui->deliveryItems->horizontalHeader();
@@ -542,6 +548,8 @@ void Retail::sizeLastRows()
 
 void Retail::sizeShownRows()
 {
+    if (m_sizingLastRows)
+        return;
     QTableView *table = ui->itemsTable;
     const int rows = table->model() ? table->model()->rowCount() : 0;
     const int height = table->viewport()->height();
