@@ -271,9 +271,11 @@ void DocumentItemModel::merge(DocumentItem *item)
         return;
     DocumentItem *match = nullptr;
     if (item->item()) {
+        // The item id first: a catalogue look-up for every line would cost more than the comparison.
+        const int itemId = item->itemId();
         for (Record *record : qAsConst(rows)) {
             auto *row = static_cast<DocumentItem *>(record);
-            if (row != item && row->item() && row->itemId() == item->itemId() && row->price() == item->price()
+            if (row != item && row->itemId() == itemId && row->item() && row->price() == item->price()
                 && row->discount() == 0 && item->discount() == 0 && row->size() == item->size()
                 && row->color() == item->color()) {
                 match = row;

@@ -48,6 +48,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -101,6 +102,13 @@ void showText(QLineEdit *field, const QString &text)
 {
     if (field->text() != text)
         field->setText(text);
+}
+
+// Empties the label; an empty one is left alone, as clearing it repaints it and lays out the form again.
+void clearLabel(QLabel *label)
+{
+    if (!label->text().isEmpty())
+        label->clear();
 }
 
 QString amount(double value)
@@ -568,8 +576,7 @@ void Retail::repaintCustomer()
         ui->customerSearch->setCheckable(true);
         ui->customerSearch->setChecked(true);
     } else {
-        if (!ui->customer->text().isEmpty())
-            ui->customer->clear();
+        clearLabel(ui->customer);
         ui->customerSearch->setChecked(false);
         ui->customerSearch->setCheckable(false);
     }
@@ -972,7 +979,7 @@ void Retail::searchItem(QString text)
 void Retail::acceptItem(Item *item, double quantity, bool quickSale)
 {
     qCDebug(lcPrinter).noquote() << objectName() << "Pronadjen artikal " << item->id() << item->name();
-    ui->searchStringMessage->clear();
+    clearLabel(ui->searchStringMessage);
     const double price = item->price();
     if (!(quantity > 0)) {
         ui->searchStringMessage->setText(QStringLiteral("Neispravna kolicina ") + amount(quantity));
@@ -1020,7 +1027,7 @@ void Retail::addItem(Item *item, double quantity)
         line->setQuantity(quantity);
         line->setPrice(price);
         addDocumentItem(line);
-        ui->searchStringMessage->clear();
+        clearLabel(ui->searchStringMessage);
         return;
     }
     qCCritical(lcPrinter) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
@@ -1157,7 +1164,7 @@ void Retail::addReceiptItem(ReceiptItem *line)
     row->setQuantity(line->quantity());
     row->setPrice(price);
     addDocumentItem(row);
-    ui->searchStringMessage->clear();
+    clearLabel(ui->searchStringMessage);
 }
 
 // Closing and printing, the document commands and the shift check.
