@@ -43,6 +43,18 @@ QSet<QString> s_watchedThreads;
 // Connections whose server link broke; each is reopened before its next statement outside a transaction.
 QSet<QString> s_lost;
 
+// A file database commits through a write-ahead log that is synced at every commit: one sync per commit instead
+// of the rollback journal's syncs of journal, folder and file, and a commit is as durable as before.
+void useWriteAheadLog(const QSqlDatabase &db)
+{
+    SqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
+        || query.value(0).toString() != QLatin1String("wal"))
+        qCWarning(lcDatabase) << "Baza radi bez WAL dnevnika" << db.databaseName() << query.lastError().text();
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        qCWarning(lcDatabase) << "Greska podesavanja sinhronog upisa" << query.lastError().text();
+}
+
 // The client library's codes for a link to the server that is gone.
 bool isLostLink(const QSqlError &error)
 {
@@ -310,6 +322,8 @@ bool Baza::openConnection(const QString &name, bool firstRun)
         timer.start();
         if (db.open()) {
             qCDebug(lcDatabase) << objectName() << "Konekcija otvorena za " << timer.elapsed() << "ms";
+            if (isSqlite && !inMemory)
+                useWriteAheadLog(db);
             if (inMemory && firstRun) {
                 // A database in memory starts empty every time: it gets the schema on the connection that stays.
                 if (!loadSchema(db)) {

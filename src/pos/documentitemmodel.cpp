@@ -269,12 +269,13 @@ void DocumentItemModel::merge(DocumentItem *item)
 {
     if (!item)
         return;
-    beginResetModel();
     DocumentItem *match = nullptr;
     if (item->item()) {
+        // The item id first: a catalogue look-up for every line would cost more than the comparison.
+        const int itemId = item->itemId();
         for (Record *record : qAsConst(rows)) {
             auto *row = static_cast<DocumentItem *>(record);
-            if (row != item && row->item() && row->itemId() == item->itemId() && row->price() == item->price()
+            if (row != item && row->itemId() == itemId && row->item() && row->price() == item->price()
                 && row->discount() == 0 && item->discount() == 0 && row->size() == item->size()
                 && row->color() == item->color()) {
                 match = row;
@@ -282,13 +283,16 @@ void DocumentItemModel::merge(DocumentItem *item)
             }
         }
     }
+    // The rows that go and come are announced one by one: a reset would make every view lay out all lines again.
     if (match) {
         const double own = item->quantity();
         const double sum = match->quantity() + own;
         if (sum != 0)
             item->setQuantity(sum);
         if (match->dbDelete()) {
-            rows.removeOne(match);
+            const int row = rows.indexOf(match);
+            beginRemoveRows(QModelIndex(), row, row);
+            rows.removeAt(row);
             // A deleted record has lost its id: it is found in the map by its address.
             for (auto it = idMap.begin(); it != idMap.end();) {
                 if (it.value() == match)
@@ -298,19 +302,20 @@ void DocumentItemModel::merge(DocumentItem *item)
             }
             updateQueue.removeAll(match);
             insertQueue.removeAll(match);
+            endRemoveRows();
             releaseShared(static_cast<Record *>(match), this);
-            if (sum == 0) {
-                endResetModel();
+            if (sum == 0)
                 return;
-            }
         } else {
             // The held line stays: the incoming one is kept apart with its own quantity, so nothing counts twice.
             qCCritical(lcPos) << objectName() << "Stavka nije obrisana iz baze, dodajem novu stavku" << *match;
             item->setQuantity(own);
         }
     }
+    const int row = rows.size();
+    beginInsertRows(QModelIndex(), row, row);
     appendRow(item);
-    endResetModel();
+    endInsertRows();
 }
 
 void DocumentItemModel::setDocumentId(int documentId)

@@ -65,7 +65,7 @@ private:
     const ItemStock *stockRow(const DocumentItem *line) const;
     QVariant display(const DocumentItem *line, int column) const;
     QVariant toolTip(const DocumentItem *line, int column) const;
-    // The row joins the table inside a reset the caller has begun.
+    // The row joins the table inside the insertion the caller has begun.
     void appendRow(DocumentItem *line);
 
     int m_documentId = 0;

@@ -217,6 +217,16 @@ void PaymentsForm::setDocument(Document *receipt)
 
 void PaymentsForm::loadDocument()
 {
+    // The model the table shows already is refreshed in place to what a fresh binding gives (no selection,
+    // columns of the default width): a new binding connects the table and its headers again on every repaint.
+    if (m_payments && payments->model() == m_payments) {
+        payments->reset();
+        QHeaderView *header = payments->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        for (int column = 0; column < header->count(); ++column)
+            header->resizeSection(column, header->defaultSectionSize());
+        return;
+    }
     // A fresh binding; the selection models the view leaves behind are its own to delete.
     QItemSelectionModel *before = payments->selectionModel();
     payments->setModel(nullptr);

@@ -8,6 +8,7 @@
 #include "fiscalprinter.h"
 #include "fpreceipt.h"
 #include "gui/activeicon.h"
+#include "gui/cachedsizedelegate.h"
 #include "gui/numpadform.h"
 #include "gui/progressspinboxdelegate.h"
 #include "gui/soundeffect.h"
@@ -43,9 +44,14 @@
 #include <QCoreApplication>
 #include <QGestureEvent>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QScroller>
 #include <QSqlDriver>
@@ -77,6 +83,32 @@ void rebind(QAbstractItemView *view, QAbstractItemModel *model)
         delete before;
     if (between && between != now && between != before)
         delete between;
+}
+
+// True when the two icons draw the same picture. A state icon hands out a new icon on every state call, mostly
+// the one already shown; setting it again would lay out and repaint the whole tab widget.
+bool samePicture(const QIcon &shown, const QIcon &next)
+{
+    if (shown.cacheKey() == next.cacheKey())
+        return true;
+    const QList<QSize> sizes = next.availableSizes();
+    if (sizes.isEmpty() || shown.availableSizes() != sizes)
+        return false;
+    return shown.pixmap(sizes.first()).toImage() == next.pixmap(sizes.first()).toImage();
+}
+
+// Sets the text only when it differs: setting a line edit's text repaints it even when it stays the same.
+void showText(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+// Empties the label; an empty one is left alone, as clearing it repaints it and lays out the form again.
+void clearLabel(QLabel *label)
+{
+    if (!label->text().isEmpty())
+        label->clear();
 }
 
 QString amount(double value)
@@ -167,6 +199,8 @@ Retail::Retail(QWidget *parent)
     ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(ui->scrollArea->viewport(), QScroller::LeftMouseButtonGesture);
     ui->itemsTable->grabGesture(Qt::TapAndHoldGesture);
+    // Rows are sized to their contents on every repaint; their sizes are measured once.
+    ui->itemsTable->setItemDelegate(new CachedSizeDelegate(ui->itemsTable));
     connect(ui->itemsTable->verticalScrollBar(), &QScrollBar::valueChanged, this, &Retail::sizeShownRows);
     ui->itemsTable->installEventFilter(this);
     connect(this, &Retail::tapAndHoldItemEvent, this, &Retail::itemsTableMenu);
@@ -187,7 +221,7 @@ Retail::Retail(QWidget *parent)
     const auto onTab = [this](ActiveIcon *icon, QWidget *page) {
         connect(icon, &ActiveIcon::iconChanged, this, [this, page](const QIcon &image) {
             const int index = ui->documentTab->indexOf(page);
-            if (index >= 0)
+            if (index >= 0 && !samePicture(ui->documentTab->tabIcon(index), image))
                 ui->documentTab->setTabIcon(index, image);
         });
     };
@@ -197,7 +231,10 @@ Retail::Retail(QWidget *parent)
     onTab(installmentIcon, ui->installment);
     onTab(contactIcon, ui->contact);
     onTab(deliveryIcon, ui->delivery);
-    connect(customerIcon, &ActiveIcon::iconChanged, ui->customerSearch, &QToolButton::setIcon);
+    connect(customerIcon, &ActiveIcon::iconChanged, this, [this](const QIcon &image) {
+        if (!samePicture(ui->customerSearch->icon(), image))
+            ui->customerSearch->setIcon(image);
+    });
     itemsIcon->setIcon(QIcon(QStringLiteral(":/RES/Basket.png")));
     paymentsIcon->setIcon(QIcon(QStringLiteral(":/RES/Wallet.png")));
     noteIcon->setIcon(QIcon(QStringLiteral(":/RES/Note.png")));
@@ -468,9 +505,12 @@ void Retail::repaintDocument()
     for (int column = 1; column <= 5; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     ui->itemsTable->setColumnHidden(6, true);
-    // Only the rows on screen are sized (the rest as they scroll into view): a long sale stays fast.
+    // Only the rows on screen are sized (the rest as they scroll into view): a long sale stays fast. The scrolling
+    // here needs no sizing of its own, the last screenful is sized below.
+    m_sizingLastRows = true;
     ui->itemsTable->scrollToBottom();
     sizeLastRows();
+    m_sizingLastRows = false;
 
     rebind(ui->deliveryItems, m_document->items);
     header = ui->deliveryItems->horizontalHeader();
@@ -482,16 +522,19 @@ void Retail::repaintDocument()
 
     const double received = m_document->paymentReceivedTotal();
     const double total = m_document->total();
-    ui->payed->setText(amount(received));
-    ui->change->setText(received > total ? amount(received - total) : QString());
-    ui->ukupno->setText(amount(total));
+    showText(ui->payed, amount(received));
+    showText(ui->change, received > total ? amount(received - total) : QString());
+    showText(ui->ukupno, amount(total));
 
     repaintCustomer();
     repaintPayment();
     repaintContact();
     repaintDelivery();
     repaintNote();
-    update();
+    // The lists, whose lines may have changed without a model signal; the other fields repaint themselves when
+    // their text changes. Repainting the whole screen would draw every tab and field again on each entry.
+    ui->itemsTable->viewport()->update();
+    ui->deliveryItems->viewport()->update();
     setReadOnly(m_document->readOnly());
 }
 
@@ -513,6 +556,8 @@ void Retail::sizeLastRows()
 
 void Retail::sizeShownRows()
 {
+    if (m_sizingLastRows)
+        return;
     QTableView *table = ui->itemsTable;
     const int rows = table->model() ? table->model()->rowCount() : 0;
     const int height = table->viewport()->height();
@@ -531,7 +576,7 @@ void Retail::repaintCustomer()
         ui->customerSearch->setCheckable(true);
         ui->customerSearch->setChecked(true);
     } else {
-        ui->customer->clear();
+        clearLabel(ui->customer);
         ui->customerSearch->setChecked(false);
         ui->customerSearch->setCheckable(false);
     }
@@ -934,7 +979,7 @@ void Retail::searchItem(QString text)
 void Retail::acceptItem(Item *item, double quantity, bool quickSale)
 {
     qCDebug(lcPrinter).noquote() << objectName() << "Pronadjen artikal " << item->id() << item->name();
-    ui->searchStringMessage->clear();
+    clearLabel(ui->searchStringMessage);
     const double price = item->price();
     if (!(quantity > 0)) {
         ui->searchStringMessage->setText(QStringLiteral("Neispravna kolicina ") + amount(quantity));
@@ -982,7 +1027,7 @@ void Retail::addItem(Item *item, double quantity)
         line->setQuantity(quantity);
         line->setPrice(price);
         addDocumentItem(line);
-        ui->searchStringMessage->clear();
+        clearLabel(ui->searchStringMessage);
         return;
     }
     qCCritical(lcPrinter) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
@@ -1119,7 +1164,7 @@ void Retail::addReceiptItem(ReceiptItem *line)
     row->setQuantity(line->quantity());
     row->setPrice(price);
     addDocumentItem(row);
-    ui->searchStringMessage->clear();
+    clearLabel(ui->searchStringMessage);
 }
 
 // Closing and printing, the document commands and the shift check.

@@ -236,4 +236,6 @@ private:
     QMutex m_closing;
     // Set while the fields are written from the document, so that their handlers do not run.
     bool m_fillingNote = false;
+    // Set while the repaint sizes the last screenful of lines: its own scrolling sizes nothing.
+    bool m_sizingLastRows = false;
 };

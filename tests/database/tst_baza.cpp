@@ -525,14 +525,40 @@ private slots:
         QVERIFY(baza->commitTransaction());
     }
 
+    // Every commit is synced to the file's write-ahead log before it returns; another connection reads it at once.
+    void fileDatabaseSyncsEveryCommit()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        QCOMPARE(TestDatabase::value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(scalar(QStringLiteral("PRAGMA synchronous")), 2);
+        Baza *baza = Baza::instance();
+        QVERIFY(TestDatabase::exec(QStringLiteral("CREATE TABLE c (id INTEGER PRIMARY KEY, v INT)")));
+        QVERIFY(baza->beginTransaction());
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO c (v) VALUES (7)")));
+        QVERIFY(baza->commitTransaction());
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+            other.setDatabaseName(database.name());
+            QVERIFY(other.open());
+            QCOMPARE(scalar(QStringLiteral("SELECT v FROM c"), other), 7);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    }
+
     void dropOnSqliteRemovesTheFileWithoutRoot()
     {
         TestDatabase database(QStringLiteral("QSQLITE"));
         QVERIFY(database.open());
+        QVERIFY(TestDatabase::exec(QStringLiteral("CREATE TABLE c (id INTEGER PRIMARY KEY)")));
         ScriptedPrompt prompt;
         QVERIFY(!Baza::instance()->dbDrop());
         QCOMPARE(prompt.asked(), 0);
         QVERIFY(!QFile::exists(database.name()));
+        // Nor its write-ahead log.
+        QVERIFY(!QFile::exists(database.name() + QStringLiteral("-wal")));
+        QVERIFY(!QFile::exists(database.name() + QStringLiteral("-shm")));
     }
 
     void dropOnMysqlRemovesUserAndDatabase()

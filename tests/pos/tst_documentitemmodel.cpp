@@ -334,9 +334,16 @@ private slots:
             model.add(line(spec));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         DocumentItem *item = line(incoming);
         model.merge(item);
-        QCOMPARE(reset.count(), 1);
+        // The merged line goes and the new one comes at the end, each announced; the views keep the other rows.
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(removed.count(), held.size() + (added ? 1 : 0) - expected.size());
+        QCOMPARE(inserted.count(), added ? 1 : 0);
+        if (added)
+            QCOMPARE(inserted.at(0).at(1).toInt(), model.rowCount() - 1);
         QCOMPARE(lines(model), expected);
         QCOMPARE(model.rows.contains(item), added);
         if (!added)

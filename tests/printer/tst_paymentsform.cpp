@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -402,6 +403,36 @@ private slots:
         QCOMPARE(form.placanjeComboBox->currentIndex(), 0);
         QCOMPARE(form.reference->text(), QString());
         QCOMPARE(form.received->text(), QStringLiteral("12.00"));
+    }
+
+    // The same document again leaves the table as a first showing of it would: nothing selected, and without
+    // payments the columns of the default width; with payments they fit their contents as on a new form.
+    void sameDocumentAgain()
+    {
+        Document document;
+        document.items->add(line(12));
+        PaymentsForm form;
+        form.setDocument(&document);
+        QHeaderView *header = form.payments->horizontalHeader();
+        const int plain = header->defaultSectionSize();
+        header->resizeSection(1, plain + 40);
+        form.setDocument(&document);
+        QCOMPARE(form.payments->model(), document.payments);
+        for (int column = 0; column < header->count(); ++column)
+            QCOMPARE(header->sectionSize(column), plain);
+
+        payTwice(form);
+        form.payments->selectRow(1);
+        header->resizeSection(1, 3);
+        form.setDocument(&document);
+        QVERIFY(!form.payments->selectionModel()->hasSelection());
+        QVERIFY(!form.payments->currentIndex().isValid());
+        PaymentsForm fresh;
+        fresh.setDocument(&document);
+        for (int column = 1; column < header->count(); ++column)
+            QCOMPARE(header->sectionSize(column), fresh.payments->horizontalHeader()->sectionSize(column));
+        for (int row = 0; row < document.payments->rowCount(); ++row)
+            QCOMPARE(form.payments->rowHeight(row), fresh.payments->rowHeight(row));
     }
 
     void arrowsMoveTheTable()

@@ -695,6 +695,70 @@ private slots:
         QCOMPARE(table->rowHeight(0), tall);
     }
 
+    // Entries keep the heights of the lines sized before them; the new last line is sized at once, also when it
+    // takes the place of a merged line.
+    void rowHeightsAfterEntries_data() { TestDatabase::driverRows(); }
+    void rowHeightsAfterEntries()
+    {
+        if (!openShop())
+            return;
+        const QString longName
+            = QStringLiteral("Vrlo dugacak naziv artikla koji se prelama u vise redova ").repeated(4);
+        ItemModel::instance()
+            ->findOne(QStringLiteral("code"), QStringLiteral("507"))
+            ->insert(QStringLiteral("name"), longName);
+        Document *sale = engine->document();
+        for (int i = 0; i < 30; ++i)
+            sale->items->add(line(1, 1, 2.5));
+        Retail screen;
+        screen.resize(480, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *table = child<QTableView>(screen, "itemsTable");
+        const int plain = table->rowHeight(29);
+        screen.searchItem(QStringLiteral("507"));
+        QCOMPARE(sale->items->rowCount(), 31);
+        const int tall = table->rowHeight(30);
+        QVERIFY2(tall > plain, qPrintable(QString::number(tall)));
+        screen.searchItem(QStringLiteral("3800000000010"));
+        QCOMPARE(sale->items->rowCount(), 31);
+        QCOMPARE(quantityOf(sale, 7), 2.0);
+        QCOMPARE(table->rowHeight(30), tall);
+        QCOMPARE(table->rowHeight(29), plain);
+        screen.setSearchType(QStringLiteral("001"));
+        screen.searchItem(QStringLiteral("PN-1"));
+        QCOMPARE(sale->items->rowCount(), 32);
+        QCOMPARE(table->rowHeight(30), tall);
+        QCOMPARE(table->rowHeight(31), plain);
+    }
+
+    // The tab icons follow the document's state: the bare basket for a sale without lines, the ticked one with
+    // lines; the same state again leaves the picture.
+    void stateIcons_data() { TestDatabase::driverRows(); }
+    void stateIcons()
+    {
+        if (!openShop())
+            return;
+        Retail screen;
+        auto *tabs = child<QTabWidget>(screen, "documentTab");
+        const int basket = tabs->indexOf(child<QWidget>(screen, "basket"));
+        const QSize size(32, 32);
+        const auto shown = [&]() { return tabs->tabIcon(basket).pixmap(size).toImage(); };
+        const QImage bare = QIcon(QStringLiteral(":/RES/Basket.png")).pixmap(size).toImage();
+        QCOMPARE(shown(), bare);
+        screen.searchItem(QStringLiteral("507"));
+        const QImage ticked = shown();
+        QVERIFY(ticked != bare);
+        screen.searchItem(QStringLiteral("507"));
+        QCOMPARE(shown(), ticked);
+        Document *sale = screen.document();
+        sale->items->deleteAll();
+        QVERIFY(screen.saveDocument());
+        QCOMPARE(shown(), bare);
+        screen.searchItem(QStringLiteral("3800000000010"));
+        QCOMPARE(shown(), ticked);
+    }
+
     void tabs()
     {
         Retail screen;
