@@ -28,7 +28,8 @@ half_made() {
 mkdir -p data
 if [ -f "$database" ] && half_made "$database"; then
     echo "Removing the half-made $database"
-    rm -f "$database"
+    # With its write-ahead log: a log left beside a new file would be read into it.
+    rm -f "$database" "$database-wal" "$database-shm"
 fi
 args=(--db-type QSQLITE --db-name "$PWD/$database")
 # Without a display only the rows that need none are loaded.
@@ -42,7 +43,7 @@ if [ ! -f "$database" ]; then
     echo "Building $database: point of sale with a sample catalogue"
     if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql resources/sql/pos-sqlite.sql resources/sql/pos-sqlite-items.sql
         echo 'COMMIT;'; } | sqlite3 -bail "$database"; then
-        rm -f "$database"
+        rm -f "$database" "$database-wal" "$database-shm"
         echo "The database could not be built" >&2
         exit 1
     fi

@@ -471,6 +471,9 @@ bool Baza::dbDrop()
         if (dbName != memory) {
             removeConnection(QString::fromLatin1(QSqlDatabase::defaultConnection));
             QFile::remove(dbName);
+            // A write-ahead log left beside a later file of this name would be read into it.
+            QFile::remove(dbName + QLatin1String("-wal"));
+            QFile::remove(dbName + QLatin1String("-shm"));
         }
         QCoreApplication::exit(0);
         return false;

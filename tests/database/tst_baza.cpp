@@ -552,13 +552,23 @@ private slots:
         TestDatabase database(QStringLiteral("QSQLITE"));
         QVERIFY(database.open());
         QVERIFY(TestDatabase::exec(QStringLiteral("CREATE TABLE c (id INTEGER PRIMARY KEY)")));
-        ScriptedPrompt prompt;
-        QVERIFY(!Baza::instance()->dbDrop());
-        QCOMPARE(prompt.asked(), 0);
-        QVERIFY(!QFile::exists(database.name()));
-        // Nor its write-ahead log.
-        QVERIFY(!QFile::exists(database.name() + QStringLiteral("-wal")));
-        QVERIFY(!QFile::exists(database.name() + QStringLiteral("-shm")));
+        // Another connection still open keeps the write-ahead log in place past the drop's own close.
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(database.name());
+            QVERIFY(other.open());
+            QSqlQuery(QStringLiteral("INSERT INTO c (id) VALUES (1)"), other);
+            QVERIFY(QFile::exists(database.name() + QStringLiteral("-wal")));
+            ScriptedPrompt prompt;
+            QVERIFY(!Baza::instance()->dbDrop());
+            QCOMPARE(prompt.asked(), 0);
+            QVERIFY(!QFile::exists(database.name()));
+            // Nor its write-ahead log.
+            QVERIFY(!QFile::exists(database.name() + QStringLiteral("-wal")));
+            QVERIFY(!QFile::exists(database.name() + QStringLiteral("-shm")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
     void dropOnMysqlRemovesUserAndDatabase()
