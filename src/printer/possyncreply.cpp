@@ -39,32 +39,25 @@
 #include "printer/fiscalprinter.h"
 #include "printer/printerlog.h"
 #include "printer/snapshotapply.h"
-#include "printer/threadsteps.h"
 #include "users/user.h"
 #include "users/usermodel.h"
 
 #include <QJsonArray>
 #include <QMutexLocker>
 
-#include <memory>
-#include <vector>
-
 namespace {
 
-// One table of a full pull, when the reply has it; the number of records whose writing failed. The table's steps
-// on the model's thread are queued on the steps; the object that waits for them is kept in the list.
+// One table of a full pull, when the reply has it; the number of records whose writing failed.
 template<typename T>
 int cloneTable(const QJsonObject &jo, const QString &key, SyncTableTemplate<T> *model, JobMonitor *monitor,
-               ThreadSteps *steps, std::vector<std::shared_ptr<void>> *applied, const QString &compareText,
-               const QString &saveText, typename SnapshotApply<T>::Build build = &SyncTableTemplate<T>::recordsFromJson,
+               const QString &compareText, const QString &saveText,
+               typename SnapshotApply<T>::Build build = &SyncTableTemplate<T>::recordsFromJson,
                typename SnapshotApply<T>::Fill fill = typename SnapshotApply<T>::Fill(),
                typename SnapshotApply<T>::Adopt adopt = typename SnapshotApply<T>::Adopt())
 {
     if (!jo.contains(key) || !model)
         return 0;
-    auto apply = std::make_shared<SnapshotApply<T>>(model, monitor, steps);
-    applied->push_back(apply);
-    return apply->apply(jo.value(key).toArray(), compareText, saveText, build, fill, adopt);
+    return SnapshotApply<T>(model, monitor).apply(jo.value(key).toArray(), compareText, saveText, build, fill, adopt);
 }
 
 // A two-decimal text of a price: prices that read the same on a receipt are the same price.
@@ -122,39 +115,36 @@ void PosSync::applyStore(const QJsonObject &store)
 
 int PosSync::applyClone(const QJsonObject &jo)
 {
-    // The models are read on the main thread; the pointers never change after construction. Each table's steps on
-    // its model's thread are queued while this job goes on with the next table.
-    ThreadSteps steps;
-    std::vector<std::shared_ptr<void>> applied;
+    // The models are read on the main thread; the pointers never change after construction.
     int errors = 0;
-    errors += cloneTable<PaymentType>(jo, QStringLiteral("payment_type"), paymentTypeModel, monitor, &steps, &applied,
+    errors += cloneTable<PaymentType>(jo, QStringLiteral("payment_type"), paymentTypeModel, monitor,
                                       QStringLiteral("Uporedjivanje vrsta placanja: %1 => %2"),
                                       QStringLiteral("Ažuriranje vrsta placanja"));
-    errors += cloneTable<Subject>(jo, QStringLiteral("subject"), subjectModel, monitor, &steps, &applied,
+    errors += cloneTable<Subject>(jo, QStringLiteral("subject"), subjectModel, monitor,
                                   QStringLiteral("Uporedjivanje subjekata: %1 => %2"),
                                   QStringLiteral("Ažuriranje subjekata"));
-    errors += cloneTable<DeliveryType>(jo, QStringLiteral("delivery_type"), deliveryTypeModel, monitor, &steps,
-                                       &applied, QStringLiteral("Uporedjivanje načina isporuke: %1 => %2"),
+    errors += cloneTable<DeliveryType>(jo, QStringLiteral("delivery_type"), deliveryTypeModel, monitor,
+                                       QStringLiteral("Uporedjivanje načina isporuke: %1 => %2"),
                                        QStringLiteral("Ažuriranje načina isporuke"));
-    errors += cloneTable<User>(jo, QStringLiteral("user"), userModel, monitor, &steps, &applied,
+    errors += cloneTable<User>(jo, QStringLiteral("user"), userModel, monitor,
                                QStringLiteral("Uporedjivanje korisnika: %1 => %2"),
                                QStringLiteral("Ažuriranje korisnika"), [](const QJsonArray &array) {
                                    QMap<int, Record *> map = SyncTableTemplate<User>::recordsFromJson(array);
-                                   // As the user list's own update: no empty address is written, users without one hold
-                                   // null.
+                                   // As the user list's own update: no empty address is written, users without
+                                   // one hold null.
                                    for (Record *user : qAsConst(map)) {
                                        if (user->value(QStringLiteral("email")).toString().isEmpty())
                                            user->remove(QStringLiteral("email"));
                                    }
                                    return map;
                                });
-    errors += cloneTable<PaymentTerminal>(jo, QStringLiteral("payment_terminal"), paymentTerminalModel, monitor, &steps,
-                                          &applied, QStringLiteral("Upoređivanje platnih terminala: %1 => %2"),
+    errors += cloneTable<PaymentTerminal>(jo, QStringLiteral("payment_terminal"), paymentTerminalModel, monitor,
+                                          QStringLiteral("Upoređivanje platnih terminala: %1 => %2"),
                                           QStringLiteral("Ažuriranje platnih platnih terminala"));
     errors
-        += cloneTable<Discount>(jo, QStringLiteral("discount"), discountModel, monitor, &steps, &applied,
+        += cloneTable<Discount>(jo, QStringLiteral("discount"), discountModel, monitor,
                                 QStringLiteral("Upoređivanje popusta: %1 => %2"), QStringLiteral("Ažuriranje popusta"));
-    errors += cloneTable<Tax>(jo, QStringLiteral("tax"), taxModel, monitor, &steps, &applied,
+    errors += cloneTable<Tax>(jo, QStringLiteral("tax"), taxModel, monitor,
                               QStringLiteral("Upoređivanje poreza: %1 => %2"), QStringLiteral("Ažuriranje poreza"),
                               &SyncTableTemplate<Tax>::recordsFromJson,
                               [](const QMap<int, Record *> &map, const QMap<int, Record *> &held) {
@@ -164,14 +154,14 @@ int PosSync::applyClone(const QJsonObject &jo)
                                           tax->addMissingFields(local);
                                   }
                               });
-    errors += cloneTable<Collection>(jo, QStringLiteral("collection"), collectionModel, monitor, &steps, &applied,
+    errors += cloneTable<Collection>(jo, QStringLiteral("collection"), collectionModel, monitor,
                                      QStringLiteral("Upoređivanje grupa artikala: %1 => %2"),
                                      QStringLiteral("Ažuriranje grupa artikala"));
-    errors += cloneTable<CollectionGraph>(jo, QStringLiteral("collection_graph"), collectionGraphModel, monitor, &steps,
-                                          &applied, QStringLiteral("Upoređivanje grupa artikala (stablo) : %1 => %2"),
+    errors += cloneTable<CollectionGraph>(jo, QStringLiteral("collection_graph"), collectionGraphModel, monitor,
+                                          QStringLiteral("Upoređivanje grupa artikala (stablo) : %1 => %2"),
                                           QStringLiteral("Ažuriranje grupa artikala (stablo)"));
     ItemModel *items = itemModel;
-    errors += cloneTable<Item>(jo, QStringLiteral("item"), items, monitor, &steps, &applied,
+    errors += cloneTable<Item>(jo, QStringLiteral("item"), items, monitor,
                                QStringLiteral("Upoređivanje artikala: %1 => %2"), QStringLiteral("Ažuriranje artikala"),
                                [items](const QJsonArray &array) {
                                    QMap<int, Record *> map = SyncTableTemplate<Item>::recordsFromJson(array);
@@ -187,8 +177,8 @@ int PosSync::applyClone(const QJsonObject &jo)
     int stockId = 0;
     runOnThreadOf(stock, [&] { stockId = stock->stockId(); });
     errors += cloneTable<ItemStock>(
-        jo, QStringLiteral("item_stock"), stock, monitor, &steps, &applied,
-        QStringLiteral("Upoređivanje zaliha: %1 => %2"), QStringLiteral("Ažuriranje zaliha"),
+        jo, QStringLiteral("item_stock"), stock, monitor, QStringLiteral("Upoređivanje zaliha: %1 => %2"),
+        QStringLiteral("Ažuriranje zaliha"),
         [stockId](const QJsonArray &array) {
             // The server's rows are this store's stock.
             QMap<int, Record *> map = SyncTableTemplate<ItemStock>::recordsFromJson(array);
@@ -197,17 +187,14 @@ int PosSync::applyClone(const QJsonObject &jo)
             return map;
         },
         SnapshotApply<ItemStock>::Fill(), [stock](const QMap<int, Record *> &rows) { stock->setRows(rows); });
-    errors += cloneTable<ItemBarcode>(jo, QStringLiteral("item_barcode"), itemBarcodeModel, monitor, &steps, &applied,
+    errors += cloneTable<ItemBarcode>(jo, QStringLiteral("item_barcode"), itemBarcodeModel, monitor,
                                       QStringLiteral("Upoređivanje barcode : %1 => %2"),
                                       QStringLiteral("Ažuriranje artikala (barcode)"));
-    errors += cloneTable<CollectionItem>(jo, QStringLiteral("collection_item"), collectionItemModel, monitor, &steps,
-                                         &applied, QStringLiteral("Upoređivanje artikala (stablo): %1 => %2"),
+    errors += cloneTable<CollectionItem>(jo, QStringLiteral("collection_item"), collectionItemModel, monitor,
+                                         QStringLiteral("Upoređivanje artikala (stablo): %1 => %2"),
                                          QStringLiteral("Ažuriranje artikala (grupe)"));
-    errors += cloneTable<Card>(jo, QStringLiteral("card"), cardModel, monitor, &steps, &applied,
+    errors += cloneTable<Card>(jo, QStringLiteral("card"), cardModel, monitor,
                                QStringLiteral("Upoređivanje kartica : %1 => %2"), QStringLiteral("Ažuriranje kartica"));
-    // The swaps and releases are done before the tree is built and the result is known.
-    steps.wait();
-    applied.clear();
     collectionModel->loadTree();
     return errors;
 }

@@ -26,8 +26,8 @@ template<typename Call> void runOnThreadOf(QObject *object, Call call)
 
 // One table of a server's full snapshot, applied from a worker to a model that lives on another thread: the
 // records are built, compared with copies of the model's rows and written on the worker's connection; the
-// model's thread only hands over the copies and takes the new rows in one reset. Those steps are queued on the
-// steps given, in order; the worker waits for the copies only, and the object for every step of its table.
+// model's thread only hands over the copies and takes the new rows in one reset, in short steps. The records are
+// built while the copies are made; the worker waits for the swap and the releases before the next table.
 template<typename T> class SnapshotApply
 {
 public:
@@ -39,23 +39,16 @@ public:
     // Gives the model the rows, on the model's thread.
     using Adopt = std::function<void(const Map &rows)>;
 
-    SnapshotApply(SyncTableTemplate<T> *model, JobMonitor *monitor, ThreadSteps *steps)
+    SnapshotApply(SyncTableTemplate<T> *model, JobMonitor *monitor)
         : m_model(model)
         , m_monitor(monitor)
-        , m_steps(steps)
     {
     }
 
     SnapshotApply(const SnapshotApply &) = delete;
     SnapshotApply &operator=(const SnapshotApply &) = delete;
 
-    ~SnapshotApply()
-    {
-        m_steps->waitFor(m_lastStep);
-        qDeleteAll(m_held);
-    }
-
-    // Returns the number of records whose writing failed. The model's swap and releases may still be queued.
+    // Returns the number of records whose writing failed.
     int apply(const QJsonArray &array, const QString &compareText, const QString &saveText,
               Build build = &SyncTableTemplate<T>::recordsFromJson, Fill fill = Fill(), Adopt adopt = Adopt())
     {
@@ -65,7 +58,7 @@ public:
         bool counted = false;
         int next = 0;
         // Copied in short steps, so that the model's thread keeps serving its timers and views.
-        const int copying = m_steps->post(m_model, [&] {
+        const int copying = m_steps.post(m_model, [&] {
             if (!counted) {
                 counted = true;
                 before = m_model->rows.size();
@@ -87,7 +80,7 @@ public:
         });
         // The records need nothing of the model: built while the copies are made.
         const Map snapshot = build(array);
-        m_steps->waitFor(copying);
+        m_steps.waitFor(copying);
         if (fill)
             fill(snapshot, m_held);
 
@@ -104,7 +97,7 @@ public:
         m_shadow.jobMonitor = nullptr;
 
         // One reset swaps the rows; the replaced ones are kept by this object until released below.
-        m_steps->post(m_model, [this, snapshot, adopt] {
+        m_steps.post(m_model, [this, snapshot, adopt] {
             m_replaced = m_model->rows;
             for (Record *row : qAsConst(m_replaced))
                 row->registerObserver(&m_hold);
@@ -117,12 +110,12 @@ public:
         // The model holds the new rows now: the shadow lets go of them, and the replaced rows are released (and
         // deleted where nobody else holds them), in short steps on the model's thread.
         m_taken = m_shadow.rows;
-        m_steps->post(m_model, [this, first = 0]() mutable {
+        m_steps.post(m_model, [this, first = 0]() mutable {
             for (const int end = qMin(first + step, m_taken.size()); first < end; ++first)
                 m_taken.at(first)->unregisterObserver(&m_shadow);
             return first >= m_taken.size();
         });
-        m_lastStep = m_steps->post(m_model, [this, first = 0]() mutable {
+        m_steps.post(m_model, [this, first = 0]() mutable {
             for (const int end = qMin(first + step, m_replaced.size()); first < end; ++first)
                 releaseShared(m_replaced.at(first), &m_hold);
             return first >= m_replaced.size();
@@ -133,6 +126,8 @@ public:
         // The copies were this worker's alone; the steps never reach them.
         qDeleteAll(m_held);
         m_held.clear();
+        // Run alongside the job, the next table's work slows the steps and itself down more than it gains.
+        m_steps.wait();
         return errors;
     }
 
@@ -149,11 +144,10 @@ private:
 
     SyncTableTemplate<T> *m_model;
     JobMonitor *m_monitor;
-    ThreadSteps *m_steps;
+    ThreadSteps m_steps;
     Shadow m_shadow;
     Map m_held;
     QList<Record *> m_taken;
     QList<Record *> m_replaced;
     int m_hold = 0;
-    int m_lastStep = 0;
 };
