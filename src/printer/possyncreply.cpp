@@ -51,12 +51,13 @@ namespace {
 template<typename T>
 int cloneTable(const QJsonObject &jo, const QString &key, SyncTableTemplate<T> *model, JobMonitor *monitor,
                const QString &compareText, const QString &saveText,
-               typename SnapshotApply<T>::Build build = &SnapshotApply<T>::records,
+               typename SnapshotApply<T>::Build build = &SyncTableTemplate<T>::recordsFromJson,
+               typename SnapshotApply<T>::Fill fill = typename SnapshotApply<T>::Fill(),
                typename SnapshotApply<T>::Adopt adopt = typename SnapshotApply<T>::Adopt())
 {
     if (!jo.contains(key) || !model)
         return 0;
-    return SnapshotApply<T>(model, monitor).apply(jo.value(key).toArray(), compareText, saveText, build, adopt);
+    return SnapshotApply<T>(model, monitor).apply(jo.value(key).toArray(), compareText, saveText, build, fill, adopt);
 }
 
 // A two-decimal text of a price: prices that read the same on a receipt are the same price.
@@ -125,17 +126,18 @@ int PosSync::applyClone(const QJsonObject &jo)
     errors += cloneTable<DeliveryType>(jo, QStringLiteral("delivery_type"), deliveryTypeModel, monitor,
                                        QStringLiteral("Uporedjivanje načina isporuke: %1 => %2"),
                                        QStringLiteral("Ažuriranje načina isporuke"));
-    errors += cloneTable<User>(
-        jo, QStringLiteral("user"), userModel, monitor, QStringLiteral("Uporedjivanje korisnika: %1 => %2"),
-        QStringLiteral("Ažuriranje korisnika"), [](const QJsonArray &array, const QMap<int, Record *> &) {
-            QMap<int, Record *> map = SyncTableTemplate<User>::recordsFromJson(array);
-            // As the user list's own update: no empty address is written, users without one hold null.
-            for (Record *user : qAsConst(map)) {
-                if (user->value(QStringLiteral("email")).toString().isEmpty())
-                    user->remove(QStringLiteral("email"));
-            }
-            return map;
-        });
+    errors += cloneTable<User>(jo, QStringLiteral("user"), userModel, monitor,
+                               QStringLiteral("Uporedjivanje korisnika: %1 => %2"),
+                               QStringLiteral("Ažuriranje korisnika"), [](const QJsonArray &array) {
+                                   QMap<int, Record *> map = SyncTableTemplate<User>::recordsFromJson(array);
+                                   // As the user list's own update: no empty address is written, users without
+                                   // one hold null.
+                                   for (Record *user : qAsConst(map)) {
+                                       if (user->value(QStringLiteral("email")).toString().isEmpty())
+                                           user->remove(QStringLiteral("email"));
+                                   }
+                                   return map;
+                               });
     errors += cloneTable<PaymentTerminal>(jo, QStringLiteral("payment_terminal"), paymentTerminalModel, monitor,
                                           QStringLiteral("Upoređivanje platnih terminala: %1 => %2"),
                                           QStringLiteral("Ažuriranje platnih platnih terminala"));
@@ -144,14 +146,13 @@ int PosSync::applyClone(const QJsonObject &jo)
                                 QStringLiteral("Upoređivanje popusta: %1 => %2"), QStringLiteral("Ažuriranje popusta"));
     errors += cloneTable<Tax>(jo, QStringLiteral("tax"), taxModel, monitor,
                               QStringLiteral("Upoređivanje poreza: %1 => %2"), QStringLiteral("Ažuriranje poreza"),
-                              [](const QJsonArray &array, const QMap<int, Record *> &held) {
-                                  QMap<int, Record *> map = SyncTableTemplate<Tax>::recordsFromJson(array);
+                              &SyncTableTemplate<Tax>::recordsFromJson,
+                              [](const QMap<int, Record *> &map, const QMap<int, Record *> &held) {
                                   // As the tax list's own update: fields the server leaves out keep their local values.
-                                  for (Record *tax : qAsConst(map)) {
+                                  for (Record *tax : map) {
                                       if (Record *local = held.value(tax->id()))
                                           tax->addMissingFields(local);
                                   }
-                                  return map;
                               });
     errors += cloneTable<Collection>(jo, QStringLiteral("collection"), collectionModel, monitor,
                                      QStringLiteral("Upoređivanje grupa artikala: %1 => %2"),
@@ -162,7 +163,7 @@ int PosSync::applyClone(const QJsonObject &jo)
     ItemModel *items = itemModel;
     errors += cloneTable<Item>(jo, QStringLiteral("item"), items, monitor,
                                QStringLiteral("Upoređivanje artikala: %1 => %2"), QStringLiteral("Ažuriranje artikala"),
-                               [items](const QJsonArray &array, const QMap<int, Record *> &) {
+                               [items](const QJsonArray &array) {
                                    QMap<int, Record *> map = SyncTableTemplate<Item>::recordsFromJson(array);
                                    int highest = 0;
                                    for (const Record *item : qAsConst(map))
@@ -178,14 +179,14 @@ int PosSync::applyClone(const QJsonObject &jo)
     errors += cloneTable<ItemStock>(
         jo, QStringLiteral("item_stock"), stock, monitor, QStringLiteral("Upoređivanje zaliha: %1 => %2"),
         QStringLiteral("Ažuriranje zaliha"),
-        [stockId](const QJsonArray &array, const QMap<int, Record *> &) {
+        [stockId](const QJsonArray &array) {
             // The server's rows are this store's stock.
             QMap<int, Record *> map = SyncTableTemplate<ItemStock>::recordsFromJson(array);
             for (Record *row : qAsConst(map))
                 static_cast<ItemStock *>(row)->setSubjectId(stockId);
             return map;
         },
-        [stock](const QMap<int, Record *> &rows) { stock->setRows(rows); });
+        SnapshotApply<ItemStock>::Fill(), [stock](const QMap<int, Record *> &rows) { stock->setRows(rows); });
     errors += cloneTable<ItemBarcode>(jo, QStringLiteral("item_barcode"), itemBarcodeModel, monitor,
                                       QStringLiteral("Upoređivanje barcode : %1 => %2"),
                                       QStringLiteral("Ažuriranje artikala (barcode)"));
