@@ -1,6 +1,7 @@
 // Closes a 50-line sale with 2 payments (stock rows, sequence numbering, no printer) through the point-of-sale
 // engine, against the same rows written with plain prepared statements in one transaction. SQLite always,
 // MariaDB when KASA_TEST_MYSQL points at a test server; medians of several runs are printed.
+#include "benchsale.h"
 #include "pos/document.h"
 #include "pos/documentitem.h"
 #include "pos/documentitemmodel.h"
@@ -37,18 +38,7 @@ bool fixture()
     if (!db.record(QStringLiteral("document_item")).contains(QStringLiteral("item_stock_id"))
         && !TestDatabase::exec(QStringLiteral("ALTER TABLE document_item ADD item_stock_id INT NULL")))
         return false;
-    // A server database the migrations have not reached names the customer flag "client".
-    const QString customer = db.record(QStringLiteral("document_type")).contains(QStringLiteral("customer"))
-        ? QStringLiteral("customer")
-        : QStringLiteral("client");
-    bool ok = TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES (5, 'Centar', "
-                                             "'store', '07')"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO payment_type (id, name) VALUES (1, 'Gotovina')"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, "
-                                             "report, fiscal, sync, active) VALUES (1, 'Racun', 'invoice', 0, -1, "
-                                             "1, 1, 0, 0, 0, 1)")
-                                  .arg(customer));
+    bool ok = seedSaleBasics();
     for (int i = 1; ok && i <= lines; ++i)
         ok = TestDatabase::exec(
                  QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES (%1, 'A%1', 'Artikal %1', "

@@ -3,6 +3,7 @@
 // QTableView and repainting its rows. SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server; medians of
 // several entries are printed with their ratio.
 #include "../tests/pos/documentlists.h"
+#include "benchsale.h"
 #include "database/sequence.h"
 #include "pos/cardmodel.h"
 #include "pos/deliverytypemodel.h"
@@ -57,17 +58,7 @@ bool fixture()
                 QStringLiteral("ALTER TABLE %1 ADD %2 %3 NULL").arg(column.at(0), column.at(1), column.at(2))))
             return false;
     }
-    const QString customer = db.record(QStringLiteral("document_type")).contains(QStringLiteral("customer"))
-        ? QStringLiteral("customer")
-        : QStringLiteral("client");
-    bool ok = TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES (5, 'Centar', "
-                                             "'store', '07')"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO payment_type (id, name) VALUES (1, 'Gotovina')"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, "
-                                             "report, fiscal, sync, active) VALUES (1, 'Racun', 'invoice', 0, -1, "
-                                             "1, 1, 0, 0, 0, 1)")
-                                  .arg(customer));
+    bool ok = seedSaleBasics();
     Baza::instance()->beginTransaction();
     for (int i = 1; ok && i <= lines + runs + 1; ++i)
         ok = TestDatabase::exec(
