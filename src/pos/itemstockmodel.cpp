@@ -108,10 +108,24 @@ void ItemStockModel::update(QJsonArray array)
 
 void ItemStockModel::setRows(QMap<int, Record *> map)
 {
-    m_itemIndex.clear();
-    for (Record *row : qAsConst(map))
-        indexRow(static_cast<ItemStock *>(row));
+    setRows(map, itemIndex(map));
+}
+
+void ItemStockModel::setRows(QMap<int, Record *> map, QMultiMap<int, ItemStock *> index)
+{
+    m_itemIndex = index;
     setMap(map);
+}
+
+QMultiMap<int, ItemStock *> ItemStockModel::itemIndex(const QMap<int, Record *> &map)
+{
+    QMultiMap<int, ItemStock *> index;
+    // As indexRow: QMultiMap puts the newest value of a key first.
+    for (Record *row : map) {
+        if (row)
+            index.insert(static_cast<ItemStock *>(row)->itemId(), static_cast<ItemStock *>(row));
+    }
+    return index;
 }
 
 void ItemStockModel::setStockList(QList<ItemStock *> lst)

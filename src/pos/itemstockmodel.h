@@ -48,6 +48,12 @@ public slots:
     // Takes the rows (compared and written elsewhere) in one reset, indexed by item; the rows they replace are
     // released. Runs on the model's thread.
     void setRows(QMap<int, Record *> map);
+    // The same with the rows' index made beforehand by itemIndex, e.g. on the thread that made the rows.
+    void setRows(QMap<int, Record *> map, QMultiMap<int, ItemStock *> index);
+
+public:
+    // The item index setRows gives the rows; reads only the rows, on any thread that may read them.
+    static QMultiMap<int, ItemStock *> itemIndex(const QMap<int, Record *> &map);
     void setStockId(int stockId);
 
 private:

@@ -47,19 +47,6 @@
 
 namespace {
 
-// One table of a full pull, when the reply has it; the number of records whose writing failed.
-template<typename T>
-int cloneTable(const QJsonObject &jo, const QString &key, SyncTableTemplate<T> *model, JobMonitor *monitor,
-               const QString &compareText, const QString &saveText,
-               typename SnapshotApply<T>::Build build = &SyncTableTemplate<T>::recordsFromJson,
-               typename SnapshotApply<T>::Fill fill = typename SnapshotApply<T>::Fill(),
-               typename SnapshotApply<T>::Adopt adopt = typename SnapshotApply<T>::Adopt())
-{
-    if (!jo.contains(key) || !model)
-        return 0;
-    return SnapshotApply<T>(model, monitor).apply(jo.value(key).toArray(), compareText, saveText, build, fill, adopt);
-}
-
 // A two-decimal text of a price: prices that read the same on a receipt are the same price.
 QString cents(double price)
 {
@@ -116,68 +103,72 @@ void PosSync::applyStore(const QJsonObject &store)
 int PosSync::applyClone(const QJsonObject &jo)
 {
     // The models are read on the main thread; the pointers never change after construction.
-    int errors = 0;
-    errors += cloneTable<PaymentType>(jo, QStringLiteral("payment_type"), paymentTypeModel, monitor,
-                                      QStringLiteral("Uporedjivanje vrsta placanja: %1 => %2"),
-                                      QStringLiteral("Ažuriranje vrsta placanja"));
-    errors += cloneTable<Subject>(jo, QStringLiteral("subject"), subjectModel, monitor,
-                                  QStringLiteral("Uporedjivanje subjekata: %1 => %2"),
-                                  QStringLiteral("Ažuriranje subjekata"));
-    errors += cloneTable<DeliveryType>(jo, QStringLiteral("delivery_type"), deliveryTypeModel, monitor,
-                                       QStringLiteral("Uporedjivanje načina isporuke: %1 => %2"),
-                                       QStringLiteral("Ažuriranje načina isporuke"));
-    errors += cloneTable<User>(jo, QStringLiteral("user"), userModel, monitor,
-                               QStringLiteral("Uporedjivanje korisnika: %1 => %2"),
-                               QStringLiteral("Ažuriranje korisnika"), [](const QJsonArray &array) {
-                                   QMap<int, Record *> map = SyncTableTemplate<User>::recordsFromJson(array);
-                                   // As the user list's own update: no empty address is written, users without
-                                   // one hold null.
-                                   for (Record *user : qAsConst(map)) {
-                                       if (user->value(QStringLiteral("email")).toString().isEmpty())
-                                           user->remove(QStringLiteral("email"));
-                                   }
-                                   return map;
-                               });
-    errors += cloneTable<PaymentTerminal>(jo, QStringLiteral("payment_terminal"), paymentTerminalModel, monitor,
-                                          QStringLiteral("Upoređivanje platnih terminala: %1 => %2"),
-                                          QStringLiteral("Ažuriranje platnih platnih terminala"));
-    errors
-        += cloneTable<Discount>(jo, QStringLiteral("discount"), discountModel, monitor,
-                                QStringLiteral("Upoređivanje popusta: %1 => %2"), QStringLiteral("Ažuriranje popusta"));
-    errors += cloneTable<Tax>(jo, QStringLiteral("tax"), taxModel, monitor,
-                              QStringLiteral("Upoređivanje poreza: %1 => %2"), QStringLiteral("Ažuriranje poreza"),
-                              &SyncTableTemplate<Tax>::recordsFromJson,
-                              [](const QMap<int, Record *> &map, const QMap<int, Record *> &held) {
-                                  // As the tax list's own update: fields the server leaves out keep their local values.
-                                  for (Record *tax : map) {
-                                      if (Record *local = held.value(tax->id()))
-                                          tax->addMissingFields(local);
-                                  }
-                              });
-    errors += cloneTable<Collection>(jo, QStringLiteral("collection"), collectionModel, monitor,
-                                     QStringLiteral("Upoređivanje grupa artikala: %1 => %2"),
-                                     QStringLiteral("Ažuriranje grupa artikala"));
-    errors += cloneTable<CollectionGraph>(jo, QStringLiteral("collection_graph"), collectionGraphModel, monitor,
-                                          QStringLiteral("Upoređivanje grupa artikala (stablo) : %1 => %2"),
-                                          QStringLiteral("Ažuriranje grupa artikala (stablo)"));
+    SnapshotClone clone(monitor);
+    // A table of the reply, when it has it.
+    const auto table = [&clone, &jo](const QString &key, auto *model, const QString &compareText,
+                                     const QString &saveText, SnapshotClone::Build build = SnapshotClone::Build(),
+                                     SnapshotClone::Fill fill = SnapshotClone::Fill(),
+                                     SnapshotClone::Adopt adopt = SnapshotClone::Adopt()) {
+        if (!jo.contains(key) || !model)
+            return;
+        if (build)
+            clone.add(model, jo.value(key).toArray(), compareText, saveText, build, fill, adopt);
+        else
+            clone.add(model, jo.value(key).toArray(), compareText, saveText);
+    };
+    table(QStringLiteral("payment_type"), paymentTypeModel, QStringLiteral("Uporedjivanje vrsta placanja: %1 => %2"),
+          QStringLiteral("Ažuriranje vrsta placanja"));
+    table(QStringLiteral("subject"), subjectModel, QStringLiteral("Uporedjivanje subjekata: %1 => %2"),
+          QStringLiteral("Ažuriranje subjekata"));
+    table(QStringLiteral("delivery_type"), deliveryTypeModel, QStringLiteral("Uporedjivanje načina isporuke: %1 => %2"),
+          QStringLiteral("Ažuriranje načina isporuke"));
+    table(QStringLiteral("user"), userModel, QStringLiteral("Uporedjivanje korisnika: %1 => %2"),
+          QStringLiteral("Ažuriranje korisnika"), [](const QJsonArray &array) {
+              QMap<int, Record *> map = SyncTableTemplate<User>::recordsFromJson(array);
+              // As the user list's own update: no empty address is written, users without one hold null.
+              for (Record *user : qAsConst(map)) {
+                  if (user->value(QStringLiteral("email")).toString().isEmpty())
+                      user->remove(QStringLiteral("email"));
+              }
+              return map;
+          });
+    table(QStringLiteral("payment_terminal"), paymentTerminalModel,
+          QStringLiteral("Upoređivanje platnih terminala: %1 => %2"),
+          QStringLiteral("Ažuriranje platnih platnih terminala"));
+    table(QStringLiteral("discount"), discountModel, QStringLiteral("Upoređivanje popusta: %1 => %2"),
+          QStringLiteral("Ažuriranje popusta"));
+    table(QStringLiteral("tax"), taxModel, QStringLiteral("Upoređivanje poreza: %1 => %2"),
+          QStringLiteral("Ažuriranje poreza"), &SyncTableTemplate<Tax>::recordsFromJson,
+          [](const QMap<int, Record *> &map, const QMap<int, Record *> &held) {
+              // As the tax list's own update: fields the server leaves out keep their local values.
+              for (Record *tax : map) {
+                  if (Record *local = held.value(tax->id()))
+                      tax->addMissingFields(local);
+              }
+          });
+    table(QStringLiteral("collection"), collectionModel, QStringLiteral("Upoređivanje grupa artikala: %1 => %2"),
+          QStringLiteral("Ažuriranje grupa artikala"));
+    table(QStringLiteral("collection_graph"), collectionGraphModel,
+          QStringLiteral("Upoređivanje grupa artikala (stablo) : %1 => %2"),
+          QStringLiteral("Ažuriranje grupa artikala (stablo)"));
     ItemModel *items = itemModel;
-    errors += cloneTable<Item>(jo, QStringLiteral("item"), items, monitor,
-                               QStringLiteral("Upoređivanje artikala: %1 => %2"), QStringLiteral("Ažuriranje artikala"),
-                               [items](const QJsonArray &array) {
-                                   QMap<int, Record *> map = SyncTableTemplate<Item>::recordsFromJson(array);
-                                   int highest = 0;
-                                   for (const Record *item : qAsConst(map))
-                                       highest = qMax(highest, item->value(QStringLiteral("fiscal_id")).toInt());
-                                   // A number the server gave an article is never handed out again here.
-                                   QMutexLocker lock(&items->fiscalIdLock);
-                                   items->maxFiscalId = qMax(items->maxFiscalId, highest);
-                                   return map;
-                               });
+    table(QStringLiteral("item"), items, QStringLiteral("Upoređivanje artikala: %1 => %2"),
+          QStringLiteral("Ažuriranje artikala"), [items](const QJsonArray &array) {
+              QMap<int, Record *> map = SyncTableTemplate<Item>::recordsFromJson(array);
+              int highest = 0;
+              for (const Record *item : qAsConst(map))
+                  highest = qMax(highest, item->value(QStringLiteral("fiscal_id")).toInt());
+              // A number the server gave an article is never handed out again here.
+              QMutexLocker lock(&items->fiscalIdLock);
+              items->maxFiscalId = qMax(items->maxFiscalId, highest);
+              return map;
+          });
     ItemStockModel *stock = itemStockModel;
     int stockId = 0;
-    runOnThreadOf(stock, [&] { stockId = stock->stockId(); });
-    errors += cloneTable<ItemStock>(
-        jo, QStringLiteral("item_stock"), stock, monitor, QStringLiteral("Upoređivanje zaliha: %1 => %2"),
+    if (jo.contains(QStringLiteral("item_stock")) && stock)
+        runOnThreadOf(stock, [&] { stockId = stock->stockId(); });
+    table(
+        QStringLiteral("item_stock"), stock, QStringLiteral("Upoređivanje zaliha: %1 => %2"),
         QStringLiteral("Ažuriranje zaliha"),
         [stockId](const QJsonArray &array) {
             // The server's rows are this store's stock.
@@ -186,15 +177,20 @@ int PosSync::applyClone(const QJsonObject &jo)
                 static_cast<ItemStock *>(row)->setSubjectId(stockId);
             return map;
         },
-        SnapshotApply<ItemStock>::Fill(), [stock](const QMap<int, Record *> &rows) { stock->setRows(rows); });
-    errors += cloneTable<ItemBarcode>(jo, QStringLiteral("item_barcode"), itemBarcodeModel, monitor,
-                                      QStringLiteral("Upoređivanje barcode : %1 => %2"),
-                                      QStringLiteral("Ažuriranje artikala (barcode)"));
-    errors += cloneTable<CollectionItem>(jo, QStringLiteral("collection_item"), collectionItemModel, monitor,
-                                         QStringLiteral("Upoređivanje artikala (stablo): %1 => %2"),
-                                         QStringLiteral("Ažuriranje artikala (grupe)"));
-    errors += cloneTable<Card>(jo, QStringLiteral("card"), cardModel, monitor,
-                               QStringLiteral("Upoređivanje kartica : %1 => %2"), QStringLiteral("Ažuriranje kartica"));
+        SnapshotClone::Fill(),
+        [stock](const QMap<int, Record *> &rows) {
+            // Indexed here, where the rows are at hand: the model's thread only takes them.
+            const QMultiMap<int, ItemStock *> index = ItemStockModel::itemIndex(rows);
+            return [stock, rows, index] { stock->setRows(rows, index); };
+        });
+    table(QStringLiteral("item_barcode"), itemBarcodeModel, QStringLiteral("Upoređivanje barcode : %1 => %2"),
+          QStringLiteral("Ažuriranje artikala (barcode)"));
+    table(QStringLiteral("collection_item"), collectionItemModel,
+          QStringLiteral("Upoređivanje artikala (stablo): %1 => %2"), QStringLiteral("Ažuriranje artikala (grupe)"));
+    table(QStringLiteral("card"), cardModel, QStringLiteral("Upoređivanje kartica : %1 => %2"),
+          QStringLiteral("Ažuriranje kartica"));
+    // A failing table does not stop the others: the failures add up.
+    const int errors = clone.apply();
     collectionModel->loadTree();
     return errors;
 }

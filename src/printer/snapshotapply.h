@@ -9,11 +9,15 @@
 #include <QMap>
 #include <QMetaObject>
 #include <QModelIndex>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
+#include <QThreadPool>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 // Runs the call on the object's thread and waits for it; at once when the caller is on that thread.
 template<typename Call> void runOnThreadOf(QObject *object, Call call)
@@ -24,130 +28,259 @@ template<typename Call> void runOnThreadOf(QObject *object, Call call)
         QMetaObject::invokeMethod(object, call, Qt::BlockingQueuedConnection);
 }
 
-// One table of a server's full snapshot, applied from a worker to a model that lives on another thread: the
-// records are built, compared with copies of the model's rows and written on the worker's connection; the
-// model's thread only hands over the copies and takes the new rows in one reset, in short steps. The records are
-// built while the copies are made; the worker waits for the swap and the releases before the next table.
-template<typename T> class SnapshotApply
+// Records a table let go of, kept alive under this object's key until they are released on the table's thread; the
+// ones still held when it goes are released then.
+class HeldRecords
+{
+public:
+    HeldRecords() = default;
+    HeldRecords(const HeldRecords &) = delete;
+    HeldRecords &operator=(const HeldRecords &) = delete;
+    ~HeldRecords() { releaseUpTo(m_records.size()); }
+
+    // Holds the records; on their table's thread.
+    void hold(const QList<Record *> &records)
+    {
+        m_records = records;
+        for (Record *record : qAsConst(m_records))
+            record->registerObserver(this);
+    }
+
+    // Releases the records held, deleting those nobody else holds, in slices of the given size queued for the
+    // object's thread (at once on that thread). Nothing waits for them.
+    static void release(const std::shared_ptr<HeldRecords> &held, QObject *object, int slice)
+    {
+        if (QThread::currentThread() == object->thread()) {
+            held->releaseUpTo(held->m_records.size());
+            return;
+        }
+        QMetaObject::invokeMethod(
+            object,
+            [held, object, slice] {
+                held->releaseUpTo(qMin(held->m_next + slice, held->m_records.size()));
+                if (held->m_next < held->m_records.size())
+                    release(held, object, slice);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    void releaseUpTo(int end)
+    {
+        for (; m_next < end; ++m_next)
+            releaseShared(m_records.at(m_next), this);
+    }
+
+    QList<Record *> m_records;
+    int m_next = 0;
+};
+
+// The tables of a server's full snapshot, applied in the order added from a worker to models that live on another
+// thread: each table's records are built, compared with copies of the model's rows and written on the worker's
+// connection; the model's thread only hands over the copies and takes the new rows in one reset, in short steps.
+// A helper thread builds the next table's records while the worker compares and writes the table before; the rows
+// replaced are released only after the last table's swap, and nothing waits for that.
+class SnapshotClone
 {
 public:
     using Map = QMap<int, Record *>;
-    // Makes the snapshot's records from the array.
+    // Makes the snapshot's records from the array; runs on the helper thread and may touch only what it alone
+    // holds (or what is locked).
     using Build = std::function<Map(const QJsonArray &array)>;
-    // Completes the snapshot's records from the copies of the rows held now, by id.
+    // Completes the snapshot's records from the copies of the rows held now, by id; in the worker.
     using Fill = std::function<void(const Map &snapshot, const Map &held)>;
-    // Gives the model the rows, on the model's thread.
-    using Adopt = std::function<void(const Map &rows)>;
+    // Readies, in the worker, the hand-over of the compared and written rows; the call returned gives the model
+    // the rows, on the model's thread.
+    using Adopt = std::function<std::function<void()>(const Map &rows)>;
 
-    SnapshotApply(SyncTableTemplate<T> *model, JobMonitor *monitor)
-        : m_model(model)
-        , m_monitor(monitor)
+    explicit SnapshotClone(JobMonitor *monitor)
+        : m_monitor(monitor)
     {
+        // One build at a time, beside the worker; the global pool may be full of jobs that wait.
+        m_builder.setMaxThreadCount(1);
     }
 
-    SnapshotApply(const SnapshotApply &) = delete;
-    SnapshotApply &operator=(const SnapshotApply &) = delete;
+    SnapshotClone(const SnapshotClone &) = delete;
+    SnapshotClone &operator=(const SnapshotClone &) = delete;
 
-    // Returns the number of records whose writing failed.
-    int apply(const QJsonArray &array, const QString &compareText, const QString &saveText,
-              Build build = &SyncTableTemplate<T>::recordsFromJson, Fill fill = Fill(), Adopt adopt = Adopt())
+    ~SnapshotClone()
     {
-        int before = 0;
-        QString name;
-        QList<int> ids;
-        bool counted = false;
-        int next = 0;
-        // Copied in short steps, so that the model's thread keeps serving its timers and views.
-        const int copying = m_steps.post(m_model, [&] {
-            if (!counted) {
-                counted = true;
-                before = m_model->rows.size();
-                name = m_model->objectName();
-                ids = m_model->idMap.keys();
-                return ids.isEmpty();
-            }
-            for (const int end = qMin(next + step, ids.size()); next < end; ++next) {
-                Record *row = m_model->idMap.value(ids.at(next));
-                if (!row)
-                    continue;
-                T *copy = new T(*static_cast<T *>(row));
-                // Ours alone: no table ever deletes a copy.
-                copy->registerObserver(&m_held);
-                // The ids come in ascending order: each goes to the end.
-                m_held.insert(m_held.constEnd(), ids.at(next), copy);
-            }
-            return next >= ids.size();
-        });
-        // The records need nothing of the model: built while the copies are made.
-        const Map snapshot = build(array);
-        m_steps.waitFor(copying);
-        if (fill)
-            fill(snapshot, m_held);
-
-        m_monitor->startJob(compareText.arg(before).arg(array.size()), 1);
-        m_shadow.setObjectName(name);
-        // The copies stand for the rows; the shadow compares and writes without holding them.
-        m_shadow.idMap = m_held;
-        m_shadow.rows = m_held.values();
-        m_shadow.jobMonitor = m_monitor;
-        m_shadow.updateMap(snapshot);
-
-        m_monitor->startJob(saveText, 1);
-        const int errors = m_shadow.dbSaveErrorCount();
-        m_shadow.jobMonitor = nullptr;
-
-        // One reset swaps the rows; the replaced ones are kept by this object until released below.
-        m_steps.post(m_model, [this, snapshot, adopt] {
-            m_replaced = m_model->rows;
-            for (Record *row : qAsConst(m_replaced))
-                row->registerObserver(&m_hold);
-            if (adopt)
-                adopt(snapshot);
-            else
-                m_model->setMap(snapshot);
-            return true;
-        });
-        // The model holds the new rows now: the shadow lets go of them, and the replaced rows are released (and
-        // deleted where nobody else holds them), in short steps on the model's thread.
-        m_taken = m_shadow.rows;
-        m_steps.post(m_model, [this, first = 0]() mutable {
-            for (const int end = qMin(first + step, m_taken.size()); first < end; ++first)
-                m_taken.at(first)->unregisterObserver(&m_shadow);
-            return first >= m_taken.size();
-        });
-        m_steps.post(m_model, [this, first = 0]() mutable {
-            for (const int end = qMin(first + step, m_replaced.size()); first < end; ++first)
-                releaseShared(m_replaced.at(first), &m_hold);
-            return first >= m_replaced.size();
-        });
-        // Only the shadow's own lists: the steps above name the shadow, they do not read it.
-        m_shadow.rows.clear();
-        m_shadow.idMap.clear();
-        // The copies were this worker's alone; the steps never reach them.
-        qDeleteAll(m_held);
-        m_held.clear();
-        // Run alongside the job, the next table's work slows the steps and itself down more than it gains.
+        // The steps and the builds use the tables.
         m_steps.wait();
+        m_builder.waitForDone();
+    }
+
+    template<typename T>
+    void add(SyncTableTemplate<T> *model, const QJsonArray &array, const QString &compareText, const QString &saveText,
+             Build build = &SyncTableTemplate<T>::recordsFromJson, Fill fill = Fill(), Adopt adopt = Adopt())
+    {
+        if (!adopt) {
+            adopt = [model](const Map &rows) { return [model, rows] { model->setMap(rows); }; };
+        }
+        m_tables.push_back(std::make_unique<Table<T>>(model, array, compareText, saveText, std::move(build),
+                                                      std::move(fill), std::move(adopt)));
+    }
+
+    // Applies the tables in the order added and returns the number of records whose writing failed. Returns
+    // once every model holds its new rows.
+    int apply()
+    {
+        int errors = 0;
+        if (!m_tables.empty())
+            m_tables.front()->prepare(m_steps, m_builder);
+        for (size_t at = 0; at < m_tables.size(); ++at) {
+            m_tables.at(at)->awaitRecords();
+            if (at + 1 < m_tables.size())
+                m_tables.at(at + 1)->prepare(m_steps, m_builder);
+            errors += m_tables.at(at)->apply(m_steps, m_builder, m_monitor);
+        }
+        m_steps.wait();
+        for (const auto &table : m_tables)
+            table->release();
         return errors;
     }
 
 private:
-    class Shadow : public SyncTableTemplate<T>
-    {
-    public:
-        int columnCount(const QModelIndex & = QModelIndex()) const override { return 0; }
-        QVariant data(const QModelIndex &, int = Qt::DisplayRole) const override { return QVariant(); }
-    };
-
-    // Rows handled in one step on the model's thread.
+    // Rows handled in one step on a model's thread.
     static constexpr int step = 2000;
 
-    SyncTableTemplate<T> *m_model;
+    class TableBase
+    {
+    public:
+        virtual ~TableBase() = default;
+        // Queues the copies of the model's rows and the build of the records (on the builder).
+        virtual void prepare(ThreadSteps &steps, QThreadPool &builder) = 0;
+        virtual void awaitRecords() = 0;
+        // Compares, writes and queues the swap (the builder deletes the copies); the number of failures.
+        virtual int apply(ThreadSteps &steps, QThreadPool &builder, JobMonitor *monitor) = 0;
+        // Queues the releases of the replaced rows; after the swap has run.
+        virtual void release() = 0;
+    };
+
+    template<typename T> class Table : public TableBase
+    {
+    public:
+        Table(SyncTableTemplate<T> *model, const QJsonArray &array, const QString &compareText, const QString &saveText,
+              Build build, Fill fill, Adopt adopt)
+            : m_model(model)
+            , m_array(array)
+            , m_compareText(compareText)
+            , m_saveText(saveText)
+            , m_build(std::move(build))
+            , m_fill(std::move(fill))
+            , m_adopt(std::move(adopt))
+        {
+        }
+
+        ~Table() override
+        {
+            // Only the shadow's own lists: its rows went to the model or were never handed out.
+            m_shadow.rows.clear();
+            m_shadow.idMap.clear();
+            qDeleteAll(m_held);
+        }
+
+        void prepare(ThreadSteps &steps, QThreadPool &builder) override
+        {
+            // Copied in short steps, so that the model's thread keeps serving its timers and views.
+            m_copying = steps.post(m_model, [this] {
+                if (!m_counted) {
+                    m_counted = true;
+                    m_before = m_model->rows.size();
+                    m_name = m_model->objectName();
+                    m_ids = m_model->idMap.keys();
+                    return m_ids.isEmpty();
+                }
+                for (const int end = qMin(m_next + step, m_ids.size()); m_next < end; ++m_next) {
+                    Record *row = m_model->idMap.value(m_ids.at(m_next));
+                    if (!row)
+                        continue;
+                    T *copy = new T(*static_cast<T *>(row));
+                    // Ours alone: no table ever deletes a copy.
+                    copy->registerObserver(&m_held);
+                    // The ids come in ascending order: each goes to the end.
+                    m_held.insert(m_held.constEnd(), m_ids.at(m_next), copy);
+                }
+                return m_next >= m_ids.size();
+            });
+            // The records need nothing of the model: built while the copies are made and the table before is
+            // written.
+            builder.start([this] {
+                m_snapshot = m_build(m_array);
+                m_built.release();
+            });
+        }
+
+        void awaitRecords() override { m_built.acquire(); }
+
+        int apply(ThreadSteps &steps, QThreadPool &builder, JobMonitor *monitor) override
+        {
+            steps.waitFor(m_copying);
+            if (m_fill)
+                m_fill(m_snapshot, m_held);
+
+            monitor->startJob(m_compareText.arg(m_before).arg(m_array.size()), 1);
+            m_shadow.setObjectName(m_name);
+            // The copies stand for the rows; the shadow compares and writes without holding them.
+            m_shadow.idMap = m_held;
+            m_shadow.rows = m_held.values();
+            m_shadow.jobMonitor = monitor;
+            m_shadow.updateMap(m_snapshot);
+
+            monitor->startJob(m_saveText, 1);
+            const int errors = m_shadow.dbSaveErrorCount();
+            m_shadow.jobMonitor = nullptr;
+
+            // Nobody else has the new rows yet: the shadow lets go of them here, the model takes them below.
+            for (Record *row : qAsConst(m_shadow.rows))
+                row->unregisterObserver(&m_shadow);
+            m_shadow.rows.clear();
+            m_shadow.idMap.clear();
+            // The copies were this worker's alone; the steps never reach them. Deleted beside the next table.
+            builder.start([held = m_held] { qDeleteAll(held); });
+            m_held.clear();
+
+            // One reset swaps the rows; the replaced ones are held until released after the last table.
+            steps.post(m_model, [this, give = m_adopt(m_snapshot)] {
+                m_replaced->hold(m_model->rows);
+                give();
+                return true;
+            });
+            return errors;
+        }
+
+        void release() override { HeldRecords::release(m_replaced, m_model, step); }
+
+    private:
+        class Shadow : public SyncTableTemplate<T>
+        {
+        public:
+            int columnCount(const QModelIndex & = QModelIndex()) const override { return 0; }
+            QVariant data(const QModelIndex &, int = Qt::DisplayRole) const override { return QVariant(); }
+        };
+
+        SyncTableTemplate<T> *m_model;
+        const QJsonArray m_array;
+        const QString m_compareText;
+        const QString m_saveText;
+        const Build m_build;
+        const Fill m_fill;
+        const Adopt m_adopt;
+        QSemaphore m_built;
+        Map m_snapshot;
+        int m_copying = 0;
+        bool m_counted = false;
+        int m_before = 0;
+        QString m_name;
+        QList<int> m_ids;
+        int m_next = 0;
+        Shadow m_shadow;
+        Map m_held;
+        std::shared_ptr<HeldRecords> m_replaced = std::make_shared<HeldRecords>();
+    };
+
     JobMonitor *m_monitor;
     ThreadSteps m_steps;
-    Shadow m_shadow;
-    Map m_held;
-    QList<Record *> m_taken;
-    QList<Record *> m_replaced;
-    int m_hold = 0;
+    QThreadPool m_builder;
+    std::vector<std::unique_ptr<TableBase>> m_tables;
 };

@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 using Inserts = QList<QPair<QString, QVariant>>;
 Q_DECLARE_METATYPE(Inserts)
@@ -188,21 +191,36 @@ private slots:
     void recordsOfTheSameFieldsStayIndependent_data()
     {
         QTest::addColumn<QString>("write");
-        QTest::newRow("new last key") << "zadnji";
-        QTest::newRow("new middle key") << "kod";
-        QTest::newRow("stored key") << "name";
-        QTest::newRow("removed key") << "remove";
-        QTest::newRow("loaded from a row") << "load";
-        QTest::newRow("detached") << "detach";
+        // Built on a thread that has ended before the write, as a clone's helper builds them.
+        QTest::addColumn<bool>("elsewhere");
+        for (const bool elsewhere : { false, true }) {
+            const char *built = elsewhere ? ", built on another thread" : "";
+            QTest::addRow("new last key%s", built) << "zadnji" << elsewhere;
+            QTest::addRow("new middle key%s", built) << "kod" << elsewhere;
+            QTest::addRow("stored key%s", built) << "name" << elsewhere;
+            QTest::addRow("removed key%s", built) << "remove" << elsewhere;
+            QTest::addRow("loaded from a row%s", built) << "load" << elsewhere;
+            QTest::addRow("detached%s", built) << "detach" << elsewhere;
+        }
     }
     void recordsOfTheSameFieldsStayIndependent()
     {
         QFETCH(QString, write);
+        QFETCH(bool, elsewhere);
         const QJsonObject object = QJsonDocument::fromJson(R"({"id": 4, "name": "Kiosk", "note": null})").object();
         TableRecord first;
         TableRecord second;
-        first.loadJsonObject(object);
-        second.loadJsonObject(object);
+        const auto build = [&] {
+            first.loadJsonObject(object);
+            second.loadJsonObject(object);
+        };
+        if (elsewhere) {
+            std::unique_ptr<QThread> builder(QThread::create(build));
+            builder->start();
+            QVERIFY(builder->wait(10000));
+        } else {
+            build();
+        }
         if (write == QLatin1String("remove"))
             first.remove(QStringLiteral("note"));
         else if (write == QLatin1String("load"))

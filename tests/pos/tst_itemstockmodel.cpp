@@ -219,6 +219,37 @@ private slots:
         QCOMPARE(ids(model.itemStock(10)), QList<int> { 1 });
     }
 
+    // Rows handed over with an index made beforehand (on the worker that built them) are found as with the
+    // index the model makes itself: the same rows, in the same order.
+    void rowsWithTheirIndexMadeBeforehand()
+    {
+        QMap<int, Record *> map;
+        for (const QJsonObject &object :
+             { QJsonObject { { "id", 2 }, { "item_id", 10 }, { "size", "M" } },
+               QJsonObject { { "id", 3 }, { "item_id", 11 } }, QJsonObject { { "id", 4 }, { "item_id", 10 } },
+               QJsonObject { { "id", 5 }, { "item_id", QJsonValue::Null } }, QJsonObject { { "id", 6 } },
+               QJsonObject { { "id", 8 }, { "item_id", 10 }, { "size", "S" } } })
+            map.insert(object.value(QStringLiteral("id")).toInt(), fromJson<ItemStock>(object));
+        // An empty entry is no row.
+        map.insert(7, nullptr);
+        ItemStockModel own;
+        ItemStockModel handed;
+        own.setRows(map);
+        handed.setRows(map, ItemStockModel::itemIndex(map));
+        QVERIFY(handed.rows == own.rows);
+        for (int itemId : { 0, 10, 11, 12 })
+            QVERIFY2(handed.itemStock(itemId) == own.itemStock(itemId), qPrintable(QString::number(itemId)));
+        QCOMPARE(ids(handed.itemStock(10)), (QList<int> { 8, 4, 2 }));
+        QCOMPARE(ids(handed.itemStock(0)), (QList<int> { 6, 5 }));
+
+        // The next hand-over leaves nothing of the rows before in the index.
+        QMap<int, Record *> next { { 9, fromJson<ItemStock>({ { "id", 9 }, { "item_id", 12 } }) } };
+        handed.setRows(next, ItemStockModel::itemIndex(next));
+        QVERIFY(handed.itemStock(10).isEmpty());
+        QCOMPARE(ids(handed.itemStock(12)), QList<int> { 9 });
+        QCOMPARE(ids(own.itemStock(10)), (QList<int> { 8, 4, 2 }));
+    }
+
     void stockListShowsTheLastFirst()
     {
         ItemStockModel model;
