@@ -183,14 +183,16 @@ public:
     // The rows it replaces are released; those another holder still holds live on.
     void setMap(QMap<int, Record *> map) { releaseRecords(replaceRows(map)); }
 
-    // Records of the type made from a server's JSON rows, by id; a later row of an id takes the place of an
-    // earlier one.
-    static QMap<int, Record *> recordsFromJson(const QJsonArray &array)
+    // Records of the type made from a server's JSON rows (those from first up to end, all by default), by id; a
+    // later row of an id takes the place of an earlier one.
+    static QMap<int, Record *> recordsFromJson(const QJsonArray &array, int first = 0, int end = -1)
     {
         QMap<int, Record *> map;
-        for (const QJsonValue &element : array) {
+        if (end < 0 || end > array.size())
+            end = array.size();
+        for (int at = qMax(first, 0); at < end; ++at) {
             auto *record = new T();
-            record->loadJsonObject(element.toObject());
+            record->loadJsonObject(array.at(at).toObject());
             const int id = record->id();
             // Ids in ascending order, as servers send them, are appended without a search.
             if (!map.isEmpty() && (map.constEnd() - 1).key() < id) {

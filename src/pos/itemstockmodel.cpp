@@ -114,16 +114,26 @@ void ItemStockModel::setRows(QMap<int, Record *> map)
 void ItemStockModel::setRows(QMap<int, Record *> map, QMultiMap<int, ItemStock *> index)
 {
     m_itemIndex = index;
+    // The index holds the new rows and nothing else: the reset has nothing to prune.
+    m_indexOfRows = true;
     setMap(map);
+    m_indexOfRows = false;
 }
 
 QMultiMap<int, ItemStock *> ItemStockModel::itemIndex(const QMap<int, Record *> &map)
 {
     QMultiMap<int, ItemStock *> index;
-    // As indexRow: QMultiMap puts the newest value of a key first.
+    // As indexRow: QMultiMap puts the newest value of a key first. A key past the last one goes to the end
+    // without a search.
     for (Record *row : map) {
-        if (row)
-            index.insert(static_cast<ItemStock *>(row)->itemId(), static_cast<ItemStock *>(row));
+        if (!row)
+            continue;
+        auto *stock = static_cast<ItemStock *>(row);
+        const int itemId = stock->itemId();
+        if (!index.isEmpty() && (index.constEnd() - 1).key() < itemId)
+            index.insert(index.constEnd(), itemId, stock);
+        else
+            index.insert(itemId, stock);
     }
     return index;
 }
@@ -160,6 +170,11 @@ void ItemStockModel::forgetRows(int first, int last)
 
 void ItemStockModel::keepOnlyRows()
 {
+    // Only the reset of setRows itself, which runs this first.
+    if (m_indexOfRows) {
+        m_indexOfRows = false;
+        return;
+    }
     std::vector<Record *> held(rows.cbegin(), rows.cend());
     std::sort(held.begin(), held.end());
     for (auto it = m_itemIndex.begin(); it != m_itemIndex.end();) {

@@ -64,5 +64,7 @@ private:
 
     int m_stockId = 0;
     QMultiMap<int, ItemStock *> m_itemIndex;
+    // While rows are taken with their own index.
+    bool m_indexOfRows = false;
     QList<QMetaObject::Connection> m_watches;
 };

@@ -123,8 +123,8 @@ int PosSync::applyClone(const QJsonObject &jo)
     table(QStringLiteral("delivery_type"), deliveryTypeModel, QStringLiteral("Uporedjivanje načina isporuke: %1 => %2"),
           QStringLiteral("Ažuriranje načina isporuke"));
     table(QStringLiteral("user"), userModel, QStringLiteral("Uporedjivanje korisnika: %1 => %2"),
-          QStringLiteral("Ažuriranje korisnika"), [](const QJsonArray &array) {
-              QMap<int, Record *> map = SyncTableTemplate<User>::recordsFromJson(array);
+          QStringLiteral("Ažuriranje korisnika"), [](const QJsonArray &array, int first, int end) {
+              QMap<int, Record *> map = SyncTableTemplate<User>::recordsFromJson(array, first, end);
               // As the user list's own update: no empty address is written, users without one hold null.
               for (Record *user : qAsConst(map)) {
                   if (user->value(QStringLiteral("email")).toString().isEmpty())
@@ -153,8 +153,8 @@ int PosSync::applyClone(const QJsonObject &jo)
           QStringLiteral("Ažuriranje grupa artikala (stablo)"));
     ItemModel *items = itemModel;
     table(QStringLiteral("item"), items, QStringLiteral("Upoređivanje artikala: %1 => %2"),
-          QStringLiteral("Ažuriranje artikala"), [items](const QJsonArray &array) {
-              QMap<int, Record *> map = SyncTableTemplate<Item>::recordsFromJson(array);
+          QStringLiteral("Ažuriranje artikala"), [items](const QJsonArray &array, int first, int end) {
+              QMap<int, Record *> map = SyncTableTemplate<Item>::recordsFromJson(array, first, end);
               int highest = 0;
               for (const Record *item : qAsConst(map))
                   highest = qMax(highest, item->value(QStringLiteral("fiscal_id")).toInt());
@@ -170,9 +170,9 @@ int PosSync::applyClone(const QJsonObject &jo)
     table(
         QStringLiteral("item_stock"), stock, QStringLiteral("Upoređivanje zaliha: %1 => %2"),
         QStringLiteral("Ažuriranje zaliha"),
-        [stockId](const QJsonArray &array) {
+        [stockId](const QJsonArray &array, int first, int end) {
             // The server's rows are this store's stock.
-            QMap<int, Record *> map = SyncTableTemplate<ItemStock>::recordsFromJson(array);
+            QMap<int, Record *> map = SyncTableTemplate<ItemStock>::recordsFromJson(array, first, end);
             for (Record *row : qAsConst(map))
                 static_cast<ItemStock *>(row)->setSubjectId(stockId);
             return map;
@@ -192,6 +192,8 @@ int PosSync::applyClone(const QJsonObject &jo)
     // A failing table does not stop the others: the failures add up.
     const int errors = clone.apply();
     collectionModel->loadTree();
+    // Only now: the main thread runs the tree rebuild before the first release.
+    clone.release();
     return errors;
 }
 

@@ -39,8 +39,10 @@ public:
     ~HeldRecords() { releaseUpTo(m_records.size()); }
 
     // Holds the records; on their table's thread.
-    void hold(const QList<Record *> &records)
+    void hold(const QList<Record *> &records, const QMap<int, Record *> &byId)
     {
+        // The table's id map goes with its rows: freed with the last release, not in the swap.
+        m_byId = byId;
         m_records = records;
         for (Record *record : qAsConst(m_records))
             record->registerObserver(this);
@@ -60,6 +62,8 @@ public:
                 held->releaseUpTo(qMin(held->m_next + slice, held->m_records.size()));
                 if (held->m_next < held->m_records.size())
                     release(held, object, slice);
+                else
+                    held->m_byId.clear();
             },
             Qt::QueuedConnection);
     }
@@ -72,21 +76,24 @@ private:
     }
 
     QList<Record *> m_records;
+    QMap<int, Record *> m_byId;
     int m_next = 0;
 };
 
 // The tables of a server's full snapshot, applied in the order added from a worker to models that live on another
 // thread: each table's records are built, compared with copies of the model's rows and written on the worker's
 // connection; the model's thread only hands over the copies and takes the new rows in one reset, in short steps.
-// A helper thread builds the next table's records while the worker compares and writes the table before; the rows
-// replaced are released only after the last table's swap, and nothing waits for that.
+// A helper thread builds the next table's records while the worker compares and writes the table before (the first
+// table's in two halves with the worker); the rows replaced are held until all tables are swapped, and nothing
+// waits for their release.
 class SnapshotClone
 {
 public:
     using Map = QMap<int, Record *>;
-    // Makes the snapshot's records from the array; runs on the helper thread and may touch only what it alone
-    // holds (or what is locked).
-    using Build = std::function<Map(const QJsonArray &array)>;
+    // Makes the snapshot's records from the elements first up to end of the array; runs on a helper thread (the
+    // first table's in two halves at once, one of them in the worker) and may touch only what it alone holds (or
+    // what is locked). A later element of an id takes the place of an earlier one, also across the halves.
+    using Build = std::function<Map(const QJsonArray &array, int first, int end)>;
     // Completes the snapshot's records from the copies of the rows held now, by id; in the worker.
     using Fill = std::function<void(const Map &snapshot, const Map &held)>;
     // Readies, in the worker, the hand-over of the compared and written rows; the call returned gives the model
@@ -96,18 +103,16 @@ public:
     explicit SnapshotClone(JobMonitor *monitor)
         : m_monitor(monitor)
     {
-        // One build at a time, beside the worker; the global pool may be full of jobs that wait.
-        m_builder.setMaxThreadCount(1);
     }
 
     SnapshotClone(const SnapshotClone &) = delete;
     SnapshotClone &operator=(const SnapshotClone &) = delete;
 
+    // Waits for the steps (they use the tables); releases what the caller has not.
     ~SnapshotClone()
     {
-        // The steps and the builds use the tables.
         m_steps.wait();
-        m_builder.waitForDone();
+        release();
     }
 
     template<typename T>
@@ -122,37 +127,60 @@ public:
     }
 
     // Applies the tables in the order added and returns the number of records whose writing failed. Returns
-    // once every model holds its new rows.
+    // once every model holds its new rows; the rows they replaced are held until release.
     int apply()
     {
         int errors = 0;
         if (!m_tables.empty())
-            m_tables.front()->prepare(m_steps, m_builder);
+            m_tables.front()->prepare(m_steps, m_builder, true);
         for (size_t at = 0; at < m_tables.size(); ++at) {
             m_tables.at(at)->awaitRecords();
             if (at + 1 < m_tables.size())
-                m_tables.at(at + 1)->prepare(m_steps, m_builder);
-            errors += m_tables.at(at)->apply(m_steps, m_builder, m_monitor);
+                m_tables.at(at + 1)->prepare(m_steps, m_builder, false);
+            errors += m_tables.at(at)->apply(m_steps, m_monitor);
         }
+        // Every swap has run: the replaced rows are out of every view.
         m_steps.wait();
+        return errors;
+    }
+
+    // Queues the releases of the rows the swaps replaced, in short steps on the models' threads (at once on
+    // them); nothing waits for them. After apply, and after what else the caller has the models' threads do.
+    void release()
+    {
         for (const auto &table : m_tables)
             table->release();
-        return errors;
+        m_tables.clear();
     }
 
 private:
     // Rows handled in one step on a model's thread.
     static constexpr int step = 2000;
 
+    // The helper threads of every clone: not the global pool, which may be full of jobs that wait for them. They
+    // outlive the clones, so that no clone waits for a thread to end.
+    static QThreadPool &builders()
+    {
+        static QThreadPool pool;
+        static const bool sized = [] {
+            // One build at a time per clone; two clones at once do not wait for each other.
+            pool.setMaxThreadCount(2);
+            return true;
+        }();
+        Q_UNUSED(sized)
+        return pool;
+    }
+
     class TableBase
     {
     public:
         virtual ~TableBase() = default;
-        // Queues the copies of the model's rows and the build of the records (on the builder).
-        virtual void prepare(ThreadSteps &steps, QThreadPool &builder) = 0;
+        // Queues the copies of the model's rows and the build of the records (on the builder); with halves, the
+        // builder makes the second half and awaitRecords the first.
+        virtual void prepare(ThreadSteps &steps, QThreadPool &builder, bool halves) = 0;
         virtual void awaitRecords() = 0;
-        // Compares, writes and queues the swap (the builder deletes the copies); the number of failures.
-        virtual int apply(ThreadSteps &steps, QThreadPool &builder, JobMonitor *monitor) = 0;
+        // Compares, writes and queues the swap; the number of failures.
+        virtual int apply(ThreadSteps &steps, JobMonitor *monitor) = 0;
         // Queues the releases of the replaced rows; after the swap has run.
         virtual void release() = 0;
     };
@@ -174,13 +202,17 @@ private:
 
         ~Table() override
         {
+            // A build started and not taken uses this table; records never handed over are deleted.
+            if (m_building)
+                m_built.acquire();
+            qDeleteAll(m_snapshot);
             // Only the shadow's own lists: its rows went to the model or were never handed out.
             m_shadow.rows.clear();
             m_shadow.idMap.clear();
             qDeleteAll(m_held);
         }
 
-        void prepare(ThreadSteps &steps, QThreadPool &builder) override
+        void prepare(ThreadSteps &steps, QThreadPool &builder, bool halves) override
         {
             // Copied in short steps, so that the model's thread keeps serving its timers and views.
             m_copying = steps.post(m_model, [this] {
@@ -205,15 +237,36 @@ private:
             });
             // The records need nothing of the model: built while the copies are made and the table before is
             // written.
+            m_half = halves ? m_array.size() / 2 : 0;
+            m_building = true;
             builder.start([this] {
-                m_snapshot = m_build(m_array);
+                m_snapshot = m_build(m_array, m_half, m_array.size());
                 m_built.release();
             });
         }
 
-        void awaitRecords() override { m_built.acquire(); }
+        void awaitRecords() override
+        {
+            Map first = m_half > 0 ? m_build(m_array, 0, m_half) : Map();
+            m_built.acquire();
+            m_building = false;
+            if (first.isEmpty())
+                return;
+            // The second half follows the first: its records take the places of the first's of the same ids.
+            Map second;
+            second.swap(m_snapshot);
+            m_snapshot.swap(first);
+            for (auto it = second.cbegin(); it != second.cend(); ++it) {
+                if (!m_snapshot.isEmpty() && (m_snapshot.constEnd() - 1).key() < it.key()) {
+                    m_snapshot.insert(m_snapshot.constEnd(), it.key(), it.value());
+                    continue;
+                }
+                delete m_snapshot.value(it.key());
+                m_snapshot.insert(it.key(), it.value());
+            }
+        }
 
-        int apply(ThreadSteps &steps, QThreadPool &builder, JobMonitor *monitor) override
+        int apply(ThreadSteps &steps, JobMonitor *monitor) override
         {
             steps.waitFor(m_copying);
             if (m_fill)
@@ -236,16 +289,18 @@ private:
                 row->unregisterObserver(&m_shadow);
             m_shadow.rows.clear();
             m_shadow.idMap.clear();
-            // The copies were this worker's alone; the steps never reach them. Deleted beside the next table.
-            builder.start([held = m_held] { qDeleteAll(held); });
+            // The copies were this worker's alone; the steps never reach them.
+            qDeleteAll(m_held);
             m_held.clear();
 
             // One reset swaps the rows; the replaced ones are held until released after the last table.
             steps.post(m_model, [this, give = m_adopt(m_snapshot)] {
-                m_replaced->hold(m_model->rows);
+                m_replaced->hold(m_model->rows, m_model->idMap);
                 give();
                 return true;
             });
+            // The model's now.
+            m_snapshot.clear();
             return errors;
         }
 
@@ -267,8 +322,10 @@ private:
         const Fill m_fill;
         const Adopt m_adopt;
         QSemaphore m_built;
+        bool m_building = false;
         Map m_snapshot;
         int m_copying = 0;
+        int m_half = 0;
         bool m_counted = false;
         int m_before = 0;
         QString m_name;
@@ -281,6 +338,6 @@ private:
 
     JobMonitor *m_monitor;
     ThreadSteps m_steps;
-    QThreadPool m_builder;
+    QThreadPool &m_builder = builders();
     std::vector<std::unique_ptr<TableBase>> m_tables;
 };

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -84,11 +85,20 @@ QStringList column(const QString &statement)
 
 QJsonArray deliveries()
 {
-    // 1 renamed, 2 kept, 3 gone, 4 new.
-    return { QJsonObject { { "id", 1 }, { "name", "Dostava" }, { "version", 2 } },
+    // 1 renamed (by its later element), 2 kept, 3 gone, 4 new.
+    return { QJsonObject { { "id", 1 }, { "name", "Avion" }, { "version", 2 } },
              QJsonObject { { "id", 2 }, { "name", "Licno" }, { "version", 1 } },
-             QJsonObject { { "id", 4 }, { "name", "Posta" }, { "version", 1 } } };
+             QJsonObject { { "id", 4 }, { "name", "Posta" }, { "version", 1 } },
+             QJsonObject { { "id", 1 }, { "name", "Dostava" }, { "version", 2 } } };
 }
+
+// Where a build ran and on which elements.
+struct BuildCall
+{
+    QThread *thread;
+    int first;
+    int end;
+};
 
 QJsonArray taxes()
 {
@@ -160,8 +170,15 @@ private slots:
             Qt::DirectConnection);
         QThread *main = QThread::currentThread();
         QThread *workerThread = nullptr;
-        QList<QThread *> builders;
+        QMutex buildsLock;
+        QList<BuildCall> deliveryBuilds;
+        QList<BuildCall> taxBuilds;
+        const auto noteBuild = [&](QList<BuildCall> &builds, int first, int end) {
+            QMutexLocker lock(&buildsLock);
+            builds.append({ QThread::currentThread(), first, end });
+        };
         bool deliveriesLiveAtTheLastSwap = false;
+        bool heldUntilReleased = false;
         int errors = -1;
         std::unique_ptr<QThread> worker(QThread::create([&] {
             workerThread = QThread::currentThread();
@@ -169,15 +186,15 @@ private slots:
             {
                 SnapshotClone clone(&monitor);
                 clone.add(&delivery, deliveries(), QStringLiteral("Dostave %1 => %2"), QStringLiteral("Dostave"),
-                          [&](const QJsonArray &array) {
-                              builders << QThread::currentThread();
-                              return SyncTableTemplate<Probe<DeliveryType>>::recordsFromJson(array);
+                          [&](const QJsonArray &array, int first, int end) {
+                              noteBuild(deliveryBuilds, first, end);
+                              return SyncTableTemplate<Probe<DeliveryType>>::recordsFromJson(array, first, end);
                           });
                 clone.add(
                     &tax, taxes(), QStringLiteral("Porezi %1 => %2"), QStringLiteral("Porezi"),
-                    [&](const QJsonArray &array) {
-                        builders << QThread::currentThread();
-                        return SyncTableTemplate<Probe<Tax>>::recordsFromJson(array);
+                    [&](const QJsonArray &array, int first, int end) {
+                        noteBuild(taxBuilds, first, end);
+                        return SyncTableTemplate<Probe<Tax>>::recordsFromJson(array, first, end);
                     },
                     SnapshotClone::Fill(),
                     [&](const SnapshotClone::Map &rows) {
@@ -192,6 +209,11 @@ private slots:
                         };
                     });
                 errors = clone.apply();
+                // Nothing is released before the caller asks.
+                heldUntilReleased = true;
+                for (const Record *row : replacedDeliveries + replacedTaxes)
+                    heldUntilReleased = heldUntilReleased && Probe<Tax>::alive(row);
+                clone.release();
             }
             Baza::instance()->closeThreadConnection();
         }));
@@ -200,12 +222,23 @@ private slots:
         worker->wait();
 
         QCOMPARE(errors, 0);
-        QCOMPARE(texts, (QStringList { "Dostave 3 => 3", "Dostave", "Porezi 1 => 2", "Porezi" }));
-        // Both built on one helper thread, neither the worker nor the models' thread.
-        QCOMPARE(builders.size(), 2);
-        QCOMPARE(builders.at(0), builders.at(1));
-        QVERIFY(builders.at(0) != workerThread && builders.at(0) != main);
+        QCOMPARE(texts, (QStringList { "Dostave 3 => 4", "Dostave", "Porezi 1 => 2", "Porezi" }));
+        // The first table in two halves, the worker's and a helper's; the next one whole on a helper.
+        QCOMPARE(deliveryBuilds.size(), 2);
+        std::sort(deliveryBuilds.begin(), deliveryBuilds.end(),
+                  [](const BuildCall &a, const BuildCall &b) { return a.first < b.first; });
+        QCOMPARE(deliveryBuilds.at(0).thread, workerThread);
+        QCOMPARE(deliveryBuilds.at(0).first, 0);
+        QCOMPARE(deliveryBuilds.at(0).end, 2);
+        QVERIFY(deliveryBuilds.at(1).thread != workerThread && deliveryBuilds.at(1).thread != main);
+        QCOMPARE(deliveryBuilds.at(1).first, 2);
+        QCOMPARE(deliveryBuilds.at(1).end, 4);
+        QCOMPARE(taxBuilds.size(), 1);
+        QVERIFY(taxBuilds.first().thread != workerThread && taxBuilds.first().thread != main);
+        QCOMPARE(taxBuilds.first().first, 0);
+        QCOMPARE(taxBuilds.first().end, 2);
         QVERIFY(deliveriesLiveAtTheLastSwap);
+        QVERIFY(heldUntilReleased);
 
         QCOMPARE(names(delivery), (QStringList { "Dostava", "Licno", "Posta" }));
         QCOMPARE(names(tax), (QStringList { "PDV 21", "PDV 7" }));
