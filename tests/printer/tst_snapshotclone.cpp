@@ -106,6 +106,13 @@ QJsonArray taxes()
              QJsonObject { { "id", 2 }, { "name", "PDV 7" }, { "percent", 7 }, { "version", 1 } } };
 }
 
+// Probes alive of any kind: rows, copies, records built and dropped.
+int liveCount()
+{
+    QMutexLocker lock(&s_liveLock);
+    return s_live.size();
+}
+
 } // namespace
 
 // The tables of a full snapshot applied from a worker: builds beside the worker, the order of the jobs, the
@@ -256,6 +263,8 @@ private slots:
             QVERIFY(Probe<DeliveryType>::alive(row));
         for (const Record *row : qAsConst(tax.rows))
             QVERIFY(Probe<Tax>::alive(row));
+        // Nothing else is left: no copy, no replaced row, no record built and dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(liveCount(), delivery.rowCount() + tax.rowCount() + 1, 10000);
         QVERIFY(releaseShared(replacedDeliveries.first(), &keeper));
     }
 
@@ -281,6 +290,7 @@ private slots:
         QCOMPARE(errors, 0);
         for (const Record *row : replaced)
             QVERIFY(!Probe<DeliveryType>::alive(row));
+        QCOMPARE(liveCount(), delivery.rowCount() + tax.rowCount());
         QCOMPARE(names(delivery), (QStringList { "Dostava", "Licno", "Posta" }));
         QCOMPARE(names(tax), (QStringList { "PDV 21", "PDV 7" }));
         QCOMPARE(column(QStringLiteral("SELECT name FROM delivery_type ORDER BY id")),
