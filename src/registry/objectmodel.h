@@ -2,6 +2,7 @@
 
 #include "database/subject.h"
 #include "database/synctabletemplate.h"
+#include "registry/rowprefetch.h"
 
 #include <QHash>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 // The process-wide registry: creatable classes by name, configured objects by path and id; its rows are
@@ -84,6 +86,22 @@ private:
     void fileObject(const QString &path, QObject *object, const QVariant &id, const QString *config = nullptr);
     QObject *findLocked(const QString &pathOrId, const QString &className) const;
     void loadPropertyRows(QObject *object);
+    // Rows read ahead on a connection of their own for a later step, with the loader's connection (by its driver)
+    // and what it had written when the reading began: they count only while nothing has been written since.
+    struct ReadAhead
+    {
+        std::unique_ptr<RowPrefetch> rows;
+        const void *driver = nullptr;
+        RowPrefetch::WriteMark mark;
+    };
+    // Starts reading the statements on db, when a second connection reads what db reads; else gives nothing.
+    static ReadAhead readAhead(QSqlDatabase db, const QVector<RowPrefetch::Statement> &statements);
+    // The rows that the statement read ahead, or null when it was not read whole or something was written since.
+    RowPrefetch *aheadRows(ReadAhead &ahead, int statement);
+
+    // Read while loadTable() makes the objects, and while loadConnections() wires them.
+    ReadAhead m_aheadConnections;
+    ReadAhead m_aheadProperties;
 
     struct PropertyRow
     {
