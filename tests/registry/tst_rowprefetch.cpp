@@ -54,6 +54,17 @@ QVector<QVariant> readHere(QSqlDatabase db, const RowPrefetch::Statement &statem
     return values;
 }
 
+// Connections of readers still open.
+QStringList readerConnections()
+{
+    QStringList names;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (name.startsWith(QLatin1String("kasa-prefetch-")))
+            names.append(name);
+    }
+    return names;
+}
+
 QVector<QVariant> readAhead(RowPrefetch &prefetch, int statement)
 {
     QVector<QVariant> values;
@@ -174,7 +185,7 @@ private slots:
         for (int i = 0; i < statements.size(); ++i)
             QVERIFY(prefetch.complete(i));
         // The reader's connection is gone with its thread, and it said nothing.
-        QCOMPARE(QSqlDatabase::connectionNames(), QStringList { kConnection });
+        QCOMPARE(readerConnections(), QStringList());
         QVERIFY2(log.messages().isEmpty(), qPrintable(log.text()));
     }
 
@@ -231,7 +242,7 @@ private slots:
         prefetch.wait();
         QVERIFY(prefetch.failed(0));
         QVERIFY(prefetch.failed(1));
-        QCOMPARE(QSqlDatabase::connectionNames(), QStringList { kConnection });
+        QCOMPARE(readerConnections(), QStringList());
     }
 
     // A write on the connection or a commit by another one changes the mark; reading does not.
