@@ -555,7 +555,7 @@ void ObjectModel::loadTable()
                         break;
                 }
                 ++unchecked;
-                std::copy(batch.cbegin() + at, batch.cbegin() + at + columns.count, values.begin());
+                std::move(batch.begin() + at, batch.begin() + at + columns.count, values.begin());
                 lastId = values.at(columns.id).toInt();
                 taken = true;
                 loadRow(columns, values);
@@ -744,8 +744,14 @@ void ObjectModel::configureObjects()
     query.setForwardOnly(true);
     RowPrefetch *const ahead = aheadRows(m_aheadProperties, PropertyRows);
     if (ahead) {
-        QVector<QVariant> batch;
-        while (ahead->nextBatch(PropertyRows, &batch)) {
+        std::vector<QVector<QVariant>> batches;
+        size_t rows = 0;
+        for (QVector<QVariant> batch; ahead->nextBatch(PropertyRows, &batch);) {
+            rows += size_t(batch.size() / 3);
+            batches.push_back(std::move(batch));
+        }
+        m_propertyRows.reserve(rows);
+        for (const QVector<QVariant> &batch : batches) {
             for (int at = 0; at + 3 <= batch.size(); at += 3)
                 m_propertyRows.push_back({ batch.at(at).toInt(), batch.at(at + 1).toString(), batch.at(at + 2) });
         }
