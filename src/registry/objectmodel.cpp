@@ -475,7 +475,7 @@ void ObjectModel::loadTable()
     m_aheadProperties = ReadAhead();
     m_loadError.clear();
     // An SQLite file is read by a reader of its own while the objects are made: the object rows, handed over as
-    // they come, then the rows that the connections and the configuration take next.
+    // they come, then the connection rows that the wiring takes next.
     ReadAhead ahead = readAhead(db, { { objectStatement, { mask } }, { connectionStatement, {} } });
     std::unique_ptr<RowPrefetch> &reader = ahead.rows;
     QSqlRecord prefetched;
