@@ -153,6 +153,11 @@ ObjectModel::ObjectModel()
     setObjectName(QStringLiteral("ObjectModel"));
 }
 
+ObjectModel::~ObjectModel()
+{
+    endReadAhead();
+}
+
 int ObjectModel::columnCount(const QModelIndex &) const
 {
     return 0;
@@ -321,6 +326,7 @@ void ObjectModel::shutdown()
         QMutexLocker locker(&m_lock);
         owned.swap(m_owned);
     }
+    endReadAhead();
     qCDebug(lcRegistry) << objectName() << "Gasenje objekata:" << owned.size();
     // No lock while deleting: a destructor may wait for a thread that is looking something up.
     for (int i = owned.size() - 1; i >= 0; --i) {
@@ -428,10 +434,9 @@ const QString connectionStatement
 // In id order, the table's own (no index walk); grouped by object afterwards.
 const QString propertyStatement = QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY id");
 
-// Statements of the readers: the object rows and the connection rows while the objects are made, the property
-// rows while they are wired.
-enum LoadStatement { ObjectRows, ConnectionRows };
-enum WireStatement { PropertyRows };
+// Statements of the reader that loadTable() starts: the object rows while the objects are made, then the
+// connection rows and the property rows for the next steps.
+enum LoadStatement { ObjectRows, ConnectionRows, PropertyRows };
 
 // The objects made from read-ahead rows are checked for writes this often: what they write to the table is
 // then read again for the rows after them.
@@ -471,12 +476,16 @@ void ObjectModel::loadTable()
     if (!maskOk)
         mask = 0;
     QSqlDatabase db = Baza::instance()->threadConnection();
-    m_aheadConnections = ReadAhead();
-    m_aheadProperties = ReadAhead();
+    // A reader of the load before is no longer needed.
+    endReadAhead();
     m_loadError.clear();
     // An SQLite file is read by a reader of its own while the objects are made: the object rows, handed over as
-    // they come, then the connection rows that the wiring takes next.
-    ReadAhead ahead = readAhead(db, { { objectStatement, { mask } }, { connectionStatement, {} } });
+    // they come, then the connection rows and the property rows, which the next steps take if nothing was
+    // written in between.
+    ReadAhead ahead
+        = readAhead(db, { { objectStatement, { mask } }, { connectionStatement, {} }, { propertyStatement, {} } });
+    ahead.connections = ConnectionRows;
+    ahead.properties = PropertyRows;
     std::unique_ptr<RowPrefetch> &reader = ahead.rows;
     QSqlRecord prefetched;
     if (reader && (!reader->columns(ObjectRows, &prefetched) || prefetched.indexOf(QStringLiteral("id")) < 0)) {
@@ -595,10 +604,7 @@ void ObjectModel::loadTable()
             qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
         }
     }
-    if (reader) {
-        reader->wait();
-        m_aheadConnections = std::move(ahead);
-    }
+    keepReadAhead(std::move(ahead));
     m_loadingRows = false;
     if (m_reloadConfigTexts) {
         m_reloadConfigTexts = false;
@@ -607,11 +613,12 @@ void ObjectModel::loadTable()
     setMap(map);
 }
 
-ObjectModel::ReadAhead ObjectModel::readAhead(QSqlDatabase db, const QVector<RowPrefetch::Statement> &statements)
+ObjectModel::ReadAhead ObjectModel::readAhead(QSqlDatabase db, const QVector<RowPrefetch::Statement> &statements) const
 {
     ReadAhead ahead;
-    // The later steps read on the default connection, which belongs to the manager's thread.
-    if (QThread::currentThread() != Baza::instance()->thread()
+    // The later steps read on the default connection, which belongs to the manager's thread; the reader is kept
+    // and ended on the registry's.
+    if (QThread::currentThread() != Baza::instance()->thread() || QThread::currentThread() != thread()
         || db.connectionName() != QLatin1String(QSqlDatabase::defaultConnection) || !RowPrefetch::usable(db))
         return ahead;
     ahead.mark = RowPrefetch::writeMark(db);
@@ -624,35 +631,66 @@ ObjectModel::ReadAhead ObjectModel::readAhead(QSqlDatabase db, const QVector<Row
 
 RowPrefetch *ObjectModel::aheadRows(ReadAhead &ahead, int statement)
 {
-    if (!ahead.rows || QThread::currentThread() != Baza::instance()->thread()) {
+    if (!ahead.rows || statement < 0 || QThread::currentThread() != Baza::instance()->thread()) {
         ahead = ReadAhead();
         return nullptr;
     }
     const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-    // Any write since, on the loader's connection or committed by another, and the rows are read again.
+    // A statement that has begun reads the file as it was then: with nothing written from the mark to now, that is
+    // what a read here gives. Any write since, on the loader's connection or committed by another, and the rows
+    // are read again.
+    ahead.rows->columns(statement, nullptr);
     if (db.driver() != ahead.driver || !(RowPrefetch::writeMark(db) == ahead.mark)
-        || !ahead.rows->complete(statement)) {
+        || !ahead.rows->awaitEnd(statement)) {
         ahead = ReadAhead();
         return nullptr;
     }
     return ahead.rows.get();
 }
 
+void ObjectModel::keepReadAhead(ReadAhead ahead)
+{
+    m_ahead = std::move(ahead);
+    if (!m_ahead.rows)
+        return;
+    // A load that stops before its last step leaves no reader behind the events that come next.
+    const quint64 generation = ++m_aheadGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation]() {
+            if (generation == m_aheadGeneration)
+                endReadAhead();
+        },
+        Qt::QueuedConnection);
+}
+
+void ObjectModel::endReadAhead()
+{
+    ++m_aheadGeneration;
+    // Stops the reader and waits for its thread.
+    m_ahead = ReadAhead();
+}
+
 void ObjectModel::loadConnections()
 {
     qCDebug(lcRegistry) << " - - object_connection - - ";
-    RowPrefetch *const ahead = aheadRows(m_aheadConnections, ConnectionRows);
-    // The property rows are read while the objects are wired.
-    m_aheadProperties = QThread::currentThread() == Baza::instance()->thread()
-        ? readAhead(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false),
-                    { { propertyStatement, {} } })
-        : ReadAhead();
+    // Taken for this step: nothing handled while the objects are wired ends it.
+    ReadAhead kept = std::move(m_ahead);
+    m_ahead = ReadAhead();
+    const int statement = kept.connections;
+    RowPrefetch *const ahead = aheadRows(kept, statement);
+    if (!ahead && QThread::currentThread() == Baza::instance()->thread()) {
+        // The property rows are read while the objects are wired.
+        kept = readAhead(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false),
+                         { { propertyStatement, {} } });
+        kept.properties = 0;
+    }
     SqlQuery query;
     // Read once, front to back: a scrollable result would copy its cache as it grows.
     query.setForwardOnly(true);
     QSqlRecord columns;
     if (ahead) {
-        ahead->columns(ConnectionRows, &columns);
+        ahead->columns(statement, &columns);
     } else {
         if (!query.exec(connectionStatement))
             qCCritical(lcRegistry) << query.lastError().text();
@@ -719,7 +757,7 @@ void ObjectModel::loadConnections()
     };
     if (ahead) {
         QVector<QVariant> batch;
-        while (ahead->nextBatch(ConnectionRows, &batch)) {
+        while (ahead->nextBatch(statement, &batch)) {
             // The five columns of the statement, row after row.
             for (int at = 0; at + 5 <= batch.size(); at += 5)
                 connectRow(batch.at(at), batch.at(at + 1).toString(), batch.at(at + 2).toString(),
@@ -731,9 +769,9 @@ void ObjectModel::loadConnections()
         connectRow(query.value(0), query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
                    query.value(4).toString());
     }
-    m_aheadConnections = ReadAhead();
-    if (m_aheadProperties.rows)
-        m_aheadProperties.rows->wait();
+    // The property rows are still read, for configureObjects().
+    kept.connections = -1;
+    keepReadAhead(std::move(kept));
 }
 
 void ObjectModel::configureObjects()
@@ -742,11 +780,16 @@ void ObjectModel::configureObjects()
     // were made. Grouped by object afterwards: each object's rows keep their id order.
     SqlQuery query;
     query.setForwardOnly(true);
-    RowPrefetch *const ahead = aheadRows(m_aheadProperties, PropertyRows);
-    if (ahead) {
+    // The load's last step: the reader is gone when this returns.
+    ReadAhead kept = std::move(m_ahead);
+    endReadAhead();
+    const int statement = kept.properties;
+    RowPrefetch *const reader = aheadRows(kept, statement);
+    const bool ahead = reader;
+    if (reader) {
         std::vector<QVector<QVariant>> batches;
         size_t rows = 0;
-        for (QVector<QVariant> batch; ahead->nextBatch(PropertyRows, &batch);) {
+        for (QVector<QVariant> batch; reader->nextBatch(statement, &batch);) {
             rows += size_t(batch.size() / 3);
             batches.push_back(std::move(batch));
         }
@@ -755,8 +798,8 @@ void ObjectModel::configureObjects()
             for (int at = 0; at + 3 <= batch.size(); at += 3)
                 m_propertyRows.push_back({ batch.at(at).toInt(), batch.at(at + 1).toString(), batch.at(at + 2) });
         }
-        m_aheadProperties = ReadAhead();
     }
+    kept = ReadAhead();
     if (ahead || query.exec(propertyStatement)) {
         while (!ahead && query.next())
             m_propertyRows.push_back({ query.value(0).toInt(), query.value(1).toString(), query.value(2) });

@@ -26,6 +26,7 @@ class ObjectModel : public SyncTableTemplate<Subject>
 
 public:
     static ObjectModel *instance();
+    ~ObjectModel() override;
 
     void registerMetaObject(const QMetaObject *metaObject);
     static QObject *newObject(const QString &className);
@@ -93,15 +94,23 @@ private:
         std::unique_ptr<RowPrefetch> rows;
         const void *driver = nullptr;
         RowPrefetch::WriteMark mark;
+        // Where the reader has the connection rows and the property rows; -1 when it does not read them.
+        int connections = -1;
+        int properties = -1;
     };
     // Starts reading the statements on db, when a second connection reads what db reads; else gives nothing.
-    static ReadAhead readAhead(QSqlDatabase db, const QVector<RowPrefetch::Statement> &statements);
-    // The rows that the statement read ahead, or null when it was not read whole or something was written since.
+    ReadAhead readAhead(QSqlDatabase db, const QVector<RowPrefetch::Statement> &statements) const;
+    // The rows that the statement read ahead, waiting for its end, or null (and the reader gone) when it was not
+    // read whole or something was written since.
     RowPrefetch *aheadRows(ReadAhead &ahead, int statement);
+    // Keeps the reader for the next steps of the load; it is gone once the last step returns, or else when the
+    // thread's events are next handled.
+    void keepReadAhead(ReadAhead ahead);
+    void endReadAhead();
 
-    // Read while loadTable() makes the objects, and while loadConnections() wires them.
-    ReadAhead m_aheadConnections;
-    ReadAhead m_aheadProperties;
+    // Started by loadTable() (or by loadConnections() for the property rows), ended by configureObjects().
+    ReadAhead m_ahead;
+    quint64 m_aheadGeneration = 0;
 
     struct PropertyRow
     {

@@ -41,6 +41,13 @@ QString openFile(QSqlDatabase db)
 
 } // namespace
 
+std::atomic<int> RowPrefetch::s_alive { 0 };
+
+int RowPrefetch::alive()
+{
+    return s_alive.load();
+}
+
 bool RowPrefetch::usable(QSqlDatabase db)
 {
     if (!db.isOpen() || db.driverName() != sqlite)
@@ -108,6 +115,7 @@ RowPrefetch::RowPrefetch(const QSqlDatabase &db, const QVector<Statement> &state
     , m_statements(statements)
     , m_results(statements.size())
 {
+    ++s_alive;
     m_thread = QThread::create([this]() { run(); });
     m_thread->setObjectName(QStringLiteral("prefetch"));
     m_thread->start();
@@ -124,6 +132,7 @@ RowPrefetch::~RowPrefetch()
 {
     stop();
     wait();
+    --s_alive;
 }
 
 void RowPrefetch::run()
@@ -234,6 +243,15 @@ bool RowPrefetch::complete(int statement)
 {
     QMutexLocker locker(&m_mutex);
     return m_results[statement].state == State::Done;
+}
+
+bool RowPrefetch::awaitEnd(int statement)
+{
+    QMutexLocker locker(&m_mutex);
+    Result &result = m_results[statement];
+    while (result.state == State::Waiting || result.state == State::Reading)
+        m_changed.wait(&m_mutex);
+    return result.state == State::Done;
 }
 
 void RowPrefetch::stop()

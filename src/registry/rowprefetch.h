@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <deque>
 
 class QThread;
@@ -73,6 +74,11 @@ public:
     void wait();
     // Once the thread ended: whether the statement was read to its end.
     bool complete(int statement);
+    // Waits until the statement stopped: whether it was read to its end.
+    bool awaitEnd(int statement);
+
+    // Readers made and not yet gone: each one's thread ends before it goes.
+    static int alive();
 
 private:
     enum class State { Waiting, Reading, Done, Failed };
@@ -99,4 +105,5 @@ private:
     QVector<Result> m_results;
     bool m_stop = false;
     QThread *m_thread = nullptr;
+    static std::atomic<int> s_alive;
 };

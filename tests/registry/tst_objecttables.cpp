@@ -1,8 +1,10 @@
 #include "core/object.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
+#include "registry/rowprefetch.h"
 #include "testdatabase.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -37,6 +39,46 @@ public slots:
 static bool exec(const QString &statement)
 {
     return TestDatabase::exec(statement);
+}
+
+static bool readerAtWork()
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (name.startsWith(QLatin1String("kasa-prefetch-")))
+            return true;
+    }
+    return false;
+}
+
+// Waits, handling no events, until the loader's reader has read all it reads: its connection goes last.
+static void awaitReaderDone()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (readerAtWork() && waited.elapsed() < 40000)
+        QThread::msleep(1);
+}
+
+// Runs the statements on the loader's connection or on one of its own.
+static void writeRows(const QStringList &texts, bool ownConnection)
+{
+    const QString name = QStringLiteral("writer");
+    {
+        QSqlDatabase db = Baza::instance()->threadConnection();
+        if (ownConnection) {
+            db = QSqlDatabase::addDatabase(Baza::dbType, name);
+            db.setHostName(Baza::dbHost);
+            db.setDatabaseName(Baza::dbName);
+            db.setUserName(Baza::dbUsername);
+            db.setPassword(Baza::dbPassword);
+            if (!db.open())
+                qWarning() << "writer" << db.lastError().text();
+        }
+        for (const QString &statement : texts)
+            TestDatabase::exec(statement, db);
+    }
+    if (ownConnection)
+        QSqlDatabase::removeDatabase(name);
 }
 
 // Notes whether the loader's own reader of the tables was at work while it was made.
@@ -77,8 +119,6 @@ public:
 
     static When when;
     static bool ownConnection;
-    // The reader of the property rows may start after the write is due: it is waited for.
-    static bool awaitReader;
     static int made;
     static QMap<int, QStringList> statements;
 
@@ -93,49 +133,18 @@ protected:
     }
 
 private:
-    static bool readerAtWork()
-    {
-        for (const QString &name : QSqlDatabase::connectionNames()) {
-            if (name.startsWith(QLatin1String("kasa-prefetch-")))
-                return true;
-        }
-        return false;
-    }
-
     static void write(const QStringList &texts)
     {
         if (texts.isEmpty())
             return;
         // Written after the reader has read: only a check of what was written can tell its rows are old.
-        QElapsedTimer waited;
-        waited.start();
-        while (awaitReader && !readerAtWork() && waited.elapsed() < 20000)
-            QThread::msleep(1);
-        while (readerAtWork() && waited.elapsed() < 40000)
-            QThread::msleep(1);
-        const QString name = QStringLiteral("writer");
-        {
-            QSqlDatabase db = Baza::instance()->threadConnection();
-            if (ownConnection) {
-                db = QSqlDatabase::addDatabase(Baza::dbType, name);
-                db.setHostName(Baza::dbHost);
-                db.setDatabaseName(Baza::dbName);
-                db.setUserName(Baza::dbUsername);
-                db.setPassword(Baza::dbPassword);
-                if (!db.open())
-                    qWarning() << "writer" << db.lastError().text();
-            }
-            for (const QString &statement : texts)
-                TestDatabase::exec(statement, db);
-        }
-        if (ownConnection)
-            QSqlDatabase::removeDatabase(name);
+        awaitReaderDone();
+        writeRows(texts, ownConnection);
     }
 };
 
 Writer::When Writer::when = Writer::Never;
 bool Writer::ownConnection = false;
-bool Writer::awaitReader = false;
 int Writer::made = 0;
 QMap<int, QStringList> Writer::statements;
 
@@ -310,7 +319,6 @@ private slots:
                                     "active) VALUES (1, '/w1', '2fired()', '/n40', '1start()', 1)")));
         Writer::when = Writer::When(when);
         Writer::ownConnection = ownConnection;
-        Writer::awaitReader = driver == QLatin1String("QSQLITE") && when == Writer::Wired;
         Writer::made = 0;
         QStringList statements {
             QStringLiteral(
@@ -540,6 +548,163 @@ private slots:
         QCOMPARE(a->m_label, QStringLiteral("moved"));
         QVERIFY(a->calls.isEmpty());
         QCOMPARE(b->m_label, QStringLiteral("kept"));
+    }
+
+    // Rows the load's reader read before a write between the steps, by any connection, are read again: what was
+    // written applies. The reader is gone once the last step returns.
+    void writeBetweenSteps_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("afterConnections");
+        QTest::addColumn<bool>("ownConnection");
+        for (const auto &driver : TestDatabase::drivers()) {
+            for (const bool own : { false, true }) {
+                const QByteArray connection = own ? ", own connection" : ", loader's connection";
+                QTest::newRow(driver.first + "after loadTable" + connection) << driver.second << false << own;
+                QTest::newRow(driver.first + "after loadConnections" + connection) << driver.second << true << own;
+            }
+        }
+    }
+    void writeBetweenSteps()
+    {
+        QFETCH(QString, driver);
+        QFETCH(bool, afterConnections);
+        QFETCH(bool, ownConnection);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
+                                    "(1, '/a', 'g', 'Node', 'a', NULL, 1), (2, '/b', 'g', 'Node', 'b', NULL, 1),"
+                                    "(3, '/c', 'g', 'Node', 'c', NULL, 1)")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO object_property (id, object_id, name, value) VALUES (1, 2, 'label', 'original')")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO object_connection (id, emiter_id, `signal`, receiver_id, `slot`, "
+                                    "active) VALUES (1, '/a', '2ping(QString)', '/b', '1pong(QString)', 1)")));
+        const QStringList properties {
+            QStringLiteral("UPDATE object_property SET value = 'changed' WHERE id = 1"),
+            QStringLiteral(
+                "INSERT INTO object_property (id, object_id, name, value) VALUES (2, 3, 'label', 'written')"),
+        };
+        const QString connection = QStringLiteral(
+            "INSERT INTO object_connection (id, emiter_id, `signal`, receiver_id, `slot`, active) VALUES "
+            "(2, '/a', '2ping(QString)', '/c', '1pong(QString)', 1)");
+        const bool sqlite = driver == QLatin1String("QSQLITE");
+        ObjectModel *model = ObjectModel::instance();
+        LogCapture log;
+        model->loadTable();
+        // Kept for the next steps on a file; it has read every table before anything is written.
+        QCOMPARE(RowPrefetch::alive(), sqlite ? 1 : 0);
+        awaitReaderDone();
+        if (!afterConnections)
+            writeRows(properties + QStringList { connection }, ownConnection);
+        model->loadConnections();
+        QCOMPARE(RowPrefetch::alive(), sqlite ? 1 : 0);
+        if (afterConnections)
+            writeRows(properties, ownConnection);
+        model->configureObjects();
+        QCOMPARE(RowPrefetch::alive(), 0);
+        QVERIFY(!readerAtWork());
+        auto *a = qobject_cast<Node *>(model->findObject(QStringLiteral("/a")));
+        auto *b = qobject_cast<Node *>(model->findObject(QStringLiteral("/b")));
+        auto *c = qobject_cast<Node *>(model->findObject(QStringLiteral("/c")));
+        QVERIFY(a && b && c);
+        QCOMPARE(b->m_label, QStringLiteral("changed"));
+        QCOMPARE(c->m_label, QStringLiteral("written"));
+        emit a->ping(QStringLiteral("x"));
+        QCOMPARE(b->calls, QStringList { "pong(x)" });
+        QCOMPARE(c->calls, afterConnections ? QStringList() : QStringList { "pong(x)" });
+        QVERIFY2(!log.contains(QString(), QtCriticalMsg) && !log.contains(QString(), QtWarningMsg),
+                 qPrintable(log.text()));
+    }
+
+    // A load that stops after a step, or begins again, leaves no reader once the thread's events are handled; the
+    // steps called later read on the connection and give what they gave.
+    void stoppedLoadLeavesNoReader_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("again");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "after loadTable") << driver.second << 1 << false;
+            QTest::newRow(driver.first + "after loadConnections") << driver.second << 2 << false;
+            QTest::newRow(driver.first + "loaded again") << driver.second << 1 << true;
+        }
+    }
+    void stoppedLoadLeavesNoReader()
+    {
+        QFETCH(QString, driver);
+        QFETCH(int, steps);
+        QFETCH(bool, again);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QStringList objects;
+        QStringList properties;
+        for (int i = 1; i <= 200; ++i) {
+            objects.append(QStringLiteral("(%1, '/n%1', 'g', 'Node', 'n%1', NULL, 1)").arg(i));
+            properties.append(QStringLiteral("(%1, %1, 'label', 'l%1')").arg(i));
+        }
+        QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) VALUES ")
+                     + objects.join(QLatin1Char(','))));
+        QVERIFY(exec(QStringLiteral("INSERT INTO object_property (id, object_id, name, value) VALUES ")
+                     + properties.join(QLatin1Char(','))));
+        QVERIFY(exec(QStringLiteral("INSERT INTO object_connection (id, emiter_id, `signal`, receiver_id, `slot`, "
+                                    "active) VALUES (1, '/n1', '2ping(QString)', '/n200', '1pong(QString)', 1)")));
+        const bool sqlite = driver == QLatin1String("QSQLITE");
+        ObjectModel *model = ObjectModel::instance();
+        model->loadTable();
+        if (again) {
+            // The reader of the first load ends before the second one starts its own.
+            model->shutdown();
+            model->pathMap.clear();
+            QCOMPARE(RowPrefetch::alive(), 0);
+            model->loadTable();
+            QCOMPARE(RowPrefetch::alive(), sqlite ? 1 : 0);
+            model->loadTable();
+        }
+        QCOMPARE(RowPrefetch::alive(), sqlite ? 1 : 0);
+        if (steps > 1)
+            model->loadConnections();
+        QCOMPARE(RowPrefetch::alive(), sqlite ? 1 : 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(RowPrefetch::alive(), 0);
+        QVERIFY(!readerAtWork());
+        if (again)
+            return;
+        if (steps < 2)
+            model->loadConnections();
+        model->configureObjects();
+        QCOMPARE(RowPrefetch::alive(), 0);
+        auto *first = qobject_cast<Node *>(model->findObject(QStringLiteral("/n1")));
+        auto *last = qobject_cast<Node *>(model->findObject(QStringLiteral("/n200")));
+        QVERIFY(first && last);
+        QCOMPARE(first->m_label, QStringLiteral("l1"));
+        QCOMPARE(last->m_label, QStringLiteral("l200"));
+        emit first->ping(QStringLiteral("x"));
+        QCOMPARE(last->calls, QStringList { "pong(x)" });
+    }
+
+    // The registry going away ends the reader it kept for the next steps.
+    void destructorEndsTheReader()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
+                                    "(1, '/a', 'g', 'Node', 'a', NULL, 1)")));
+        ObjectModel *model = ObjectModel::instance();
+        model->loadTable();
+        QCOMPARE(RowPrefetch::alive(), 1);
+        const QList<QObject *> owned = model->ownedObjects();
+        QCOMPARE(owned.size(), 1);
+        delete model;
+        ObjectModel::one = nullptr;
+        QCOMPARE(RowPrefetch::alive(), 0);
+        QVERIFY(!readerAtWork());
+        qDeleteAll(owned);
+        // The next tests use a registry of their own.
+        initTestCase();
     }
 
     void activityMask_data()

@@ -204,6 +204,9 @@ private slots:
         QVector<QVariant> batch;
         QVERIFY(!prefetch.nextBatch(0, &batch));
         QVERIFY(prefetch.failed(0));
+        QVERIFY(!prefetch.awaitEnd(0));
+        // Waiting for its end leaves the rows to be taken.
+        QVERIFY(prefetch.awaitEnd(1));
         QCOMPARE(readAhead(prefetch, 1), (QVector<QVariant> { QStringLiteral("a"), QStringLiteral("b") }));
         prefetch.wait();
         QVERIFY(!prefetch.complete(0));
@@ -233,16 +236,24 @@ private slots:
         QSqlDatabase db = openFile(dir, QStringLiteral("WAL"));
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                                   "WHERE i < 2000) INSERT INTO item (id, name) SELECT i, 'r' FROM n")));
-        // Far more rows than could be read before the stop.
-        RowPrefetch prefetch(db,
-                             { { QStringLiteral("SELECT a.id FROM item a, item b, item c"), {} },
-                               { QStringLiteral("SELECT * FROM item"), {} } });
-        QVERIFY(prefetch.columns(0, nullptr));
-        prefetch.stop();
-        prefetch.wait();
-        QVERIFY(prefetch.failed(0));
-        QVERIFY(prefetch.failed(1));
-        QCOMPARE(readerConnections(), QStringList());
+        const int before = RowPrefetch::alive();
+        {
+            // Far more rows than could be read before the stop.
+            RowPrefetch prefetch(db,
+                                 { { QStringLiteral("SELECT a.id FROM item a, item b, item c"), {} },
+                                   { QStringLiteral("SELECT * FROM item"), {} } });
+            QCOMPARE(RowPrefetch::alive(), before + 1);
+            QVERIFY(prefetch.columns(0, nullptr));
+            prefetch.stop();
+            // A stopped reader ends every statement: no wait for their ends hangs.
+            QVERIFY(!prefetch.awaitEnd(0));
+            QVERIFY(!prefetch.awaitEnd(1));
+            prefetch.wait();
+            QVERIFY(prefetch.failed(0));
+            QVERIFY(prefetch.failed(1));
+            QCOMPARE(readerConnections(), QStringList());
+        }
+        QCOMPARE(RowPrefetch::alive(), before);
     }
 
     // A write on the connection or a commit by another one changes the mark; reading does not.
