@@ -153,6 +153,11 @@ ObjectModel::ObjectModel()
     setObjectName(QStringLiteral("ObjectModel"));
 }
 
+ObjectModel::~ObjectModel()
+{
+    endReadAhead();
+}
+
 int ObjectModel::columnCount(const QModelIndex &) const
 {
     return 0;
@@ -321,6 +326,7 @@ void ObjectModel::shutdown()
         QMutexLocker locker(&m_lock);
         owned.swap(m_owned);
     }
+    endReadAhead();
     qCDebug(lcRegistry) << objectName() << "Gasenje objekata:" << owned.size();
     // No lock while deleting: a destructor may wait for a thread that is looking something up.
     for (int i = owned.size() - 1; i >= 0; --i) {
@@ -417,6 +423,51 @@ QString ObjectModel::percentDecoded(const QString &text)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
 }
 
+namespace {
+
+const QString objectStatement = QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 ORDER BY id");
+// The rest of the rows, once the ones before have been taken from elsewhere.
+const QString objectsAfterStatement
+    = QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 AND id > ? ORDER BY id");
+const QString connectionStatement
+    = QStringLiteral("Select id, emiter_id, `signal`, receiver_id, `slot` FROM object_connection WHERE active = 1");
+// In id order, the table's own (no index walk); grouped by object afterwards.
+const QString propertyStatement = QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY id");
+
+// Statements of the reader that loadTable() starts: the object rows while the objects are made, then the
+// connection rows and the property rows for the next steps.
+enum LoadStatement { ObjectRows, ConnectionRows, PropertyRows };
+
+// The objects made from read-ahead rows are checked for writes this often: what they write to the table is
+// then read again for the rows after them.
+constexpr int kRowsBetweenChecks = 32;
+
+// Where the loader finds what it needs in the columns of table object.
+struct ObjectColumns
+{
+    explicit ObjectColumns(const QSqlRecord &record)
+        : id(record.indexOf(QStringLiteral("id")))
+        , path(record.indexOf(QStringLiteral("path")))
+        , className(record.indexOf(QStringLiteral("class")))
+        , name(record.indexOf(QStringLiteral("name")))
+        , config(record.indexOf(QStringLiteral("config")))
+        , count(record.count())
+    {
+        // Each row's record takes its names from one map of the columns: no names compared or copied per row.
+        for (int i = 0; i < count; ++i)
+            names.insert(record.fieldName(i), i);
+    }
+    int id;
+    int path;
+    int className;
+    int name;
+    int config;
+    int count;
+    QMap<QString, QVariant> names;
+};
+
+} // namespace
+
 void ObjectModel::loadTable()
 {
     qCDebug(lcRegistry) << objectName() << QStringLiteral("Učitavanje objekata...");
@@ -424,52 +475,56 @@ void ObjectModel::loadTable()
     int mask = active.toInt(&maskOk);
     if (!maskOk)
         mask = 0;
-    SqlQuery query(Baza::instance()->threadConnection());
-    query.setForwardOnly(true);
+    QSqlDatabase db = Baza::instance()->threadConnection();
+    // A reader of the load before is no longer needed.
+    endReadAhead();
     m_loadError.clear();
-    // SQLite refuses an unreadable table already when preparing; exec() would then only report the bind count.
-    const bool prepared = query.prepare(QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 ORDER BY id"));
-    query.addBindValue(mask);
-    if (!prepared || !query.exec()) {
-        m_loadError = query.lastError().text();
-        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
-        return;
+    // An SQLite file is read by a reader of its own while the objects are made: the object rows, handed over as
+    // they come, then the connection rows and the property rows, which the next steps take if nothing was
+    // written in between.
+    ReadAhead ahead
+        = readAhead(db, { { objectStatement, { mask } }, { connectionStatement, {} }, { propertyStatement, {} } });
+    ahead.connections = ConnectionRows;
+    ahead.properties = PropertyRows;
+    std::unique_ptr<RowPrefetch> &reader = ahead.rows;
+    QSqlRecord prefetched;
+    if (reader && (!reader->columns(ObjectRows, &prefetched) || prefetched.indexOf(QStringLiteral("id")) < 0)) {
+        // Read here as before, with the errors it gives.
+        reader.reset();
+    }
+    SqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!reader) {
+        // SQLite refuses an unreadable table already when preparing; exec() would then only report the bind count.
+        const bool prepared = query.prepare(objectStatement);
+        query.addBindValue(mask);
+        if (!prepared || !query.exec()) {
+            m_loadError = query.lastError().text();
+            qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
+            return;
+        }
     }
     QMap<int, Record *> map;
     m_loadingRows = true;
     m_reloadConfigTexts = false;
-    // The column positions are the same on every row.
-    const QSqlRecord columns = query.record();
-    const int idColumn = columns.indexOf(QStringLiteral("id"));
-    const int pathColumn = columns.indexOf(QStringLiteral("path"));
-    const int classColumn = columns.indexOf(QStringLiteral("class"));
-    const int nameColumn = columns.indexOf(QStringLiteral("name"));
-    const int configColumn = columns.indexOf(QStringLiteral("config"));
-    // Each row's record takes its names from one map of the columns: no names compared or copied per row.
-    QMap<QString, QVariant> names;
-    for (int i = 0; i < columns.count(); ++i)
-        names.insert(columns.fieldName(i), i);
-    QVector<QVariant> values(columns.count());
-    const auto text = [&values](int column) { return column >= 0 ? values.at(column).toString() : QString(); };
     // Rows mostly name a few classes: each is looked up once.
     QHash<QString, const QMetaObject *> classes;
     QThread *const loaderThread = QThread::currentThread();
-    while (query.next()) {
-        for (int i = 0; i < values.size(); ++i)
-            values[i] = query.value(i);
-        const int id = idColumn >= 0 ? values.at(idColumn).toInt() : 0;
-        const bool noPath = pathColumn < 0 || values.at(pathColumn).isNull();
-        const QString path = noPath ? QStringLiteral("/") + QString::number(id) : text(pathColumn);
-        const QString className = text(classColumn);
-        const QString name = text(nameColumn);
-        const QString config = text(configColumn);
+    const auto loadRow = [&](const ObjectColumns &columns, const QVector<QVariant> &values) {
+        const auto text = [&values](int column) { return column >= 0 ? values.at(column).toString() : QString(); };
+        const int id = columns.id >= 0 ? values.at(columns.id).toInt() : 0;
+        const bool noPath = columns.path < 0 || values.at(columns.path).isNull();
+        const QString path = noPath ? QStringLiteral("/") + QString::number(id) : text(columns.path);
+        const QString className = text(columns.className);
+        const QString name = text(columns.name);
+        const QString config = text(columns.config);
         const QMetaObject *&known = classes[className];
         QObject *object = known ? known->newInstance() : nullptr;
         if (!object)
             object = newObject(className, &known);
         if (!object) {
             qCCritical(lcRegistry) << QStringLiteral("Ne moze se kreirati objekat klase ") + className;
-            continue;
+            return;
         }
         object->setObjectName(name);
         object->setProperty("id", id);
@@ -484,16 +539,72 @@ void ObjectModel::loadTable()
             fileObject(path, object, id, setConfig ? &config : nullptr);
             m_owned.append(object);
         }
-        auto *record = new ObjectRow(names, values);
+        auto *record = new ObjectRow(columns.names, values);
         delete map.value(id);
         map.insert(id, record);
         minId = qMin(minId, id);
+    };
+    bool readHere = !reader;
+    if (reader) {
+        const ObjectColumns columns(prefetched);
+        QVector<QVariant> values(columns.count);
+        QVector<QVariant> batch;
+        RowPrefetch::Changes changes(db);
+        int unchecked = 0;
+        bool taken = false;
+        int lastId = 0;
+        bool written = false;
+        while (!written && reader->nextBatch(ObjectRows, &batch)) {
+            for (int at = 0; at + columns.count <= batch.size(); at += columns.count) {
+                // What the objects made so far wrote to the table is read again from here on.
+                if (unchecked == kRowsBetweenChecks) {
+                    unchecked = 0;
+                    written = changes.value() != ahead.mark.changes;
+                    if (written)
+                        break;
+                }
+                ++unchecked;
+                std::move(batch.begin() + at, batch.begin() + at + columns.count, values.begin());
+                lastId = values.at(columns.id).toInt();
+                taken = true;
+                loadRow(columns, values);
+            }
+        }
+        readHere = written || reader->failed(ObjectRows);
+        if (readHere) {
+            // The rows read ahead no longer count; the rest is read here, the rows after the last one taken.
+            reader.reset();
+            const bool prepared = query.prepare(taken ? objectsAfterStatement : objectStatement);
+            query.addBindValue(mask);
+            if (taken)
+                query.addBindValue(lastId);
+            if (!prepared || !query.exec()) {
+                m_loadError = query.lastError().text();
+                qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
+                readHere = false;
+                if (!taken) {
+                    // As if read here from the start: nothing was made, the registry's rows stay as they were.
+                    m_loadingRows = false;
+                    return;
+                }
+            }
+        }
     }
-    // A damaged file can fail part way through the rows.
-    if (query.lastError().isValid()) {
-        m_loadError = query.lastError().text();
-        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
+    if (readHere) {
+        const ObjectColumns columns(query.record());
+        QVector<QVariant> values(columns.count);
+        while (query.next()) {
+            for (int i = 0; i < values.size(); ++i)
+                values[i] = query.value(i);
+            loadRow(columns, values);
+        }
+        // A damaged file can fail part way through the rows.
+        if (query.lastError().isValid()) {
+            m_loadError = query.lastError().text();
+            qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
+        }
     }
+    keepReadAhead(std::move(ahead));
     m_loadingRows = false;
     if (m_reloadConfigTexts) {
         m_reloadConfigTexts = false;
@@ -502,18 +613,90 @@ void ObjectModel::loadTable()
     setMap(map);
 }
 
+ObjectModel::ReadAhead ObjectModel::readAhead(QSqlDatabase db, const QVector<RowPrefetch::Statement> &statements) const
+{
+    ReadAhead ahead;
+    // The later steps read on the default connection, which belongs to the manager's thread; the reader is kept
+    // and ended on the registry's.
+    if (QThread::currentThread() != Baza::instance()->thread() || QThread::currentThread() != thread()
+        || db.connectionName() != QLatin1String(QSqlDatabase::defaultConnection) || !RowPrefetch::usable(db))
+        return ahead;
+    ahead.mark = RowPrefetch::writeMark(db);
+    if (!ahead.mark.isValid())
+        return ahead;
+    ahead.driver = db.driver();
+    ahead.rows.reset(new RowPrefetch(db, statements));
+    return ahead;
+}
+
+RowPrefetch *ObjectModel::aheadRows(ReadAhead &ahead, int statement)
+{
+    if (!ahead.rows || statement < 0 || QThread::currentThread() != Baza::instance()->thread()) {
+        ahead = ReadAhead();
+        return nullptr;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    // A statement that has begun reads the file as it was then: with nothing written from the mark to now, that is
+    // what a read here gives. Any write since, on the loader's connection or committed by another, and the rows
+    // are read again.
+    ahead.rows->columns(statement, nullptr);
+    if (db.driver() != ahead.driver || !(RowPrefetch::writeMark(db) == ahead.mark)
+        || !ahead.rows->awaitEnd(statement)) {
+        ahead = ReadAhead();
+        return nullptr;
+    }
+    return ahead.rows.get();
+}
+
+void ObjectModel::keepReadAhead(ReadAhead ahead)
+{
+    m_ahead = std::move(ahead);
+    if (!m_ahead.rows)
+        return;
+    // A load that stops before its last step leaves no reader behind the events that come next.
+    const quint64 generation = ++m_aheadGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation]() {
+            if (generation == m_aheadGeneration)
+                endReadAhead();
+        },
+        Qt::QueuedConnection);
+}
+
+void ObjectModel::endReadAhead()
+{
+    ++m_aheadGeneration;
+    // Stops the reader and waits for its thread.
+    m_ahead = ReadAhead();
+}
+
 void ObjectModel::loadConnections()
 {
     qCDebug(lcRegistry) << " - - object_connection - - ";
+    // Taken for this step: nothing handled while the objects are wired ends it.
+    ReadAhead kept = std::move(m_ahead);
+    m_ahead = ReadAhead();
+    const int statement = kept.connections;
+    RowPrefetch *const ahead = aheadRows(kept, statement);
+    if (!ahead && QThread::currentThread() == Baza::instance()->thread()) {
+        // The property rows are read while the objects are wired.
+        kept = readAhead(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false),
+                         { { propertyStatement, {} } });
+        kept.properties = 0;
+    }
     SqlQuery query;
     // Read once, front to back: a scrollable result would copy its cache as it grows.
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "Select id, emiter_id, `signal`, receiver_id, `slot` FROM object_connection WHERE active = 1"))) {
-        qCCritical(lcRegistry) << query.lastError().text();
+    QSqlRecord columns;
+    if (ahead) {
+        ahead->columns(statement, &columns);
+    } else {
+        if (!query.exec(connectionStatement))
+            qCCritical(lcRegistry) << query.lastError().text();
+        columns = query.record();
     }
     QStringList header;
-    const QSqlRecord columns = query.record();
     for (int i = 0; i < columns.count(); ++i)
         header << columns.fieldName(i);
     qCDebug(lcRegistry) << header.join(QLatin1Char('\t'));
@@ -542,25 +725,20 @@ void ObjectModel::loadConnections()
     QString lastSlot;
     QByteArray signalText;
     QByteArray slotText;
-    while (query.isActive() && query.next()) {
-        // The row's id is text only for the lines that show it.
-        const QVariant id = query.value(0);
-        const QString emiter = query.value(1).toString();
-        const QString signal = query.value(2).toString();
-        const QString receiverId = query.value(3).toString();
-        const QString slot = query.value(4).toString();
+    const auto connectRow = [&](const QVariant &id, const QString &emiter, const QString &signal,
+                                const QString &receiverId, const QString &slot) {
         if (lcRegistry().isDebugEnabled())
             qCDebug(lcRegistry) << QStringList { id.toString(), emiter, signal, receiverId, slot }.join(
                 QLatin1Char('\t'));
         QObject *sender = lookUp(emiter);
         if (!sender) {
             qCCritical(lcRegistry) << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
-            continue;
+            return;
         }
         QObject *receiver = lookUp(receiverId);
         if (!receiver) {
             qCCritical(lcRegistry) << QStringLiteral(" receiver object id: %1 not found").arg(receiverId);
-            continue;
+            return;
         }
         // Rows mostly repeat the texts of the row before.
         if (signal != lastSignal) {
@@ -576,17 +754,54 @@ void ObjectModel::loadConnections()
                                           "error connecting signal %1 of %2 to slot %3 of %4, connection %5 failed ")
                                           .arg(signal, emiter, slot, receiverId, id.toString());
         }
+    };
+    if (ahead) {
+        QVector<QVariant> batch;
+        while (ahead->nextBatch(statement, &batch)) {
+            // The five columns of the statement, row after row.
+            for (int at = 0; at + 5 <= batch.size(); at += 5)
+                connectRow(batch.at(at), batch.at(at + 1).toString(), batch.at(at + 2).toString(),
+                           batch.at(at + 3).toString(), batch.at(at + 4).toString());
+        }
     }
+    while (!ahead && query.isActive() && query.next()) {
+        // The row's id is text only for the lines that show it.
+        connectRow(query.value(0), query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                   query.value(4).toString());
+    }
+    // The property rows are still read, for configureObjects().
+    kept.connections = -1;
+    keepReadAhead(std::move(kept));
 }
 
 void ObjectModel::configureObjects()
 {
-    // One query for the rows of every object instead of one per object. Read in id order (the table's own
-    // order, no index walk) and grouped by object afterwards: each object's rows keep their id order.
+    // One query for the rows of every object instead of one per object, or the rows read ahead while the objects
+    // were made. Grouped by object afterwards: each object's rows keep their id order.
     SqlQuery query;
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY id"))) {
-        while (query.next())
+    // The load's last step: the reader is gone when this returns.
+    ReadAhead kept = std::move(m_ahead);
+    endReadAhead();
+    const int statement = kept.properties;
+    RowPrefetch *const reader = aheadRows(kept, statement);
+    const bool ahead = reader;
+    if (reader) {
+        std::vector<QVector<QVariant>> batches;
+        size_t rows = 0;
+        for (QVector<QVariant> batch; reader->nextBatch(statement, &batch);) {
+            rows += size_t(batch.size() / 3);
+            batches.push_back(std::move(batch));
+        }
+        m_propertyRows.reserve(rows);
+        for (const QVector<QVariant> &batch : batches) {
+            for (int at = 0; at + 3 <= batch.size(); at += 3)
+                m_propertyRows.push_back({ batch.at(at).toInt(), batch.at(at + 1).toString(), batch.at(at + 2) });
+        }
+    }
+    kept = ReadAhead();
+    if (ahead || query.exec(propertyStatement)) {
+        while (!ahead && query.next())
             m_propertyRows.push_back({ query.value(0).toInt(), query.value(1).toString(), query.value(2) });
         const auto byObject = [](const PropertyRow &a, const PropertyRow &b) { return a.objectId < b.objectId; };
         // Rows are often written object by object: those need no sort.

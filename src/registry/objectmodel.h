@@ -2,6 +2,7 @@
 
 #include "database/subject.h"
 #include "database/synctabletemplate.h"
+#include "registry/rowprefetch.h"
 
 #include <QHash>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 // The process-wide registry: creatable classes by name, configured objects by path and id; its rows are
@@ -24,6 +26,7 @@ class ObjectModel : public SyncTableTemplate<Subject>
 
 public:
     static ObjectModel *instance();
+    ~ObjectModel() override;
 
     void registerMetaObject(const QMetaObject *metaObject);
     static QObject *newObject(const QString &className);
@@ -84,6 +87,30 @@ private:
     void fileObject(const QString &path, QObject *object, const QVariant &id, const QString *config = nullptr);
     QObject *findLocked(const QString &pathOrId, const QString &className) const;
     void loadPropertyRows(QObject *object);
+    // Rows read ahead on a connection of their own for a later step, with the loader's connection (by its driver)
+    // and what it had written when the reading began: they count only while nothing has been written since.
+    struct ReadAhead
+    {
+        std::unique_ptr<RowPrefetch> rows;
+        const void *driver = nullptr;
+        RowPrefetch::WriteMark mark;
+        // Where the reader has the connection rows and the property rows; -1 when it does not read them.
+        int connections = -1;
+        int properties = -1;
+    };
+    // Starts reading the statements on db, when a second connection reads what db reads; else gives nothing.
+    ReadAhead readAhead(QSqlDatabase db, const QVector<RowPrefetch::Statement> &statements) const;
+    // The rows that the statement read ahead, waiting for its end, or null (and the reader gone) when it was not
+    // read whole or something was written since.
+    RowPrefetch *aheadRows(ReadAhead &ahead, int statement);
+    // Keeps the reader for the next steps of the load; it is gone once the last step returns, or else when the
+    // thread's events are next handled.
+    void keepReadAhead(ReadAhead ahead);
+    void endReadAhead();
+
+    // Started by loadTable() (or by loadConnections() for the property rows), ended by configureObjects().
+    ReadAhead m_ahead;
+    quint64 m_aheadGeneration = 0;
 
     struct PropertyRow
     {
