@@ -45,6 +45,8 @@
 #include <QJsonArray>
 #include <QMutexLocker>
 
+#include <memory>
+
 namespace {
 
 // A two-decimal text of a price: prices that read the same on a receipt are the same price.
@@ -167,20 +169,38 @@ int PosSync::applyClone(const QJsonObject &jo)
     int stockId = 0;
     if (jo.contains(QStringLiteral("item_stock")) && stock)
         runOnThreadOf(stock, [&] { stockId = stock->stockId(); });
+    // The stock index when the build can make it; written by the build, read by the job after it.
+    struct StockIndex
+    {
+        QMultiMap<int, ItemStock *> index;
+        bool made = false;
+    };
+    const auto prebuilt = std::make_shared<StockIndex>();
     table(
         QStringLiteral("item_stock"), stock, QStringLiteral("Upoređivanje zaliha: %1 => %2"),
         QStringLiteral("Ažuriranje zaliha"),
-        [stockId](const QJsonArray &array, int first, int end) {
+        [stockId, prebuilt](const QJsonArray &array, int first, int end) {
             // The server's rows are this store's stock.
             QMap<int, Record *> map = SyncTableTemplate<ItemStock>::recordsFromJson(array, first, end);
-            for (Record *row : qAsConst(map))
+            bool items = true;
+            for (Record *row : qAsConst(map)) {
                 static_cast<ItemStock *>(row)->setSubjectId(stockId);
+                items = items && row->contains(QStringLiteral("item_id"));
+            }
+            // Built whole, with every row's item: nothing after the build changes the index, so it is made here
+            // while the job writes the table before. A row without its item takes the held row's in the
+            // comparison; then, or when built in parts, the job makes it.
+            if (first == 0 && end >= array.size() && items) {
+                prebuilt->index = ItemStockModel::itemIndex(map);
+                prebuilt->made = true;
+            }
             return map;
         },
         SnapshotClone::Fill(),
-        [stock](const QMap<int, Record *> &rows) {
-            // Indexed here, where the rows are at hand: the model's thread only takes them.
-            const QMultiMap<int, ItemStock *> index = ItemStockModel::itemIndex(rows);
+        [stock, prebuilt](const QMap<int, Record *> &rows) {
+            // The model's thread only takes the rows and their index.
+            const QMultiMap<int, ItemStock *> index
+                = prebuilt->made ? prebuilt->index : ItemStockModel::itemIndex(rows);
             return [stock, rows, index] { stock->setRows(rows, index); };
         });
     table(QStringLiteral("item_barcode"), itemBarcodeModel, QStringLiteral("Upoređivanje barcode : %1 => %2"),

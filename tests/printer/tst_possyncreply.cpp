@@ -320,6 +320,17 @@ private slots:
         // The same snapshot again changes nothing; a smaller one deletes what it no longer holds.
         QCOMPARE(sync.simulateResponse(cloneReply, QStringLiteral("clone")), 0);
         QCOMPARE(storedIds(QStringLiteral("item")), (QStringList { "1", "2", "4" }));
+        // A stock row sent without its item keeps the item of the row it follows, in the index too.
+        QCOMPARE(sync.simulateResponse(
+                     R"({"delivery_type":[],"item_stock":[{"id":1,"item_id":1,"quantity":5},{"id":2,"quantity":9}]})",
+                     QStringLiteral("clone")),
+                 0);
+        QCOMPARE(sync.itemStockModel->itemStock(4).size(), 1);
+        QCOMPARE(sync.itemStockModel->itemStock(4).first()->quantity(), 9.0);
+        QCOMPARE(sync.itemStockModel->itemStock(1).size(), 1);
+        QVERIFY(sync.itemStockModel->itemStock(0).isEmpty());
+        QCOMPARE(column(QStringLiteral("SELECT item_id FROM item_stock ORDER BY id")), (QStringList { "1", "4" }));
+        QCOMPARE(column(QStringLiteral("SELECT quantity FROM item_stock WHERE id = 2")).first().toDouble(), 9.0);
         QCOMPARE(sync.simulateResponse(R"({"item":[{"id":4,"tax_id":2,"name":"Voda","price":1}],"card":[]})",
                                        QStringLiteral("clone")),
                  0);
