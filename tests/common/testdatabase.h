@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +88,19 @@ public:
             return QVariant();
         }
         return query.value(0);
+    }
+
+    // The first column of every row as text; the database's error text alone when the statement fails. On the
+    // thread's connection.
+    static QStringList column(const QString &statement)
+    {
+        QSqlQuery query(Baza::instance()->threadConnection());
+        QStringList values;
+        if (!query.exec(statement))
+            return { query.lastError().text() };
+        while (query.next())
+            values.append(query.value(0).toString());
+        return values;
     }
 
     // Closes and forgets every connection the manager made, so that the next test starts from none.

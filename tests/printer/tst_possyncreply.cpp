@@ -72,20 +72,9 @@ bool storeShop()
                                   .arg(customerColumn()));
 }
 
-QStringList column(const QString &statement)
-{
-    QSqlQuery query(Baza::instance()->threadConnection());
-    QStringList values;
-    if (!query.exec(statement))
-        return { query.lastError().text() };
-    while (query.next())
-        values.append(query.value(0).toString());
-    return values;
-}
-
 QStringList storedIds(const QString &table)
 {
-    return column(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table));
+    return TestDatabase::column(QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table));
 }
 
 template<typename T> QStringList modelIds(const SyncTableTemplate<T> *model)
@@ -293,16 +282,19 @@ private slots:
         QCOMPARE(storedIds(QStringLiteral("payment_type")), (QStringList { "1", "2" }));
         QCOMPARE(modelIds(sync.subjectModel), (QStringList { "1", "2", "7" }));
         QCOMPARE(storedIds(QStringLiteral("subject")), (QStringList { "1", "2", "7" }));
-        QCOMPARE(column(QStringLiteral("SELECT name FROM subject WHERE id = 2")), QStringList { "Kupac d.o.o." });
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM subject WHERE id = 2")),
+                 QStringList { "Kupac d.o.o." });
         QCOMPARE(modelIds(sync.taxModel), (QStringList { "1", "2" }));
         QCOMPARE(storedIds(QStringLiteral("tax")), (QStringList { "1", "2" }));
         QCOMPARE(modelIds(sync.itemModel), (QStringList { "1", "2", "4" }));
         QCOMPARE(storedIds(QStringLiteral("item")), (QStringList { "1", "2", "4" }));
-        QCOMPARE(column(QStringLiteral("SELECT price FROM item WHERE id = 2")).first().toDouble(), 2.5);
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT price FROM item WHERE id = 2")).first().toDouble(), 2.5);
         QCOMPARE(item(sync, 2)->price(), 2.5);
         QCOMPARE(modelIds(sync.itemStockModel), (QStringList { "1", "2" }));
-        QCOMPARE(column(QStringLiteral("SELECT subject_id FROM item_stock ORDER BY id")), (QStringList { "1", "1" }));
-        QCOMPARE(column(QStringLiteral("SELECT item_id FROM item_stock ORDER BY id")), (QStringList { "1", "4" }));
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT subject_id FROM item_stock ORDER BY id")),
+                 (QStringList { "1", "1" }));
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT item_id FROM item_stock ORDER BY id")),
+                 (QStringList { "1", "4" }));
         // The stock index follows the new rows.
         QCOMPARE(sync.itemStockModel->itemStock(4).size(), 1);
         QCOMPARE(sync.itemStockModel->itemStock(4).first()->quantity(), 7.0);
@@ -329,8 +321,11 @@ private slots:
         QCOMPARE(sync.itemStockModel->itemStock(4).first()->quantity(), 9.0);
         QCOMPARE(sync.itemStockModel->itemStock(1).size(), 1);
         QVERIFY(sync.itemStockModel->itemStock(0).isEmpty());
-        QCOMPARE(column(QStringLiteral("SELECT item_id FROM item_stock ORDER BY id")), (QStringList { "1", "4" }));
-        QCOMPARE(column(QStringLiteral("SELECT quantity FROM item_stock WHERE id = 2")).first().toDouble(), 9.0);
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT item_id FROM item_stock ORDER BY id")),
+                 (QStringList { "1", "4" }));
+        QCOMPARE(
+            TestDatabase::column(QStringLiteral("SELECT quantity FROM item_stock WHERE id = 2")).first().toDouble(),
+            9.0);
         QCOMPARE(sync.simulateResponse(R"({"item":[{"id":4,"tax_id":2,"name":"Voda","price":1}],"card":[]})",
                                        QStringLiteral("clone")),
                  0);
@@ -356,7 +351,7 @@ private slots:
                  1);
         QCOMPARE(storedIds(QStringLiteral("tax")), QStringList { "1" });
         QCOMPARE(storedIds(QStringLiteral("item")), QStringList { "1" });
-        QCOMPARE(column(QStringLiteral("SELECT price FROM item WHERE id = 1")).first().toDouble(), 8.0);
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT price FROM item WHERE id = 1")).first().toDouble(), 8.0);
 
         // A table that cannot be written at all counts each of its rows; the others still apply.
         QVERIFY(!Record::fields(QStringLiteral("item_barcode")).isEmpty());
@@ -411,9 +406,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 120000);
             QCOMPARE(sync.itemModel->rowCount(), 1500);
             QCOMPARE(item(sync, 1500)->price(), double(run));
-            QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM item")), QStringList { "1500" });
-            QCOMPARE(column(QStringLiteral("SELECT price FROM item WHERE id = 1500")).first().toDouble(), double(run));
-            QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM item_stock")), QStringList { "1500" });
+            QCOMPARE(TestDatabase::column(QStringLiteral("SELECT COUNT(*) FROM item")), QStringList { "1500" });
+            QCOMPARE(TestDatabase::column(QStringLiteral("SELECT price FROM item WHERE id = 1500")).first().toDouble(),
+                     double(run));
+            QCOMPARE(TestDatabase::column(QStringLiteral("SELECT COUNT(*) FROM item_stock")), QStringList { "1500" });
             QCOMPARE(sync.itemStockModel->itemStock(1500).first()->quantity(), double(run));
         }
         QVERIFY(reads > 0);
@@ -478,7 +474,8 @@ private slots:
                                        R"("item_barcode":{"id":12,"item_id":2,"barcode":"777","quantity":1}})",
                                        QStringLiteral("push")),
                  0);
-        QCOMPARE(column(QStringLiteral("SELECT name FROM subject WHERE id = 30")), QStringList { "Sa servera" });
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM subject WHERE id = 30")),
+                 QStringList { "Sa servera" });
         QVERIFY(sync.subjectModel->idMap.contains(30));
         QCOMPARE(sync.itemBarcodeModel->findItemId(QStringLiteral("777")), 2);
 
@@ -571,7 +568,7 @@ private slots:
             QCOMPARE(sync.currentCard()->dbState() == Record::NotInDatabase,
                      QByteArray(QTest::currentDataTag()).endsWith("equal"));
         }
-        QCOMPARE(column(QStringLiteral("SELECT name FROM card WHERE id = %1").arg(id)),
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM card WHERE id = %1").arg(id)),
                  stored.isEmpty() ? QStringList() : QStringList { stored });
         QCOMPARE(sync.lastError(), error);
     }

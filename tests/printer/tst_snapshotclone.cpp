@@ -72,17 +72,6 @@ QStringList names(const QAbstractItemModel &model)
     return list;
 }
 
-QStringList column(const QString &statement)
-{
-    QSqlQuery query(Baza::instance()->threadConnection());
-    QStringList values;
-    if (!query.exec(statement))
-        return { query.lastError().text() };
-    while (query.next())
-        values.append(query.value(0).toString());
-    return values;
-}
-
 QJsonArray deliveries()
 {
     // 1 renamed (by its later element), 2 kept, 3 gone, 4 new.
@@ -249,9 +238,10 @@ private slots:
 
         QCOMPARE(names(delivery), (QStringList { "Dostava", "Licno", "Posta" }));
         QCOMPARE(names(tax), (QStringList { "PDV 21", "PDV 7" }));
-        QCOMPARE(column(QStringLiteral("SELECT name FROM delivery_type ORDER BY id")),
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM delivery_type ORDER BY id")),
                  (QStringList { "Dostava", "Licno", "Posta" }));
-        QCOMPARE(column(QStringLiteral("SELECT name FROM tax ORDER BY id")), (QStringList { "PDV 21", "PDV 7" }));
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM tax ORDER BY id")),
+                 (QStringList { "PDV 21", "PDV 7" }));
 
         // Released once the model's thread has run its events; the new rows and the row held elsewhere live on.
         QTRY_VERIFY_WITH_TIMEOUT(!Probe<DeliveryType>::alive(replacedDeliveries.at(2)), 10000);
@@ -293,7 +283,7 @@ private slots:
         QCOMPARE(liveCount(), delivery.rowCount() + tax.rowCount());
         QCOMPARE(names(delivery), (QStringList { "Dostava", "Licno", "Posta" }));
         QCOMPARE(names(tax), (QStringList { "PDV 21", "PDV 7" }));
-        QCOMPARE(column(QStringLiteral("SELECT name FROM delivery_type ORDER BY id")),
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM delivery_type ORDER BY id")),
                  (QStringList { "Dostava", "Licno", "Posta" }));
     }
 };
