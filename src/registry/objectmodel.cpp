@@ -151,11 +151,18 @@ ObjectModel::ObjectModel()
     : SyncTableTemplate<Subject>(nullptr)
 {
     setObjectName(QStringLiteral("ObjectModel"));
+    // A reader kept for the next steps of a load does not outlive the application object.
+    qAddPostRoutine([]() {
+        if (one)
+            one->endReadAhead();
+    });
 }
 
 ObjectModel::~ObjectModel()
 {
     endReadAhead();
+    if (one == this)
+        one = nullptr;
 }
 
 int ObjectModel::columnCount(const QModelIndex &) const

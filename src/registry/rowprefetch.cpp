@@ -3,11 +3,10 @@
 #include "database/baza.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QSqlError>
-#include <QThread>
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -116,13 +115,10 @@ RowPrefetch::RowPrefetch(const QSqlDatabase &db, const QVector<Statement> &state
     , m_results(statements.size())
 {
     ++s_alive;
-    m_thread = QThread::create([this]() { run(); });
-    m_thread->setObjectName(QStringLiteral("prefetch"));
-    m_thread->start();
-    if (!m_thread->isRunning() && !m_thread->isFinished()) {
+    try {
+        m_thread = std::thread([this]() { run(); });
+    } catch (const std::system_error &) {
         // No thread: every statement failed, so the caller reads them itself.
-        delete m_thread;
-        m_thread = nullptr;
         for (Result &result : m_results)
             result.state = State::Failed;
     }
@@ -162,13 +158,13 @@ void RowPrefetch::run()
             }
             const QSqlRecord columns = query.record();
             {
-                QMutexLocker locker(&m_mutex);
+                std::unique_lock<std::mutex> locker(m_mutex);
                 m_results[i].columns = columns;
                 m_results[i].ran = true;
                 m_results[i].state = State::Reading;
                 go = !m_stop;
             }
-            m_changed.wakeAll();
+            m_changed.notify_all();
             const int count = columns.count();
             int limit = kFirstBatch;
             int rows = 0;
@@ -196,7 +192,7 @@ bool RowPrefetch::publish(int statement, State state, QVector<QVariant> *batch)
 {
     bool go;
     {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         Result &result = m_results[statement];
         if (batch && !batch->isEmpty()) {
             result.batches.push_back(std::move(*batch));
@@ -205,16 +201,16 @@ bool RowPrefetch::publish(int statement, State state, QVector<QVariant> *batch)
         result.state = state;
         go = !m_stop;
     }
-    m_changed.wakeAll();
+    m_changed.notify_all();
     return go;
 }
 
 bool RowPrefetch::columns(int statement, QSqlRecord *record)
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock<std::mutex> locker(m_mutex);
     Result &result = m_results[statement];
     while (result.state == State::Waiting)
-        m_changed.wait(&m_mutex);
+        m_changed.wait(locker);
     if (record)
         *record = result.columns;
     return result.ran;
@@ -222,10 +218,10 @@ bool RowPrefetch::columns(int statement, QSqlRecord *record)
 
 bool RowPrefetch::nextBatch(int statement, QVector<QVariant> *values)
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock<std::mutex> locker(m_mutex);
     Result &result = m_results[statement];
     while (result.batches.empty() && (result.state == State::Waiting || result.state == State::Reading))
-        m_changed.wait(&m_mutex);
+        m_changed.wait(locker);
     if (result.batches.empty())
         return false;
     *values = std::move(result.batches.front());
@@ -235,36 +231,33 @@ bool RowPrefetch::nextBatch(int statement, QVector<QVariant> *values)
 
 bool RowPrefetch::failed(int statement)
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock<std::mutex> locker(m_mutex);
     return m_results[statement].state == State::Failed;
 }
 
 bool RowPrefetch::complete(int statement)
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock<std::mutex> locker(m_mutex);
     return m_results[statement].state == State::Done;
 }
 
 bool RowPrefetch::awaitEnd(int statement)
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock<std::mutex> locker(m_mutex);
     Result &result = m_results[statement];
     while (result.state == State::Waiting || result.state == State::Reading)
-        m_changed.wait(&m_mutex);
+        m_changed.wait(locker);
     return result.state == State::Done;
 }
 
 void RowPrefetch::stop()
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock<std::mutex> locker(m_mutex);
     m_stop = true;
 }
 
 void RowPrefetch::wait()
 {
-    if (!m_thread)
-        return;
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    if (m_thread.joinable())
+        m_thread.join();
 }

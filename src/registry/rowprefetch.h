@@ -1,18 +1,17 @@
 #pragma once
 
-#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
-
-class QThread;
+#include <mutex>
+#include <thread>
 
 // Reads statements, one after another, on a read-only connection of its own in a thread of its own, while the
 // caller takes each statement's rows in order. The thread ends before the object is gone.
@@ -100,10 +99,10 @@ private:
     const QString m_connection;
     const QVector<Statement> m_statements;
 
-    QMutex m_mutex;
-    QWaitCondition m_changed;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
     QVector<Result> m_results;
     bool m_stop = false;
-    QThread *m_thread = nullptr;
+    std::thread m_thread;
     static std::atomic<int> s_alive;
 };

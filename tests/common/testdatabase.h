@@ -107,7 +107,8 @@ public:
     static void closeAll()
     {
         for (const QString &name : QSqlDatabase::connectionNames()) {
-            if (name == QLatin1String("kasa-test-root"))
+            // A reader thread's connection is its own to close.
+            if (name == QLatin1String("kasa-test-root") || name.startsWith(QLatin1String("kasa-prefetch-")))
                 continue;
             {
                 QSqlDatabase db = QSqlDatabase::database(name, false);

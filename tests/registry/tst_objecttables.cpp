@@ -699,7 +699,7 @@ private slots:
         const QList<QObject *> owned = model->ownedObjects();
         QCOMPARE(owned.size(), 1);
         delete model;
-        ObjectModel::one = nullptr;
+        QCOMPARE(ObjectModel::one, nullptr);
         QCOMPARE(RowPrefetch::alive(), 0);
         QVERIFY(!readerAtWork());
         qDeleteAll(owned);
