@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QSqlDriver>
@@ -20,6 +21,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 QMap<QString, QStringList> Record::m_fields;
@@ -49,10 +51,20 @@ bool isSecretColumn(const QString &name)
     return secret;
 }
 
+bool needsEscape(QChar c)
+{
+    return c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\');
+}
+
 void appendJsonText(QString &out, const QString &text)
 {
     out += QLatin1Char('"');
-    for (const QChar c : text) {
+    // Most texts have nothing to escape: the part before the first such character goes in one piece.
+    const QChar *begin = text.constData();
+    const QChar *end = begin + text.size();
+    const QChar *plain = std::find_if(begin, end, needsEscape);
+    out.append(begin, int(plain - begin));
+    for (const QChar c : QStringView(plain, end)) {
         switch (c.unicode()) {
         case '"':
             out += QLatin1String("\\\"");
@@ -85,6 +97,9 @@ void appendJsonText(QString &out, const QString &text)
     out += QLatin1Char('"');
 }
 
+// Integers up to 2^53 are exact in a double.
+constexpr quint64 kExactInteger = quint64(1) << 53;
+
 // One value as Record::jsonValue gives it, written as compact JSON.
 void appendJsonValue(QString &out, const QVariant &value)
 {
@@ -109,6 +124,30 @@ void appendJsonValue(QString &out, const QVariant &value)
     case QMetaType::UInt:
         out += QString::number(value.toLongLong());
         return;
+    // JSON numbers are doubles: larger integers are rounded by the writer below.
+    case QMetaType::LongLong: {
+        const qlonglong number = value.toLongLong();
+        if (number >= -qlonglong(kExactInteger) && number <= qlonglong(kExactInteger)) {
+            out += QString::number(number);
+            return;
+        }
+        break;
+    }
+    case QMetaType::ULongLong:
+        if (value.toULongLong() <= kExactInteger) {
+            out += QString::number(value.toULongLong());
+            return;
+        }
+        break;
+    case QMetaType::Double: {
+        // In this range the JSON writer gives the shortest digits without an exponent, as here.
+        const double number = std::fabs(value.toDouble());
+        if (number == 0 || (number >= 1e-4 && number < 1e15)) {
+            out += QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+            return;
+        }
+        break;
+    }
     default:
         break;
     }
@@ -522,17 +561,23 @@ QByteArray Record::toJson(QJsonDocument::JsonFormat format) const
     return QJsonDocument(toJsonObject()).toJson(format);
 }
 
-QString Record::maskedJson(const QMap<QString, QVariant> &values, const Record *current)
+QString Record::maskedJson(const QMap<QString, QVariant> &values, const QMap<QString, QVariant> *changes)
 {
     QString out;
     out.reserve(32 * values.size() + 2);
     out += QLatin1Char('{');
+    // Both maps are in key order: one walk finds each key's change.
+    auto change = changes ? changes->constBegin() : values.constEnd();
+    const auto changesEnd = changes ? changes->constEnd() : values.constEnd();
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         if (it != values.constBegin())
             out += QLatin1Char(',');
         appendJsonText(out, it.key());
         out += QLatin1Char(':');
-        const QVariant value = current ? current->value(it.key()) : it.value();
+        while (change != changesEnd && change.key() < it.key())
+            ++change;
+        const bool changed = change != changesEnd && change.key() == it.key();
+        const QVariant &value = changed ? change.value() : it.value();
         if (isSecretColumn(it.key()) && !value.isNull())
             appendJsonText(out, maskedSecret(jsonValue(value).toVariant().toString()));
         else
@@ -544,7 +589,7 @@ QString Record::maskedJson(const QMap<QString, QVariant> &values, const Record *
 
 QString Record::logJson() const
 {
-    return maskedJson(m_values, this);
+    return maskedJson(m_values, &m_changes);
 }
 
 QString Record::loggedChanges() const

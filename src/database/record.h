@@ -99,8 +99,8 @@ private:
     using ChangedValues = QVarLengthArray<const QVariant *, 32>;
     // The pending changes whose keys are columns of the table, in key order; their values too when asked.
     QStringList columnChanges(ChangedValues *values = nullptr) const;
-    // Compact JSON of the values, secrets masked.
-    static QString maskedJson(const QMap<QString, QVariant> &values, const Record *current);
+    // Compact JSON of the values, secrets masked; a key that has a change in changes shows that instead.
+    static QString maskedJson(const QMap<QString, QVariant> &values, const QMap<QString, QVariant> *changes);
 
     friend QDebug operator<<(QDebug debug, const Record &record);
 

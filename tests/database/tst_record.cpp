@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <limits>
 #include <memory>
 
 using Inserts = QList<QPair<QString, QVariant>>;
@@ -452,6 +453,86 @@ private slots:
         QCOMPARE(text.trimmed(), expected);
         // The JSON form itself is not masked.
         QCOMPARE(record.toJsonObject().value(key), Record::jsonValue(value));
+    }
+
+    // The log form of every value a row holds: a pending change shows over the stored value.
+    void debugFormOfStoredAndPendingValues_data()
+    {
+        QTest::addColumn<Inserts>("stored");
+        QTest::addColumn<Inserts>("changes");
+        QTest::addColumn<QString>("expected");
+
+        const Inserts row
+            = { { "id", 1 }, { "name", "Market" }, { "count", 5 }, { "code", QVariant(QVariant::String) } };
+        QTest::newRow("stored only") << row << Inserts() << R"({"code":null,"count":5,"id":1,"name":"Market"})";
+        QTest::newRow("changes over stored") << row << Inserts({ { "name", "Kiosk" }, { "code", "K1" } })
+                                             << R"({"code":"K1","count":5,"id":1,"name":"Kiosk"})";
+        QTest::newRow("new keys first, between, last")
+            << row << Inserts({ { "aaa", 1.5 }, { "col", true }, { "zzz", false } })
+            << R"({"aaa":1.5,"code":null,"col":true,"count":5,"id":1,"name":"Market","zzz":false})";
+        QTest::newRow("only new keys") << Inserts() << Inserts({ { "b", 2 }, { "a", "x" } }) << R"({"a":"x","b":2})";
+        QTest::newRow("change to NULL") << row
+                                        << Inserts({ { "name", QVariant() }, { "count", QVariant(QVariant::Int) } })
+                                        << R"({"code":null,"count":null,"id":1,"name":null})";
+        QTest::newRow("secrets stored and pending")
+            << Inserts(
+                   { { "id", 2 }, { "pin", "1234" }, { "apiKey", QVariant(QVariant::String) }, { "pin_hint", "x" } })
+            << Inserts({ { "apiKey", "abcdef" }, { "dbPassword", 77 } })
+            << R"({"apiKey":"<6 znakova>","dbPassword":"<2 znakova>","id":2,"pin":"<4 znakova>","pin_hint":"<1 znakova>"})";
+        QTest::newRow("secret changed to NULL")
+            << Inserts({ { "token", "t0k" } }) << Inserts({ { "token", QVariant() } }) << R"({"token":null})";
+        QTest::newRow("texts to escape") << Inserts({ { "a", "plain" }, { "b", "\"quoted\" \\ end" } })
+                                         << Inserts({ { "c", "line\nnext\ttab\r\b\f" },
+                                                      { "d", QString(QChar(1)) + "x" + QChar(0x1f) },
+                                                      { "e", QString::fromUtf8("šđčćž €") },
+                                                      { "f", "" },
+                                                      { "k\"ey", "v" } })
+                                         << QString::fromUtf8(
+                                                "{\"a\":\"plain\",\"b\":\"\\\"quoted\\\" \\\\ end\","
+                                                "\"c\":\"line\\nnext\\ttab\\r\\b\\f\",\"d\":\"\\u0001x\\u001f\","
+                                                "\"e\":\"šđčćž €\",\"f\":\"\",\"k\\\"ey\":\"v\"}");
+        QTest::newRow("bytes") << Inserts({ { "b", QByteArray("a\"b") } }) << Inserts({ { "c", QByteArray() } })
+                               << "{\"b\":\"a\\\"b\",\"c\":null}";
+        QTest::newRow("doubles")
+            << Inserts({ { "a", 19.99 }, { "b", 0.1 + 0.2 }, { "c", 3.0 }, { "d", -0.0 }, { "e", -1234.5 } })
+            << Inserts({ { "f", 1e15 },
+                         { "g", 999999999999999.9 },
+                         { "h", 1e-4 },
+                         { "i", 1e-5 },
+                         { "j", 2.5e20 },
+                         { "k", qInf() },
+                         { "l", -2e19 },
+                         { "m", 0.00012 } })
+            << R"({"a":19.99,"b":0.30000000000000004,"c":3,"d":0,"e":-1234.5,"f":1000000000000000,)"
+               R"("g":999999999999999.9,"h":0.0001,"i":1e-05,"j":2.5e+20,"k":null,"l":-2e+19,"m":0.00012})";
+        QTest::newRow("integers")
+            << Inserts({ { "a", qlonglong(1217000000001) }, { "b", qlonglong(-9007199254740992) } })
+            << Inserts({ { "c", qlonglong(9007199254740993) },
+                         { "d", qulonglong(9007199254740992) },
+                         { "e", std::numeric_limits<qlonglong>::min() },
+                         { "f", std::numeric_limits<qulonglong>::max() },
+                         { "g", -7 },
+                         { "h", 4000000000u } })
+            << R"({"a":1217000000001,"b":-9007199254740992,"c":9007199254740992,"d":9007199254740992,)"
+               R"("e":-9223372036854776000,"f":18446744073709552000,"g":-7,"h":4000000000})";
+        QTest::newRow("dates") << Inserts({ { "a", QDateTime(QDate(2021, 3, 15), QTime(10, 20, 30)) } })
+                               << Inserts({ { "b", QDate(2021, 12, 31) }, { "c", QTime(8, 5) } })
+                               << R"({"a":"2021-03-15T10:20:30","b":"2021-12-31","c":"08:05:00.000"})";
+    }
+    void debugFormOfStoredAndPendingValues()
+    {
+        QFETCH(Inserts, stored);
+        QFETCH(Inserts, changes);
+        QFETCH(QString, expected);
+
+        TableRecord record(QStringLiteral("user"));
+        if (!stored.isEmpty())
+            record.loadRecord(sqlRow(stored));
+        for (const auto &change : changes)
+            record.insert(change.first, change.second);
+        QString text;
+        QDebug(&text) << record;
+        QCOMPARE(text.trimmed(), expected);
     }
 };
 
