@@ -501,16 +501,24 @@ void ObjectModel::loadTable()
     }
     SqlQuery query(db);
     query.setForwardOnly(true);
-    if (!reader) {
+    const auto failed = [this, &query]() {
+        m_loadError = query.lastError().text();
+        qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
+    };
+    // The object rows read here: all of them, or those after the last id taken from the reader.
+    const auto readHereFrom = [&](const int *afterId) {
         // SQLite refuses an unreadable table already when preparing; exec() would then only report the bind count.
-        const bool prepared = query.prepare(objectStatement);
+        const bool prepared = query.prepare(afterId ? objectsAfterStatement : objectStatement);
         query.addBindValue(mask);
-        if (!prepared || !query.exec()) {
-            m_loadError = query.lastError().text();
-            qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
-            return;
-        }
-    }
+        if (afterId)
+            query.addBindValue(*afterId);
+        if (prepared && query.exec())
+            return true;
+        failed();
+        return false;
+    };
+    if (!reader && !readHereFrom(nullptr))
+        return;
     QMap<int, Record *> map;
     m_loadingRows = true;
     m_reloadConfigTexts = false;
@@ -581,13 +589,7 @@ void ObjectModel::loadTable()
         if (readHere) {
             // The rows read ahead no longer count; the rest is read here, the rows after the last one taken.
             reader.reset();
-            const bool prepared = query.prepare(taken ? objectsAfterStatement : objectStatement);
-            query.addBindValue(mask);
-            if (taken)
-                query.addBindValue(lastId);
-            if (!prepared || !query.exec()) {
-                m_loadError = query.lastError().text();
-                qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
+            if (!readHereFrom(taken ? &lastId : nullptr)) {
                 readHere = false;
                 if (!taken) {
                     // As if read here from the start: nothing was made, the registry's rows stay as they were.
@@ -606,10 +608,8 @@ void ObjectModel::loadTable()
             loadRow(columns, values);
         }
         // A damaged file can fail part way through the rows.
-        if (query.lastError().isValid()) {
-            m_loadError = query.lastError().text();
-            qCCritical(lcRegistry) << objectName() << "Greska ucitavanja objekata iz baze" << m_loadError;
-        }
+        if (query.lastError().isValid())
+            failed();
     }
     keepReadAhead(std::move(ahead));
     m_loadingRows = false;
