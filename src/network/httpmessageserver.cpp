@@ -2,6 +2,7 @@
 #include "network/networklog.h"
 
 #include "core/clock.h"
+#include "core/secret.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -83,7 +84,7 @@ void HttpMessageServer::socketReadyRead()
     if (!socket)
         return;
     const QByteArray request = socket->readAll();
-    qCDebug(lcNetwork) << objectName() << request;
+    qCDebug(lcNetwork) << objectName() << maskedSecrets(QString::fromUtf8(request));
     const QByteArray answer = request.startsWith("GET /favicon") ? replyFavicon() : replyMessages();
     socket->write(answer);
     socket->flush();
