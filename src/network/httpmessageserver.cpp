@@ -11,6 +11,8 @@
 HttpMessageServer::HttpMessageServer(QObject *parent)
     : TcpServer(parent)
 {
+    // A client that sends nothing, or does not take its answer, is not kept for ever.
+    setIdleTimeout(DefaultIdleTimeout);
 }
 
 void HttpMessageServer::setBufferSize(int bufferSize)

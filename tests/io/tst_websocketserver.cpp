@@ -52,6 +52,47 @@ class TestWebSocketServer : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qRegisterMetaType<QAbstractSocket::SocketError>(); }
+
+    void clientCap()
+    {
+        LogCapture log;
+        WebSocketServer server;
+        server.setProperty("maxConnections", 1);
+        server.setPort(0);
+        RawClient first;
+        QVERIFY(first.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        RawClient second;
+        QSignalSpy secondGone(&second, &QWebSocket::disconnected);
+        second.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server.getPort())));
+        QVERIFY(secondGone.wait(10000));
+        QCOMPARE(server.socketCount(), 1);
+        QVERIFY(log.contains(QStringLiteral("Limit of 1 clients reached"), QtWarningMsg));
+
+        // Once the first leaves there is room again.
+        first.close();
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 10000);
+        RawClient third;
+        QVERIFY(third.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+    }
+
+    // A failed accept (no descriptor left) makes the platform stop accepting for good: it pauses the server and
+    // reports the error. The server takes clients again after it.
+    void acceptsAgainAfterAFailedAccept()
+    {
+        LogCapture log;
+        WebSocketServer server;
+        server.setPort(0);
+        server.pauseAccepting();
+        emit server.acceptError(QAbstractSocket::SocketResourceError);
+        QVERIFY(log.contains(QStringLiteral("Cannot accept a client"), QtWarningMsg));
+        RawClient client;
+        QVERIFY(client.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+    }
+
     void construction()
     {
         // Creatable by class name, as configured objects are.

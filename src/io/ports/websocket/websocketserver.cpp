@@ -4,12 +4,31 @@
 #include "io/ports/tcp/listenport.h"
 
 #include <QDebug>
+#include <QTimer>
 #include <QWebSocket>
 
 WebSocketServer::WebSocketServer(QObject *parent)
     : QWebSocketServer(QStringLiteral("WebSocketServer"), QWebSocketServer::NonSecureMode, parent)
+    , m_acceptRetry(new QTimer(this))
 {
     connect(this, &QWebSocketServer::newConnection, this, &WebSocketServer::processConnections);
+    // The platform stops accepting for good after a failed accept: try again a little later.
+    m_acceptRetry->setSingleShot(true);
+    m_acceptRetry->setInterval(AcceptRetryInterval);
+    connect(m_acceptRetry, &QTimer::timeout, this, [this] {
+        if (isListening())
+            resumeAccepting();
+    });
+    connect(this, &QWebSocketServer::acceptError, this, &WebSocketServer::acceptFailed);
+}
+
+void WebSocketServer::acceptFailed()
+{
+    if (!m_acceptFailing)
+        qCWarning(lcIo) << objectName() << "Cannot accept a client:" << errorString() << "- trying again every"
+                        << AcceptRetryInterval << "ms";
+    m_acceptFailing = true;
+    m_acceptRetry->start();
 }
 
 WebSocketServer::~WebSocketServer()
@@ -83,7 +102,21 @@ void WebSocketServer::setPort(int port)
 
 void WebSocketServer::processConnections()
 {
+    if (m_acceptFailing) {
+        qCWarning(lcIo) << objectName() << "Accepting clients again";
+        m_acceptFailing = false;
+    }
     m_acceptList.takePending(*this, [this](QWebSocket *s) {
+        if (m_sockets.size() >= m_maxConnections) {
+            if (!m_full)
+                qCWarning(lcIo) << objectName() << "Limit of" << m_maxConnections
+                                << "clients reached, new clients are disconnected";
+            m_full = true;
+            s->disconnect();
+            s->abort();
+            s->deleteLater();
+            return;
+        }
         applyLimits(s);
         connect(s, &QWebSocket::binaryMessageReceived, this, &WebSocketServer::read);
         connect(s, &QWebSocket::disconnected, this, &WebSocketServer::socketDisconnect);
@@ -124,6 +157,8 @@ void WebSocketServer::removeSocket(QWebSocket *s)
     qCDebug(lcIo) << objectName() << "QWebSocket disconnected " << s->peerAddress().toString();
     m_sockets.removeAll(s);
     m_pending.remove(s);
+    if (m_sockets.size() < m_maxConnections)
+        m_full = false;
     s->deleteLater();
 }
 
