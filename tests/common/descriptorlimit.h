@@ -31,12 +31,6 @@ public:
     ~DescriptorsUsedUp() { release(); }
 
     bool reached() const { return m_reached; }
-    // Gives one descriptor back, or all of them.
-    void freeOne()
-    {
-        if (!m_fds.isEmpty())
-            ::close(m_fds.takeLast());
-    }
     void release()
     {
         for (int fd : qAsConst(m_fds))
