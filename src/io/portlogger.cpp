@@ -8,9 +8,7 @@
 #include <QDebug>
 #include <QFile>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,14 +44,6 @@ QString dataText(const QByteArray &bytes, int format, bool fromDevice)
 void makeOwnerOnlyFolder(const QString &folder)
 {
     ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
-}
-
-void createOwnerOnlyFile(const QString &fileName)
-{
-    const int fd
-        = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0)
-        ::close(fd);
 }
 
 } // namespace
@@ -162,7 +152,6 @@ void PortLogger::log(const QByteArray &pkt, bool fromDevice)
         text.prepend(QStringLiteral("\r\n") + now.toString(QStringLiteral("HH:mm:ss.zzz"))
                      + (fromDevice ? QStringLiteral(" <- ") : QStringLiteral(" -> ")));
     last = now;
-    createOwnerOnlyFile(logFile());
     write(text);
     m_lastWasSent = !fromDevice;
 }

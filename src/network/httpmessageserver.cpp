@@ -2,6 +2,7 @@
 #include "network/networklog.h"
 
 #include "core/clock.h"
+#include "core/secret.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -10,6 +11,8 @@
 HttpMessageServer::HttpMessageServer(QObject *parent)
     : TcpServer(parent)
 {
+    // A client that sends nothing, or does not take its answer, is not kept for ever.
+    setIdleTimeout(DefaultIdleTimeout);
 }
 
 void HttpMessageServer::setBufferSize(int bufferSize)
@@ -83,7 +86,7 @@ void HttpMessageServer::socketReadyRead()
     if (!socket)
         return;
     const QByteArray request = socket->readAll();
-    qCDebug(lcNetwork) << objectName() << request;
+    qCDebug(lcNetwork) << objectName() << maskedSecrets(QString::fromUtf8(request));
     const QByteArray answer = request.startsWith("GET /favicon") ? replyFavicon() : replyMessages();
     socket->write(answer);
     socket->flush();

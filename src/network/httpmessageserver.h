@@ -18,6 +18,8 @@ class HttpMessageServer : public TcpServer
 public:
     Q_INVOKABLE explicit HttpMessageServer(QObject *parent = nullptr);
 
+    static constexpr int DefaultIdleTimeout = 120 * 1000;
+
     int bufferSize() const { return m_bufferSize; }
     QString favicon() const { return m_favicon; }
 

@@ -1,6 +1,8 @@
 #include "httprequestreader.h"
 #include "network/networklog.h"
 
+#include "core/secret.h"
+
 #include <QDebug>
 
 namespace {
@@ -61,7 +63,8 @@ bool HttpRequestReader::readHeader()
             m_skipLine = false;
             continue;
         }
-        qCDebug(lcNetwork) << m_name << QString::fromUtf8(line);
+        // Credentials in the header (Authorization, Cookie, a password in the query) never reach the log.
+        qCDebug(lcNetwork) << m_name << maskedSecrets(QString::fromUtf8(line));
 
         if (line == "\r\n") {
             if (m_lengthSeen) {

@@ -6,6 +6,7 @@
 HttpServer::HttpServer(QObject *parent)
     : TcpServer(parent)
 {
+    setIdleTimeout(DefaultIdleTimeout);
 }
 
 void HttpServer::socketReadyRead()
@@ -18,9 +19,48 @@ void HttpServer::socketReadyRead()
     auto reader = m_readers.find(socket);
     if (reader == m_readers.end()) {
         reader = m_readers.insert(socket, HttpRequestReader(objectName()));
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_readers.remove(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
     }
+    const int before = reader->pendingBytes();
     const QList<QByteArray> bodies = reader->feed(socket->readAll());
+    m_heldBytes += reader->pendingBytes() - before;
+    // Only a finished request counts as activity: a client that trickles bytes still runs out of time.
+    if (!bodies.isEmpty())
+        markActive(socket);
+    if (m_heldBytes > m_maxHeldBytes)
+        dropGreediest();
     for (const QByteArray &body : bodies)
         read(body);
+}
+
+void HttpServer::removeSocket(QTcpSocket *s)
+{
+    forget(s);
+    TcpServer::removeSocket(s);
+}
+
+void HttpServer::forget(QTcpSocket *s)
+{
+    const auto reader = m_readers.find(s);
+    if (reader == m_readers.end())
+        return;
+    m_heldBytes -= reader->pendingBytes();
+    m_readers.erase(reader);
+}
+
+void HttpServer::dropGreediest()
+{
+    while (m_heldBytes > m_maxHeldBytes && !m_readers.isEmpty()) {
+        auto greediest = m_readers.begin();
+        for (auto it = m_readers.begin(); it != m_readers.end(); ++it) {
+            if (it->pendingBytes() > greediest->pendingBytes())
+                greediest = it;
+        }
+        QTcpSocket *socket = greediest.key();
+        qCWarning(lcNetwork) << objectName() << "Client" << socket->peerAddress().toString() << "holds"
+                             << greediest->pendingBytes() << "bytes of an unfinished request, clients together over"
+                             << m_maxHeldBytes << "bytes, disconnected";
+        forget(socket);
+        dropSocket(socket);
+    }
 }

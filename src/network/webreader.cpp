@@ -69,7 +69,7 @@ QString WebReader::shownInLog(QString text) const
 {
     for (const QString &secret : m_hidden)
         text.replace(secret, maskedSecret(secret));
-    return text;
+    return maskedSecrets(text);
 }
 
 void WebReader::setTimeout(int timeout)
@@ -260,6 +260,8 @@ void WebReader::processReply(QNetworkReply *reply)
             m_cookieHost = reply->url().host();
             if (!header.second.isEmpty())
                 qCDebug(lcNetwork) << "<< Cookie";
+        } else if (isSecretHeader(header.first)) {
+            // Credentials in any letter case (a lower-case set-cookie, say) are left out like the cookie.
         } else {
             headers += QString::fromLatin1(header.second);
             if (header.first == "Location") {

@@ -2,6 +2,8 @@
 #include "core/logfilewriter.h"
 #include "core/messagehandler.h"
 
+#include "descriptorlimit.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Redirects the process's standard output into a file while it lives.
@@ -56,6 +59,14 @@ static QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+static int mode(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
 static void customHandler(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 class TestMessageHandler : public QObject
@@ -83,6 +94,8 @@ private slots:
         const QRegularExpression name(QStringLiteral("/log/\\d{4}\\.\\d\\d\\.\\d\\d\\.\\d\\d-\\d\\d-\\d\\d\\.log$"));
         QVERIFY2(name.match(logFile).hasMatch(), qPrintable(logFile));
         QVERIFY(logFile.startsWith(dir.path()));
+        QCOMPARE(mode(logFile), 0600);
+        QCOMPARE(mode(dir.filePath(QStringLiteral("log"))), 0700);
 
         const QList<QByteArray> lines = out.split('\n');
         QCOMPARE(lines.size(), 3);
@@ -217,6 +230,65 @@ private slots:
         QVERIFY(out.contains("worker line"));
         QVERIFY(out.contains("main line"));
         QVERIFY(qInstallMessageHandler(before) == &customHandler);
+    }
+
+    void logFilesForTheOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("created");
+        QTest::newRow("folder exists") << "x.log" << QStringList {};
+        QTest::newRow("log folder missing") << "log/x.log" << QStringList { "log" };
+        QTest::newRow("nested folders missing") << "a/b/x.log" << QStringList { "a", "a/b" };
+    }
+
+    void logFilesForTheOwnerOnly()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, created);
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const mode_t savedMask = ::umask(022);
+        {
+            LogFileWriter writer;
+            writer.setLogFile(dir.filePath(file));
+            writer.write(QStringLiteral("line\n"));
+        }
+        ::umask(savedMask);
+        QCOMPARE(readFile(dir.filePath(file)), QByteArray("line\n"));
+        QCOMPARE(mode(dir.filePath(file)), 0600);
+        for (const QString &folder : created)
+            QCOMPARE(mode(dir.filePath(folder)), 0700);
+        // A folder the writer did not create keeps its mode.
+        QCOMPARE(mode(dir.path()), 0755);
+    }
+
+    // The log file is open before the process runs out of descriptors, so every line still reaches it.
+    void logsAtTheDescriptorLimit()
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        QtMessageHandler before = qInstallMessageHandler(customHandler);
+        auto *handler = new MessageHandler();
+        const QString logFile = handler->logFile();
+        QByteArray out;
+        {
+            StdoutCapture capture;
+            qWarning("before the limit");
+            {
+                DescriptorsUsedUp used;
+                QVERIFY(used.reached());
+                for (int i = 0; i < 3; ++i)
+                    qWarning("at the limit %d", i);
+                // Takes the queued lines while no descriptor is to be had.
+                delete handler;
+            }
+            out = capture.finish();
+        }
+        qInstallMessageHandler(before);
+        const QByteArray text = readFile(logFile);
+        QVERIFY2(text.contains("before the limit"), text.constData());
+        QVERIFY2(text.contains("at the limit 0") && text.contains("at the limit 2"), text.constData());
+        QVERIFY2(!out.contains("Unable to open log file"), out.constData());
     }
 
     void setLogFile()

@@ -1,6 +1,8 @@
 #include "io/ports/tcp/tcpserver.h"
 #include "registry/objectmodel.h"
 
+#include "core/clock.h"
+
 #include "../common/logcapture.h"
 #include "../common/silentclient.h"
 
@@ -42,6 +44,65 @@ class TestTcpServer : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qRegisterMetaType<QAbstractSocket::SocketError>(); }
+    void cleanup() { Clock::reset(); }
+
+    void clientCapAndIdleTimeout()
+    {
+        Clock::setElapsed(0);
+        LogCapture log;
+        TcpServer server;
+        server.setObjectName(QStringLiteral("port"));
+        server.setProperty("maxConnections", 2);
+        server.setProperty("idleTimeout", 1000);
+        server.setPort(0);
+        const quint16 port = quint16(server.getPort());
+        auto talker = connectTo(QHostAddress::LocalHost, port);
+        auto quiet = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        // Past the cap a client is let in and put out at once.
+        auto extra = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(extra->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(server.socketCount(), 2);
+        QVERIFY(log.contains(QStringLiteral("Limit of 2 clients reached"), QtWarningMsg));
+
+        QSignalSpy received(&server, &TcpServer::received);
+        Clock::setElapsed(600);
+        talker->write("ping");
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        // The quiet client's time is up, the talker's is not.
+        Clock::setElapsed(1200);
+        QTRY_COMPARE_WITH_TIMEOUT(quiet->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(server.socketCount(), 1);
+        QCOMPARE(talker->state(), QAbstractSocket::ConnectedState);
+        QVERIFY(log.contains(QStringLiteral("without activity for 1000 ms"), QtWarningMsg));
+
+        // The place is free again; a newcomer's time counts from its arrival.
+        auto later = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        Clock::setElapsed(1700);
+        QTRY_COMPARE_WITH_TIMEOUT(talker->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(later->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(server.socketCount(), 1);
+    }
+
+    // A failed accept (no descriptor left) makes the platform stop accepting for good: it pauses the server and
+    // reports the error. The server takes clients again after it.
+    void acceptsAgainAfterAFailedAccept()
+    {
+        LogCapture log;
+        TcpServer server;
+        server.setObjectName(QStringLiteral("port"));
+        server.setPort(0);
+        const quint16 port = quint16(server.getPort());
+        server.pauseAccepting();
+        emit server.acceptError(QAbstractSocket::SocketResourceError);
+        QVERIFY(log.contains(QStringLiteral("\"port\" Cannot accept a client"), QtWarningMsg));
+        auto client = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QVERIFY(log.contains(QStringLiteral("Accepting clients again"), QtWarningMsg));
+    }
+
     void acceptListSignals()
     {
         // Creatable by class name, as configured objects are.

@@ -1,5 +1,7 @@
 #include "io/ports/websocket/websocketserver.h"
 
+#include "core/clock.h"
+
 #include "../common/logcapture.h"
 #include "../common/silentclient.h"
 
@@ -27,6 +29,16 @@ public:
     QList<QPointer<QWebSocket>> clients;
 };
 
+// The opening handshake of a client that is not a QWebSocket.
+QByteArray handshake(int port)
+{
+    return QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\n"
+                          "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\n\r\n")
+        .arg(port)
+        .toLatin1();
+}
+
 } // namespace
 
 // A plain WebSocket client on loopback that keeps the raw binary messages it gets.
@@ -52,6 +64,75 @@ class TestWebSocketServer : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qRegisterMetaType<QAbstractSocket::SocketError>(); }
+    void cleanup() { Clock::reset(); }
+
+    // A client that only listens answers the server's ping and stays; one that answers nothing goes.
+    void quietClientsArePingedAndUnansweringOnesDropped()
+    {
+        Clock::setElapsed(0);
+        LogCapture log;
+        RecordingServer server;
+        server.setObjectName(QStringLiteral("wss"));
+        server.setProperty("idleTimeout", 1000);
+        server.setPort(0);
+        RawClient listener;
+        QVERIFY(listener.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        SilentClient silent(quint16(server.getPort()), handshake(server.getPort()));
+        QVERIFY(silent.isConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QSignalSpy answered(server.clients.at(0).data(), &QWebSocket::pong);
+
+        Clock::setElapsed(600);
+        QVERIFY(answered.wait(10000));
+        Clock::setElapsed(1100);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.clients.at(1).isNull(), 10000);
+        QVERIFY(!server.clients.at(0).isNull());
+        QCOMPARE(listener.state(), QAbstractSocket::ConnectedState);
+        QVERIFY(log.contains(QStringLiteral("1 clients without activity for 1000 ms"), QtWarningMsg));
+    }
+
+    void clientCap()
+    {
+        LogCapture log;
+        WebSocketServer server;
+        server.setProperty("maxConnections", 1);
+        server.setPort(0);
+        RawClient first;
+        QVERIFY(first.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        RawClient second;
+        QSignalSpy secondGone(&second, &QWebSocket::disconnected);
+        second.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server.getPort())));
+        QVERIFY(secondGone.wait(10000));
+        QCOMPARE(server.socketCount(), 1);
+        QVERIFY(log.contains(QStringLiteral("Limit of 1 clients reached"), QtWarningMsg));
+
+        // Once the first leaves there is room again.
+        first.close();
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 10000);
+        RawClient third;
+        QVERIFY(third.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+    }
+
+    // A failed accept (no descriptor left) makes the platform stop accepting for good: it pauses the server and
+    // reports the error. The server takes clients again after it.
+    void acceptsAgainAfterAFailedAccept()
+    {
+        LogCapture log;
+        WebSocketServer server;
+        server.setPort(0);
+        server.pauseAccepting();
+        emit server.acceptError(QAbstractSocket::SocketResourceError);
+        QVERIFY(log.contains(QStringLiteral("Cannot accept a client"), QtWarningMsg));
+        RawClient client;
+        QVERIFY(client.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+    }
+
     void construction()
     {
         // Creatable by class name, as configured objects are.
@@ -238,13 +319,7 @@ private slots:
         RawClient reader;
         QVERIFY(reader.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
         QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
-        const QByteArray handshake
-            = QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\n"
-                             "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                             "Sec-WebSocket-Version: 13\r\n\r\n")
-                  .arg(server.getPort())
-                  .toLatin1();
-        SilentClient silent(quint16(server.getPort()), handshake);
+        SilentClient silent(quint16(server.getPort()), handshake(server.getPort()));
         QVERIFY(silent.isConnected());
         QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 5000);
 

@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 
+#include "logcapture.h"
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -113,6 +115,37 @@ private slots:
         server.setPort(0);
         server.addMessage(QStringLiteral("poruka"));
         QCOMPARE(exchange(server, request), page ? server.replyMessages() : notFound);
+    }
+
+    void requestSecretsNeverLogged_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("secret");
+        QTest::newRow("authorization header")
+            << QByteArray("GET / HTTP/1.1\r\nAuthorization: Basic bWFya286dGFqbmE=\r\n\r\n")
+            << QByteArray("bWFya286dGFqbmE=");
+        QTest::newRow("cookie header") << QByteArray("GET / HTTP/1.1\r\nCookie: sid=s3ss10n\r\n\r\n")
+                                       << QByteArray("s3ss10n");
+        QTest::newRow("password in a form body")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 28\r\n\r\nuser=marko&password=tajna123")
+            << QByteArray("tajna123");
+        QTest::newRow("password in a json body") << QByteArray(
+            "POST / HTTP/1.1\r\nContent-Type: application/json\r\n\r\n{\"user\":\"marko\",\"password\":\"tajna123\"}")
+                                                 << QByteArray("tajna123");
+    }
+
+    void requestSecretsNeverLogged()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, secret);
+        HttpMessageServer server;
+        server.setObjectName(QStringLiteral("poruke"));
+        server.setPort(0);
+        LogCapture log;
+        QCOMPARE(exchange(server, request), server.replyMessages());
+        const QString text = log.text();
+        QVERIFY2(text.contains(QStringLiteral("poruke")), qPrintable(text));
+        QVERIFY2(!text.contains(QString::fromLatin1(secret)), qPrintable(text));
     }
 
     void iconServed()

@@ -55,6 +55,37 @@ private slots:
         QCOMPARE(got, bodies);
     }
 
+    void credentialsNeverLogged_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("secret");
+        QTest::newRow("Authorization") << QByteArray("Authorization: Basic bWFya286dGFqbmE=")
+                                       << QByteArray("bWFya286dGFqbmE=");
+        QTest::newRow("Proxy-Authorization")
+            << QByteArray("Proxy-Authorization: Bearer tok.en.xyz") << QByteArray("tok.en.xyz");
+        QTest::newRow("Cookie") << QByteArray("Cookie: sid=s3ss10n") << QByteArray("s3ss10n");
+        QTest::newRow("Set-Cookie") << QByteArray("Set-Cookie: sid=s3ss10n; HttpOnly") << QByteArray("s3ss10n");
+        QTest::newRow("lower-case cookie") << QByteArray("cookie: sid=s3ss10n") << QByteArray("s3ss10n");
+        QTest::newRow("X-Auth-Token") << QByteArray("X-Auth-Token: 0ab1cd2ef") << QByteArray("0ab1cd2ef");
+    }
+
+    void credentialsNeverLogged()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, secret);
+        LogCapture log;
+        HttpRequestReader reader(QStringLiteral("collector"));
+        const QList<QByteArray> bodies = reader.feed("POST /login?password=qu3ry HTTP/1.1\r\nHost: a\r\n" + line
+                                                     + "\r\nContent-Length: 2\r\n\r\nok");
+        QCOMPARE(bodies, Packets { "ok" });
+        const QString text = log.text();
+        QVERIFY2(!text.contains(QString::fromLatin1(secret)), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("qu3ry")), qPrintable(text));
+        // The field is still logged, without its value.
+        QVERIFY2(text.contains(QString::fromLatin1(line.left(line.indexOf(':')))), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Host: a")));
+    }
+
     void warnings()
     {
         LogCapture log;

@@ -1,10 +1,16 @@
 #include "network/httpserver.h"
 
+#include "core/clock.h"
+
+#include "descriptorlimit.h"
 #include "logcapture.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 class TestHttpServer : public QObject
 {
@@ -25,6 +31,124 @@ private:
     }
 
 private slots:
+    void cleanup() { Clock::reset(); }
+
+    // Idle, slow and greedy clients fill the server's places and memory up to its bounds, run out of time,
+    // and a normal client is served after them.
+    void floodLeavesTheServerAnswering_data()
+    {
+        QTest::addColumn<int>("clients");
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<bool>("greedy");
+        QTest::newRow("idle") << 2000 << QByteArray() << false;
+        QTest::newRow("slow header") << 2000 << QByteArray("POST / HTTP/1.1\r\nHost: a\r\nX-Slow: ") << false;
+        QTest::newRow("slow body") << 500 << QByteArray("POST / HTTP/1.1\r\nContent-Length: 1000\r\n\r\nabc") << false;
+        QTest::newRow("greedy body") << 200
+                                     << "POST / HTTP/1.1\r\nContent-Length: 10000000\r\n\r\n" + QByteArray(20000, 'x')
+                                     << true;
+    }
+
+    void floodLeavesTheServerAnswering()
+    {
+        QFETCH(int, clients);
+        QFETCH(QByteArray, start);
+        QFETCH(bool, greedy);
+        // Each client takes two descriptors in this process: its own and the server's end.
+        const rlim_t limit = raiseDescriptorLimit(rlim_t(clients) * 2 + 256);
+        clients = qMin(clients, int((limit - 256) / 2));
+        QVERIFY(clients >= 100);
+
+        Clock::setElapsed(0);
+        LogCapture log;
+        HttpServer server;
+        server.setObjectName(QStringLiteral("collector"));
+        const int cap = 100;
+        const int maxHeld = 256 * 1024;
+        server.setProperty("maxConnections", cap);
+        server.setProperty("idleTimeout", 1000);
+        server.setProperty("maxHeldBytes", maxHeld);
+        server.setPort(0);
+        QVERIFY(server.getPort() > 0);
+        QSignalSpy received(&server, &TcpServer::received);
+
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        const auto settled = [&flood](size_t from) {
+            for (size_t i = from; i < flood.size(); ++i) {
+                const auto state = flood[i]->state();
+                if (state != QAbstractSocket::UnconnectedState
+                    && (state != QAbstractSocket::ConnectedState || flood[i]->bytesToWrite() > 0))
+                    return false;
+            }
+            return true;
+        };
+        const auto gone = [&flood] {
+            int count = 0;
+            for (const auto &client : flood)
+                count += client->state() == QAbstractSocket::UnconnectedState;
+            return count;
+        };
+        // In batches, so that the listen queue never overflows.
+        for (int done = 0; done < clients; done += 50) {
+            const size_t from = flood.size();
+            for (int i = done; i < qMin(clients, done + 50); ++i) {
+                flood.push_back(std::make_unique<QTcpSocket>());
+                flood.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(server.getPort()));
+                if (!start.isEmpty())
+                    flood.back()->write(start);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(settled(from), 30000);
+            QVERIFY(server.socketCount() <= cap);
+            QVERIFY(server.heldBytes() <= maxHeld);
+        }
+        // Every client is either held or put out.
+        QTRY_COMPARE_WITH_TIMEOUT(gone() + server.socketCount(), clients, 30000);
+        QVERIFY(server.socketCount() <= cap);
+        QVERIFY(server.heldBytes() <= maxHeld);
+        if (greedy) {
+            QVERIFY(server.heldBytes() > 0);
+            QVERIFY(log.contains(QStringLiteral("bytes of an unfinished request"), QtWarningMsg));
+        }
+        QCOMPARE(received.size(), 0);
+
+        // Their time is up: all of them go, with what they held.
+        Clock::setElapsed(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 10000);
+        QCOMPARE(server.heldBytes(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(gone(), clients, 10000);
+
+        QTcpSocket normal;
+        connectClient(normal, server);
+        send(normal, "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("hello"));
+        QCOMPARE(server.heldBytes(), 0);
+    }
+
+    // A client that finishes its requests stays; one that trickles a request without finishing it goes.
+    void finishedRequestsKeepAClient()
+    {
+        Clock::setElapsed(0);
+        HttpServer server;
+        server.setProperty("idleTimeout", 1000);
+        server.setPort(0);
+        QSignalSpy received(&server, &TcpServer::received);
+        QTcpSocket working;
+        QTcpSocket trickling;
+        connectClient(working, server);
+        connectClient(trickling, server);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        Clock::setElapsed(800);
+        send(working, "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nok");
+        send(trickling, "POST / HTTP/1.1\r\nContent-Le");
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.heldBytes() > 0, 10000);
+        Clock::setElapsed(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(trickling.state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(working.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(server.socketCount(), 1);
+        QCOMPARE(server.heldBytes(), 0);
+    }
+
     // Requests on two connections at once: each body is collected from its own connection's bytes.
     void interleavedClientsKeepTheirBodies()
     {

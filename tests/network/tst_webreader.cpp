@@ -68,6 +68,31 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("hidden")));
     }
 
+    // Credential headers of a reply, in whatever letter case the server sends them, stay out of the log.
+    void replyCredentialsNeverLogged_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("lower-case set-cookie") << QByteArray("set-cookie");
+        QTest::newRow("SET-COOKIE") << QByteArray("SET-COOKIE");
+        QTest::newRow("authorization") << QByteArray("Authorization");
+        QTest::newRow("x-auth-token") << QByteArray("x-auth-token");
+    }
+
+    void replyCredentialsNeverLogged()
+    {
+        QFETCH(QByteArray, name);
+        FakeHttpServer server;
+        server.route("/login", 200, "ok", { { name, "sid=v4lu3s3cr3t; path=/" }, { "X-Plain", "visible" } });
+        WebReader reader;
+        reader.setObjectName(QStringLiteral("reader"));
+        LogCapture log;
+        QCOMPARE(bodyOf(reader.getSync(server.url(QStringLiteral("/login?password=qu3ry")))), QByteArray("ok"));
+        const QString text = log.text();
+        QVERIFY2(text.contains(QStringLiteral("X-Plain: visible")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("v4lu3s3cr3t")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("qu3ry")), qPrintable(text));
+    }
+
     void redirectFollowed_data()
     {
         QTest::addColumn<int>("status");

@@ -3,13 +3,76 @@
 
 #include "listenport.h"
 
+#include "core/clock.h"
+
 #include <QDebug>
 #include <QTcpSocket>
+#include <QTimer>
 
 TcpServer::TcpServer(QObject *parent)
     : QTcpServer(parent)
+    , m_idleTimer(new QTimer(this))
+    , m_acceptRetry(new QTimer(this))
 {
     connect(this, &QTcpServer::newConnection, this, &TcpServer::processConnections);
+    connect(m_idleTimer, &QTimer::timeout, this, &TcpServer::dropIdle);
+    // The platform stops accepting for good after a failed accept: try again a little later.
+    m_acceptRetry->setSingleShot(true);
+    m_acceptRetry->setInterval(AcceptRetryInterval);
+    connect(m_acceptRetry, &QTimer::timeout, this, [this] {
+        if (isListening())
+            resumeAccepting();
+    });
+    connect(this, &QTcpServer::acceptError, this, &TcpServer::acceptFailed);
+}
+
+void TcpServer::setIdleTimeout(int ms)
+{
+    m_idleTimeout = qMax(0, ms);
+    if (m_idleTimeout == 0) {
+        m_idleTimer->stop();
+        return;
+    }
+    // Checked a few times within each time-out, at least once a second.
+    m_idleTimer->start(qBound(10, m_idleTimeout / 4, 1000));
+}
+
+void TcpServer::markActive(QTcpSocket *s)
+{
+    m_lastActive.insert(s, Clock::elapsed());
+}
+
+void TcpServer::dropSocket(QTcpSocket *s)
+{
+    s->disconnect(this);
+    s->abort();
+    removeSocket(s);
+}
+
+void TcpServer::dropIdle()
+{
+    const qint64 now = Clock::elapsed();
+    QList<QTcpSocket *> idle;
+    for (auto it = m_lastActive.constBegin(); it != m_lastActive.constEnd(); ++it) {
+        if (now - it.value() >= m_idleTimeout)
+            idle.append(it.key());
+    }
+    if (idle.isEmpty())
+        return;
+    qCWarning(lcIo) << objectName() << idle.size() << "clients without activity for" << m_idleTimeout
+                    << "ms, disconnected";
+    for (QTcpSocket *s : qAsConst(idle))
+        dropSocket(s);
+}
+
+void TcpServer::acceptFailed(QAbstractSocket::SocketError error)
+{
+    Q_UNUSED(error)
+    if (!m_acceptFailing)
+        qCWarning(lcIo) << objectName() << "Cannot accept a client:" << errorString() << "- trying again every"
+                        << AcceptRetryInterval << "ms";
+    m_acceptFailing = true;
+    m_acceptRetry->start();
 }
 
 QString TcpServer::acceptList() const
@@ -29,9 +92,7 @@ bool TcpServer::writeToSocket(QTcpSocket *s, const QByteArray &data)
     if (pending > 0 && pending + data.size() > m_maxPendingBytes) {
         qCWarning(lcIo) << objectName() << "Client" << s->peerAddress().toString() << "does not read," << pending
                         << "bytes pending, disconnected";
-        s->disconnect(this);
-        s->abort();
-        removeSocket(s);
+        dropSocket(s);
         return false;
     }
     s->write(data);
@@ -77,7 +138,21 @@ void TcpServer::setPort(int port)
 
 void TcpServer::processConnections()
 {
+    if (m_acceptFailing) {
+        qCWarning(lcIo) << objectName() << "Accepting clients again";
+        m_acceptFailing = false;
+    }
     m_acceptList.takePending(*this, [this](QTcpSocket *s) {
+        if (m_sockets.size() >= m_maxConnections) {
+            if (!m_full)
+                qCWarning(lcIo) << objectName() << "Limit of" << m_maxConnections
+                                << "clients reached, new clients are disconnected";
+            m_full = true;
+            s->disconnect();
+            s->abort();
+            s->deleteLater();
+            return;
+        }
         // By name, so that a subclass's own socketReadyRead is the one reached.
         connect(s, SIGNAL(readyRead()), this, SLOT(socketReadyRead()));
         connect(s, SIGNAL(disconnected()), this, SLOT(socketDisconnect()));
@@ -108,6 +183,7 @@ void TcpServer::socketReadyRead()
         qCWarning(lcIo) << "ERROR Y";
         return;
     }
+    markActive(s);
     const QByteArray data = s->readAll();
     read(data);
     const auto id = m_clientIds.constFind(s);
@@ -120,6 +196,7 @@ void TcpServer::addSocket(QTcpSocket *s)
     qCDebug(lcIo) << objectName() << "Socket connected " << s->peerAddress().toString();
     m_sockets.append(s);
     m_clientIds.insert(s, m_nextClientId++);
+    markActive(s);
 }
 
 void TcpServer::removeSocket(QTcpSocket *s)
@@ -127,5 +204,8 @@ void TcpServer::removeSocket(QTcpSocket *s)
     qCDebug(lcIo) << objectName() << "Socket disconnected " << s->peerAddress().toString();
     m_sockets.removeAll(s);
     m_clientIds.remove(s);
+    m_lastActive.remove(s);
+    if (m_sockets.size() < m_maxConnections)
+        m_full = false;
     s->deleteLater();
 }

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 
 class QTcpSocket;
+class QTimer;
 
 // TCP listening port: accepts clients (optionally only listed addresses), passes up what any client
 // sends and writes every downward block to all clients. Each chunk is also passed up with the number of the
@@ -20,6 +21,8 @@ class TcpServer : public QTcpServer
     Q_PROPERTY(QString acceptList READ acceptList WRITE setAcceptList NOTIFY acceptListChanged)
     Q_PROPERTY(int socketCount READ socketCount)
     Q_PROPERTY(int maxPendingBytes READ maxPendingBytes WRITE setMaxPendingBytes)
+    Q_PROPERTY(int maxConnections READ maxConnections WRITE setMaxConnections)
+    Q_PROPERTY(int idleTimeout READ idleTimeout WRITE setIdleTimeout)
 
 public:
     Q_INVOKABLE explicit TcpServer(QObject *parent = nullptr);
@@ -30,6 +33,15 @@ public:
     int maxPendingBytes() const { return m_maxPendingBytes; }
     void setMaxPendingBytes(int bytes) { m_maxPendingBytes = qMax(0, bytes); }
     static constexpr int DefaultMaxPendingBytes = 16 * 1024 * 1024;
+    // Clients held at once; a client past it is disconnected as soon as it is accepted. Below 1 counts as 1.
+    int maxConnections() const { return m_maxConnections; }
+    void setMaxConnections(int count) { m_maxConnections = qMax(1, count); }
+    static constexpr int DefaultMaxConnections = 500;
+    // Milliseconds a client may stay without activity before it is disconnected; 0: never.
+    int idleTimeout() const { return m_idleTimeout; }
+    void setIdleTimeout(int ms);
+    // Pause after a failed accept (no descriptor left, say) before the server accepts again.
+    static constexpr int AcceptRetryInterval = 500;
 
 signals:
     void portChanged(int port);
@@ -53,10 +65,27 @@ public slots:
     virtual void removeSocket(QTcpSocket *s);
 
 protected:
+    // The idle time-out of the client counts from now. Every client is active when accepted; the plain server
+    // takes every chunk a client sends as activity, a subclass decides for itself.
+    void markActive(QTcpSocket *s);
+    // Disconnects a client at once and forgets it (through removeSocket).
+    void dropSocket(QTcpSocket *s);
+
     QList<QTcpSocket *> m_sockets;
     AcceptList m_acceptList;
 
 private:
+    void dropIdle();
+    void acceptFailed(QAbstractSocket::SocketError error);
+
+    int m_maxConnections = DefaultMaxConnections;
+    int m_idleTimeout = 0;
+    QTimer *m_idleTimer = nullptr;
+    QTimer *m_acceptRetry = nullptr;
+    QHash<QTcpSocket *, qint64> m_lastActive;
+    // Warned once until the condition ends: the cap reached, accepting failed.
+    bool m_full = false;
+    bool m_acceptFailing = false;
     // False when the client was dropped for not reading.
     bool writeToSocket(QTcpSocket *s, const QByteArray &data);
 

@@ -3,13 +3,77 @@
 
 #include "io/ports/tcp/listenport.h"
 
+#include "core/clock.h"
+
 #include <QDebug>
+#include <QTimer>
 #include <QWebSocket>
 
 WebSocketServer::WebSocketServer(QObject *parent)
     : QWebSocketServer(QStringLiteral("WebSocketServer"), QWebSocketServer::NonSecureMode, parent)
+    , m_acceptRetry(new QTimer(this))
+    , m_idleTimer(new QTimer(this))
 {
+    connect(m_idleTimer, &QTimer::timeout, this, &WebSocketServer::checkIdle);
+    setIdleTimeout(DefaultIdleTimeout);
     connect(this, &QWebSocketServer::newConnection, this, &WebSocketServer::processConnections);
+    // The platform stops accepting for good after a failed accept: try again a little later.
+    m_acceptRetry->setSingleShot(true);
+    m_acceptRetry->setInterval(AcceptRetryInterval);
+    connect(m_acceptRetry, &QTimer::timeout, this, [this] {
+        if (isListening())
+            resumeAccepting();
+    });
+    connect(this, &QWebSocketServer::acceptError, this, &WebSocketServer::acceptFailed);
+}
+
+void WebSocketServer::setIdleTimeout(int ms)
+{
+    m_idleTimeout = qMax(0, ms);
+    if (m_idleTimeout == 0) {
+        m_idleTimer->stop();
+        return;
+    }
+    // Checked a few times within each time-out, at least once a second.
+    m_idleTimer->start(qBound(10, m_idleTimeout / 4, 1000));
+}
+
+void WebSocketServer::markActive(QWebSocket *s)
+{
+    m_activity.insert(s, Activity { Clock::elapsed(), false });
+}
+
+void WebSocketServer::checkIdle()
+{
+    const qint64 now = Clock::elapsed();
+    QList<QWebSocket *> idle;
+    for (auto it = m_activity.begin(); it != m_activity.end(); ++it) {
+        const qint64 quiet = now - it->last;
+        if (quiet >= m_idleTimeout) {
+            idle.append(it.key());
+        } else if (quiet >= m_idleTimeout / 2 && !it->pinged) {
+            it->pinged = true;
+            it.key()->ping();
+        }
+    }
+    if (idle.isEmpty())
+        return;
+    qCWarning(lcIo) << objectName() << idle.size() << "clients without activity for" << m_idleTimeout
+                    << "ms, disconnected";
+    for (QWebSocket *s : qAsConst(idle)) {
+        s->disconnect(this);
+        s->abort();
+        removeSocket(s);
+    }
+}
+
+void WebSocketServer::acceptFailed()
+{
+    if (!m_acceptFailing)
+        qCWarning(lcIo) << objectName() << "Cannot accept a client:" << errorString() << "- trying again every"
+                        << AcceptRetryInterval << "ms";
+    m_acceptFailing = true;
+    m_acceptRetry->start();
 }
 
 WebSocketServer::~WebSocketServer()
@@ -83,9 +147,27 @@ void WebSocketServer::setPort(int port)
 
 void WebSocketServer::processConnections()
 {
+    if (m_acceptFailing) {
+        qCWarning(lcIo) << objectName() << "Accepting clients again";
+        m_acceptFailing = false;
+    }
     m_acceptList.takePending(*this, [this](QWebSocket *s) {
+        if (m_sockets.size() >= m_maxConnections) {
+            if (!m_full)
+                qCWarning(lcIo) << objectName() << "Limit of" << m_maxConnections
+                                << "clients reached, new clients are disconnected";
+            m_full = true;
+            s->disconnect();
+            s->abort();
+            s->deleteLater();
+            return;
+        }
         applyLimits(s);
         connect(s, &QWebSocket::binaryMessageReceived, this, &WebSocketServer::read);
+        // A whole message or an answer to a ping; a message still arriving is not yet activity.
+        connect(s, &QWebSocket::binaryMessageReceived, this, [this, s] { markActive(s); });
+        connect(s, &QWebSocket::textMessageReceived, this, [this, s] { markActive(s); });
+        connect(s, &QWebSocket::pong, this, [this, s] { markActive(s); });
         connect(s, &QWebSocket::disconnected, this, &WebSocketServer::socketDisconnect);
         // Counts frame headers too, so the pending count errs low by a few bytes per frame.
         connect(s, &QWebSocket::bytesWritten, this, [this, s](qint64 bytes) {
@@ -117,6 +199,7 @@ void WebSocketServer::addSocket(QWebSocket *s)
 {
     qCDebug(lcIo) << objectName() << "QWebSocket connected " << s->peerAddress().toString();
     m_sockets.append(s);
+    markActive(s);
 }
 
 void WebSocketServer::removeSocket(QWebSocket *s)
@@ -124,6 +207,9 @@ void WebSocketServer::removeSocket(QWebSocket *s)
     qCDebug(lcIo) << objectName() << "QWebSocket disconnected " << s->peerAddress().toString();
     m_sockets.removeAll(s);
     m_pending.remove(s);
+    m_activity.remove(s);
+    if (m_sockets.size() < m_maxConnections)
+        m_full = false;
     s->deleteLater();
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWebSocketServer>
 
+class QTimer;
 class QWebSocket;
 
 // WebSocket server: accepts clients (optionally only listed addresses), unpacks their compressed binary
@@ -21,6 +22,8 @@ class WebSocketServer : public QWebSocketServer
     Q_PROPERTY(int socketCount READ socketCount)
     Q_PROPERTY(int maxMessageSize READ maxMessageSize WRITE setMaxMessageSize)
     Q_PROPERTY(int maxPendingBytes READ maxPendingBytes WRITE setMaxPendingBytes)
+    Q_PROPERTY(int maxConnections READ maxConnections WRITE setMaxConnections)
+    Q_PROPERTY(int idleTimeout READ idleTimeout WRITE setIdleTimeout)
 
 public:
     Q_INVOKABLE explicit WebSocketServer(QObject *parent = nullptr);
@@ -36,6 +39,17 @@ public:
     int maxPendingBytes() const { return m_maxPendingBytes; }
     void setMaxPendingBytes(int bytes) { m_maxPendingBytes = qMax(0, bytes); }
     static constexpr int DefaultMaxPendingBytes = 16 * 1024 * 1024;
+    // Clients held at once; a client past it is disconnected as soon as it is accepted. Below 1 counts as 1.
+    int maxConnections() const { return m_maxConnections; }
+    void setMaxConnections(int count) { m_maxConnections = qMax(1, count); }
+    static constexpr int DefaultMaxConnections = 500;
+    // Milliseconds a client may stay without a message or an answer to a ping before it is disconnected; 0:
+    // never. A client quiet for half of it is pinged, so a client that only listens stays.
+    int idleTimeout() const { return m_idleTimeout; }
+    void setIdleTimeout(int ms);
+    static constexpr int DefaultIdleTimeout = 120 * 1000;
+    // Pause after a failed accept (no descriptor left, say) before the server accepts again.
+    static constexpr int AcceptRetryInterval = 500;
 
 signals:
     void portChanged(int port);
@@ -60,6 +74,23 @@ protected:
 
 private:
     void applyLimits(QWebSocket *s) const;
+    void acceptFailed();
+    void markActive(QWebSocket *s);
+    void checkIdle();
+
+    int m_maxConnections = DefaultMaxConnections;
+    QTimer *m_acceptRetry = nullptr;
+    int m_idleTimeout = 0;
+    QTimer *m_idleTimer = nullptr;
+    struct Activity
+    {
+        qint64 last = 0;
+        bool pinged = false;
+    };
+    QHash<QWebSocket *, Activity> m_activity;
+    // Warned once until the condition ends: the cap reached, accepting failed.
+    bool m_full = false;
+    bool m_acceptFailing = false;
 
     int m_maxMessageSize = WebSocketPayload::DefaultMaxSize;
     int m_maxPendingBytes = DefaultMaxPendingBytes;
