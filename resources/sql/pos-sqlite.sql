@@ -3,9 +3,9 @@
 -- the fiscal printer and sales menus, the company and the stock location of the shop, an open shift of the first
 -- user, the country with its municipalities, the payment types and the document types. The first user is made at
 -- the first start. Rows with active 1 need a display: without one, start with --active 2.
--- The printer's port is the "address" row of "/fp-port" in object_property (./run.sh sets it at every start).
+-- The port of the printer is the address row of /fp-port in object_property (./run.sh sets it at every start).
 -- The synchronisation menu and the touch item picker are off (active 0): the synchronisation menu needs a PosSync
--- engine with the server's url at "/pos-sync" in place of the PosCore at "/pos".
+-- engine with the url of the server at /pos-sync in place of the PosCore at /pos.
 INSERT INTO "object" ("id", "path", "pid", "group", "class", "name", "config", "active") VALUES
 (1, '/log', NULL, 'Applikacija', 'MessageHandler', 'Log Poruke', NULL, 3),
 (2, '/pos', NULL, 'pos', 'PosCore', 'Kasa', 'storeId=2;companyId=1;fiscalPrinterId=/fp;load()', 3),
@@ -25,7 +25,7 @@ INSERT INTO "object" ("id", "path", "pid", "group", "class", "name", "config", "
 (16, '/gui/tab/1h/2tab/1touch', NULL, 'gui', 'ItemPickerForm', 'Izbor Artikala', 'iconFolder=./icon/;columns=8;sizes=270,370', 0),
 (17, '/gui/tab/1h/2tab/2touch', NULL, 'gui', 'CollectionPickerForm', 'Pregled artikala po grupama', NULL, 1);
 ;
--- The port's settings as rows, in this order: its address, then its speed, then the call that opens it.
+-- The settings of the port as rows, in this order: its address, then its speed, then the call that opens it.
 INSERT INTO "object_property" ("id", "object_id", "name", "value") VALUES
 (1, 10, 'address', '/dev/ttyS0'),
 (2, 10, 'baudRate', '115200'),
