@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds kasa and starts it on an SQLite database in data/ (the point of sale).
 # Arguments are passed to kasa; without a display it runs with --no-gui.
+# KASA_FP_PORT names the fiscal printer's serial port; without it a fake Datecs printer is started on a
+# pseudo-terminal and ends with kasa. KASA_DATA is the folder of the database and the logs (default data).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -10,10 +12,13 @@ kasa_install "${KASA_PACKAGES[@]}"
 
 build=build
 kasa_configure -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=OFF
-cmake --build "$build" -j"$(nproc)" --target kasa
+cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs
 
-binary="$build/src/app/kasa"
-database=data/kasa.sqlite
+binary="$PWD/$build/src/app/kasa"
+fake="$PWD/$build/tools/fake_datecs"
+mkdir -p "${KASA_DATA:-data}"
+data=$(cd "${KASA_DATA:-data}" && pwd)
+database=$data/kasa.sqlite
 
 # A database that a cut-short first start left without table "object" or without rows in it.
 half_made() {
@@ -25,13 +30,12 @@ half_made() {
     [ "$rows" = 0 ]
 }
 
-mkdir -p data
 if [ -f "$database" ] && half_made "$database"; then
     echo "Removing the half-made $database"
     # With its write-ahead log: a log left beside a new file would be read into it.
     rm -f "$database" "$database-wal" "$database-shm"
 fi
-args=(--db-type QSQLITE --db-name "$PWD/$database")
+args=(--db-type QSQLITE --db-name "$database")
 # Without a display only the rows that need none are loaded.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --no-gui "* ]]; then
     [[ " $* " == *" --no-gui "* ]] || args+=(--no-gui)
@@ -48,5 +52,43 @@ if [ ! -f "$database" ]; then
         exit 1
     fi
 fi
-cd data
-exec "../$binary" "${args[@]}" "$@"
+
+# The fiscal printer's port goes into the address row of the port object at every start: KASA_FP_PORT, or the
+# pseudo-terminal of a fake printer started here. A database without that object has no fiscal printer.
+fake_pid=
+printers=$(sqlite3 -cmd '.timeout 5000' "$database" "select count(*) from object where path='/fp-port'")
+if [ "$printers" != 0 ]; then
+    port=${KASA_FP_PORT:-}
+    if [ -z "$port" ]; then
+        coproc FAKE_PRINTER { exec "$fake" 115200; }
+        fake_pid=$FAKE_PRINTER_PID
+        if ! read -r -t 30 port <&"${FAKE_PRINTER[0]}" || [ -z "$port" ]; then
+            kill "$fake_pid" 2>/dev/null || true
+            echo "The fake fiscal printer did not start" >&2
+            exit 1
+        fi
+        echo "Fake Datecs fiscal printer on $port (set KASA_FP_PORT to use a real printer)"
+    fi
+    quote="'"
+    sqlite3 -bail -cmd '.timeout 5000' "$database" "update object_property set value = '${port//$quote/$quote$quote}'
+        where name = 'address' and object_id in (select id from object where path = '/fp-port')"
+fi
+cd "$data"
+[ -n "$fake_pid" ] || exec "$binary" "${args[@]}" "$@"
+
+# kasa runs as a child so that the fake printer can be stopped when it ends; a signal to this script is passed on.
+trap 'kill "$fake_pid" 2>/dev/null || true; wait "$fake_pid" 2>/dev/null || true' EXIT
+"$binary" "${args[@]}" "$@" <&0 &
+kasa_pid=$!
+trap 'kill -TERM "$kasa_pid" 2>/dev/null || true' INT TERM HUP
+while :; do
+    status=0
+    wait "$kasa_pid" || status=$?
+    # A trapped signal ends the wait before kasa has ended.
+    kill -0 "$kasa_pid" 2>/dev/null || break
+done
+# kasa may have ended just after an interrupted wait: its own status is then still to be had.
+last=0
+wait "$kasa_pid" 2>/dev/null || last=$?
+[ "$last" = 127 ] || status=$last
+exit "$status"

@@ -1,5 +1,5 @@
--- Sample catalogue for the point of sale on a file database: one tax, a few items with their barcodes and
--- their stock in the shop (store subject 2).
+-- Sample catalogue for the point of sale on a file database: one tax, a few items with their barcodes, their
+-- stock in the shop (store subject 2) and two item groups for the group picker.
 INSERT INTO "tax" ("id", "name", "percent", "tax_group") VALUES (1, 'PDV 21%', 21, 0);
 ;
 INSERT INTO "item" ("id", "tax_id", "code", "bar_code", "name", "measure", "price") VALUES
@@ -19,4 +19,10 @@ INSERT INTO "item_barcode" ("id", "item_id", "barcode", "quantity") VALUES
 ;
 INSERT INTO "item_stock" ("id", "subject_id", "item_id", "quantity") VALUES
 (1, 2, 1, 120), (2, 2, 2, 40), (3, 2, 3, 30), (4, 2, 4, 25), (5, 2, 5, 60);
+;
+INSERT INTO "collection" ("id", "name") VALUES (1, 'Pića'), (2, 'Hrana');
+;
+INSERT INTO "collection_graph" ("id", "parent_id", "child_id") VALUES (1, NULL, 1), (2, NULL, 2);
+;
+INSERT INTO "collection_item" ("id", "collection_id", "item_id") VALUES (1, 1, 1), (2, 1, 2), (3, 2, 3), (4, 2, 4), (5, 2, 5);
 ;

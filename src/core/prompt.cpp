@@ -246,7 +246,8 @@ Prompt::Answer Prompt::askConsole(const Question &question)
               + (question.informativeText.isEmpty() ? QString() : question.informativeText + QLatin1Char('\n')));
         answer.accepted = true;
         return answer;
-    case SaveFile: {
+    case SaveFile:
+    case OpenFile: {
         const QString filter = question.filter.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(question.filter);
         print(question.title + filter + QStringLiteral(": "));
         answer.text.clear();

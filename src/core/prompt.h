@@ -10,14 +10,14 @@
 class Prompt
 {
 public:
-    enum Kind { Text, Secret, Confirm, Message, SaveFile, Choice };
+    enum Kind { Text, Secret, Confirm, Message, SaveFile, Choice, OpenFile };
 
     struct Question
     {
         Kind kind = Text;
         QString title;
         QString label;
-        QString value; // initial text of the answer field; SaveFile: the folder it opens in
+        QString value; // initial text of the answer field; SaveFile, OpenFile: the folder it opens in
         QString okText;
         QString cancelText;
         // Message, Confirm and Choice: the dialog closes by itself after this many ms, which counts as its cancel
@@ -26,7 +26,7 @@ public:
         QString okIcon; // Confirm: icons of the two buttons (resource paths), shown above their texts
         QString cancelIcon;
         QStringList choices; // Choice: the buttons in order; the first cancels, the last is the main answer
-        QString filter; // SaveFile only: the file-name filter, as "*.txt"
+        QString filter; // SaveFile, OpenFile: the file-name filter, as "*.txt" or "Images (*.png *.bmp)"
         QString informativeText; // Message: a longer explanation under the label
     };
 

@@ -57,13 +57,14 @@ QVariantMap PromptDialog::ask(const QVariantMap &map)
         return answer;
     }
 
-    if (kind == Prompt::SaveFile) {
-        // The widget library's own save dialog, with no parent.
+    if (kind == Prompt::SaveFile || kind == Prompt::OpenFile) {
+        // The widget library's own file dialog, with no parent: a new file to write, or one that exists.
         QFileDialog dialog(nullptr, title, map.value(QStringLiteral("value")).toString(),
                            map.value(QStringLiteral("filter")).toString());
         dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
+        const bool save = kind == Prompt::SaveFile;
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
         answer.insert(QStringLiteral("accepted"), accepted);
         answer.insert(QStringLiteral("text"), accepted ? dialog.selectedFiles().constFirst() : QString());

@@ -1,6 +1,7 @@
 #include "datecs.h"
 
 #include "core/clock.h"
+#include "core/prompt.h"
 #include "pos/taxmodel.h"
 #include "printer/printerlog.h"
 
@@ -1195,6 +1196,14 @@ void Datecs::setLogo()
     if (QImage(path).isNull()) {
         qCWarning(lcPrinter) << objectName() << "ne postoji podrazumjevani fajl 432x96 fp-logo.bmp";
         emit logoFileWanted();
+        // The printer's thread shows no dialog: the file is chosen on the application's thread.
+        Prompt::Question question;
+        question.kind = Prompt::OpenFile;
+        question.title = tr("Učitaj logo");
+        question.value = QStringLiteral(".");
+        question.filter = tr("Image Files (*.png *.bmp)");
+        const Prompt::Answer chosen = Prompt::askOnGuiThread(question);
+        setLogoFile(chosen.accepted ? chosen.text : QString());
         return;
     }
     sendLogo(path);

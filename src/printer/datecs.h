@@ -88,7 +88,7 @@ signals:
     void received(QByteArray data) override;
     void sent(QByteArray data) override;
     void operatorPasswordChanged(QString operatorPassword);
-    // The default logo file is missing: the GUI side may choose one and pass it to setLogoFile.
+    // The default logo file is missing; setLogo then asks for a file through the prompt layer.
     void logoFileWanted();
 
 public slots:
@@ -152,7 +152,7 @@ public slots:
     void getHeaderFooter();
     void displayFPSale(FPSale sale);
     void printReceiptText(QString text);
-    // Loads a logo chosen on the GUI side (the printer's thread shows no dialog).
+    // Loads a logo from the file given (the printer's thread shows no dialog).
     void setLogoFile(QString path);
     void setOperatorPassword(QString operatorPassword);
 

@@ -53,6 +53,9 @@ private slots:
         QTest::newRow("save file, empty line names none")
             << Prompt::SaveFile << "/tmp" << QByteArray("  \n") << false << "";
         QTest::newRow("save file, end of input") << Prompt::SaveFile << "/tmp" << QByteArray() << false << "";
+        QTest::newRow("open file") << Prompt::OpenFile << "." << QByteArray("./logo.bmp\n") << true << "./logo.bmp";
+        QTest::newRow("open file, empty line names none") << Prompt::OpenFile << "." << QByteArray("\n") << false << "";
+        QTest::newRow("open file, end of input") << Prompt::OpenFile << "." << QByteArray() << false << "";
     }
 
     void consoleChoice_data()

@@ -182,6 +182,52 @@ private slots:
         QCOMPARE(chosen, accept ? path : QString());
     }
 
+    // An existing file is chosen in an open dialog with the question's title, folder and filter.
+    void openFile_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("a file chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void openFile()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("logo.bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QString title;
+        QStringList filters;
+        QString opensIn;
+        bool opens = false;
+        bool existing = false;
+        whenDialogOpens([&](QWidget *widget) {
+            auto *dialog = qobject_cast<QFileDialog *>(widget);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            opensIn = dialog->directory().absolutePath();
+            opens = dialog->acceptMode() == QFileDialog::AcceptOpen;
+            existing = dialog->fileMode() == QFileDialog::ExistingFile;
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, accept ? "accept" : "reject");
+        });
+        Prompt::Question question;
+        question.kind = Prompt::OpenFile;
+        question.title = QStringLiteral("Učitaj logo");
+        question.value = folder.path();
+        question.filter = QStringLiteral("Image Files (*.png *.bmp)");
+        const Prompt::Answer answer = Prompt::ask(question);
+        QCOMPARE(title, QStringLiteral("Učitaj logo"));
+        QCOMPARE(filters, QStringList { QStringLiteral("Image Files (*.png *.bmp)") });
+        QCOMPARE(opensIn, QDir(folder.path()).absolutePath());
+        QVERIFY(opens);
+        QVERIFY(existing);
+        QCOMPARE(answer.accepted, accept);
+        QCOMPARE(answer.text, accept ? path : QString());
+    }
+
     void timedConfirmationClosesAsCancelled()
     {
         Prompt::Question question;

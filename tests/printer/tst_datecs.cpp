@@ -3,8 +3,10 @@
 #include "fakedatecs.h"
 #include "logcapture.h"
 #include "printer/datecs.h"
+#include "scriptedprompt.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -714,14 +716,72 @@ private slots:
         d.setLogoFile(folder.filePath(QStringLiteral("missing.bmp")));
         QVERIFY(d.commands.isEmpty());
         QCOMPARE(d.lastError(), QStringLiteral("Nije učitan logo"));
-        // Without the default file the printer asks the GUI side and shows no dialog of its own.
+        // Without the default file the printer asks through the prompt layer and shows no dialog of its own.
+        ScriptedPrompt prompt;
+        prompt.cancel();
         QSignalSpy wanted(&d, &Datecs::logoFileWanted);
         const QString here = QDir::currentPath();
         QDir::setCurrent(folder.path());
         d.setLogo();
         QDir::setCurrent(here);
         QCOMPARE(wanted.count(), 1);
+        QCOMPARE(prompt.asked(), 1);
         QVERIFY(d.commands.isEmpty());
+    }
+
+    // Without ./fp-logo.bmp the file chosen in the "Učitaj logo" question is the logo sent.
+    void logoFileIsAsked_data()
+    {
+        QTest::addColumn<QString>("answer"); // file name in the folder, empty: the question is cancelled
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("image chosen") << QStringLiteral("chosen.png") << QList<QByteArray> { "0,f000", "1,000f" };
+        QTest::newRow("bitmap chosen") << QStringLiteral("chosen.bmp") << QList<QByteArray> { "0,f000", "1,000f" };
+        QTest::newRow("cancelled") << QString() << QList<QByteArray>();
+        QTest::newRow("no image") << QStringLiteral("notes.txt") << QList<QByteArray>();
+        QTest::newRow("missing file") << QStringLiteral("gone.png") << QList<QByteArray>();
+    }
+    void logoFileIsAsked()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QList<QByteArray>, lines);
+        QTemporaryDir folder;
+        QImage image(16, 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int x = 0; x < 4; ++x) {
+            image.setPixel(x, 0, qRgb(0, 0, 0));
+            image.setPixel(12 + x, 1, qRgb(0, 0, 0));
+        }
+        QVERIFY(image.save(folder.filePath(QStringLiteral("chosen.png"))));
+        QVERIFY(image.save(folder.filePath(QStringLiteral("chosen.bmp"))));
+        QFile notes(folder.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not a picture");
+        notes.close();
+
+        ScriptedPrompt prompt;
+        if (answer.isEmpty())
+            prompt.cancel();
+        else
+            prompt.answer(folder.filePath(answer));
+        Datecs d;
+        const QString here = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        d.setLogo();
+        QDir::setCurrent(here);
+
+        QCOMPARE(prompt.asked(), 1);
+        const Prompt::Question asked = prompt.questions().constFirst();
+        QCOMPARE(asked.kind, Prompt::OpenFile);
+        QCOMPARE(asked.title, QStringLiteral("Učitaj logo"));
+        QCOMPARE(asked.value, QStringLiteral("."));
+        QCOMPARE(asked.filter, QStringLiteral("Image Files (*.png *.bmp)"));
+        QList<QByteArray> sent;
+        for (const FiscalPrinterCommand &command : qAsConst(d.commands)) {
+            QCOMPARE(command.code, quint32(0x73));
+            sent.append(command.data);
+        }
+        QCOMPARE(sent, lines);
+        QCOMPARE(d.lastError(), lines.isEmpty() ? QStringLiteral("Nije učitan logo") : QString());
     }
 
     void journalReadLineByLine()

@@ -3,9 +3,13 @@
 #include "logcapture.h"
 #include "printer/datecs.h"
 #include "pseudoterminal.h"
+#include "scriptedprompt.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -96,6 +100,48 @@ private slots:
         fp.reset();
         line.stop();
         QVERIFY(!log.text().contains("7373"));
+    }
+
+    // A printer in its own thread asks for the missing logo on the application's thread, and the file chosen
+    // there goes down the line.
+    void chosenLogoReachesThePrinter()
+    {
+        QTemporaryDir folder;
+        QImage image(8, 1, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setPixel(0, 0, qRgb(0, 0, 0));
+        const QString chosen = folder.filePath(QStringLiteral("logo.png"));
+        QVERIFY(image.save(chosen));
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        FakeDatecsLine line(pty.master(), 115200);
+        line.start();
+        SerialPort port;
+        port.setObjectName(QStringLiteral("fp-port"));
+        port.setAddress(pty.otherEnd());
+        port.setBaudRate(115200);
+        port.start();
+        ScriptedPrompt prompt;
+        prompt.answer(chosen);
+        const QString here = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        auto fp = startDriver(port);
+        QMetaObject::invokeMethod(fp.get(), "setLogo", Qt::QueuedConnection);
+        const auto logoLines = [&line]() {
+            return line.with([](FakeDatecs &printer) {
+                QList<QByteArray> lines;
+                for (const QByteArray &frame : qAsConst(printer.requests)) {
+                    if (DatecsFrames::code(frame) == 0x73)
+                        lines.append(DatecsFrames::data(frame));
+                }
+                return lines;
+            });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(logoLines(), QList<QByteArray> { "0,80" }, 20000);
+        QDir::setCurrent(here);
+        QCOMPARE(prompt.threads(), QList<QThread *> { QThread::currentThread() });
+        fp.reset();
+        line.stop();
     }
 };
 

@@ -1,0 +1,246 @@
+#include "app/mainwindow.h"
+#include "app/modules.h"
+#include "database/migrationlist.h"
+#include "printer/fiscalprinter.h"
+#include "registry/objectmodel.h"
+
+#include <QFile>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+const QString connectionName = QStringLiteral("pos-scenario");
+
+QString sourceFile(const QString &path)
+{
+    return QStringLiteral(KASA_SOURCE_DIR) + QLatin1Char('/') + path;
+}
+
+bool derives(const QMetaObject *meta, const QMetaObject *base)
+{
+    for (; meta; meta = meta->superClass()) {
+        if (meta == base)
+            return true;
+    }
+    return false;
+}
+
+// Why a configuration item (a "name=value" assignment or a "method(arguments)" call) does not fit the class;
+// empty when it does.
+QString itemFault(const QMetaObject *meta, const QString &name, const QString &value)
+{
+    if (!name.isEmpty() && name != QLatin1String("invoke")) {
+        const int index = meta->indexOfProperty(name.toLatin1().constData());
+        if (index < 0 || !meta->property(index).isWritable())
+            return QStringLiteral("no writable property ") + name;
+        return QString();
+    }
+    const int open = value.indexOf(QLatin1Char('('));
+    if (open < 1 || !value.endsWith(QLatin1Char(')')))
+        return QStringLiteral("not a call: ") + value;
+    const QByteArray method = value.left(open).toLatin1();
+    const QString inside = value.mid(open + 1, value.size() - open - 2);
+    const int arguments = inside.isEmpty() ? 0 : int(inside.count(QLatin1Char(',')) + 1);
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod candidate = meta->method(i);
+        if (candidate.name() == method && candidate.parameterCount() == arguments)
+            return QString();
+    }
+    return QStringLiteral("no method ") + value;
+}
+
+// The faults of a configuration text, as ObjectModel::init reads it.
+QStringList configFaults(const QMetaObject *meta, const QString &config)
+{
+    QStringList faults;
+    for (const QString &piece : config.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = piece.split(QLatin1Char('='));
+        const QString fault = parts.size() == 2 ? itemFault(meta, parts.at(0), parts.at(1))
+                                                : itemFault(meta, QString(), piece.trimmed());
+        if (!fault.isEmpty())
+            faults << fault;
+    }
+    return faults;
+}
+
+} // namespace
+
+// The point-of-sale scenario of ./run.sh, read from a database built as run.sh builds it: every row names a
+// class, properties, methods, signals and slots that exist, so nothing of it is silently left out at start.
+class TestPosScenario : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QMap<QString, const QMetaObject *> m_classOfPath;
+
+    static QSqlDatabase db() { return QSqlDatabase::database(connectionName); }
+
+    const QMetaObject *classOf(const QString &path) const { return m_classOfPath.value(path, nullptr); }
+
+private slots:
+    void initTestCase()
+    {
+        Core::registerObjects();
+        Lime::registerObjects();
+        Network::registerObjects();
+        Raspberry::registerObjects();
+        Multimedia::registerObjects();
+        Pos::registerObjects();
+        ObjectModel::instance()->registerMetaObject(&MainWindow::staticMetaObject);
+
+        const QString path = m_dir.filePath(QStringLiteral("pos.sqlite"));
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), { QStringLiteral("-bail"), path });
+        QVERIFY(sqlite.waitForStarted());
+        sqlite.write("BEGIN;\n");
+        for (const char *script :
+             { "resources/sql/QSQLITE.sql", "resources/sql/pos-sqlite.sql", "resources/sql/pos-sqlite-items.sql" }) {
+            QFile file(sourceFile(QString::fromLatin1(script)));
+            QVERIFY2(file.open(QIODevice::ReadOnly), script);
+            sqlite.write(file.readAll());
+        }
+        sqlite.write("COMMIT;\n");
+        sqlite.closeWriteChannel();
+        QVERIFY(sqlite.waitForFinished(60000));
+        QVERIFY2(sqlite.exitCode() == 0, sqlite.readAllStandardError().constData());
+
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        database.setDatabaseName(path);
+        QVERIFY(database.open());
+        QSqlQuery rows(database);
+        QVERIFY(rows.exec(QStringLiteral("SELECT path, class FROM object")));
+        while (rows.next())
+            m_classOfPath.insert(rows.value(0).toString(),
+                                 ObjectModel::instance()->classMap.value(rows.value(1).toString(), nullptr));
+        QVERIFY(!m_classOfPath.isEmpty());
+    }
+    void cleanupTestCase() { QSqlDatabase::removeDatabase(connectionName); }
+
+    void objectRow_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<QStringList>("properties"); // its object_property rows as "name=value"
+        QSqlQuery rows(db());
+        QVERIFY(rows.exec(QStringLiteral("SELECT id, path, class, config, active FROM object ORDER BY id")));
+        while (rows.next()) {
+            QSqlQuery properties(db());
+            properties.prepare(
+                QStringLiteral("SELECT name, value FROM object_property WHERE object_id = ? ORDER BY id"));
+            properties.addBindValue(rows.value(0));
+            QVERIFY(properties.exec());
+            QStringList items;
+            while (properties.next())
+                items << properties.value(0).toString() + QLatin1Char('=') + properties.value(1).toString();
+            QTest::newRow(qPrintable(rows.value(1).toString()))
+                << rows.value(2).toString() << rows.value(3).toString() << rows.value(4).toInt() << items;
+        }
+    }
+    void objectRow()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, config);
+        QFETCH(int, active);
+        QFETCH(QStringList, properties);
+        const QMetaObject *meta = ObjectModel::instance()->classMap.value(className, nullptr);
+        QVERIFY2(meta, qPrintable(QStringLiteral("no class ") + className));
+        QStringList faults = configFaults(meta, config);
+        for (const QString &item : qAsConst(properties)) {
+            const int equals = item.indexOf(QLatin1Char('='));
+            const QString fault = itemFault(meta, item.left(equals), item.mid(equals + 1));
+            if (!fault.isEmpty())
+                faults << fault;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        // Without a display only the rows with bit 2 are loaded: a window there would stop a --no-gui start.
+        if (derives(meta, &QWidget::staticMetaObject))
+            QCOMPARE(active & 2, 0);
+    }
+
+    void connectionRow_data()
+    {
+        QTest::addColumn<QString>("emitter");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("receiver");
+        QTest::addColumn<QString>("slot");
+        QSqlQuery rows(db());
+        QVERIFY(rows.exec(QStringLiteral("SELECT id, emiter_id, signal, receiver_id, slot FROM object_connection "
+                                         "WHERE active = 1 ORDER BY id")));
+        while (rows.next())
+            QTest::newRow(qPrintable(rows.value(1).toString() + QLatin1String(" -> ") + rows.value(3).toString()))
+                << rows.value(1).toString() << rows.value(2).toString() << rows.value(3).toString()
+                << rows.value(4).toString();
+    }
+    void connectionRow()
+    {
+        QFETCH(QString, emitter);
+        QFETCH(QString, signal);
+        QFETCH(QString, receiver);
+        QFETCH(QString, slot);
+        const QMetaObject *from = classOf(emitter);
+        const QMetaObject *to = classOf(receiver);
+        QVERIFY2(from, qPrintable(emitter));
+        QVERIFY2(to, qPrintable(receiver));
+        // "2" marks a signal and "1" a slot, as SIGNAL() and SLOT() write them.
+        QVERIFY(signal.startsWith(QLatin1Char('2')));
+        QVERIFY(slot.startsWith(QLatin1Char('1')));
+        const QByteArray signalSignature = QMetaObject::normalizedSignature(qPrintable(signal.mid(1)));
+        const QByteArray slotSignature = QMetaObject::normalizedSignature(qPrintable(slot.mid(1)));
+        QVERIFY2(from->indexOfSignal(signalSignature) >= 0, signalSignature.constData());
+        QVERIFY2(to->indexOfMethod(slotSignature) >= 0, slotSignature.constData());
+        QVERIFY(QMetaObject::checkConnectArgs(signalSignature, slotSignature));
+    }
+
+    // The engine and the point-of-sale object print on a fiscal printer row, which gets its bytes from the port
+    // whose address run.sh writes at every start.
+    void fiscalPrinterIsWired()
+    {
+        QSqlQuery rows(db());
+        QVERIFY(rows.exec(QStringLiteral("SELECT path, config FROM object WHERE config LIKE '%fiscalPrinterId=%'")));
+        QStringList users;
+        while (rows.next()) {
+            users << rows.value(0).toString();
+            const QString config = rows.value(1).toString();
+            const int at = config.indexOf(QLatin1String("fiscalPrinterId=")) + 16;
+            const QString printer = config.mid(at).section(QLatin1Char(';'), 0, 0);
+            QVERIFY2(derives(classOf(printer), &FiscalPrinter::staticMetaObject), qPrintable(printer));
+        }
+        QVERIFY(users.contains(QStringLiteral("/pos")));
+        QVERIFY(rows.exec(QStringLiteral("SELECT count(*) FROM object_property JOIN object ON object.id = object_id "
+                                         "WHERE object.path = '/fp-port' AND object_property.name = 'address'")));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), 1);
+    }
+
+    // The migrations the scenario records as applied are built-in ones; the updater still moves the configuration
+    // texts, which the schema keeps in object.config.
+    void appliedMigrationsAreBuiltIn()
+    {
+        QStringList builtIn;
+        for (const MigrationList::Entry &entry : MigrationList::entries())
+            builtIn << entry.version;
+        QSqlQuery rows(db());
+        QVERIFY(rows.exec(QStringLiteral("SELECT version FROM migration")));
+        QStringList applied;
+        while (rows.next()) {
+            applied << rows.value(0).toString();
+            QVERIFY2(builtIn.contains(applied.last()), qPrintable(applied.last()));
+        }
+        QVERIFY(!applied.isEmpty());
+        QVERIFY(!applied.contains(QString::fromLatin1(MigrationList::objectConfigVersion)));
+    }
+};
+
+QTEST_MAIN(TestPosScenario)
+#include "tst_posscenario.moc"
