@@ -52,6 +52,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QSqlDriver>
@@ -195,9 +196,25 @@ Retail::Retail(QWidget *parent)
         };
     }
 
-    ui->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The screen fills the area it is given and shrinks to its minimum: the word-wrapped labels would have the
+    // scroll area size it by preferred heights, which pushes the total and F10 off a 768 pixel screen. Only a
+    // smaller area than the minimum scrolls.
+    ui->scrollArea->setWidgetResizable(false);
+    ui->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui->scrollArea->viewport()->installEventFilter(this);
+    ui->scrollAreaWidgetContents->installEventFilter(this);
     QScroller::grabGesture(ui->scrollArea->viewport(), QScroller::LeftMouseButtonGesture);
+    // The tall pages scroll inside their tab, so that the tabs need no more room than the basket.
+    for (QWidget *content : { static_cast<QWidget *>(ui->tabWidget), static_cast<QWidget *>(ui->installmentsForm) }) {
+        QWidget *page = content->parentWidget();
+        auto *area = new QScrollArea(page);
+        area->setObjectName(content->objectName() + QStringLiteral("Scroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        delete page->layout()->replaceWidget(content, area);
+        area->setWidget(content);
+    }
     ui->itemsTable->grabGesture(Qt::TapAndHoldGesture);
     // Rows are sized to their contents on every repaint; their sizes are measured once.
     ui->itemsTable->setItemDelegate(new CachedSizeDelegate(ui->itemsTable));
@@ -333,6 +350,9 @@ PosCore *Retail::pos()
 
 bool Retail::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize)
+        || (watched == ui->scrollAreaWidgetContents && event->type() == QEvent::LayoutRequest))
+        fitContents();
     if (watched == ui->itemsTable && event->type() == QEvent::Gesture) {
         auto *gestures = static_cast<QGestureEvent *>(event);
         const QList<QGesture *> active = gestures->activeGestures();
@@ -536,6 +556,14 @@ void Retail::repaintDocument()
     ui->itemsTable->viewport()->update();
     ui->deliveryItems->viewport()->update();
     setReadOnly(m_document->readOnly());
+}
+
+void Retail::fitContents()
+{
+    QWidget *contents = ui->scrollAreaWidgetContents;
+    const QSize size = ui->scrollArea->viewport()->size().expandedTo(contents->minimumSizeHint());
+    if (contents->size() != size)
+        contents->resize(size);
 }
 
 void Retail::sizeLastRows()
@@ -1457,10 +1485,13 @@ void Retail::editQuantity()
     if (!keypad.value.isEmpty()) {
         bool ok = false;
         const double quantity = NumpadForm::toNumber(keypad.value, &ok);
-        if (ok && quantity <= 0
-            && confirm(QStringLiteral("Količina <= 0\nDa li želite da obrišete stavke"), QStringLiteral("OBriši"))) {
-            deleteItem();
-            return;
+        if (ok && quantity <= 0) {
+            if (confirm(QStringLiteral("Količina <= 0\nDa li želite da obrišete stavke"), QStringLiteral("OBriši"))) {
+                deleteItem();
+                return;
+            }
+            // Declined: the lines keep their quantities.
+            ok = false;
         }
         for (int row : rows) {
             if (!ok)

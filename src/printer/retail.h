@@ -205,6 +205,8 @@ protected:
 private:
     // Shows the text under the search field, logs it, empties the field and sounds the error.
     void fail(const QString &text);
+    // The screen's contents take the scroll area's whole view, and never less than their minimum.
+    void fitContents();
     // Size the rows of the line list to their contents: the last screenful, or those the view shows.
     void sizeLastRows();
     void sizeShownRows();
