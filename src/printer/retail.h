@@ -212,10 +212,18 @@ private:
     void sizeShownRows();
     void acceptItem(Item *item, double quantity, bool quickSale);
     bool refuseReadOnly();
+    // The refusal of a closed document as the message line shows it.
+    QString closedText() const;
+    // Shows a refusal in the message line under the search field and sounds the error.
+    void showRefusal(const QString &text);
+    // F10 on a sale that is not ready to close.
+    void closeKey();
 
     Ui::Retail *ui = nullptr;
     PosCore *m_pos = nullptr;
     QPointer<Document> m_document;
+    // F10 while the close button is disabled.
+    QAction *m_printKey = nullptr;
 
     QString m_companyId;
     QString m_searchType = QStringLiteral("110");

@@ -1,11 +1,16 @@
 #include "logcapture.h"
 #include "pos/documentpayment.h"
 #include "pos/documentpaymentmodel.h"
+#include "pos/itemstock.h"
+#include "pos/itemstockmodel.h"
+#include "pos/opendocumentmodel.h"
 #include "pos/paymenttypemodel.h"
+#include "printer/documentsearchform.h"
 #include "printer/retail.h"
 #include "retailshop.h"
 #include "scriptedprompt.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +19,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -83,6 +89,37 @@ void payInCash(Document *sale, double received)
     sale->payments->add(payment);
 }
 
+// Selects the document's row of the search list; false when it is not listed.
+bool selectDocument(DocumentSearchForm &form, int id)
+{
+    auto *table = form.findChild<QTableView *>(QStringLiteral("tableView"));
+    const QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0)).toInt() == id) {
+            table->selectRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Ctrl + "Označi zaključen" on the document, answered yes.
+void reopen(int id)
+{
+    DocumentSearchForm form;
+    QVERIFY(selectDocument(form, id));
+    ScriptedPrompt prompt;
+    prompt.answer(QString());
+    QTest::keyPress(&form, Qt::Key_Control, Qt::ControlModifier);
+    QVERIFY(QMetaObject::invokeMethod(&form, "on_markOK_clicked"));
+    QTest::keyRelease(&form, Qt::Key_Control, Qt::NoModifier);
+}
+
+double stockQuantity(int rowId)
+{
+    return TestDatabase::value(QStringLiteral("SELECT quantity FROM item_stock WHERE id = %1").arg(rowId)).toDouble();
+}
+
 } // namespace
 
 class TestRetailFaults : public QObject
@@ -96,6 +133,26 @@ private:
     bool openShop()
     {
         return retailshop::open(database, engine, [] { return storeShop(); });
+    }
+
+    // The engine's current sale of the type: the line of item 13 on stock row 1 (4 in stock).
+    Document *saleOfType(int typeId, double quantity)
+    {
+        Document *sale = engine->document();
+        sale->setTypeId(typeId);
+        DocumentItem *kapa = line(13, quantity, 6);
+        kapa->setItemStockId(1);
+        sale->items->add(kapa);
+        return sale;
+    }
+
+    // The stored document made the engine's current one again, as the open list would load it.
+    Document *makeCurrent(int id)
+    {
+        auto *stored = new Document();
+        stored->dbSelect(id);
+        engine->openDocumentModel->setCurrent(stored);
+        return engine->document();
     }
 
 private slots:
@@ -140,6 +197,189 @@ private slots:
         }
         // The lines have room of their own above the total.
         QVERIFY(child<QWidget>(*shell.screen, "itemsTable")->height() >= 100);
+    }
+
+    // A reopened document's stock moves once: closing it again leaves the stock as one close did.
+    void stockMovesOnce_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("typeId");
+        QTest::addColumn<double>("closedOnce");
+        QTest::addColumn<double>("plainOnce"); // item 1, which had no stock row
+        for (const auto &driver : TestDatabase::drivers()) {
+            // No printer: the sale closes without a fiscal number.
+            QTest::newRow(driver.first + "goods out") << driver.second << 1 << 1.0 << -2.0;
+            QTest::newRow(driver.first + "goods in") << driver.second << 3 << 7.0 << 2.0;
+        }
+    }
+    void stockMovesOnce()
+    {
+        QFETCH(int, typeId);
+        QFETCH(double, closedOnce);
+        QFETCH(double, plainOnce);
+        if (!openShop())
+            return;
+        const auto plainStock = [] {
+            return TestDatabase::value(QStringLiteral("SELECT SUM(quantity) FROM item_stock WHERE item_id = 1"))
+                .toDouble();
+        };
+        const int id = [this, typeId] {
+            Document *sale = saleOfType(typeId, 3);
+            sale->items->add(line(1, 2, 2.5));
+            engine->saveCurrent();
+            return sale->id();
+        }();
+        QVERIFY(id != 0);
+        QVERIFY(engine->completeCurrentDocument());
+        QCOMPARE(stockQuantity(1), closedOnce);
+        QCOMPARE(plainStock(), plainOnce);
+
+        reopen(id);
+        QCOMPARE(documentValue(id, QStringLiteral("status")).toString(), QStringLiteral("open"));
+        // Open again, it holds no stock.
+        QCOMPARE(stockQuantity(1), 4.0);
+        QCOMPARE(plainStock(), 0.0);
+
+        Document *again = makeCurrent(id);
+        QCOMPARE(again->id(), id);
+        QVERIFY(engine->completeCurrentDocument());
+        QCOMPARE(documentValue(id, QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        QCOMPARE(stockQuantity(1), closedOnce);
+        const auto *row = static_cast<ItemStock *>(engine->itemStockModel->idMap.value(1));
+        QCOMPARE(row->quantity(), closedOnce);
+        QCOMPARE(plainStock(), plainOnce);
+        // Reopening once more and closing it again still counts it once.
+        reopen(id);
+        makeCurrent(id);
+        QVERIFY(engine->completeCurrentDocument());
+        QCOMPARE(stockQuantity(1), closedOnce);
+        QCOMPARE(plainStock(), plainOnce);
+    }
+
+    // A document with a fiscal number is neither reopened nor changed on the sales screen, nor closed again.
+    void fiscalisedStays_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("fiscalId");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "printed") << driver.second << 314;
+            QTest::newRow(driver.first + "marked by hand") << driver.second << -1;
+        }
+    }
+    void fiscalisedStays()
+    {
+        QFETCH(int, fiscalId);
+        if (!openShop())
+            return;
+        const int id = [this] {
+            Document *sale = saleOfType(1, 3);
+            engine->saveCurrent();
+            return sale->id();
+        }();
+        QVERIFY(engine->completeCurrentDocument());
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("UPDATE document SET fiscal_id = %1 WHERE id = %2").arg(fiscalId).arg(id)));
+        QCOMPARE(stockQuantity(1), 1.0);
+
+        LogCapture log;
+        {
+            DocumentSearchForm form;
+            QVERIFY(selectDocument(form, id));
+            ScriptedPrompt prompt;
+            prompt.answer(QString());
+            QTest::keyPress(&form, Qt::Key_Control, Qt::ControlModifier);
+            QVERIFY(QMetaObject::invokeMethod(&form, "on_markOK_clicked"));
+            QTest::keyRelease(&form, Qt::Key_Control, Qt::NoModifier);
+            QCOMPARE(prompt.asked(), 0);
+        }
+        QVERIFY(log.contains(QStringLiteral("Dokument je fiskalizovan i ne može se otvoriti"), QtCriticalMsg));
+        QCOMPARE(documentValue(id, QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        QCOMPARE(stockQuantity(1), 1.0);
+
+        // Reopened before it could be refused: the sales screen keeps it as it is.
+        QVERIFY(TestDatabase::exec(QStringLiteral("UPDATE document SET status = 'open' WHERE id = %1").arg(id)));
+        Retail screen;
+        makeCurrent(id);
+        QCOMPARE(screen.document()->id(), id);
+        QVERIFY(screen.readOnly());
+        const int completes = engine->completes;
+        screen.on_printDocument_clicked();
+        screen.on_clear_clicked();
+        QCOMPARE(engine->completes, completes);
+        QCOMPARE(screen.document()->items->rowCount(), 1);
+        QCOMPARE(stockQuantity(1), 1.0);
+        QCOMPARE(child<QLabel>(screen, "searchStringMessage")->text(),
+                 QStringLiteral("Dokument je zaključen i ne može se mijenjati id: %1").arg(id));
+    }
+
+    // What the screen refuses, it says in the message line under the search field.
+    void refusalsShown_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("sale");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("message"); // %1: the document id, when it names it
+        const QKeySequence close(Qt::Key_F10);
+        for (const auto &driver : TestDatabase::drivers()) {
+            const auto row
+                = [&driver](const char *name, const char *sale, const QKeySequence &key, const char *message) {
+                      QTest::newRow(driver.first + name)
+                          << driver.second << QString::fromLatin1(sale) << key << QString::fromUtf8(message);
+                  };
+            row("F10 on an empty sale", "empty", close, "Dokument bez stavki se ne moze zakljuciti");
+            row("F10 on an unpaid sale", "unpaid", close, "Dokument nije sačuvan, provjerite poruke");
+            row("F10 short of stock", "short", close, "Nemate dovoljno zaliha za ovu prodaju...");
+            row("F10 on a closed sale", "closed", close, "Dokument je zaključen i ne može se mijenjati id: %1");
+            row("Ctrl+R on a closed sale", "closed", QKeySequence(Qt::CTRL + Qt::Key_R),
+                "Dokument je zaključen i ne može se mijenjati id: %1");
+            row("Ctrl+N then F10 on the new empty sale", "new", close, "Dokument bez stavki se ne moze zakljuciti");
+        }
+    }
+    void refusalsShown()
+    {
+        QFETCH(QString, sale);
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, message);
+        if (!openShop())
+            return;
+        Document *current = engine->document();
+        if (sale == QLatin1String("unpaid")) {
+            current->items->add(line(1, 2, 2.5));
+        } else if (sale == QLatin1String("short")) {
+            engine->setRequireStock(true);
+            saleOfType(1, 10);
+            payInCash(current, current->total());
+        } else if (sale == QLatin1String("closed")) {
+            saleOfType(1, 1);
+            payInCash(current, current->total());
+            engine->saveCurrent();
+            const int id = current->id();
+            QVERIFY(engine->completeCurrentDocument());
+            makeCurrent(id);
+        } else if (sale == QLatin1String("new")) {
+            current->items->add(line(1, 2, 2.5));
+            payInCash(current, current->total());
+        }
+        Shell shell(QSize(1024, 768));
+        QApplication::setActiveWindow(&shell.window);
+        QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+        if (sale == QLatin1String("new")) {
+            Document *before = engine->document();
+            QTest::keySequence(shell.screen, QKeySequence(Qt::CTRL + Qt::Key_N));
+            // A button's own key clicks it a moment later.
+            QTRY_VERIFY_WITH_TIMEOUT(engine->document() != before, 5000);
+        }
+        Document *shown = engine->document();
+        const int completes = engine->completes;
+        auto *line = child<QLabel>(*shell.screen, "searchStringMessage");
+        QVERIFY(line->text().isEmpty());
+        QTest::keySequence(shell.screen, key);
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(),
+                                  message.contains(QLatin1String("%1")) ? message.arg(shown->id()) : message, 5000);
+        // Refused: nothing was closed.
+        QVERIFY(engine->completes <= completes + (sale == QLatin1String("short") ? 1 : 0));
+        QCOMPARE(engine->document(), shown);
+        QVERIFY(shown->status() != QLatin1String("ok") || sale == QLatin1String("closed"));
     }
 };
 
