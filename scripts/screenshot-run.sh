@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts kasa on a fresh copy of the run.sh database under Xvfb and saves a picture of its screen.
+# Starts kasa on a fresh copy of the run.sh database under Xvfb and saves a picture of its screen, on the
+# small screens the sales screen must fit: run-1024x768.png and run-1366x768.png.
 # Usage: scripts/screenshot-run.sh [folder]   (default screenshots/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,8 +16,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cat resources/sql/QSQLITE.sql resources/sql/sqlite.sql | sqlite3 "$work/kasa.sqlite"
 binary="$PWD/build/src/app/kasa"
-shot="$PWD/$out/run.png"
-cat >"$work/shot.sh" <<SCRIPT
+for size in 1024x768 1366x768; do
+    shot="$PWD/$out/run-$size.png"
+    cat >"$work/shot.sh" <<SCRIPT
 cd "$work"
 "$binary" --multiple --db-type QSQLITE --db-name "$work/kasa.sqlite" >"$work/kasa.out" 2>&1 &
 pid=\$!
@@ -24,5 +26,6 @@ sleep 5
 import -window root "$shot"
 kill \$pid
 SCRIPT
-xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/shot.sh"
-echo "saved $shot"
+    xvfb-run -a -s "-screen 0 ${size}x24" bash "$work/shot.sh"
+    echo "saved $shot"
+done

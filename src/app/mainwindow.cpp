@@ -51,6 +51,8 @@ MainWindow::MainWindow(QWidget *parent)
     if (screens.size() == 1 && screens.first()->orientation() == Qt::PortraitOrientation)
         m_toolBarArea = Qt::TopToolBarArea;
     ui->setupUi(this);
+    // Opens filling the screen: the form's own size leaves the bottom of the sales screen off a 1024x768 one.
+    setWindowState(windowState() | Qt::WindowMaximized);
     m_shiftLabel = new QLabel(this);
     m_shiftLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusBar()->addWidget(m_shiftLabel, 1);

@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QScroller>
+#include <QShortcut>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -75,6 +76,9 @@ ItemSearchForm::ItemSearchForm(QDialog *parent)
     quantity->setValueColor(0, Qt::red);
     ui->tableView->setItemDelegateForColumn(7, quantity);
     setWindowFlags(Qt::WindowStaysOnTopHint);
+    // The button's own key is the keypad's Enter; the main Enter key confirms as well.
+    auto *returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(returnKey, &QShortcut::activated, ui->confirm, &QToolButton::click);
     if (ResponsiveWidget::isResponsive)
         responsive();
     QScroller::grabGesture(ui->tableView->viewport(), QScroller::LeftMouseButtonGesture);

@@ -92,6 +92,9 @@ struct DocumentSearchForm::Mark
     std::function<void(Document *)> change;
     QString tag; // empty: no debug line
     QString refusal;
+    // A second precondition with its own message; none when empty.
+    std::function<bool(Document *)> alsoAllowed = {};
+    QString alsoRefusal = {};
 };
 
 std::function<bool(LimeReport::ReportEngine *, bool)> DocumentSearchForm::reportOutput;
@@ -256,6 +259,10 @@ void DocumentSearchForm::applyMark(const Mark &mark)
         qCCritical(lcPrinter).noquote() << mark.refusal;
         return;
     }
+    if (mark.alsoAllowed && !mark.alsoAllowed(document.get())) {
+        qCCritical(lcPrinter).noquote() << mark.alsoRefusal;
+        return;
+    }
     if (!ask(mark.question, mark.yes))
         return;
     mark.change(document.get());
@@ -277,11 +284,22 @@ void setStatus(Document *document, const QString &status)
 void DocumentSearchForm::on_markOK_clicked()
 {
     if (controlHeld()) {
+        // A fiscalised document stays as its receipt printed it. An open one has its stock back, so that closing
+        // it again moves the stock once.
+        PosCore *engine = pos();
         applyMark({ [](Document *d) { return d->status() != QLatin1String("open"); },
                     QStringLiteral("Da li želite da otvorite dokument?\n(Potrebno je resetovati aplikaciju da bi se "
                                    "pojavio u listama)"),
-                    QStringLiteral("Otvoriti dokument"), [](Document *d) { setStatus(d, QStringLiteral("open")); },
-                    QStringLiteral("MarkOpen"), QStringLiteral("Dokument je već označen kao otvoren") });
+                    QStringLiteral("Otvoriti dokument"),
+                    [engine](Document *d) {
+                        const bool wasClosed = d->status() == QLatin1String("ok");
+                        d->insert(QStringLiteral("status"), QStringLiteral("open"));
+                        if (d->dbSave() && wasClosed && engine)
+                            engine->returnStock(d);
+                    },
+                    QStringLiteral("MarkOpen"), QStringLiteral("Dokument je već označen kao otvoren"),
+                    [](Document *d) { return d->fiscalId() == 0; },
+                    QStringLiteral("Dokument je fiskalizovan i ne može se otvoriti") });
         return;
     }
     applyMark({ [](Document *d) { return d->status() != QLatin1String("ok"); },

@@ -278,6 +278,7 @@ bool PosCore::completeCurrentDocument()
         d->insert(QStringLiteral("fiscal_closure_id"), fiscalClosureModel->currentId());
     if (m_requireStock && !stockAvailable(d)) {
         qCCritical(lcPrinter) << objectName() << "Nemate dovoljno zaliha za ovu prodaju...";
+        keepLastError(QStringLiteral("Nemate dovoljno zaliha za ovu prodaju..."));
         return false;
     }
     d->insert(QStringLiteral("status"), QStringLiteral("ok"));
@@ -332,6 +333,7 @@ bool PosCore::completeCurrentDocument()
     }
     if (!saved) {
         qCCritical(lcPrinter) << objectName() << "Greska cuvanja dokumenta " << d->id();
+        keepLastError(QStringLiteral("Greska cuvanja dokumenta %1").arg(d->id()));
         // Not stored: the sale stays open, so that the next close saves it instead of calling it done.
         d->insert(QStringLiteral("status"), status);
         d->insert(QStringLiteral("fiscal_closure_id"), closure);
@@ -377,6 +379,20 @@ bool PosCore::stockAvailable(Document *d)
     return result;
 }
 
+namespace {
+
+// The row of the store for the item without size or colour, as a close makes it for a line without stock row.
+ItemStock *plainStoreRow(ItemStockModel *model, int itemId)
+{
+    for (ItemStock *row : model->itemStock(itemId)) {
+        if (row->subjectId() == model->stockId() && row->size().isEmpty() && row->color().isEmpty())
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void PosCore::updateStock(Document *d)
 {
     DocumentType *type = d->documentType();
@@ -414,6 +430,14 @@ void PosCore::updateStock(Document *d)
                 continue;
             }
             keep(row);
+        } else if (m_stockSign < 0) {
+            // Taken back into the row the close made for the line; without one there is nothing to take back.
+            row = plainStoreRow(itemStockModel, line->itemId());
+            if (!row) {
+                qCWarning(lcPrinter) << objectName() << "Nije pronadjen zapis zaliha za artikal " << line->itemId();
+                continue;
+            }
+            keep(row);
         } else {
             qCCritical(lcPrinter) << objectName() << "Dokument utice na zalihe ali nije postavljen id zaliha za "
                                   << (line->item() ? line->item()->name() : line->description());
@@ -425,7 +449,7 @@ void PosCore::updateStock(Document *d)
             if (m_closeSnapshot)
                 m_newStockRows.append(row);
         }
-        const double q = line->quantity();
+        const double q = m_stockSign * line->quantity();
         switch (effect) {
         case 1:
             row->setQuantity(row->quantity() + q);
@@ -465,6 +489,16 @@ void PosCore::updateStock(Document *d)
     if (grouped)
         baza->commitTransaction();
     itemStockModel->dbSaveErrorCount();
+}
+
+void PosCore::returnStock(Document *d)
+{
+    DocumentType *type = d ? d->documentType() : nullptr;
+    if (!type || (type->stock() != 1 && type->stock() != -1))
+        return;
+    m_stockSign = -1;
+    updateStock(d);
+    m_stockSign = 1;
 }
 
 bool PosCore::refuseWhileQueued(Document *doc, bool fiscal)
@@ -722,6 +756,17 @@ void PosCore::setLastError(QString lastError)
     }
     if (!lastError.isEmpty())
         qCCritical(lcPrinter) << objectName() << lastError;
+    emit lastErrorChanged(lastError);
+}
+
+void PosCore::keepLastError(const QString &lastError)
+{
+    {
+        QMutexLocker lock(&m_lastErrorLock);
+        if (m_lastError == lastError)
+            return;
+        m_lastError = lastError;
+    }
     emit lastErrorChanged(lastError);
 }
 

@@ -168,6 +168,9 @@ public slots:
     bool stockAvailable(Document *d);
     // Moves the stock of the document's lines by its type and saves the stock rows.
     void updateStock(Document *d);
+    // Takes back what closing the document moved (goods out come back, goods in go out); a stock count, which
+    // sets quantities, is not taken back.
+    void returnStock(Document *d);
     // Fills the engine's receipt from the document: lines, payments, operator and the printer's articles.
     void documentToReceipt(Document *fpDocument, bool fiscal = true);
     // Queues the document as a fiscal receipt; its completion stores the fiscal number on it.
@@ -230,5 +233,9 @@ private:
     FPReceipt *m_receipt = nullptr;
     // While a close runs in one transaction: what its stock update changes in memory, and the rows it creates.
     SaveSnapshot *m_closeSnapshot = nullptr;
+    // The last error of a failure already logged in its own words.
+    void keepLastError(const QString &lastError);
+    // -1 while updateStock takes a document's stock back.
+    int m_stockSign = 1;
     QList<Record *> m_newStockRows;
 };

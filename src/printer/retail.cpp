@@ -52,6 +52,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QSqlDriver>
@@ -109,6 +110,12 @@ void clearLabel(QLabel *label)
 {
     if (!label->text().isEmpty())
         label->clear();
+}
+
+// A closed document, and one that carries a fiscal number: its receipt is printed, so it stays as it is.
+bool closedDocument(const Document *document)
+{
+    return document && (document->readOnly() || document->fiscalId() != 0);
 }
 
 QString amount(double value)
@@ -178,6 +185,12 @@ Retail::Retail(QWidget *parent)
     action->setToolTip(QStringLiteral("Vrijednost artikala"));
 
     createItemActions();
+    // F10 while the button is off (a sale not ready to close).
+    m_printKey = new QAction(this);
+    m_printKey->setShortcut(QKeySequence(Qt::Key_F10));
+    m_printKey->setEnabled(false);
+    connect(m_printKey, &QAction::triggered, this, &Retail::closeKey);
+    addAction(m_printKey);
 
     // The catalogue forms open the item browser through these hooks; a hook set elsewhere (tests) stays.
     if (!ItemSearch::hook) {
@@ -195,9 +208,25 @@ Retail::Retail(QWidget *parent)
         };
     }
 
-    ui->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The screen fills the area it is given and shrinks to its minimum: the word-wrapped labels would have the
+    // scroll area size it by preferred heights, which pushes the total and F10 off a 768 pixel screen. Only a
+    // smaller area than the minimum scrolls.
+    ui->scrollArea->setWidgetResizable(false);
+    ui->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui->scrollArea->viewport()->installEventFilter(this);
+    ui->scrollAreaWidgetContents->installEventFilter(this);
     QScroller::grabGesture(ui->scrollArea->viewport(), QScroller::LeftMouseButtonGesture);
+    // The tall pages scroll inside their tab, so that the tabs need no more room than the basket.
+    for (QWidget *content : { static_cast<QWidget *>(ui->tabWidget), static_cast<QWidget *>(ui->installmentsForm) }) {
+        QWidget *page = content->parentWidget();
+        auto *area = new QScrollArea(page);
+        area->setObjectName(content->objectName() + QStringLiteral("Scroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        delete page->layout()->replaceWidget(content, area);
+        area->setWidget(content);
+    }
     ui->itemsTable->grabGesture(Qt::TapAndHoldGesture);
     // Rows are sized to their contents on every repaint; their sizes are measured once.
     ui->itemsTable->setItemDelegate(new CachedSizeDelegate(ui->itemsTable));
@@ -333,6 +362,9 @@ PosCore *Retail::pos()
 
 bool Retail::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize)
+        || (watched == ui->scrollAreaWidgetContents && event->type() == QEvent::LayoutRequest))
+        fitContents();
     if (watched == ui->itemsTable && event->type() == QEvent::Gesture) {
         auto *gestures = static_cast<QGestureEvent *>(event);
         const QList<QGesture *> active = gestures->activeGestures();
@@ -471,10 +503,11 @@ void Retail::setDocument(Document *document)
     link(&Document::subjectReady, subjectIcon, &ActiveIcon::success);
     link(&Document::subjectError, subjectIcon, &ActiveIcon::error);
     connect(document, &Document::documentReady, ui->printDocument, &QWidget::setEnabled, Qt::UniqueConnection);
+    connect(document, &Document::documentReady, m_printKey, &QAction::setDisabled, Qt::UniqueConnection);
 
     ensureDocumentType();
     ui->installmentsForm->setCurrentDocument(document);
-    ui->deliveryForm->setReadOnly(document->readOnly());
+    ui->deliveryForm->setReadOnly(closedDocument(document));
     ui->deliveryForm->setAddress(document->deliveryAddress());
     ui->deliveryForm->setType(document->deliveryType());
     ui->deliveryForm->setDate(document->deliveryDate());
@@ -486,7 +519,7 @@ void Retail::setDocument(Document *document)
     document->validate();
     repaintDocument();
     defaultFocus();
-    setReadOnly(document->readOnly());
+    setReadOnly(closedDocument(document));
 }
 
 void Retail::repaintDocument()
@@ -535,7 +568,15 @@ void Retail::repaintDocument()
     // their text changes. Repainting the whole screen would draw every tab and field again on each entry.
     ui->itemsTable->viewport()->update();
     ui->deliveryItems->viewport()->update();
-    setReadOnly(m_document->readOnly());
+    setReadOnly(closedDocument(m_document));
+}
+
+void Retail::fitContents()
+{
+    QWidget *contents = ui->scrollAreaWidgetContents;
+    const QSize size = ui->scrollArea->viewport()->size().expandedTo(contents->minimumSizeHint());
+    if (contents->size() != size)
+        contents->resize(size);
 }
 
 void Retail::sizeLastRows()
@@ -813,7 +854,33 @@ bool Retail::refuseReadOnly()
         return false;
     qCCritical(lcPrinter) << objectName() << "Dokument je zaključen i ne može se mijenjati"
                           << (m_document ? m_document->id() : 0);
+    showRefusal(closedText());
     return true;
+}
+
+QString Retail::closedText() const
+{
+    return QStringLiteral("Dokument je zaključen i ne može se mijenjati id: ")
+        + QString::number(m_document ? m_document->id() : 0);
+}
+
+void Retail::showRefusal(const QString &text)
+{
+    ui->searchStringMessage->setText(text);
+    errorSound();
+}
+
+void Retail::closeKey()
+{
+    // The button is off while the sale is not ready: its key still says why.
+    if (!pos() || !m_document || refuseReadOnly())
+        return;
+    if (saveDocument()) {
+        on_printDocument_clicked();
+        return;
+    }
+    qCCritical(lcPrinter) << "Dokument nije sačuvan, provjerite poruke";
+    showRefusal(QStringLiteral("Dokument nije sačuvan, provjerite poruke"));
 }
 
 void Retail::fail(const QString &text)
@@ -1182,7 +1249,7 @@ bool Retail::confirm(const QString &question, const QString &button)
 
 void Retail::on_printDocument_clicked()
 {
-    if (!pos() || !m_document)
+    if (!pos() || !m_document || refuseReadOnly())
         return;
     if (m_userConfirm && !confirm(QStringLiteral("Da li zelite da zakljucite dokument?"), QStringLiteral("Zaključi")))
         return;
@@ -1199,11 +1266,23 @@ void Retail::on_printDocument_clicked()
     qCInfo(lcPrinter) << objectName() << "Zaključi i odštampaj " << (m_document ? m_document->id() : 0);
     if (!saveDocument()) {
         qCCritical(lcPrinter) << "Dokument nije sačuvan, provjerite poruke";
+        showRefusal(QStringLiteral("Dokument nije sačuvan, provjerite poruke"));
     } else if (!pos()->document() || pos()->document()->items->rowCount() == 0) {
         qCCritical(lcPrinter) << "Dokument bez stavki se ne moze zakljuciti";
+        showRefusal(QStringLiteral("Dokument bez stavki se ne moze zakljuciti"));
     } else {
-        pos()->completeCurrentDocument();
+        // The engine's reason of a refused close: what it sets now, or, repeated, what it holds.
+        QString reason;
+        const QMetaObject::Connection watch
+            = connect(pos(), &PosCore::lastErrorChanged, this, [&reason](const QString &text) { reason = text; });
+        const bool closed = pos()->completeCurrentDocument();
+        disconnect(watch);
         defaultFocus();
+        if (!closed) {
+            if (reason.isEmpty())
+                reason = pos()->lastError();
+            showRefusal(reason.isEmpty() ? QStringLiteral("Dokument nije sačuvan, provjerite poruke") : reason);
+        }
     }
     if (m_document)
         repaintDocument();
@@ -1236,11 +1315,13 @@ void Retail::on_type_currentIndexChanged(int index)
     DocumentTypeModel *types = DocumentTypeModel::instance();
     DocumentType *type = index >= 0 && index < types->rowCount() ? types->at(index) : nullptr;
     // Showing a closed document moves the selection to its own type: nothing to refuse.
-    if (m_document->readOnly() && (!type || type->id() == m_document->typeId()))
+    const bool closed = closedDocument(m_document);
+    if (closed && (!type || type->id() == m_document->typeId()))
         return;
     if (m_readOnly) {
         qCCritical(lcPrinter) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id()
-                              << (m_document->readOnly() ? "true" : "false");
+                              << (closed ? "true" : "false");
+        showRefusal(closedText());
         return;
     }
     if (!type)
@@ -1457,10 +1538,13 @@ void Retail::editQuantity()
     if (!keypad.value.isEmpty()) {
         bool ok = false;
         const double quantity = NumpadForm::toNumber(keypad.value, &ok);
-        if (ok && quantity <= 0
-            && confirm(QStringLiteral("Količina <= 0\nDa li želite da obrišete stavke"), QStringLiteral("OBriši"))) {
-            deleteItem();
-            return;
+        if (ok && quantity <= 0) {
+            if (confirm(QStringLiteral("Količina <= 0\nDa li želite da obrišete stavke"), QStringLiteral("OBriši"))) {
+                deleteItem();
+                return;
+            }
+            // Declined: the lines keep their quantities.
+            ok = false;
         }
         for (int row : rows) {
             if (!ok)

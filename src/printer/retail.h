@@ -205,15 +205,25 @@ protected:
 private:
     // Shows the text under the search field, logs it, empties the field and sounds the error.
     void fail(const QString &text);
+    // The screen's contents take the scroll area's whole view, and never less than their minimum.
+    void fitContents();
     // Size the rows of the line list to their contents: the last screenful, or those the view shows.
     void sizeLastRows();
     void sizeShownRows();
     void acceptItem(Item *item, double quantity, bool quickSale);
     bool refuseReadOnly();
+    // The refusal of a closed document as the message line shows it.
+    QString closedText() const;
+    // Shows a refusal in the message line under the search field and sounds the error.
+    void showRefusal(const QString &text);
+    // F10 on a sale that is not ready to close.
+    void closeKey();
 
     Ui::Retail *ui = nullptr;
     PosCore *m_pos = nullptr;
     QPointer<Document> m_document;
+    // F10 while the close button is disabled.
+    QAction *m_printKey = nullptr;
 
     QString m_companyId;
     QString m_searchType = QStringLiteral("110");

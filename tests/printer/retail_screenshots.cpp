@@ -13,8 +13,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QToolBar>
 
 using Screenshot::save;
 using Screenshot::settle;
@@ -52,6 +57,32 @@ int main(int argc, char **argv)
     settle();
     save(screen, out + QStringLiteral("/retail-payments.png"));
     delete screen;
+
+    // The whole window on the small screens, as the scenario lays it out: menus, the tool bar on the left, the
+    // status line and the sales screen on a tab.
+    for (const QSize &size : { QSize(1024, 768), QSize(1366, 768) }) {
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("Korisnici"));
+        window.menuBar()->addMenu(QStringLiteral("Prodaja"));
+        auto *bar = new QToolBar(&window);
+        bar->setIconSize(QSize(48, 48));
+        bar->addAction(QIcon(QStringLiteral(":/RES/off.png")), QStringLiteral("Potvrdi izlaz"));
+        bar->addAction(QIcon(QStringLiteral(":/RES/People.png")), QStringLiteral("Smjena"));
+        window.addToolBar(Qt::LeftToolBarArea, bar);
+        window.statusBar()->showMessage(QStringLiteral("ana"));
+        auto *pages = new QTabWidget(&window);
+        auto *page = new QWidget(pages);
+        auto *row = new QHBoxLayout(page);
+        auto *placed = new Retail(page);
+        row->addWidget(placed);
+        pages->addTab(page, QStringLiteral("1h"));
+        window.setCentralWidget(pages);
+        window.resize(size);
+        window.show();
+        placed->repaintDocument();
+        settle();
+        save(&window, out + QStringLiteral("/retail-%1x%2.png").arg(size.width()).arg(size.height()));
+    }
 
     auto *compact = new Retail;
     compact->resize(480, 720);

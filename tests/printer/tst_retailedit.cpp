@@ -171,18 +171,16 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("entered");
         QTest::addColumn<bool>("erase");
-        QTest::addColumn<double>("left");
         for (const auto &driver : TestDatabase::drivers()) {
-            QTest::newRow(driver.first + "0 OBriši") << driver.second << QStringLiteral("0") << true << 0.0;
-            QTest::newRow(driver.first + "0 Odustani") << driver.second << QStringLiteral("0") << false << 0.0;
-            QTest::newRow(driver.first + "-1 Odustani") << driver.second << QStringLiteral("-1") << false << -1.0;
+            QTest::newRow(driver.first + "0 OBriši") << driver.second << QStringLiteral("0") << true;
+            QTest::newRow(driver.first + "0 Odustani") << driver.second << QStringLiteral("0") << false;
+            QTest::newRow(driver.first + "-1 Odustani") << driver.second << QStringLiteral("-1") << false;
         }
     }
     void quantityZeroOrLess()
     {
         QFETCH(QString, entered);
         QFETCH(bool, erase);
-        QFETCH(double, left);
         if (!openShop())
             return;
         Retail screen;
@@ -206,10 +204,12 @@ private slots:
             QCOMPARE(storedLines(), 1);
             return;
         }
+        // Declining the delete keeps the quantities the lines had, on screen and stored.
         QCOMPARE(current->items->rowCount(), 3);
-        QCOMPARE(current->items->at(0)->quantity(), left);
-        QCOMPARE(current->items->at(2)->quantity(), left);
+        QCOMPARE(current->items->at(0)->quantity(), 4.0);
+        QCOMPARE(current->items->at(2)->quantity(), 2.0);
         QCOMPARE(current->items->at(1)->quantity(), 1.0);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT SUM(quantity) FROM document_item")).toDouble(), 7.0);
     }
 
     // A click on a column: quantity, price, discount and total editors; other columns nothing.
