@@ -1,7 +1,9 @@
 #include "cash/banknotestock.h"
+#include "cash/cash.h"
 #include "cashfixture.h"
 #include "logcapture.h"
 #include "pos/itemstockmodel.h"
+#include "registry/objectmodel.h"
 #include "testprogram.h"
 
 #include <QAbstractItemView>
@@ -229,6 +231,27 @@ private slots:
         QCOMPARE(stock.count(Banknote("5 EUR")), 9);
         QCOMPARE(stock.count(Banknote("10 EUR")), 3);
         QCOMPARE(stock.stockModel()->rowCount(), 1);
+    }
+
+    // The configuration text of a recycling stock: its rows load first, the default banknote keeps their count.
+    void configuredFromItsText_data() { TestDatabase::driverRows(); }
+    void configuredFromItsText()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(storeRows(5, { { 500, 12 }, { 1000, 1 } }));
+        Cash::registerObjects();
+        const std::unique_ptr<QObject> object(ObjectModel::newObject(QStringLiteral("BanknoteStock")));
+        auto *stock = qobject_cast<BanknoteStock *>(object.get());
+        QVERIFY(stock);
+        ObjectModel::instance()->init(stock, QStringLiteral("dbStock=5;banknote=5 EUR;capacity=52"));
+        QCOMPARE(stock->dbStock(), QStringLiteral("5"));
+        QCOMPARE(stock->banknote(), QStringLiteral("5 EUR"));
+        QCOMPARE(stock->capacity(), 52);
+        QCOMPARE(countsOf(stock->banknoteMap()), (Counts { { "5 EUR", 12 }, { "10 EUR", 1 } }));
+        QCOMPARE(stock->occupied(), 13);
+        QCOMPARE(stock->availableSpace(), 39);
     }
 
     void escrowThatStartsWithMoneyIsReported_data()
