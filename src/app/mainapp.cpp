@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 #include "app/modules.h"
+#include "cash/cash.h"
 #include "database/baza.h"
 #include "database/tablejson.h"
 #include "io/forms/iodevicemonitorform.h"
@@ -83,6 +84,7 @@ void MainApp::registerObjects()
     Raspberry::registerObjects();
     Multimedia::registerObjects();
     Pos::registerObjects();
+    Cash::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
 }

@@ -30,6 +30,17 @@ private slots:
         QCOMPARE(app.property("error").toString(), QStringLiteral("Greska definisanja objekata\r\n"));
     }
 
+    // The object table may name the cash point, its stocks and its cash box, but not the recycler base.
+    void registersTheCashClasses()
+    {
+        MainApp app;
+        app.registerObjects();
+        const auto classes = ObjectModel::instance()->classMap;
+        for (const char *name : { "MultiRecycler", "CashBox", "BanknoteStock" })
+            QVERIFY2(classes.contains(QString::fromLatin1(name)), name);
+        QVERIFY(!classes.contains(QStringLiteral("CashRecycler")));
+    }
+
     void unreadableObjectTable_data()
     {
         QTest::addColumn<QString>("damage");

@@ -1,0 +1,6 @@
+#include "banknotestorage.h"
+
+BanknoteStorage::BanknoteStorage(QObject *parent)
+    : QObject(parent)
+{
+}

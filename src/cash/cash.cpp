@@ -1,0 +1,14 @@
+#include "cash.h"
+
+#include "cash/banknotestock.h"
+#include "cash/cashbox.h"
+#include "cash/multirecycler.h"
+#include "registry/objectmodel.h"
+
+void Cash::registerObjects()
+{
+    ObjectModel *model = ObjectModel::instance();
+    model->registerMetaObject(&MultiRecycler::staticMetaObject);
+    model->registerMetaObject(&CashBox::staticMetaObject);
+    model->registerMetaObject(&BanknoteStock::staticMetaObject);
+}

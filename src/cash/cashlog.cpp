@@ -1,0 +1,3 @@
+#include "cashlog.h"
+
+Q_LOGGING_CATEGORY(lcCash, "kasa.cash")

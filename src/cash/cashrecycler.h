@@ -1,0 +1,247 @@
+#pragma once
+
+#include "cash/banknoteextended.h"
+#include "cash/banknotemap.h"
+#include "core/object.h"
+
+#include <QFinalState>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QState>
+#include <QStateMachine>
+#include <QString>
+
+class BanknoteStock;
+
+// Base of every cash device and of the cash point: one state machine (Init, Working with Return and Escrow,
+// Error) that device classes hang their steps into, a tree of child recyclers that follow the top one's target
+// state, the stocks the device fills and empties, its note indexes and the questions waiting for the host.
+class CashRecycler : public Object
+{
+    Q_OBJECT
+    Q_PROPERTY(State state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(State targetState READ targetState WRITE setTargetState NOTIFY targetStateChanged)
+    Q_PROPERTY(QString stateLabel READ stateLabel WRITE setStateLabel NOTIFY stateLabelChanged)
+    Q_PROPERTY(QString commandLabel READ commandLabel WRITE setCommandLabel NOTIFY commandLabelChanged)
+    Q_PROPERTY(QString phaseLabel READ phaseLabel WRITE setPhaseLabel NOTIFY phaseLabelChanged)
+    Q_PROPERTY(MergedState mergedState READ mergedState NOTIFY mergedStateChanged)
+    Q_PROPERTY(double chargeValue READ chargeValue WRITE setChargeValue NOTIFY chargeValueChanged)
+    Q_PROPERTY(double changeValue READ changeValue WRITE setChangeValue NOTIFY changeValueChanged)
+    Q_PROPERTY(double escrowValue READ escrowValue NOTIFY escrowValueChanged)
+    Q_PROPERTY(int sessionId READ sessionId WRITE setSessionId NOTIFY sessionIdChanged)
+    Q_PROPERTY(bool hostAccepted READ hostAccepted WRITE setHostAccepted NOTIFY hostAcceptedChanged)
+    Q_PROPERTY(QString homeId READ homeId WRITE setHomeId NOTIFY homeIdChanged)
+    Q_PROPERTY(QString escrowStock READ escrowStock WRITE setEscrowStock NOTIFY escrowStockChanged)
+    Q_PROPERTY(QString cashBoxStock READ cashBoxStock WRITE setCashBoxStock NOTIFY cashBoxStockChanged)
+    Q_PROPERTY(QString customerStock READ customerStock WRITE setCustomerStock NOTIFY customerStockChanged)
+    Q_PROPERTY(QString supplierStock READ supplierStock WRITE setSupplierStock NOTIFY supplierStockChanged)
+    Q_PROPERTY(QString lostStock READ lostStock WRITE setLostStock NOTIFY lostStockChanged)
+    Q_PROPERTY(QString recyclerStock READ recyclerStockPath WRITE setRecyclerStock NOTIFY recyclerStockChanged)
+    Q_PROPERTY(QString chargeItem READ chargeItem WRITE setChargeItem NOTIFY chargeItemChanged)
+    Q_PROPERTY(QString remainItem READ remainItem WRITE setRemainItem NOTIFY remainItemChanged)
+    Q_PROPERTY(QString hostMessage READ hostMessage WRITE setHostMessage NOTIFY hostMessageChanged)
+    Q_PROPERTY(bool canChangeState READ canChangeState WRITE setCanChangeState NOTIFY canChangeStateChanged)
+    Q_PROPERTY(QString lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
+
+public:
+    // Bits: a merged state shows which states occur in a tree; Error adds none.
+    enum State { Error = 0, Init = 1, Return = 2, Escrow = 4 };
+    Q_ENUM(State)
+    Q_DECLARE_FLAGS(MergedState, State)
+    Q_FLAG(MergedState)
+
+    explicit CashRecycler(QObject *parent = nullptr);
+    ~CashRecycler() override;
+
+    State state() const { return m_state; }
+    // The top recycler's target.
+    State targetState() const;
+    QString stateLabel() const { return m_stateLabel; }
+    QString commandLabel() const { return m_commandLabel; }
+    QString phaseLabel() const { return m_phaseLabel; }
+    // The target, the own state and the children's merged states, ORed.
+    MergedState mergedState() const;
+    double chargeValue() const { return m_chargeValue; }
+    double changeValue() const { return m_changeValue; }
+    // The own escrow stocks' value and the children's escrow.
+    double escrowValue() const;
+    int sessionId() const { return m_sessionId; }
+    bool hostAccepted() const { return m_hostAccepted; }
+    QString homeId() const { return m_homeId; }
+    QString escrowStock() const { return m_escrowStockPath; }
+    QString cashBoxStock() const { return m_cashBoxStockPath; }
+    QString customerStock() const { return m_customerStockPath; }
+    QString supplierStock() const { return m_supplierStockPath; }
+    QString lostStock() const { return m_lostStockPath; }
+    QString recyclerStockPath() const { return m_recyclerStockPath; }
+    QString chargeItem() const { return m_chargeItem; }
+    QString remainItem() const { return m_remainItem; }
+    QString hostMessage() const { return m_hostMessage; }
+    // False as soon as one recycler of the subtree forbids.
+    bool canChangeState() const;
+    QString lastError() const { return m_lastError; }
+
+    // The recycler without master above this one; itself when it has none.
+    CashRecycler *masterRecycler();
+    State masterState() { return masterRecycler()->state(); }
+    Banknote noteAt(int index) const;
+    // Children by object name.
+    QMap<QString, CashRecycler *> childRecyclers() const;
+    // Questions waiting for the host, the first asked first, each with the child below this recycler that asked.
+    QList<QPair<CashRecycler *, QString>> hostQuestions() const;
+    // The escrow, cash box and recycling stocks given to this recycler, in the order given.
+    QList<BanknoteStock *> stocks() const;
+
+signals:
+    void stateChanged(State state);
+    void targetStateChanged(State targetState);
+    void stateLabelChanged(QString stateLabel);
+    void commandLabelChanged(QString commandLabel);
+    void phaseLabelChanged(QString phaseLabel);
+    void mergedStateChanged();
+    void chargeValueChanged(double chargeValue);
+    void changeValueChanged(double changeValue);
+    void escrowValueChanged(double escrowValue);
+    void sessionIdChanged(int sessionId);
+    void hostAcceptedChanged(bool hostAccepted);
+    void homeIdChanged(QString homeId);
+    void escrowStockChanged(QString escrowStock);
+    void cashBoxStockChanged(QString cashBoxStock);
+    void customerStockChanged(QString customerStock);
+    void supplierStockChanged(QString supplierStock);
+    void lostStockChanged(QString lostStock);
+    void recyclerStockChanged(QString recyclerStock);
+    void chargeItemChanged(QString chargeItem);
+    void remainItemChanged(QString remainItem);
+    void hostMessageChanged(QString hostMessage);
+    void canChangeStateChanged(bool canChangeState);
+    void lastErrorChanged(QString lastError);
+
+    void reset();
+    void ready();
+    void chargeSet();
+    void accepted();
+    void rejected();
+    void error();
+    void changeState();
+    void changeStateRequest();
+    void readyToCharge();
+    void notReadyToCharge();
+    void escrowStored();
+    void errorReport(QString subject, QString message);
+    void hostResponse(QByteArray response);
+    void escrowRejected();
+    void requestedFillStart();
+    void requestedFillEnd();
+    void fillComplete();
+    void escrowReturned();
+    void changeReturned();
+
+public slots:
+    virtual void setChargeValue(double amount);
+    virtual void demo();
+    virtual int indexOfBanknote(Banknote banknote);
+
+    void startMachine();
+    void init() { emit ready(); }
+    void waitMaster() { emit ready(); }
+
+    void setState(State state);
+    void setTargetState(State targetState);
+    void setTargetStateEscrow() { setTargetState(Escrow); }
+    void setTargetStateReturn() { setTargetState(Return); }
+    void setStateLabel(QString stateLabel);
+    void setCommandLabel(QString commandLabel);
+    void setPhaseLabel(QString phaseLabel);
+    void setCanChangeState(bool canChangeState);
+    void checkState();
+    bool checkMergedState(State targetState);
+    void setLastError(QString lastError);
+    void setSessionId(int sessionId);
+    void setChangeValue(double changeValue);
+    void setEscrow(double escrowValue);
+    void childEscrowChanged();
+
+    void setChildRecyclerId(QString pathOrId);
+    void setChildRecycler(CashRecycler *child);
+
+    void askHost(QString question, CashRecycler *asker);
+    void accept();
+    void reject();
+    void setHostAccepted(bool hostAccepted);
+    void setHostMessage(QString hostMessage);
+
+    void defineBanknote(uchar id, QString code);
+    void setBanknoteIndex(BanknoteExtended banknote, int index);
+    Banknote banknoteAtIndex(uchar index) { return noteAt(index); }
+
+    void setEscrowStock(QString path);
+    void setCashBoxStock(QString path);
+    void setCustomerStock(QString path);
+    void setSupplierStock(QString path);
+    void setLostStock(QString path);
+    void setRecyclerStock(QString path);
+    void setChargeItem(QString chargeItem);
+    void setRemainItem(QString remainItem);
+    void setHomeId(QString homeId);
+
+    // The first recycling stock whose default banknote equals the given one (both texts); null when none.
+    BanknoteStock *recyclerStock(Banknote banknote);
+
+protected:
+    QStateMachine m_machine;
+    QState *m_initState;
+    QFinalState *m_initFinalState;
+    QState *m_workingState;
+    QState *m_returnState;
+    QState *m_escrowState;
+    QState *m_errorState;
+
+    QPointer<BanknoteStock> m_escrowStock;
+    // Device classes set it; moves to and from it are booked on stock 0 while it is empty.
+    QPointer<BanknoteStock> m_lostStock;
+    QPointer<BanknoteStock> m_cashBoxStock;
+    QPointer<BanknoteStock> m_customerStock;
+    QPointer<BanknoteStock> m_supplierStock;
+    QPointer<BanknoteStock> m_dispensingStock;
+    QList<QPointer<BanknoteStock>> m_stocks;
+    QMap<int, BanknoteExtended> m_noteIndex;
+    BanknoteMap m_returnedMap;
+    BanknoteMap m_targetReturnMap;
+
+private:
+    // The stock at the path as a BanknoteStock; null (the registry logs why) when there is none.
+    BanknoteStock *findStock(const QString &path) const;
+    void addToStocks(BanknoteStock *stock);
+    QList<CashRecycler *> children() const;
+
+    State m_state = Init;
+    State m_targetState = Return;
+    QString m_stateLabel;
+    QString m_commandLabel;
+    QString m_phaseLabel;
+    double m_chargeValue = 0;
+    double m_changeValue = 0;
+    int m_sessionId = 0;
+    bool m_hostAccepted = true;
+    QString m_homeId;
+    QString m_escrowStockPath;
+    QString m_cashBoxStockPath;
+    QString m_customerStockPath;
+    QString m_supplierStockPath;
+    QString m_lostStockPath;
+    QString m_recyclerStockPath;
+    QString m_chargeItem;
+    QString m_remainItem;
+    QString m_hostMessage;
+    bool m_canChangeState = false;
+    QString m_lastError;
+
+    QPointer<CashRecycler> m_master;
+    QMap<QString, QPointer<CashRecycler>> m_children;
+    QList<QPair<QPointer<CashRecycler>, QString>> m_questions;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(CashRecycler::MergedState)

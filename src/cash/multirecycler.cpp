@@ -1,0 +1,6 @@
+#include "multirecycler.h"
+
+MultiRecycler::MultiRecycler()
+    : CashRecycler(nullptr)
+{
+}
