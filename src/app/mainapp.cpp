@@ -9,6 +9,7 @@
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
 #include "registry/objectmodel.h"
+#include "rfid/rfid.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -83,6 +84,7 @@ void MainApp::registerObjects()
     Raspberry::registerObjects();
     Multimedia::registerObjects();
     Pos::registerObjects();
+    RFID::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
 }
