@@ -258,6 +258,39 @@ private slots:
         QCOMPARE(found.dbState(), Record::InDatabase);
     }
 
+    // The table as both schema scripts make it: every column, the reader kind "barcode" by default, the rest
+    // null; on MySQL the owner's deletion takes the card with it.
+    void table_data() { TestDatabase::driverRows(); }
+    void table()
+    {
+        QFETCH(QString, driver);
+        const auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        const QSqlRecord columns = Baza::instance()->threadConnection().record(QStringLiteral("card"));
+        QStringList names;
+        for (int i = 0; i < columns.count(); ++i)
+            names.append(columns.fieldName(i));
+        QCOMPARE(names,
+                 QStringList({ "id", "vendor_id", "subject_id", "code", "type", "name", "pin", "valid_until",
+                               "valid_from", "remote_id", "version" }));
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO card (code) VALUES ('1')")));
+        Card card;
+        QVERIFY(card.dbFind(QStringLiteral("1"), QStringLiteral("barcode")));
+        for (const char *column :
+             { "vendor_id", "subject_id", "name", "pin", "valid_until", "valid_from", "remote_id", "version" })
+            QVERIFY2(card.value(QLatin1String(column)).isNull(), column);
+        QVERIFY(!TestDatabase::exec(QStringLiteral("INSERT INTO card (type) VALUES ('uhf')")));
+        if (driver != QLatin1String("QMYSQL"))
+            return;
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name) VALUES (4, 'Vlasnik')")));
+        QVERIFY(
+            TestDatabase::exec(QStringLiteral("INSERT INTO card (subject_id, vendor_id, code) VALUES (4, 4, '2')")));
+        QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM subject WHERE id = 4")));
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM card WHERE code = '2'")).toInt(), 0);
+        QVERIFY(!TestDatabase::exec(QStringLiteral("INSERT INTO card (subject_id, code) VALUES (99, '3')")));
+    }
+
     void instanceAndUpdate_data() { TestDatabase::driverRows(); }
     void instanceAndUpdate()
     {
