@@ -10,6 +10,7 @@
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
 #include "registry/objectmodel.h"
+#include "rfid/rfid.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -77,6 +78,7 @@ void MainApp::registerObjects()
     ObjectModel *model = ObjectModel::instance();
     Core::registerObjects();
     Lime::registerObjects();
+    Cash::registerObjects();
     Network::registerObjects();
     model->registerMetaObject(&WebSocket::staticMetaObject);
     model->registerMetaObject(&WebSocketServer::staticMetaObject);
@@ -84,7 +86,7 @@ void MainApp::registerObjects()
     Raspberry::registerObjects();
     Multimedia::registerObjects();
     Pos::registerObjects();
-    Cash::registerObjects();
+    RFID::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
 }

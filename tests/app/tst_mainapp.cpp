@@ -130,6 +130,14 @@ private slots:
         delete timer;
     }
 
+    // The card readers' module is registered with the rest.
+    void registersTheCardReaders()
+    {
+        MainApp app;
+        app.registerObjects();
+        QVERIFY(ObjectModel::instance()->classMap.contains(QStringLiteral("CardReader")));
+    }
+
     void unknownInstanceCommand()
     {
         MainApp app;

@@ -1,0 +1,3 @@
+#include "rfidlog.h"
+
+Q_LOGGING_CATEGORY(lcRfid, "kasa.rfid")
