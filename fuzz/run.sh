@@ -29,6 +29,7 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 pids=()
 for target in "${targets[@]}"; do
     mkdir -p "$build/corpus/$target" "$build/crashes/$target"
