@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 // An upper device that records every payload handed to its read slot.
@@ -88,3 +91,27 @@ void requireSplitInvariant(const QByteArray &input, Feed feed, Observe observe, 
         feed(bytewise, QByteArray(1, byte));
     require(observe(whole) == observe(bytewise), what);
 }
+
+// The bytes as a file in memory, for parsers that read a path; it goes away with the object.
+class MemoryFile
+{
+public:
+    explicit MemoryFile(const QByteArray &bytes)
+        : m_descriptor(memfd_create("fuzz", MFD_CLOEXEC))
+    {
+        require(m_descriptor >= 0, "no file in memory");
+        for (qint64 at = 0; at < bytes.size();) {
+            const ssize_t written = ::write(m_descriptor, bytes.constData() + at, size_t(bytes.size() - at));
+            require(written > 0, "the file in memory took no bytes");
+            at += written;
+        }
+    }
+    ~MemoryFile() { ::close(m_descriptor); }
+    MemoryFile(const MemoryFile &) = delete;
+    MemoryFile &operator=(const MemoryFile &) = delete;
+
+    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(m_descriptor); }
+
+private:
+    int m_descriptor;
+};

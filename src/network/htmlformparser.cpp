@@ -41,19 +41,39 @@ void HtmlFormParser::processReply(QNetworkReply *reply)
         return;
     }
 
-    const int start = body.indexOf("<form");
-    const int end = body.indexOf("form>") + 5;
-    if (start < 0 || start >= end) {
-        qCWarning(lcNetwork) << "Nije pronadjena forma " << start << end;
+    const QByteArray form = formOf(body);
+    if (form.isEmpty()) {
+        qCWarning(lcNetwork) << "Nije pronadjena forma " << body.indexOf("<form") << body.indexOf("form>") + 5;
         auto *page = new QLabel(QString::fromUtf8(body.constData()));
         page->setAttribute(Qt::WA_DeleteOnClose);
         page->setWindowTitle(objectName());
         page->show();
         return;
     }
-    const QByteArray form = body.mid(start, end - start);
     qCDebug(lcNetwork) << objectName() << "Form:" << form;
+    QMap<QString, QString> fields;
+    if (!readFields(form, &m_action, &fields))
+        return;
+    qCDebug(lcNetwork) << "action " << m_action;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        addParameter(it.key(), it.value());
+    m_formRead = true;
+    showForm();
+}
 
+QByteArray HtmlFormParser::formOf(const QByteArray &body)
+{
+    const int start = body.indexOf("<form");
+    const int close = body.indexOf("form>");
+    // Without a "form>" there is no end: the page holds no form.
+    if (start < 0 || close < 0 || start >= close + 5)
+        return QByteArray();
+    const int end = close + 5;
+    return body.mid(start, end - start);
+}
+
+bool HtmlFormParser::readFields(const QByteArray &form, QString *action, QMap<QString, QString> *fields)
+{
     // Only the opening tag and the input tags are kept: the rest of an HTML form is rarely valid XML.
     QByteArray xml = form.left(form.indexOf('>') + 1);
     for (int input = form.indexOf("<input"); input >= 0; input = form.indexOf("<input", input + 1)) {
@@ -73,21 +93,19 @@ void HtmlFormParser::processReply(QNetworkReply *reply)
     if (!document.setContent(xml, false, &message, &line, &column)) {
         qCDebug(lcNetwork).noquote() << QStringLiteral("Neispravan XML dokument, Red: ") + QString::number(line)
                 + QStringLiteral(", Kolona: ") + QString::number(column) + QStringLiteral(", Greska: ") + message;
-        return;
+        return false;
     }
     const QDomElement root = document.documentElement();
-    m_action = root.attribute(QStringLiteral("action"));
-    qCDebug(lcNetwork) << "action " << m_action;
+    *action = root.attribute(QStringLiteral("action"));
     const QDomNodeList inputs = root.elementsByTagName(QStringLiteral("input"));
     for (int i = 0; i < inputs.size(); ++i) {
         const QDomElement input = inputs.at(i).toElement();
         const QString value = input.attribute(QStringLiteral("value"));
         const QString id = input.attribute(QStringLiteral("id"));
         qCDebug(lcNetwork) << value << id;
-        addParameter(id, value);
+        fields->insert(id, value);
     }
-    m_formRead = true;
-    showForm();
+    return true;
 }
 
 void HtmlFormParser::addParameter(QString name, QString value)

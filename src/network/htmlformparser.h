@@ -21,6 +21,11 @@ public:
     bool formRead() const { return m_formRead; }
     QMap<QString, QString> parameters() const { return m_parameters; }
 
+    // From the first "<form" to the first "form>" of a page; empty when there is no such form.
+    static QByteArray formOf(const QByteArray &body);
+    // The action and the input fields (id -> value) of a form; false when its tags are no readable XML.
+    static bool readFields(const QByteArray &form, QString *action, QMap<QString, QString> *fields);
+
 signals:
     void urlChanged(QString arg);
 

@@ -99,10 +99,13 @@ QString Updater::setting(const QString &key, const QString &fallback)
 
 bool Updater::isInsideWorkingFolder(const QString &file)
 {
-    if (file.trimmed().isEmpty() || QDir::isAbsolutePath(file) || file.contains(QLatin1Char('\\')))
+    if (file.trimmed().isEmpty() || QDir::isAbsolutePath(file) || file.contains(QLatin1Char('\\'))
+        || file.contains(QChar(0)))
         return false;
+    // Cleaning may make a path that was not absolute one, such as "./:/x", a resource path.
     const QString clean = QDir::cleanPath(file);
-    return clean != QLatin1String(".") && clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
+    return clean != QLatin1String(".") && clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"))
+        && !QDir::isAbsolutePath(clean);
 }
 
 QString Updater::version() const
@@ -483,15 +486,31 @@ void Updater::update()
         QCoreApplication::exit(0);
 }
 
+QString Updater::checkFileItem(const QString &serverUrl, const QJsonObject &item, QString *relative, QUrl *address)
+{
+    const QString file = item.value(QStringLiteral("file")).toString();
+    if (!isInsideWorkingFolder(file))
+        return QStringLiteral("Fajl van radnog foldera je odbijen");
+    *relative = QDir::cleanPath(file);
+    *address = QUrl(serverUrl).resolved(QUrl(item.value(QStringLiteral("url")).toString()));
+    // Only the network: a local file or resource named by the server is no download.
+    const QString scheme = address->scheme().toLower();
+    if (!address->isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QStringLiteral("Adresa fajla nije http ni https, fajl je odbijen");
+    return QString();
+}
+
 bool Updater::downloadFile(WebReader *reader, const QJsonObject &item, QMap<QString, QString> *install)
 {
     const QString file = item.value(QStringLiteral("file")).toString();
-    if (!isInsideWorkingFolder(file)) {
-        qCWarning(lcNetwork) << objectName() << "Fajl van radnog foldera je odbijen" << file;
+    QString relative;
+    QUrl url;
+    const QString refused = checkFileItem(m_url, item, &relative, &url);
+    if (!refused.isEmpty()) {
+        qCWarning(lcNetwork) << objectName() << refused << file << url.toString();
         return false;
     }
-    const QString relative = QDir::cleanPath(file);
-    const QString address = QUrl(m_url).resolved(QUrl(item.value(QStringLiteral("url")).toString())).toString();
+    const QString address = url.toString();
     const QString target = QDir(downloadFolder).absolutePath() + QLatin1Char('/') + relative;
     QDir().mkpath(QFileInfo(target).absolutePath());
     m_monitor->nextTask(QStringLiteral("Downloading update: ") + file);

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QUrl>
 
 class ActiveIcon;
 class JobMonitor;
@@ -43,6 +44,9 @@ public:
     static QString setting(const QString &key, const QString &fallback);
     // True for a path that stays inside the working folder: relative, not empty, never above it.
     static bool isInsideWorkingFolder(const QString &file);
+    // The install path (relative to the working folder) and the download address of a file item of the
+    // server's list, the address resolved against the server's; the reason when the item is refused.
+    static QString checkFileItem(const QString &serverUrl, const QJsonObject &item, QString *relative, QUrl *address);
 
     QString url() const { return m_url; }
     QString version() const;

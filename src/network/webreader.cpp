@@ -15,6 +15,7 @@
 #include <QUrl>
 
 const char *const WebReader::tooManyRedirectsProperty = "kasaTooManyRedirects";
+const char *const WebReader::redirectRefusedProperty = "kasaRedirectRefused";
 
 namespace {
 
@@ -39,6 +40,19 @@ public:
 protected:
     qint64 readData(char *, qint64) override { return -1; }
 };
+
+// Several Set-Cookie headers of one reply come joined by line feeds: the last one replaces the others, and no
+// line break or zero byte may reach a request header.
+QByteArray lastCookie(const QByteArray &value)
+{
+    QByteArray cookie;
+    for (const QByteArray &line : value.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            cookie = line;
+    }
+    cookie.replace('\r', QByteArray()).replace('\0', QByteArray());
+    return cookie.trimmed();
+}
 
 QString errorName(QNetworkReply::NetworkError error)
 {
@@ -233,7 +247,8 @@ bool WebReader::download(QString url, QString filename)
         return false;
     }
     QNetworkReply *reply = getSync(url);
-    const bool failed = reply->error() != QNetworkReply::NoError || reply->property(tooManyRedirectsProperty).toBool();
+    const bool failed = reply->error() != QNetworkReply::NoError || reply->property(tooManyRedirectsProperty).toBool()
+        || reply->property(redirectRefusedProperty).toBool();
     if (!failed)
         file.write(reply->readAll());
     file.close();
@@ -256,9 +271,9 @@ void WebReader::processReply(QNetworkReply *reply)
         headers += QString::fromLatin1(header.first) + QStringLiteral(": ");
         if (header.first == "Set-Cookie") {
             // The value is the session secret: it is kept, never written to the log.
-            m_cookieValue = header.second;
+            m_cookieValue = lastCookie(header.second);
             m_cookieHost = reply->url().host();
-            if (!header.second.isEmpty())
+            if (!m_cookieValue.isEmpty())
                 qCDebug(lcNetwork) << "<< Cookie";
         } else if (isSecretHeader(header.first)) {
             // Credentials in any letter case (a lower-case set-cookie, say) are left out like the cookie.
@@ -279,12 +294,18 @@ void WebReader::processReply(QNetworkReply *reply)
 
     if (isRedirect) {
         const int redirects = reply->property(redirectsProperty).toInt();
-        if (redirects >= maxRedirects) {
+        const QUrl target = reply->url().resolved(redirect);
+        const QString scheme = target.scheme().toLower();
+        if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            // A server may not send the reader to a local file or resource, nor to an address that is none.
+            qCWarning(lcNetwork).noquote()
+                << objectName() << "Preusmjerenje van http i https nije slijedjeno" << shownInLog(target.toString());
+            reply->setProperty(redirectRefusedProperty, true);
+        } else if (redirects >= maxRedirects) {
             qCWarning(lcNetwork) << objectName() << "More than" << maxRedirects << "redirects in a row, stopped at"
                                  << shownInLog(reply->url().toString());
             reply->setProperty(tooManyRedirectsProperty, true);
         } else {
-            const QUrl target = reply->url().resolved(redirect);
             qCDebug(lcNetwork) << "<< Redirect Url:" << shownInLog(target.toString());
             sendGet(target.toString(), reply->property(requestProperty).toULongLong(), redirects + 1);
             reply->deleteLater();

@@ -32,6 +32,8 @@ public:
     static constexpr int maxRedirects = 10;
     // Dynamic property set on a reply handed on because of the redirect bound.
     static const char *const tooManyRedirectsProperty;
+    // Dynamic property set on a reply handed on because its redirect leads to neither http nor https.
+    static const char *const redirectRefusedProperty;
 
     int timeout() const { return m_timeout; }
 

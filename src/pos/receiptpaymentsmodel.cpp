@@ -133,6 +133,14 @@ void ReceiptPaymentsModel::appendSeparate(Payment payment)
     emit paymentsChanged();
 }
 
+void ReceiptPaymentsModel::prependSeparate(Payment payment)
+{
+    beginInsertRows(QModelIndex(), 0, 0);
+    m_payments.prepend(payment);
+    endInsertRows();
+    emit paymentsChanged();
+}
+
 bool ReceiptPaymentsModel::removeRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || row < 0 || count < 1 || row + count > m_payments.size())

@@ -40,6 +40,8 @@ public slots:
     void append(Payment payment);
     // After the others, never merged into an earlier payment of the same type.
     void appendSeparate(Payment payment);
+    // Before the others, never merged.
+    void prependSeparate(Payment payment);
     // False, with nothing removed, for a range outside the list.
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     bool contains(PaymentType::FiscalType kind) const;

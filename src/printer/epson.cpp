@@ -23,7 +23,7 @@ Epson::Epson(QObject *parent)
 void Epson::timeout()
 {
     qCCritical(lcPrinter).noquote() << objectName() + " timeout";
-    if (m_ticket.isEmpty())
+    if (!m_pending)
         return;
     dropTicket();
     qCCritical(lcPrinter).noquote() << objectName() + " ponistena ulaznica";
@@ -39,6 +39,9 @@ void Epson::readChar(char ch)
     if ((byte & 0x93) == 0x12) {
         if (ch != onlineReady) {
             qCCritical(lcPrinter).noquote() << objectName() + " nije spreman za rad";
+            // With no ticket pending there is nothing to end.
+            if (!m_pending)
+                return;
             m_timer->stop();
             dropTicket();
             emit ticketFailed();
@@ -47,7 +50,7 @@ void Epson::readChar(char ch)
         }
         qCDebug(lcPrinter) << objectName() << "Stampac online";
         // A second ready answer while printing must not print the ticket twice.
-        if (!m_ticket.isEmpty() && !m_printing) {
+        if (m_pending && !m_printing) {
             qCDebug(lcPrinter) << objectName() << "nastavljam stampu ulaznice";
             m_ticket.append(paperQuery);
             m_printing = true;
@@ -73,10 +76,10 @@ void Epson::readChar(char ch)
             return;
         }
         // Before the ticket went out this is no answer to it: the ticket waits for the status.
-        if (!m_ticket.isEmpty() && !m_printing)
+        if (m_pending && !m_printing)
             return;
         m_timer->stop();
-        if (!m_ticket.isEmpty()) {
+        if (m_pending) {
             dropTicket();
             emit ticketCompleted();
         }
@@ -95,11 +98,12 @@ void Epson::write(QByteArray data)
 {
     setBusy(true);
     // A new ticket replaces one still waiting: that one is reported as not printed.
-    if (!m_ticket.isEmpty()) {
+    if (m_pending) {
         qCCritical(lcPrinter).noquote() << objectName() + " ponistena ulaznica";
         emit ticketFailed();
     }
     m_ticket = data;
+    m_pending = true;
     m_printing = false;
     TicketPrinter::write(statusQuery);
     m_timer->start();
@@ -108,5 +112,6 @@ void Epson::write(QByteArray data)
 void Epson::dropTicket()
 {
     m_ticket.clear();
+    m_pending = false;
     m_printing = false;
 }

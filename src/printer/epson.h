@@ -29,6 +29,8 @@ private:
     void dropTicket();
 
     QByteArray m_ticket;
+    // A ticket waits for its outcome (its bytes may be empty).
+    bool m_pending = false;
     // The ticket went out after the ready answer; only now a paper-status answer ends it.
     bool m_printing = false;
     int m_statusIndex = 0;

@@ -110,7 +110,7 @@ void MetaLoader::poll()
     if (!m_current.open(QIODevice::ReadWrite | QIODevice::Text)) {
         qCCritical(lcPrinter) << objectName() << "Fajl se ne moze otvoriti" << path << m_current.errorString();
     } else {
-        readLines();
+        readLines(m_current);
         if (!m_receipt->hasData()) {
             qCCritical(lcPrinter) << objectName() << "Fajl nema podataka racuna" << path;
         } else if (!paymentsTyped()) {
@@ -132,10 +132,10 @@ void MetaLoader::poll()
     }
 }
 
-void MetaLoader::readLines()
+void MetaLoader::readLines(QIODevice &file)
 {
-    while (!m_current.atEnd()) {
-        QByteArray bytes = m_current.readLine();
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine();
         if (bytes.endsWith('\n'))
             bytes.chop(1);
         if (bytes.endsWith('\r'))
@@ -262,12 +262,9 @@ void MetaLoader::paymentLine(const QStringList &line, int kind)
         payments->appendSeparate(payment);
         return;
     }
-    // Before the payments already there: the list is laid out again behind it.
-    const QList<Payment> held = payments->payments();
-    payments->removeRows(0, held.size());
-    payments->appendSeparate(payment);
-    for (const Payment &each : held)
-        payments->appendSeparate(each);
+    // Before the payments already there, in one step: laying the list out again behind it costs a check of the
+    // whole receipt for every payment moved.
+    payments->prependSeparate(payment);
 }
 
 bool MetaLoader::paymentsTyped() const

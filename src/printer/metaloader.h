@@ -35,6 +35,9 @@ public:
     QDir inputFolder() const { return m_input; }
     QDir outputFolder() const { return m_output; }
 
+    // Reads the lines of a receipt file, up to its end or an empty line, into the receipt.
+    void readLines(QIODevice &file);
+
     // The fields of a file line: commas inside double quotes do not split, enclosing quotes are dropped.
     static QStringList fields(const QString &line);
 
@@ -53,8 +56,6 @@ protected:
 private:
     // One look into the input folder; runs in the loader's thread.
     void poll();
-    // Reads the lines of the open current file into the receipt.
-    void readLines();
     void handleLine(const QStringList &line);
     void saleLine(const QStringList &line);
     void paymentLine(const QStringList &line, int kind);

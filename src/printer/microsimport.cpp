@@ -220,11 +220,16 @@ void MicrosImport::detailRequest(QByteArray data)
             type = item.value.isEmpty() ? 0 : int(qint8(item.value.at(0)));
             qCDebug(lcPrinter) << objectName() << "Vrsta detalja:" << type;
         } else if (tag == 0x51) {
-            const int number = integerOf(item.value);
+            bool isNumber = false;
+            const int number = value.trimmed().toInt(&isNumber);
             line.itemId = quint32(number);
             if (type == 4) {
-                const int kind = m_paymentMap.value(number, number);
-                payment.paymentType = PaymentTypeModel::instance()->defaultPayment(PaymentType::FiscalType(kind));
+                const int kind = m_paymentMap.value(number, isNumber ? number : -1);
+                // A kind outside the fiscal kinds stays without a type, so the trailer refuses the check.
+                if (kind >= PaymentType::CASH && kind <= PaymentType::TRANSFER)
+                    payment.paymentType = PaymentTypeModel::instance()->defaultPayment(PaymentType::FiscalType(kind));
+                else
+                    qCWarning(lcPrinter).noquote() << objectName() << unknownPayment << value;
             }
             qCDebug(lcPrinter) << objectName() << "Detail order number:" << value;
         } else if (tag == 0x52) {

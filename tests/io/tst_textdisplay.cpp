@@ -191,6 +191,12 @@ private slots:
                                            "ank\n" }
                                << QString::fromUtf8("Šank") << 1;
         QTest::newRow("empty line clears") << Chunks { "ABC\n", "\n" } << "" << 2;
+        // A complete line past the bound counts as much as one that came bit by bit: it is dropped.
+        const QByteArray longest(TextDisplay::maxAnswer, 'x');
+        QTest::newRow("longest line kept") << Chunks { longest + "\n" } << QString::fromLatin1(longest) << 1;
+        QTest::newRow("overlong last line dropped") << Chunks { "ABC\n" + longest + "x\n" } << "ABC" << 1;
+        QTest::newRow("overlong line before a short one") << Chunks { longest + "x\nOK\n" } << "OK" << 1;
+        QTest::newRow("only an overlong line") << Chunks { longest + "x\n" } << "" << 0;
     }
 
     void answers()

@@ -71,6 +71,9 @@ private slots:
         QTest::newRow("inputs without id")
             << QByteArray("<form action=\"x\"><input value=\"first\"/><input value=\"later\"/></form>") << true << "x"
             << QStringList { "=later" } << "action ";
+        // The opening tag's first letters are no form.
+        QTest::newRow("form without an end") << QByteArray("<form action=\"a\"><input id=\"x\" value=\"1\"/></formc")
+                                             << false << "" << QStringList() << "Nije pronadjena forma  0 4";
     }
 
     void readsForm()
@@ -113,7 +116,7 @@ private slots:
             }
             QVERIFY(fieldWindow->findChild<QPushButton *>()->text() == QLatin1String("Prikazi"));
         }
-        if (page.indexOf("<form") < 0) {
+        if (logged.startsWith(QLatin1String("Nije pronadjena forma"))) {
             QLabel *shown = pageWindow();
             QVERIFY(shown);
             QCOMPARE(shown->text(), QString::fromUtf8(page));

@@ -280,6 +280,15 @@ private slots:
                                   << "Fajl van radnog foldera je odbijen";
         QTest::newRow("empty") << fileItem("", "/tool", sha256(newContent)) << 0
                                << "Fajl van radnog foldera je odbijen";
+        QTest::newRow("zero character in the name")
+            << fileItem(QString::fromLatin1("to\0ol", 5), "/tool", sha256(newContent)) << 0
+            << "Fajl van radnog foldera je odbijen";
+        QTest::newRow("resource path once cleaned")
+            << fileItem("./:/RES/x", "/tool", sha256(newContent)) << 0 << "Fajl van radnog foldera je odbijen";
+        QTest::newRow("local file address") << fileItem("tool", "file:///etc/hostname", sha256(newContent)) << 0
+                                            << "Adresa fajla nije http ni https, fajl je odbijen";
+        QTest::newRow("resource address") << fileItem("tool", "qrc:/RES/Cancel.png", sha256(newContent)) << 0
+                                          << "Adresa fajla nije http ni https, fajl je odbijen";
     }
     void uncheckedFileIsNotInstalled()
     {

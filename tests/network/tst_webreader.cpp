@@ -134,6 +134,51 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("redirects in a row"), QtWarningMsg));
     }
 
+    // A redirect to a local file or resource is handed on as it came, never fetched.
+    void redirectOutsideHttpRefused_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("local file") << QByteArray("file:///etc/hostname");
+        QTest::newRow("resource") << QByteArray("qrc:/RES/Cancel.png");
+        QTest::newRow("data") << QByteArray("data:text/plain,x");
+        QTest::newRow("no address") << QByteArray("https://127.0.0.[:9/s");
+    }
+    void redirectOutsideHttpRefused()
+    {
+        QFETCH(QByteArray, location);
+        FakeHttpServer server;
+        server.route("/start", 302, "moved", { { "Location", location } });
+        WebReader reader;
+        reader.setObjectName(QStringLiteral("reader"));
+        QSignalSpy finished(&reader, &WebReader::replyFinished);
+        LogCapture log;
+        QNetworkReply *reply = reader.getSync(server.url(QStringLiteral("/start")));
+        QCOMPARE(reply->url().toString(), server.url(QStringLiteral("/start")));
+        QVERIFY(reply->property(WebReader::redirectRefusedProperty).toBool());
+        QCOMPARE(bodyOf(reply), QByteArray("moved"));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(log.contains(QStringLiteral("reader Preusmjerenje van http i https nije slijedjeno"), QtWarningMsg));
+        QTemporaryDir dir;
+        QVERIFY(!reader.download(server.url(QStringLiteral("/start")), dir.filePath(QStringLiteral("f"))));
+        QCOMPARE(server.requests.size(), 2);
+    }
+
+    // Two cookies in one reply: the last replaces the first, and no line break goes into the next request.
+    void twoCookiesInOneReply()
+    {
+        FakeHttpServer server;
+        // A domain the cookie store refuses, so the reader's own header is what goes out.
+        server.route(
+            "/login", 200, "ok",
+            { { "Set-Cookie", "sid=1; Domain=example.org" }, { "Set-Cookie", "lang=en; Domain=example.org" } });
+        server.route("/next", 200, "next");
+        WebReader reader;
+        bodyOf(reader.getSync(server.url(QStringLiteral("/login"))));
+        bodyOf(reader.getSync(server.url(QStringLiteral("/next"))));
+        QCOMPARE(server.requests.size(), 2);
+        QCOMPARE(server.requests.last().header("Cookie"), QByteArray("lang=en; Domain=example.org"));
+    }
+
     void unreachableHostFails()
     {
         const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort());

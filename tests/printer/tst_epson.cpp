@@ -107,6 +107,53 @@ private slots:
         QCOMPARE(sent->count(), 1);
     }
 
+    // Status answers after one ticket, each chunk as the port delivers it: the ticket ends at most once.
+    void oneTicketEndsOnce_data()
+    {
+        QTest::addColumn<QByteArray>("ticketBytes");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<int>("completedCount");
+        QTest::addColumn<int>("failedCount");
+        const QByteArray offline("\x1E");
+        QTest::newRow("two offline bytes in one chunk") << ticket << QList<QByteArray> { "\x1E\x1E" } << 0 << 1;
+        QTest::newRow("two offline bytes in two chunks") << ticket << QList<QByteArray> { offline, offline } << 0 << 1;
+        QTest::newRow("offline, not ready, offline") << ticket << QList<QByteArray> { "\x1E\x12\x36" } << 0 << 1;
+        QTest::newRow("printed, then offline")
+            << ticket << QList<QByteArray> { QByteArray("\x16\x00\x1E", 3) } << 1 << 0;
+        QTest::newRow("offline while printing, then paper status")
+            << ticket << QList<QByteArray> { "\x16", offline, "\x0C" } << 0 << 1;
+        QTest::newRow("empty ticket printed")
+            << QByteArray() << QList<QByteArray> { QByteArray("\x16\x00", 2) } << 1 << 0;
+        QTest::newRow("empty ticket offline twice") << QByteArray() << QList<QByteArray> { offline, offline } << 0 << 1;
+    }
+    void oneTicketEndsOnce()
+    {
+        QFETCH(QByteArray, ticketBytes);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(int, completedCount);
+        QFETCH(int, failedCount);
+        printer->write(ticketBytes);
+        for (const QByteArray &chunk : chunks)
+            printer->read(chunk);
+        QCOMPARE(completed->count(), completedCount);
+        QCOMPARE(failed->count(), failedCount);
+        QVERIFY(!printer->getBusy());
+        QVERIFY(!timer->isActive());
+    }
+
+    // Not-ready bytes with no ticket pending end nothing and leave the next ticket alone.
+    void offlineWhileIdle()
+    {
+        LogCapture log;
+        printer->read("\x1E\x36");
+        QCOMPARE(failed->count(), 0);
+        QVERIFY(log.contains(QStringLiteral("epson nije spreman za rad"), QtCriticalMsg));
+        printer->write(ticket);
+        printer->read(QByteArray("\x16\x00", 2));
+        QCOMPARE(completed->count(), 1);
+        QCOMPARE(failed->count(), 0);
+    }
+
     void statusBlockNeverCompletes()
     {
         printer->write(ticket);

@@ -192,6 +192,14 @@ private slots:
         QTest::newRow("missing and extra fields")
             << QByteArray("7\n8,0,B,2,1,0,0,p8,p9,p10\nPAY_CASH,x,x,0\n")
             << QStringList { "7:?:1x0:0:0", "8:B:1x2:0:0" } << QStringList { "0:0" } << 0;
+        // Each payment goes before the others in one step, so a long list costs no more than its checks.
+        QByteArray many("9,0,A,7,1\n");
+        QStringList manyPayments;
+        for (int i = 1; i <= 2000; ++i) {
+            many += "PAY_CREDIT,x,x," + QByteArray::number(i) + '\n';
+            manyPayments.prepend(QStringLiteral("1:%1").arg(i));
+        }
+        QTest::newRow("many payments") << many << QStringList { "9:A:1x7:0:0" } << manyPayments << 0;
         QTest::newRow("zero byte ends a line")
             << QByteArray("7,0,AB") + QByteArray(1, '\0') + QByteArray("junk,1,1\nPAY_CASH,x,x,0\n")
             << QStringList { "7:AB:1x0:0:0" } << QStringList { "0:0" } << 0;

@@ -413,6 +413,46 @@ private slots:
         QCOMPARE(restaurant.answer(poll), expected);
     }
 
+    // The tender's object number is the fiscal payment kind: only the five kinds are paid, any other number
+    // refuses the check instead of printing it as cash.
+    void tenderKinds_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<int>("kind"); // -1: refused
+        QTest::newRow("cash") << QByteArray("0") << int(PaymentType::CASH);
+        QTest::newRow("card, padded") << QByteArray(" 3 ") << int(PaymentType::CARD);
+        QTest::newRow("transfer") << QByteArray("4") << int(PaymentType::TRANSFER);
+        QTest::newRow("one past the kinds") << QByteArray("5") << -1;
+        QTest::newRow("large") << QByteArray("4711") << -1;
+        QTest::newRow("negative") << QByteArray("-1") << -1;
+        QTest::newRow("not a number") << QByteArray("kes") << -1;
+        QTest::newRow("empty") << QByteArray() << -1;
+    }
+    void tenderKinds()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(int, kind);
+        Restaurant restaurant;
+        LogCapture log;
+        restaurant.answer(header());
+        restaurant.answer(saleDetail("101", "Pizza", "1", "7.50"));
+        QCOMPARE(restaurant.answer(tender(object, "7.50")), success(4));
+        const QByteArray answer = restaurant.answer(request(6));
+        if (kind < 0) {
+            QVERIFY(log.contains(QStringLiteral("micros Nepoznata vrsta placanja"), QtWarningMsg));
+            QCOMPARE(answer, refused("Nepoznata vrsta placanja"));
+            QVERIFY(restaurant.printer.receiptQueue.isEmpty());
+            QCOMPARE(restaurant.answer(poll), refused("Nepoznata vrsta placanja"));
+            return;
+        }
+        QVERIFY(!log.contains(QStringLiteral("Nepoznata vrsta placanja")));
+        QCOMPARE(answer, notFinished);
+        QCOMPARE(restaurant.printer.receiptQueue.size(), 1);
+        const QList<FPPayment> &paid = restaurant.printer.receiptQueue.first()->payments;
+        QCOMPARE(paid.size(), 1);
+        QCOMPARE(paid.at(0).type, kind);
+    }
+
     void typesFromTheDatabase_data() { paymentTypeTableRows(); }
 
     void typesFromTheDatabase()

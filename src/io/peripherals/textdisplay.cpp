@@ -99,9 +99,18 @@ void TextDisplay::read(QByteArray data)
         m_answer.clear();
         m_answerOverflow = true;
     }
-    const QByteArray &line = lines.last();
-    const int end = line.indexOf('\0');
-    setTextOn(QString::fromUtf8(end < 0 ? line : line.left(end)));
+    // The last complete line the display answered; an overlong one is dropped as it would be bit by bit.
+    const QByteArray *shown = nullptr;
+    for (const QByteArray &line : qAsConst(lines)) {
+        if (line.size() > maxAnswer)
+            qCWarning(lcIo) << objectName() << "odgovor duzi od" << maxAnswer << "bajtova odbacen";
+        else
+            shown = &line;
+    }
+    if (!shown)
+        return;
+    const int end = shown->indexOf('\0');
+    setTextOn(QString::fromUtf8(end < 0 ? *shown : shown->left(end)));
 }
 
 void TextDisplay::write(QByteArray data)
