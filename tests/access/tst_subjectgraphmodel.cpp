@@ -1,6 +1,7 @@
 #include "access/subjectgraphmodel.h"
 #include "accessfixture.h"
 #include "logcapture.h"
+#include "schemainfo.h"
 
 #include <QTest>
 
@@ -130,6 +131,20 @@ private slots:
             found.append(model.data(model.index(row, 2)).toString());
         QCOMPARE(found, names);
         QCOMPARE(model.toJsonArray().size(), rows.size());
+    }
+
+    // Both schema scripts declare the same keys and constraint names.
+    void schema_data() { TestDatabase::driverRows(); }
+    void schema()
+    {
+        const auto database = openAccessDatabase();
+        if (!database)
+            return;
+        QCOMPARE(SchemaInfo::foreignKeys(QStringLiteral("subject_graph")),
+                 (QStringList { "subject_graph_child_id_fk child_id -> subject.id CASCADE CASCADE",
+                                "subject_graph_parent_id_fk parent_id -> subject.id CASCADE CASCADE" }));
+        QCOMPARE(SchemaInfo::indexedColumns(QStringLiteral("subject_graph")),
+                 (QStringList { "child_id", "parent_id" }));
     }
 
     void failedLoadKeepsTheRows()

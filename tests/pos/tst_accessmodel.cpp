@@ -1,6 +1,7 @@
 #include "catalogue.h"
 #include "logcapture.h"
 #include "pos/accessmodel.h"
+#include "schemainfo.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -168,6 +169,25 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
         QVERIFY(model.idMap.isEmpty());
         QCOMPARE(model.documentId(), 3);
+    }
+
+    // Both schema scripts declare the same keys and constraint names.
+    void schema_data() { TestDatabase::driverRows(); }
+    void schema()
+    {
+        const auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        QCOMPARE(SchemaInfo::foreignKeys(QStringLiteral("access")),
+                 (QStringList {
+                     "access_access_id_fk access_id -> access.id",
+                     "access_document_id_fk document_id -> document.id CASCADE CASCADE",
+                     "access_enter_area_id_fk enter_area_id -> subject.id", "access_gate_id_fk gate_id -> object.id",
+                     "access_leave_area_id_fk leave_area_id -> subject.id",
+                     "access_subject_id_fk subject_id -> subject.id", "access_user_id_fk user_id -> user.id" }));
+        QCOMPARE(SchemaInfo::indexedColumns(QStringLiteral("access")),
+                 (QStringList { "access_id", "document_id", "enter_area_id", "gate_id", "leave_area_id", "subject_id",
+                                "user_id" }));
     }
 
     void failedLoadKeepsTheRows()
