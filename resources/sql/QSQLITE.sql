@@ -1,13 +1,13 @@
 -- kasa schema for an SQLite file
 CREATE TABLE "access" (
   "id" INTEGER PRIMARY KEY,
-  "access_id" INTEGER DEFAULT NULL REFERENCES "access" ("id"),
-  "subject_id" INTEGER NOT NULL REFERENCES "subject" ("id"),
-  "user_id" INTEGER DEFAULT NULL REFERENCES "user" ("id"),
-  "document_id" INTEGER DEFAULT NULL REFERENCES "document" ("id") ON DELETE CASCADE ON UPDATE CASCADE,
-  "gate_id" INTEGER DEFAULT NULL REFERENCES "object" ("id"),
-  "enter_area_id" INTEGER DEFAULT NULL REFERENCES "subject" ("id"),
-  "leave_area_id" INTEGER DEFAULT NULL REFERENCES "subject" ("id"),
+  "access_id" INTEGER DEFAULT NULL CONSTRAINT "access_access_id_fk" REFERENCES "access" ("id"),
+  "subject_id" INTEGER NOT NULL CONSTRAINT "access_subject_id_fk" REFERENCES "subject" ("id"),
+  "user_id" INTEGER DEFAULT NULL CONSTRAINT "access_user_id_fk" REFERENCES "user" ("id"),
+  "document_id" INTEGER DEFAULT NULL CONSTRAINT "access_document_id_fk" REFERENCES "document" ("id") ON DELETE CASCADE ON UPDATE CASCADE,
+  "gate_id" INTEGER DEFAULT NULL CONSTRAINT "access_gate_id_fk" REFERENCES "object" ("id"),
+  "enter_area_id" INTEGER DEFAULT NULL CONSTRAINT "access_enter_area_id_fk" REFERENCES "subject" ("id"),
+  "leave_area_id" INTEGER DEFAULT NULL CONSTRAINT "access_leave_area_id_fk" REFERENCES "subject" ("id"),
   "access_time" DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
   "duration" INTEGER DEFAULT NULL
 );
@@ -563,8 +563,8 @@ CREATE INDEX "subject_code" ON "subject" ("code");
 CREATE TABLE "subject_graph" (
   "id" INTEGER PRIMARY KEY,
   "layer" VARCHAR(45) NOT NULL,
-  "parent_id" INTEGER DEFAULT NULL REFERENCES "subject" ("id") ON DELETE CASCADE ON UPDATE CASCADE,
-  "child_id" INTEGER DEFAULT NULL REFERENCES "subject" ("id") ON DELETE CASCADE ON UPDATE CASCADE,
+  "parent_id" INTEGER DEFAULT NULL CONSTRAINT "subject_graph_parent_id_fk" REFERENCES "subject" ("id") ON DELETE CASCADE ON UPDATE CASCADE,
+  "child_id" INTEGER DEFAULT NULL CONSTRAINT "subject_graph_child_id_fk" REFERENCES "subject" ("id") ON DELETE CASCADE ON UPDATE CASCADE,
   "name" VARCHAR(255) DEFAULT NULL,
   "weight" INTEGER DEFAULT NULL
 );

@@ -6,6 +6,7 @@
 #include "database/sqlquery.h"
 #include "database/sqlscript.h"
 
+#include <QAtomicInt>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -232,6 +233,9 @@ struct SaveStatements
 
 thread_local SaveStatements t_statements;
 
+// Counts the tables whose column lists were forgotten: each thread's copies are dropped when it moves on.
+QAtomicInt s_fieldsGeneration;
+
 // The thread's connection; inside a save scope the one the scope took, without asking the manager per row.
 QSqlDatabase saveConnection()
 {
@@ -244,6 +248,12 @@ QSqlDatabase saveConnection()
 const QStringList &sortedColumns(const QString &table)
 {
     thread_local QHash<QString, QStringList> known;
+    thread_local int knownGeneration = 0;
+    // A table whose columns changed since is read again.
+    if (knownGeneration != s_fieldsGeneration.loadAcquire()) {
+        known.clear();
+        knownGeneration = s_fieldsGeneration.loadAcquire();
+    }
     const auto found = known.constFind(table);
     if (found != known.constEnd())
         return found.value();
@@ -630,6 +640,13 @@ QStringList Record::fields(const QString &table)
     return names;
 }
 
+void Record::forgetFields(const QString &table)
+{
+    QMutexLocker lock(&m_fieldsLock);
+    m_fields.remove(table);
+    s_fieldsGeneration.ref();
+}
+
 QStringList Record::columnChanges(ChangedValues *values) const
 {
     // A bulk save asks row after row with the same keys: the last answer of the thread serves again.
@@ -639,7 +656,12 @@ QStringList Record::columnChanges(ChangedValues *values) const
         QStringList keys;
         QStringList names;
         quint64 columnMask = 0;
+        int generation = 0;
     } last;
+    if (last.generation != s_fieldsGeneration.loadAcquire()) {
+        last.names.clear();
+        last.generation = s_fieldsGeneration.loadAcquire();
+    }
     if (!last.names.isEmpty() && m_changes.size() == last.keys.size() && m_table == last.table
         && std::equal(m_changes.keyBegin(), m_changes.keyEnd(), last.keys.cbegin())) {
         if (values) {

@@ -74,6 +74,8 @@ public:
 
     // The column names of a table, read from the database once per process.
     static QStringList fields(const QString &table);
+    // After a change of the table's columns: the next use reads them again.
+    static void forgetFields(const QString &table);
     // The JSON form of one value: NULL is null, a date-time ISO 8601 text, bytes (MySQL's binary-collated
     // text columns) UTF-8 text, the rest as Qt converts it.
     static QJsonValue jsonValue(const QVariant &value);

@@ -1,6 +1,10 @@
 #include "accessmodel.h"
 
+#include "database/baza.h"
+#include "database/sqlquery.h"
 #include "pos/poslog.h"
+
+#include <QSqlRecord>
 
 AccessModel::AccessModel(QObject *parent)
     : SyncTableTemplate<Access>(parent)
@@ -12,11 +16,22 @@ AccessModel::~AccessModel() = default;
 
 void AccessModel::loadTable(int documentId)
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje prolaza za dokument " << documentId;
-    if (!loadRows(QStringLiteral("SELECT * FROM access where document_id = ") + QString::number(documentId))) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja prolaza iz baze";
+    qCDebug(lcPos) << objectName() << "Učitavanje stavki za dokument" << documentId;
+    SqlQuery query(Baza::instance()->threadConnection());
+    query.prepare(QStringLiteral("SELECT * FROM access WHERE document_id = :document_id"));
+    query.bindValue(QStringLiteral(":document_id"), documentId);
+    if (!query.exec()) {
+        qCCritical(lcPos) << objectName() << "Greska ucitavanja pristupa za dokument " << documentId;
         return;
     }
+    QMap<int, Record *> map;
+    while (query.next()) {
+        auto *access = new Access();
+        access->loadRecord(query.record());
+        delete map.value(access->id());
+        map.insert(access->id(), access);
+    }
+    setMap(map);
     setDocumentId(documentId);
 }
 
@@ -24,7 +39,10 @@ void AccessModel::setDocumentId(int documentId)
 {
     for (Record *row : qAsConst(rows))
         row->insert(QStringLiteral("document_id"), documentId);
+    if (documentId == m_documentId)
+        return;
     m_documentId = documentId;
+    emit documentIdChanged(documentId);
 }
 
 void AccessModel::dbDetach()
@@ -38,13 +56,22 @@ void AccessModel::dbDetach()
 
 int AccessModel::columnCount(const QModelIndex &) const
 {
-    return 1;
+    return 9;
 }
 
 QVariant AccessModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
     const Access *access = at(index.row());
-    return access ? QVariant(access->id()) : QVariant();
+    if (!access)
+        return QVariant();
+    switch (index.column()) {
+    case 0:
+        return access->id();
+    case 1:
+        return access->name();
+    default:
+        return QVariant();
+    }
 }

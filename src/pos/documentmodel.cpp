@@ -40,6 +40,11 @@ void DocumentModel::unregisterModel(const QString &name)
     modelMap.remove(name);
 }
 
+Document *DocumentModel::createDocument() const
+{
+    return new Document();
+}
+
 int DocumentModel::columnCount(const QModelIndex &) const
 {
     return 9;
@@ -89,5 +94,13 @@ QVariant DocumentModel::headerData(int section, Qt::Orientation orientation, int
 void DocumentModel::loadJson(QJsonArray array)
 {
     qCDebug(lcPos) << objectName() << "json update" << array.size();
-    setMap(recordsFromJson(array));
+    QMap<int, Record *> map;
+    for (const QJsonValue &element : qAsConst(array)) {
+        Document *document = createDocument();
+        document->loadJsonObject(element.toObject());
+        const int id = document->id();
+        delete map.value(id);
+        map.insert(id, document);
+    }
+    setMap(map);
 }

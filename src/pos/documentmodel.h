@@ -22,6 +22,10 @@ public:
     static DocumentModel *registeredModel(const QString &name);
     static void unregisterModel(const QString &name);
 
+    // An empty document of the kind the model holds: every document it reads from the database or JSON is made
+    // here, so a model of a document subclass holds that subclass.
+    virtual Document *createDocument() const;
+
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

@@ -80,7 +80,7 @@ void OpenDocumentModel::load()
     QMap<int, Record *> map;
     Document *candidate = nullptr;
     for (const QSqlRecord &record : qAsConst(found)) {
-        auto *document = new Document();
+        Document *document = createDocument();
         document->loadRecord(record);
         delete map.value(document->id());
         map.insert(document->id(), document);
@@ -118,7 +118,7 @@ void OpenDocumentModel::nextDocument()
 
 void OpenDocumentModel::newDocument()
 {
-    auto *document = new Document();
+    Document *document = createDocument();
     document->clear();
     document->setIssueDate(Clock::now());
     document->setDescription(QString());
