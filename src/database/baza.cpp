@@ -5,6 +5,7 @@
 #include "core/jobmonitor.h"
 #include "core/prompt.h"
 #include "core/secret.h"
+#include "database/sqlitefunctions.h"
 #include "database/sqlquery.h"
 #include "database/sqlscript.h"
 
@@ -182,6 +183,13 @@ bool Baza::sharesDefaultConnection() const
 
 QSqlDatabase Baza::threadConnection()
 {
+    QSqlDatabase db = connectionOfThread();
+    SqliteFunctions::install(db);
+    return db;
+}
+
+QSqlDatabase Baza::connectionOfThread()
+{
     if (isMainThread())
         return QSqlDatabase::database();
     if (sharesDefaultConnection()) {
@@ -322,6 +330,7 @@ bool Baza::openConnection(const QString &name, bool firstRun)
         timer.start();
         if (db.open()) {
             qCDebug(lcDatabase) << objectName() << "Konekcija otvorena za " << timer.elapsed() << "ms";
+            SqliteFunctions::install(db);
             if (isSqlite && !inMemory)
                 useWriteAheadLog(db);
             if (inMemory && firstRun) {

@@ -105,6 +105,7 @@ private:
     Baza();
 
     bool isMainThread() const;
+    QSqlDatabase connectionOfThread();
     bool sharesDefaultConnection() const;
     bool openConnection(const QString &name, bool firstRun);
     QSqlDatabase registerConnection(const QString &name);
