@@ -501,6 +501,59 @@ private slots:
         QCOMPARE(delivery.value(QStringLiteral("city")).toString(), QString());
         QCOMPARE(delivery.value(QStringLiteral("name")).toString(), QStringLiteral("Ana"));
     }
+
+    // Deleting a document takes its lines, their discounts, payments and instalments, and only its own.
+    void deleteTakesItsRows_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("broken");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "whole document") << driver.second << QString();
+            QTest::newRow(driver.first + "payments cannot be deleted") << driver.second << QStringLiteral("payment");
+        }
+    }
+    void deleteTakesItsRows()
+    {
+        QFETCH(QString, broken);
+        const auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        init();
+        QVERIFY(storeRows());
+        Document kept;
+        fillSale(kept);
+        QVERIFY(kept.dbSave());
+        Document document;
+        fillSale(document);
+        QVERIFY(document.dbSave());
+        const int id = document.id();
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO item_log (at, document_id, count) VALUES ('2026-05-01 "
+                                                  "10:00:00', %1, 2)")
+                                       .arg(id)));
+        if (!broken.isEmpty())
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_old").arg(broken)));
+        const bool deleted = document.dbDelete();
+        if (!broken.isEmpty())
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE %1_old RENAME TO %1").arg(broken)));
+        QCOMPARE(Baza::instance()->transactionDepth(), 0);
+        const int logRows = countRows(QStringLiteral("SELECT COUNT(*) FROM item_log WHERE document_id = %1").arg(id));
+        if (broken.isEmpty()) {
+            QVERIFY(deleted);
+            // The kept document's discount row is the one left.
+            QCOMPARE(storedRows(id), QStringLiteral("document:0 document_item:0 payment:0 installment:0 discount:1"));
+            QCOMPARE(logRows, 0);
+        } else {
+            // Nothing or all: the lines deleted before the failure come back.
+            QVERIFY(!deleted);
+            QCOMPARE(storedRows(id), QStringLiteral("document:1 document_item:2 payment:1 installment:1 discount:2"));
+            QCOMPARE(logRows, 1);
+            QCOMPARE(document.id(), id);
+        }
+        QCOMPARE(storedRows(kept.id()),
+                 deleted ? whole
+                         : QStringLiteral("document:1 document_item:2 payment:1 "
+                                          "installment:1 discount:2"));
+    }
 };
 
 QTEST_MAIN(TestDocumentSave)
