@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -25,6 +26,7 @@
 #include <memory>
 
 QMap<QString, QStringList> Record::m_fields;
+QMap<QString, QMap<QString, int>> Record::m_places;
 QMutex Record::m_fieldsLock;
 
 namespace {
@@ -254,6 +256,57 @@ const QStringList &sortedColumns(const QString &table)
     if (unknown.isEmpty())
         return unknown;
     return known.insert(table, unknown).value();
+}
+
+// The decimal places of the fixed-point columns of a table.
+QMap<QString, int> placesOf(const QSqlDatabase &db, const QString &table, const QSqlRecord &columns)
+{
+    QMap<QString, int> places;
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        // SQLite keeps the declared type only as text.
+        static const QRegularExpression fixed(
+            QStringLiteral("^\\s*(DECIMAL|NUMERIC)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"),
+            QRegularExpression::CaseInsensitiveOption);
+        SqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)")
+                            .arg(db.driver()->escapeIdentifier(table, QSqlDriver::TableName))))
+            return places;
+        while (query.next()) {
+            const QRegularExpressionMatch match = fixed.match(query.value(2).toString());
+            if (match.hasMatch())
+                places.insert(query.value(1).toString(), match.captured(2).toInt());
+        }
+    } else if (db.driverName() == QLatin1String("QMYSQL")) {
+        // The client library's DECIMAL and NEWDECIMAL, with their places as the field's precision.
+        for (int i = 0; i < columns.count(); ++i) {
+            const QSqlField field = columns.field(i);
+            if ((field.typeID() == 0 || field.typeID() == 246) && field.precision() >= 0 && field.precision() < 16)
+                places.insert(field.name(), field.precision());
+        }
+    }
+    return places;
+}
+
+// The value rounded to the places as a server rounds the number it is sent: its shortest decimal form, halves
+// away from zero. A value too large for exact cents is left as it is.
+double roundedTo(double value, int places)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+        return value;
+    const QString text = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point < 0 || text.size() - point - 1 <= places)
+        return value;
+    qint64 units = text.left(point).toLongLong();
+    for (int i = 1; i <= places; ++i)
+        units = units * 10 + (text.at(point + i).unicode() - '0');
+    if (text.at(point + places + 1) >= QLatin1Char('5'))
+        ++units;
+    double scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    const double rounded = double(units) / scale;
+    return value < 0 ? -rounded : rounded;
 }
 
 std::shared_ptr<SqlQuery> remembered(QChar kind, const QString &table, const QStringList &names,
@@ -625,9 +678,36 @@ QStringList Record::fields(const QString &table)
     for (int i = 0; i < columns.count(); ++i)
         names.append(columns.fieldName(i));
     // Without an open connection nothing is known of the table yet: ask again next time.
-    if (db.isOpen())
+    if (db.isOpen()) {
         m_fields.insert(table, names);
+        m_places.insert(table, placesOf(db, table, columns));
+    }
     return names;
+}
+
+QMap<QString, int> Record::decimalPlaces(const QString &table)
+{
+    fields(table);
+    QMutexLocker lock(&m_fieldsLock);
+    return m_places.value(table);
+}
+
+void Record::roundToColumns()
+{
+    const QMap<QString, int> places = decimalPlaces(m_table);
+    for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
+        const auto change = m_changes.find(it.key());
+        if (change == m_changes.end() || change->isNull())
+            continue;
+        const int type = change->userType();
+        if (type != QMetaType::Double && type != QMetaType::Float)
+            continue;
+        const double value = change->toDouble();
+        const double rounded = roundedTo(value, it.value());
+        // Float noise (5.699999999999999) would be stored as it is by SQLite and read back by every report.
+        if (rounded != value)
+            *change = rounded;
+    }
 }
 
 QStringList Record::columnChanges(ChangedValues *values) const
@@ -725,6 +805,7 @@ bool Record::dbInsert()
 {
     QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
+    roundToColumns();
     ChangedValues values;
     const QStringList names = columnChanges(&values);
     const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('i'), m_table, names, [&]() {
@@ -782,6 +863,7 @@ bool Record::dbUpdate()
 {
     QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
+    roundToColumns();
     ChangedValues values;
     const QStringList names = columnChanges(&values);
     if (names.isEmpty())

@@ -74,6 +74,8 @@ public:
 
     // The column names of a table, read from the database once per process.
     static QStringList fields(const QString &table);
+    // The decimal places of the table's fixed-point columns (DECIMAL(10,2) gives 2), read with fields.
+    static QMap<QString, int> decimalPlaces(const QString &table);
     // The JSON form of one value: NULL is null, a date-time ISO 8601 text, bytes (MySQL's binary-collated
     // text columns) UTF-8 text, the rest as Qt converts it.
     static QJsonValue jsonValue(const QVariant &value);
@@ -93,6 +95,8 @@ private:
     QStringList secretValues(const QStringList &names) const;
     // Makes the pending changes the stored values.
     void applyChanges();
+    // Rounds the pending numbers of fixed-point columns to the column's places, as the server stores them.
+    void roundToColumns();
     // Loads an empty record from an object whose keys come in strict order; false, with nothing loaded, otherwise.
     bool loadInOrder(const QJsonObject &object);
     // Declared by the container headers; defined where the values are taken.
@@ -112,6 +116,7 @@ private:
     mutable QJsonObject m_propertyCache;
 
     static QMap<QString, QStringList> m_fields;
+    static QMap<QString, QMap<QString, int>> m_places;
     static QMutex m_fieldsLock;
 };
 

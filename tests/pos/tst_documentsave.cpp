@@ -554,6 +554,70 @@ private slots:
                          : QStringLiteral("document:1 document_item:2 payment:1 "
                                           "installment:1 discount:2"));
     }
+
+    // Sums with float noise are stored as the cents they stand for, and the records hold the same.
+    void amountsStoredInCents_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QList<double>>("parts");
+        QTest::addColumn<double>("cents");
+        for (const auto &driver : TestDatabase::drivers()) {
+            const auto row = [&](const char *name, QList<double> parts, double cents) {
+                QTest::newRow(driver.first + name) << driver.second << parts << cents;
+            };
+            row("5.6 + 0.1", { 5.6, 0.1 }, 5.7);
+            row("0.1 + 0.2", { 0.1, 0.2 }, 0.3);
+            row("three times 1.1", { 1.1, 1.1, 1.1 }, 3.3);
+            row("0.7 + 0.1", { 0.7, 0.1 }, 0.8);
+            row("negative", { -5.6, -0.1 }, -5.7);
+            row("half a cent rounds up", { 2.675 }, 2.68);
+            row("exact cents", { 12.25, 0.5 }, 12.75);
+        }
+    }
+    void amountsStoredInCents()
+    {
+        QFETCH(QList<double>, parts);
+        QFETCH(double, cents);
+        const auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        init();
+        QVERIFY(storeRows());
+        double sum = 0;
+        for (double part : parts)
+            sum += part;
+        Document document;
+        document.setStatus(QStringLiteral("open"));
+        document.items->add(line(sum, 1));
+        auto *payment = new DocumentPayment();
+        payment->setPaymentType(seededType(1));
+        payment->setReceived(sum);
+        payment->setAmount(sum);
+        document.payments->add(payment);
+        document.installments->add(
+            fromJson<Installment>(QJsonObject { { "amount", sum }, { "due_date", "2026-04-01 00:00:00" } }));
+        QVERIFY(document.dbSave());
+        const auto stored = [&](const char *column, const char *table) {
+            return TestDatabase::value(QStringLiteral("SELECT %1 FROM %2 WHERE document_id = %3")
+                                           .arg(QLatin1String(column), QLatin1String(table))
+                                           .arg(document.id()))
+                .toDouble();
+        };
+        // Compared exactly: a fuzzy comparison would take the noise for the cents.
+        const auto exact = [&](double value, const char *what) {
+            QVERIFY2(value == cents,
+                     qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                    .arg(QLatin1String(what))
+                                    .arg(value, 0, 'g', 17)
+                                    .arg(cents, 0, 'g', 17)));
+        };
+        exact(stored("price", "payment"), "payment price");
+        exact(stored("received", "payment"), "payment received");
+        exact(stored("price", "document_item"), "line price");
+        exact(stored("amount", "installment"), "instalment");
+        exact(payment->amount(), "payment in memory");
+        exact(document.items->at(0)->price(), "line in memory");
+    }
 };
 
 QTEST_MAIN(TestDocumentSave)
