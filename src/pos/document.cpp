@@ -956,6 +956,9 @@ bool Document::dbSave()
         if (baza->commitTransaction(db))
             return true;
         qCCritical(lcPos) << objectName() << "greska unosa racuna u bazu (commit)" << db.lastError().text();
+        // Undone and saved again, a save the server did commit would store its new rows twice.
+        if (snapshot.committedAfterAll(db))
+            return true;
     } else if (!baza->rollbackTransaction(db)) {
         qCCritical(lcPos) << objectName() << "Greska poziva Rollback operacije " << db.lastError().text();
     }

@@ -388,10 +388,12 @@ private slots:
             LogCapture log;
             QVERIFY(!document.dbSave());
             QVERIFY(log.contains(QStringLiteral("greska unosa racuna u bazu (commit)"), QtCriticalMsg));
+            // The link broke at the commit: the save read back on a new link that nothing of it was stored.
+            if (isMysql())
+                QVERIFY(log.contains(QStringLiteral("Potvrda izgubljena, zapisi nisu sacuvani"), QtWarningMsg));
         }
         QCOMPARE(Baza::instance()->transactionDepth(), 0);
-        if (isMysql())
-            QVERIFY(Baza::instance()->reopenIfLost(Baza::instance()->threadConnection()));
+        QVERIFY(!Baza::instance()->isLost(Baza::instance()->threadConnection()));
         QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM document")), 1);
         QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM document_item")), 0);
         QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM payment")), 0);
