@@ -801,8 +801,12 @@ bool Baza::commitTransaction(QSqlDatabase db)
     const QSqlError error = db.lastError();
     if (noteError(db, error)) {
         // The link broke after the commit was sent: the server may have committed before it noticed.
-        QMutexLocker lock(&s_mutex);
-        s_commitUnknown.insert(name, s_sessions.value(name, 0));
+        {
+            QMutexLocker lock(&s_mutex);
+            s_commitUnknown.insert(name, s_sessions.value(name, 0));
+        }
+        qCWarning(lcDatabase) << objectName() << "Veza prekinuta pri potvrdi transakcije" << name << error.text();
+        return false;
     }
     qCCritical(lcDatabase) << objectName() << "Transakcija nije potvrdjena, ponistavam" << name << error.text();
     db.rollback();

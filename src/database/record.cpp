@@ -309,6 +309,16 @@ double roundedTo(double value, int places)
     return value < 0 ? -rounded : rounded;
 }
 
+// What a column is sent: a number of a fixed-point column in the column's places, as the server would store it;
+// SQLite would keep float noise (5.699999999999999) and every report would read it back.
+QVariant boundValue(const QMap<QString, int> &places, const QString &name, const QVariant &value)
+{
+    if (places.isEmpty())
+        return value;
+    const auto found = places.constFind(name);
+    return found == places.constEnd() ? value : Record::roundedToPlaces(value, found.value());
+}
+
 std::shared_ptr<SqlQuery> remembered(QChar kind, const QString &table, const QStringList &names,
                                      const std::shared_ptr<SqlQuery> &query)
 {
@@ -692,22 +702,14 @@ QMap<QString, int> Record::decimalPlaces(const QString &table)
     return m_places.value(table);
 }
 
-void Record::roundToColumns()
+QVariant Record::roundedToPlaces(const QVariant &value, int places)
 {
-    const QMap<QString, int> places = decimalPlaces(m_table);
-    for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
-        const auto change = m_changes.find(it.key());
-        if (change == m_changes.end() || change->isNull())
-            continue;
-        const int type = change->userType();
-        if (type != QMetaType::Double && type != QMetaType::Float)
-            continue;
-        const double value = change->toDouble();
-        const double rounded = roundedTo(value, it.value());
-        // Float noise (5.699999999999999) would be stored as it is by SQLite and read back by every report.
-        if (rounded != value)
-            *change = rounded;
-    }
+    const int type = value.userType();
+    if (value.isNull() || (type != QMetaType::Double && type != QMetaType::Float))
+        return value;
+    const double number = value.toDouble();
+    const double rounded = roundedTo(number, places);
+    return rounded == number ? value : QVariant(rounded);
 }
 
 QStringList Record::columnChanges(ChangedValues *values) const
@@ -805,9 +807,9 @@ bool Record::dbInsert()
 {
     QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
-    roundToColumns();
     ChangedValues values;
     const QStringList names = columnChanges(&values);
+    const QMap<QString, int> places = decimalPlaces(m_table);
     const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('i'), m_table, names, [&]() {
         QStringList quoted;
         QStringList markers;
@@ -821,7 +823,7 @@ bool Record::dbInsert()
     });
     SqlQuery &query = *statement;
     for (int i = 0; i < names.size(); ++i)
-        query.bindValue(i, *values.at(i), QSql::In);
+        query.bindValue(i, boundValue(places, names.at(i), *values.at(i)), QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije sačuvan" << id() << name();
         // The prepared text only: bound values stay out of the log, and secrets out of the server's text.
@@ -863,11 +865,11 @@ bool Record::dbUpdate()
 {
     QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
-    roundToColumns();
     ChangedValues values;
     const QStringList names = columnChanges(&values);
     if (names.isEmpty())
         return true;
+    const QMap<QString, int> places = decimalPlaces(m_table);
     // The row is found by its id: setting it to that same id changes nothing, but SQLite would rewrite the row
     // and every index of the table for it.
     QStringList set = names;
@@ -886,7 +888,7 @@ bool Record::dbUpdate()
     });
     SqlQuery &query = *statement;
     for (int i = 0; i < set.size(); ++i)
-        query.bindValue(i, *values.at(i), QSql::In);
+        query.bindValue(i, boundValue(places, set.at(i), *values.at(i)), QSql::In);
     query.bindValue(set.size(), rowId, QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije ažuriran" << id() << name();

@@ -76,6 +76,9 @@ public:
     static QStringList fields(const QString &table);
     // The decimal places of the table's fixed-point columns (DECIMAL(10,2) gives 2), read with fields.
     static QMap<QString, int> decimalPlaces(const QString &table);
+    // A number as a fixed-point column of the places stores it: rounded from its shortest decimal form, halves
+    // away from zero. Other values as they are.
+    static QVariant roundedToPlaces(const QVariant &value, int places);
     // The JSON form of one value: NULL is null, a date-time ISO 8601 text, bytes (MySQL's binary-collated
     // text columns) UTF-8 text, the rest as Qt converts it.
     static QJsonValue jsonValue(const QVariant &value);
@@ -95,8 +98,6 @@ private:
     QStringList secretValues(const QStringList &names) const;
     // Makes the pending changes the stored values.
     void applyChanges();
-    // Rounds the pending numbers of fixed-point columns to the column's places, as the server stores them.
-    void roundToColumns();
     // Loads an empty record from an object whose keys come in strict order; false, with nothing loaded, otherwise.
     bool loadInOrder(const QJsonObject &object);
     // Declared by the container headers; defined where the values are taken.

@@ -101,12 +101,18 @@ bool SaveSnapshot::isStored(QSqlDatabase db) const
         Record old = before;
         old.revert();
         const QStringList columns = Record::fields(record->tableName());
+        const QMap<QString, int> places = Record::decimalPlaces(record->tableName());
         for (const QString &key : record->keys()) {
             if (key == QLatin1String("id") || !columns.contains(key))
                 continue;
-            const QVariant now = record->value(key);
-            if (!sameValue(now, old.value(key)))
-                changed.append({ record->tableName(), record->id(), key, now });
+            QVariant now = record->value(key);
+            if (sameValue(now, old.value(key)))
+                continue;
+            // Compared as the column stores it.
+            const auto fixed = places.constFind(key);
+            if (fixed != places.constEnd())
+                now = Record::roundedToPlaces(now, fixed.value());
+            changed.append({ record->tableName(), record->id(), key, now });
         }
     }
 

@@ -955,10 +955,11 @@ bool Document::dbSave()
         // A failed commit is rolled back by the manager.
         if (baza->commitTransaction(db))
             return true;
-        qCCritical(lcPos) << objectName() << "greska unosa racuna u bazu (commit)" << db.lastError().text();
+        const QString error = db.lastError().text();
         // Undone and saved again, a save the server did commit would store its new rows twice.
         if (snapshot.committedAfterAll(db))
             return true;
+        qCCritical(lcPos) << objectName() << "greska unosa racuna u bazu (commit)" << error;
     } else if (!baza->rollbackTransaction(db)) {
         qCCritical(lcPos) << objectName() << "Greska poziva Rollback operacije " << db.lastError().text();
     }
