@@ -697,9 +697,18 @@ QStringList Record::fields(const QString &table)
 
 QMap<QString, int> Record::decimalPlaces(const QString &table)
 {
+    // Asked at every save: kept per thread once the table is known.
+    thread_local QHash<QString, QMap<QString, int>> known;
+    const auto found = known.constFind(table);
+    if (found != known.constEnd())
+        return found.value();
     fields(table);
     QMutexLocker lock(&m_fieldsLock);
-    return m_places.value(table);
+    const auto places = m_places.constFind(table);
+    if (places == m_places.constEnd())
+        return QMap<QString, int>();
+    known.insert(table, places.value());
+    return places.value();
 }
 
 QVariant Record::roundedToPlaces(const QVariant &value, int places)
