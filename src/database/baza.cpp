@@ -5,6 +5,7 @@
 #include "core/jobmonitor.h"
 #include "core/prompt.h"
 #include "core/secret.h"
+#include "database/sqlitefunctions.h"
 #include "database/sqlquery.h"
 #include "database/sqlscript.h"
 
@@ -20,6 +21,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
 
@@ -42,6 +44,22 @@ QHash<QString, TransactionState> s_transactions;
 QSet<QString> s_watchedThreads;
 // Connections whose server link broke; each is reopened before its next statement outside a transaction.
 QSet<QString> s_lost;
+// Connections whose last commit lost its link, with the server's id of the session that sent it.
+QHash<QString, qint64> s_commitUnknown;
+// The server's id of each MySQL connection's session.
+QHash<QString, qint64> s_sessions;
+
+// Notes the server's id of a MySQL connection's session, once it is open.
+void noteSession(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QMYSQL") || !db.isOpen())
+        return;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !query.next())
+        return;
+    QMutexLocker lock(&s_mutex);
+    s_sessions.insert(db.connectionName(), query.value(0).toLongLong());
+}
 
 // A file database commits through a write-ahead log that is synced at every commit: one sync per commit instead
 // of the rollback journal's syncs of journal, folder and file, and a commit is as durable as before.
@@ -87,6 +105,8 @@ void forgetConnection(const QString &name)
     QMutexLocker lock(&s_mutex);
     s_transactions.remove(name);
     s_lost.remove(name);
+    s_commitUnknown.remove(name);
+    s_sessions.remove(name);
 }
 
 void removeConnection(const QString &name)
@@ -182,6 +202,13 @@ bool Baza::sharesDefaultConnection() const
 
 QSqlDatabase Baza::threadConnection()
 {
+    QSqlDatabase db = connectionOfThread();
+    SqliteFunctions::install(db);
+    return db;
+}
+
+QSqlDatabase Baza::connectionOfThread()
+{
     if (isMainThread())
         return QSqlDatabase::database();
     if (sharesDefaultConnection()) {
@@ -199,8 +226,10 @@ QSqlDatabase Baza::threadConnection()
     if (db.isOpen())
         return db;
     qCWarning(lcDatabase) << objectName() << "Konekcija nije otvorena, otvaram" << name;
-    if (db.open())
+    if (db.open()) {
+        noteSession(db);
         return db;
+    }
     // The thread keeps its own (closed) connection: its statements fail and are logged, and the default
     // connection is never used from two threads.
     qCCritical(lcDatabase) << objectName() << "Ne mogu da otvorim novu konekciju, vracam default";
@@ -322,6 +351,8 @@ bool Baza::openConnection(const QString &name, bool firstRun)
         timer.start();
         if (db.open()) {
             qCDebug(lcDatabase) << objectName() << "Konekcija otvorena za " << timer.elapsed() << "ms";
+            SqliteFunctions::install(db);
+            noteSession(db);
             if (isSqlite && !inMemory)
                 useWriteAheadLog(db);
             if (inMemory && firstRun) {
@@ -727,6 +758,10 @@ bool Baza::beginTransaction(QSqlDatabase db)
         state = s_transactions.value(name);
     }
     if (state.depth == 0) {
+        {
+            QMutexLocker lock(&s_mutex);
+            s_commitUnknown.remove(name);
+        }
         reopenIfLost(db);
         bool begun = db.transaction();
         // A link that broke while idle shows only now; nothing of the transaction has run yet.
@@ -763,11 +798,62 @@ bool Baza::commitTransaction(QSqlDatabase db)
     }
     if (db.commit())
         return true;
-    noteError(db, db.lastError());
-    qCCritical(lcDatabase) << objectName() << "Transakcija nije potvrdjena, ponistavam" << name
-                           << db.lastError().text();
+    const QSqlError error = db.lastError();
+    if (noteError(db, error)) {
+        // The link broke after the commit was sent: the server may have committed before it noticed.
+        {
+            QMutexLocker lock(&s_mutex);
+            s_commitUnknown.insert(name, s_sessions.value(name, 0));
+        }
+        qCWarning(lcDatabase) << objectName() << "Veza prekinuta pri potvrdi transakcije" << name << error.text();
+        return false;
+    }
+    qCCritical(lcDatabase) << objectName() << "Transakcija nije potvrdjena, ponistavam" << name << error.text();
     db.rollback();
     return false;
+}
+
+bool Baza::isCommitUnknown(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&s_mutex);
+    return s_commitUnknown.contains(db.connectionName());
+}
+
+bool Baza::settleLostCommit(QSqlDatabase db)
+{
+    const QString name = db.connectionName();
+    qint64 session = 0;
+    {
+        QMutexLocker lock(&s_mutex);
+        session = s_commitUnknown.take(name);
+    }
+    reopenIfLost(db);
+    if (!db.isOpen()) {
+        qCCritical(lcDatabase) << objectName() << "Ishod potvrde transakcije nije poznat" << name;
+        return false;
+    }
+    if (session == 0)
+        return true;
+    // The server ends the session only after it has finished the commit it was given.
+    QElapsedTimer waited;
+    waited.start();
+    QSqlQuery query(db);
+    for (;;) {
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?"));
+        query.addBindValue(session);
+        if (!query.exec() || !query.next()) {
+            qCCritical(lcDatabase) << objectName() << "Ishod potvrde transakcije nije poznat" << name
+                                   << query.lastError().text();
+            return false;
+        }
+        if (query.value(0).toInt() == 0)
+            return true;
+        if (waited.elapsed() > 30000) {
+            qCCritical(lcDatabase) << objectName() << "Server jos drzi prekinutu sesiju" << session;
+            return false;
+        }
+        QThread::msleep(50);
+    }
 }
 
 bool Baza::rollbackTransaction(QSqlDatabase db)
@@ -893,8 +979,10 @@ bool Baza::reopenIfLost(QSqlDatabase db)
     }
     qCWarning(lcDatabase) << objectName() << "Veza sa serverom prekinuta, ponovo otvaram konekciju" << name;
     db.close();
-    if (db.open())
+    if (db.open()) {
+        noteSession(db);
         return true;
+    }
     qCCritical(lcDatabase) << objectName() << "Konekcija nije ponovo otvorena" << name << db.lastError().text();
     QMutexLocker lock(&s_mutex);
     s_lost.insert(name);

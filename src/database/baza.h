@@ -68,6 +68,12 @@ public:
     bool isLost(const QSqlDatabase &db);
     // Reopens a connection noted as lost, unless a transaction is still open on it. True when it reopened.
     bool reopenIfLost(QSqlDatabase db);
+    // True after a commit that failed because the link broke, until the next transaction or settleLostCommit:
+    // the server may have committed it all the same.
+    bool isCommitUnknown(const QSqlDatabase &db);
+    // Reopens the connection of such a commit and waits (bounded) until the server has ended the session that
+    // was lost, so that what it committed is visible; false when that could not be told.
+    bool settleLostCommit(QSqlDatabase db);
 
 signals:
     void napraviTabele();
@@ -105,6 +111,7 @@ private:
     Baza();
 
     bool isMainThread() const;
+    QSqlDatabase connectionOfThread();
     bool sharesDefaultConnection() const;
     bool openConnection(const QString &name, bool firstRun);
     QSqlDatabase registerConnection(const QString &name);

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -26,6 +27,7 @@
 #include <memory>
 
 QMap<QString, QStringList> Record::m_fields;
+QMap<QString, QMap<QString, int>> Record::m_places;
 QMutex Record::m_fieldsLock;
 
 namespace {
@@ -264,6 +266,67 @@ const QStringList &sortedColumns(const QString &table)
     if (unknown.isEmpty())
         return unknown;
     return known.insert(table, unknown).value();
+}
+
+// The decimal places of the fixed-point columns of a table.
+QMap<QString, int> placesOf(const QSqlDatabase &db, const QString &table, const QSqlRecord &columns)
+{
+    QMap<QString, int> places;
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        // SQLite keeps the declared type only as text.
+        static const QRegularExpression fixed(
+            QStringLiteral("^\\s*(DECIMAL|NUMERIC)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"),
+            QRegularExpression::CaseInsensitiveOption);
+        SqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)")
+                            .arg(db.driver()->escapeIdentifier(table, QSqlDriver::TableName))))
+            return places;
+        while (query.next()) {
+            const QRegularExpressionMatch match = fixed.match(query.value(2).toString());
+            if (match.hasMatch())
+                places.insert(query.value(1).toString(), match.captured(2).toInt());
+        }
+    } else if (db.driverName() == QLatin1String("QMYSQL")) {
+        // The client library's DECIMAL and NEWDECIMAL, with their places as the field's precision.
+        for (int i = 0; i < columns.count(); ++i) {
+            const QSqlField field = columns.field(i);
+            if ((field.typeID() == 0 || field.typeID() == 246) && field.precision() >= 0 && field.precision() < 16)
+                places.insert(field.name(), field.precision());
+        }
+    }
+    return places;
+}
+
+// The value rounded to the places as a server rounds the number it is sent: its shortest decimal form, halves
+// away from zero. A value too large for exact cents is left as it is.
+double roundedTo(double value, int places)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+        return value;
+    const QString text = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point < 0 || text.size() - point - 1 <= places)
+        return value;
+    qint64 units = text.left(point).toLongLong();
+    for (int i = 1; i <= places; ++i)
+        units = units * 10 + (text.at(point + i).unicode() - '0');
+    if (text.at(point + places + 1) >= QLatin1Char('5'))
+        ++units;
+    double scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    const double rounded = double(units) / scale;
+    return value < 0 ? -rounded : rounded;
+}
+
+// What a column is sent: a number of a fixed-point column in the column's places, as the server would store it;
+// SQLite would keep float noise (5.699999999999999) and every report would read it back.
+QVariant boundValue(const QMap<QString, int> &places, const QString &name, const QVariant &value)
+{
+    if (places.isEmpty())
+        return value;
+    const auto found = places.constFind(name);
+    return found == places.constEnd() ? value : Record::roundedToPlaces(value, found.value());
 }
 
 std::shared_ptr<SqlQuery> remembered(QChar kind, const QString &table, const QStringList &names,
@@ -635,8 +698,10 @@ QStringList Record::fields(const QString &table)
     for (int i = 0; i < columns.count(); ++i)
         names.append(columns.fieldName(i));
     // Without an open connection nothing is known of the table yet: ask again next time.
-    if (db.isOpen())
+    if (db.isOpen()) {
         m_fields.insert(table, names);
+        m_places.insert(table, placesOf(db, table, columns));
+    }
     return names;
 }
 
@@ -644,7 +709,39 @@ void Record::forgetFields(const QString &table)
 {
     QMutexLocker lock(&m_fieldsLock);
     m_fields.remove(table);
+    m_places.remove(table);
     s_fieldsGeneration.ref();
+}
+
+QMap<QString, int> Record::decimalPlaces(const QString &table)
+{
+    // Asked at every save: kept per thread once the table is known.
+    thread_local QHash<QString, QMap<QString, int>> known;
+    thread_local int knownGeneration = 0;
+    if (knownGeneration != s_fieldsGeneration.loadAcquire()) {
+        known.clear();
+        knownGeneration = s_fieldsGeneration.loadAcquire();
+    }
+    const auto found = known.constFind(table);
+    if (found != known.constEnd())
+        return found.value();
+    fields(table);
+    QMutexLocker lock(&m_fieldsLock);
+    const auto places = m_places.constFind(table);
+    if (places == m_places.constEnd())
+        return QMap<QString, int>();
+    known.insert(table, places.value());
+    return places.value();
+}
+
+QVariant Record::roundedToPlaces(const QVariant &value, int places)
+{
+    const int type = value.userType();
+    if (value.isNull() || (type != QMetaType::Double && type != QMetaType::Float))
+        return value;
+    const double number = value.toDouble();
+    const double rounded = roundedTo(number, places);
+    return rounded == number ? value : QVariant(rounded);
 }
 
 QStringList Record::columnChanges(ChangedValues *values) const
@@ -749,6 +846,7 @@ bool Record::dbInsert()
     const QSqlDriver *driver = db.driver();
     ChangedValues values;
     const QStringList names = columnChanges(&values);
+    const QMap<QString, int> places = decimalPlaces(m_table);
     const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('i'), m_table, names, [&]() {
         QStringList quoted;
         QStringList markers;
@@ -762,7 +860,7 @@ bool Record::dbInsert()
     });
     SqlQuery &query = *statement;
     for (int i = 0; i < names.size(); ++i)
-        query.bindValue(i, *values.at(i), QSql::In);
+        query.bindValue(i, boundValue(places, names.at(i), *values.at(i)), QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije sačuvan" << id() << name();
         // The prepared text only: bound values stay out of the log, and secrets out of the server's text.
@@ -808,6 +906,7 @@ bool Record::dbUpdate()
     const QStringList names = columnChanges(&values);
     if (names.isEmpty())
         return true;
+    const QMap<QString, int> places = decimalPlaces(m_table);
     // The row is found by its id: setting it to that same id changes nothing, but SQLite would rewrite the row
     // and every index of the table for it.
     QStringList set = names;
@@ -826,7 +925,7 @@ bool Record::dbUpdate()
     });
     SqlQuery &query = *statement;
     for (int i = 0; i < set.size(); ++i)
-        query.bindValue(i, *values.at(i), QSql::In);
+        query.bindValue(i, boundValue(places, set.at(i), *values.at(i)), QSql::In);
     query.bindValue(set.size(), rowId, QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije ažuriran" << id() << name();

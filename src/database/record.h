@@ -76,6 +76,11 @@ public:
     static QStringList fields(const QString &table);
     // After a change of the table's columns: the next use reads them again.
     static void forgetFields(const QString &table);
+    // The decimal places of the table's fixed-point columns (DECIMAL(10,2) gives 2), read with fields.
+    static QMap<QString, int> decimalPlaces(const QString &table);
+    // A number as a fixed-point column of the places stores it: rounded from its shortest decimal form, halves
+    // away from zero. Other values as they are.
+    static QVariant roundedToPlaces(const QVariant &value, int places);
     // The JSON form of one value: NULL is null, a date-time ISO 8601 text, bytes (MySQL's binary-collated
     // text columns) UTF-8 text, the rest as Qt converts it.
     static QJsonValue jsonValue(const QVariant &value);
@@ -114,6 +119,7 @@ private:
     mutable QJsonObject m_propertyCache;
 
     static QMap<QString, QStringList> m_fields;
+    static QMap<QString, QMap<QString, int>> m_places;
     static QMutex m_fieldsLock;
 };
 

@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
+#include <QVariant>
 
 #include <functional>
 
@@ -48,6 +50,10 @@ public:
                 m_held.append(record);
             }
         }
+        for (Record *record : qAsConst(model->deleteQueue)) {
+            if (record->dbState() != Record::NotInDatabase && record->id() != 0)
+                m_deleted.append({ record->tableName(), record->id() });
+        }
         const QList<Record *> updates = model->updateQueue;
         const QList<Record *> deletes = model->deleteQueue;
         const QList<Record *> inserts = model->insertQueue;
@@ -82,7 +88,17 @@ public:
             model();
     }
 
+    // After a commit whose answer was lost: whether what the save wrote is in the database, read on the
+    // connection. Rows it inserted decide, else rows it deleted, else the columns it changed; a save that changed
+    // nothing is stored either way.
+    bool isStored(QSqlDatabase db) const;
+
+    // A commit failed: true when it failed only in its answer and the server holds the save (the records stay as
+    // saved); false when nothing of it is stored or that cannot be told.
+    bool committedAfterAll(QSqlDatabase db) const;
+
 private:
+    QList<QPair<QString, int>> m_deleted;
     QList<QPair<Record *, Record>> m_records;
     QList<std::function<void()>> m_models;
     QList<Record *> m_held;

@@ -2,6 +2,7 @@
 #include "database/databaselog.h"
 
 #include "database/baza.h"
+#include "database/sqlitefunctions.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -24,6 +25,7 @@ SqlQuery::SqlQuery(const QString &query, QSqlDatabase db)
     , m_db(connectionOf(db))
 {
     checkConnection(db, "Invalid Database Connection 1 ");
+    SqliteFunctions::install(m_db);
     if (!query.isEmpty())
         exec(query);
 }
@@ -33,6 +35,7 @@ SqlQuery::SqlQuery(QSqlDatabase db)
     , m_db(connectionOf(db))
 {
     checkConnection(db, "Invalid Database Connection 2 ");
+    SqliteFunctions::install(m_db);
 }
 
 bool SqlQuery::exec(const QString &query)

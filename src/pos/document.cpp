@@ -955,10 +955,57 @@ bool Document::dbSave()
         // A failed commit is rolled back by the manager.
         if (baza->commitTransaction(db))
             return true;
-        qCCritical(lcPos) << objectName() << "greska unosa racuna u bazu (commit)" << db.lastError().text();
+        const QString error = db.lastError().text();
+        // Undone and saved again, a save the server did commit would store its new rows twice.
+        if (snapshot.committedAfterAll(db))
+            return true;
+        qCCritical(lcPos) << objectName() << "greska unosa racuna u bazu (commit)" << error;
     } else if (!baza->rollbackTransaction(db)) {
         qCCritical(lcPos) << objectName() << "Greska poziva Rollback operacije " << db.lastError().text();
     }
+    snapshot.restore();
+    return false;
+}
+
+bool Document::dbDelete()
+{
+    if (dbState() == NotInDatabase)
+        return Record::dbDelete();
+    // A file database does not enforce foreign keys: the rows of the document would outlive it.
+    static const char *const children[] = {
+        "DELETE FROM document_item_discount WHERE document_item_id IN "
+        "(SELECT id FROM document_item WHERE document_id = ?)",
+        "DELETE FROM document_item WHERE document_id = ?",
+        "DELETE FROM payment WHERE document_id = ?",
+        "DELETE FROM installment WHERE document_id = ?",
+        "DELETE FROM access WHERE document_id = ?",
+        "DELETE FROM item_log WHERE document_id = ?",
+    };
+    Baza *baza = Baza::instance();
+    QSqlDatabase db = baza->threadConnection();
+    if (!baza->beginTransaction(db)) {
+        qCCritical(lcPos) << objectName() << "Dokument nije obrisan" << id() << db.lastError().text();
+        return false;
+    }
+    SaveSnapshot snapshot;
+    snapshot.add(this);
+    const int documentId = id();
+    bool deleted = true;
+    for (const char *statement : children) {
+        SqlQuery query(db);
+        query.prepare(QLatin1String(statement));
+        query.addBindValue(documentId);
+        if (!query.exec()) {
+            qCCritical(lcPos) << objectName() << "Dokument nije obrisan" << documentId << query.lastError().text();
+            deleted = false;
+            break;
+        }
+    }
+    deleted = deleted && Record::dbDelete();
+    if (deleted && baza->commitTransaction(db))
+        return true;
+    if (!deleted)
+        baza->rollbackTransaction(db);
     snapshot.restore();
     return false;
 }

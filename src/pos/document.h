@@ -43,6 +43,9 @@ public:
     bool isModified() const override;
     // The header and every row it holds become new copies that the next save inserts.
     void dbDetach() override;
+    // The header row with the rows of every table that belongs to it (lines with their discounts, payments,
+    // instalments, access rows, stock log), in one transaction: all of them or none.
+    bool dbDelete() override;
 
     // The current fiscal closure's id (0 for none); the fiscal printing library installs it.
     static std::function<int()> currentFiscalClosureId;

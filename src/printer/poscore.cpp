@@ -322,7 +322,7 @@ bool PosCore::completeCurrentDocument()
     if (grouped) {
         if (!saved) {
             baza->rollbackTransaction(db);
-        } else if (!baza->commitTransaction(db)) {
+        } else if (!baza->commitTransaction(db) && !snapshot.committedAfterAll(db)) {
             // Nothing of the close is stored: the document and the stock rows go back to what they were.
             for (Record *row : qAsConst(m_newStockRows))
                 itemStockModel->removeRecord(row);

@@ -36,12 +36,11 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? QVariant(QVariant::String) : QVariant(text);
 }
 
-// The MySQL texts of the statements, with SQLite's spelling of the current time and of if().
+// The MySQL texts of the statements, with SQLite's spelling of if(); NOW() is the connection's own.
 QString dialect(const QSqlDatabase &db, QString statement)
 {
     if (db.driverName() != QLatin1String("QSQLITE"))
         return statement;
-    statement.replace(QStringLiteral("NOW()"), QStringLiteral("CURRENT_TIMESTAMP"));
     statement.replace(QStringLiteral("if(customer_id = :pHome, quantity, 0)"),
                       QStringLiteral("CASE WHEN customer_id = :pHome THEN quantity ELSE 0 END"));
     statement.replace(

@@ -388,10 +388,12 @@ private slots:
             LogCapture log;
             QVERIFY(!document.dbSave());
             QVERIFY(log.contains(QStringLiteral("greska unosa racuna u bazu (commit)"), QtCriticalMsg));
+            // The link broke at the commit: the save read back on a new link that nothing of it was stored.
+            if (isMysql())
+                QVERIFY(log.contains(QStringLiteral("Potvrda izgubljena, zapisi nisu sacuvani"), QtWarningMsg));
         }
         QCOMPARE(Baza::instance()->transactionDepth(), 0);
-        if (isMysql())
-            QVERIFY(Baza::instance()->reopenIfLost(Baza::instance()->threadConnection()));
+        QVERIFY(!Baza::instance()->isLost(Baza::instance()->threadConnection()));
         QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM document")), 1);
         QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM document_item")), 0);
         QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM payment")), 0);
@@ -500,6 +502,121 @@ private slots:
         const QJsonObject delivery = json.value(QStringLiteral("deliveryAddress")).toObject();
         QCOMPARE(delivery.value(QStringLiteral("city")).toString(), QString());
         QCOMPARE(delivery.value(QStringLiteral("name")).toString(), QStringLiteral("Ana"));
+    }
+
+    // Deleting a document takes its lines, their discounts, payments and instalments, and only its own.
+    void deleteTakesItsRows_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("broken");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "whole document") << driver.second << QString();
+            QTest::newRow(driver.first + "payments cannot be deleted") << driver.second << QStringLiteral("payment");
+        }
+    }
+    void deleteTakesItsRows()
+    {
+        QFETCH(QString, broken);
+        const auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        init();
+        QVERIFY(storeRows());
+        Document kept;
+        fillSale(kept);
+        QVERIFY(kept.dbSave());
+        Document document;
+        fillSale(document);
+        QVERIFY(document.dbSave());
+        const int id = document.id();
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO item_log (at, document_id, count) VALUES ('2026-05-01 "
+                                                  "10:00:00', %1, 2)")
+                                       .arg(id)));
+        if (!broken.isEmpty())
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_old").arg(broken)));
+        const bool deleted = document.dbDelete();
+        if (!broken.isEmpty())
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE %1_old RENAME TO %1").arg(broken)));
+        QCOMPARE(Baza::instance()->transactionDepth(), 0);
+        const int logRows = countRows(QStringLiteral("SELECT COUNT(*) FROM item_log WHERE document_id = %1").arg(id));
+        if (broken.isEmpty()) {
+            QVERIFY(deleted);
+            // The kept document's discount row is the one left.
+            QCOMPARE(storedRows(id), QStringLiteral("document:0 document_item:0 payment:0 installment:0 discount:1"));
+            QCOMPARE(logRows, 0);
+        } else {
+            // Nothing or all: the lines deleted before the failure come back.
+            QVERIFY(!deleted);
+            QCOMPARE(storedRows(id), QStringLiteral("document:1 document_item:2 payment:1 installment:1 discount:2"));
+            QCOMPARE(logRows, 1);
+            QCOMPARE(document.id(), id);
+        }
+        QCOMPARE(storedRows(kept.id()),
+                 deleted ? whole
+                         : QStringLiteral("document:1 document_item:2 payment:1 "
+                                          "installment:1 discount:2"));
+    }
+
+    // Sums with float noise are stored as the cents they stand for.
+    void amountsStoredInCents_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QList<double>>("parts");
+        QTest::addColumn<double>("cents");
+        for (const auto &driver : TestDatabase::drivers()) {
+            const auto row = [&](const char *name, QList<double> parts, double cents) {
+                QTest::newRow(driver.first + name) << driver.second << parts << cents;
+            };
+            row("5.6 + 0.1", { 5.6, 0.1 }, 5.7);
+            row("0.1 + 0.2", { 0.1, 0.2 }, 0.3);
+            row("three times 1.1", { 1.1, 1.1, 1.1 }, 3.3);
+            row("0.7 + 0.1", { 0.7, 0.1 }, 0.8);
+            row("negative", { -5.6, -0.1 }, -5.7);
+            row("half a cent rounds up", { 2.675 }, 2.68);
+            row("exact cents", { 12.25, 0.5 }, 12.75);
+        }
+    }
+    void amountsStoredInCents()
+    {
+        QFETCH(QList<double>, parts);
+        QFETCH(double, cents);
+        const auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        init();
+        QVERIFY(storeRows());
+        double sum = 0;
+        for (double part : parts)
+            sum += part;
+        Document document;
+        document.setStatus(QStringLiteral("open"));
+        document.items->add(line(sum, 1));
+        auto *payment = new DocumentPayment();
+        payment->setPaymentType(seededType(1));
+        payment->setReceived(sum);
+        payment->setAmount(sum);
+        document.payments->add(payment);
+        document.installments->add(
+            fromJson<Installment>(QJsonObject { { "amount", sum }, { "due_date", "2026-04-01 00:00:00" } }));
+        QVERIFY(document.dbSave());
+        const auto stored = [&](const char *column, const char *table) {
+            return TestDatabase::value(QStringLiteral("SELECT %1 FROM %2 WHERE document_id = %3")
+                                           .arg(QLatin1String(column), QLatin1String(table))
+                                           .arg(document.id()))
+                .toDouble();
+        };
+        // Compared exactly: a fuzzy comparison would take the noise for the cents.
+        const auto exact = [&](double value, const char *what) {
+            QVERIFY2(value == cents,
+                     qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                    .arg(QLatin1String(what))
+                                    .arg(value, 0, 'g', 17)
+                                    .arg(cents, 0, 'g', 17)));
+        };
+        exact(stored("price", "payment"), "payment price");
+        exact(stored("received", "payment"), "payment received");
+        exact(stored("price", "document_item"), "line price");
+        exact(stored("amount", "installment"), "instalment");
     }
 };
 

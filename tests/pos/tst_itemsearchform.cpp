@@ -144,6 +144,45 @@ private slots:
         QVERIFY2(log.text().contains(QStringLiteral("LIKE LOWER(%")), qPrintable(log.text()));
     }
 
+    // Letters beyond ASCII match in either case, on the file database as on the server.
+    void montenegrinLettersInEitherCase_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("expected");
+        for (const auto &driver : TestDatabase::drivers()) {
+            const auto row = [&](const char *name, const char *field, const char *text, QList<int> expected) {
+                QTest::newRow(driver.first + ' ' + name)
+                    << driver.second << field << QString::fromUtf8(text) << expected;
+            };
+            row("č for Č", "name", "čok", { 10 });
+            row("Č for Č", "name", "ČOK", { 10 });
+            row("Ć for ć", "name", "ĆEV", { 11 });
+            row("š for Š", "name", "šal", { 12 });
+            row("Ž for ž inside", "name", "ŽVAK", { 13 });
+            row("đ for Đ", "name", "đum", { 14 });
+            row("code", "name", "čš-1", { 15 });
+            row("part number", "partNumber", "pn-ž", { 15 });
+        }
+    }
+    void montenegrinLettersInEitherCase()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, expected);
+        if (!openCatalogue())
+            return;
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO item (id, code, name, price, tax_id, collection_id, part_number) VALUES "
+                           "(10, 'K10', 'Čokolada', 2, 1, 2, NULL), (11, 'K11', 'ćevapi', 6, 1, 2, NULL), "
+                           "(12, 'K12', 'ŠAL vuneni', 9, 1, 1, NULL), (13, 'K13', 'Guma žvaka', 1, 1, 2, NULL), "
+                           "(14, 'K14', 'Đumbir', 3, 1, 2, NULL), (15, 'ČŠ-1', 'Kesa', 1, 1, 1, 'PN-Ž')")));
+        ItemSearchForm form;
+        child<QLineEdit>(form, qPrintable(field))->setText(text);
+        QCOMPARE(ids(form), expected);
+    }
+
     void lists_data() { TestDatabase::driverRows(); }
     void lists()
     {

@@ -1,4 +1,5 @@
 #include "../pos/documentlists.h"
+#include "commitdropproxy.h"
 #include "database/sequence.h"
 #include "logcapture.h"
 #include "pos/cardmodel.h"
@@ -473,6 +474,58 @@ private slots:
         QCOMPARE(count(QStringLiteral("document")), 1);
         QCOMPARE(count(QStringLiteral("document_item")), 1);
         QCOMPARE(stockOf(1), 7.0);
+    }
+
+    // Closes whose commit is cut (MariaDB): each sale is stored once, with its lines, and moves stock once.
+    void cutCommits_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("mysql: answer lost, commit done")
+            << QStringLiteral("QMYSQL") << int(CommitDropProxy::AfterAnswer);
+        QTest::newRow("mysql: commit never arrives") << QStringLiteral("QMYSQL") << int(CommitDropProxy::BeforeCommit);
+    }
+    void cutCommits()
+    {
+        QFETCH(int, cut);
+        if (!openShop(30))
+            return;
+        CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
+        QVERIFY(proxy.isListening());
+        Baza *baza = Baza::instance();
+        QSqlDatabase db = baza->threadConnection();
+        CommitDropProxy::route(db, proxy.path());
+        QVERIFY(
+            baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+        QVERIFY(baza->reopenIfLost(db));
+        QCOMPARE(proxy.links(), 1);
+
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        const bool committed = cut == CommitDropProxy::AfterAnswer;
+        for (int sale = 1; sale <= 20; ++sale) {
+            Document *open = newSale(engine, { line(1, 1, 1), line(2, 2, 0) });
+            proxy.cutNextCommit();
+            QCOMPARE(engine.completeCurrentDocument(), committed);
+            if (!committed) {
+                QCOMPARE(engine.document(), open);
+                QCOMPARE(open->status(), QStringLiteral("open"));
+                QVERIFY(engine.completeCurrentDocument());
+            }
+            QVERIFY(engine.document() != open);
+            QCOMPARE(count(QStringLiteral("document")), sale);
+            QCOMPARE(count(QStringLiteral("document_item")), 2 * sale);
+            QCOMPARE(stockOf(1), 30.0 - sale);
+            // The line without a stock row makes a row of the store at each close.
+            QCOMPARE(count(QStringLiteral("item_stock")), 1 + sale);
+            QCOMPARE(TestDatabase::value(QStringLiteral("SELECT SUM(quantity) FROM item_stock WHERE item_id = 2"))
+                         .toDouble(),
+                     -2.0 * sale);
+        }
+        QCOMPARE(proxy.cuts(), 20);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM document WHERE status = 'ok'")).toInt(), 20);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(DISTINCT code) FROM document")).toInt(), 20);
+        QCOMPARE(baza->transactionDepth(db), 0);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "database/baza.h"
 #include "logcapture.h"
 #include "pos/documentitemdiscountmodel.h"
@@ -444,6 +445,36 @@ private slots:
         QVERIFY(order.size() >= 3);
         QCOMPARE(order.mid(order.size() - 3), QStringList({ "itemsEmpty", "receiptReady", "receiptEmpty" }));
         QCOMPARE(empty.count(), 1);
+    }
+
+    // The file database has no clock of its own: the dates are the program's local time, also while it is frozen.
+    void datesAreTheProgramClock_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("sqlite") << QStringLiteral("QSQLITE");
+    }
+    void datesAreTheProgramClock()
+    {
+        auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        installPaymentLists();
+        QVERIFY(seed(database->driver()));
+        const QDateTime moment(QDate(2026, 12, 31), QTime(23, 58, 7), Qt::LocalTime);
+        Clock::setNow(moment);
+        Receipt receipt;
+        fill(receipt);
+        receipt.type = QStringLiteral("inventory");
+        const bool saved = receipt.savea();
+        Clock::reset();
+        QVERIFY(saved);
+        const QStringList dates = TestDatabase::column(
+            QStringLiteral("SELECT issue_date || ' ' || receipt_date || ' ' || due_date || ' ' || payment_date "
+                           "FROM document ORDER BY id"));
+        const QString at = moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString four = QStringList({ at, at, at, at }).join(QLatin1Char(' '));
+        // The receipt and the difference document of the stocktaking.
+        QCOMPARE(dates, QStringList({ four, four }));
     }
 
     void generateTestData()
