@@ -4,6 +4,7 @@
 #include "core/clock.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <cstring>
@@ -46,7 +47,7 @@ void RequestEngine::start()
     if (!m_request.echo && m_request.ack < 0 && !m_request.reply) {
         m_stage = Idle;
         emit sent(m_request.bytes);
-        emit finished(Done, QByteArray());
+        finish(Done, QByteArray());
         return;
     }
     m_stage = m_request.echo ? Echo : m_request.ack >= 0 ? Ack : Reply;
@@ -113,7 +114,8 @@ void RequestEngine::read(QByteArray data)
         }
         feed(bytes + from, size - from);
     }
-    emit received(data);
+    if (m_receivedListeners.load(std::memory_order_relaxed) > 0)
+        emit received(data);
 }
 
 void RequestEngine::feed(const char *data, int size)
@@ -254,7 +256,31 @@ void RequestEngine::afterEcho()
 void RequestEngine::finish(Outcome outcome, const QByteArray &reply)
 {
     m_stage = Idle;
-    emit finished(outcome, reply);
+    if (m_handler)
+        m_handler(outcome, reply);
+    if (m_finishedListeners.load(std::memory_order_relaxed) > 0)
+        emit finished(outcome, reply);
+}
+
+void RequestEngine::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&RequestEngine::received))
+        ++m_receivedListeners;
+    else if (signal == QMetaMethod::fromSignal(&RequestEngine::finished))
+        ++m_finishedListeners;
+}
+
+void RequestEngine::disconnectNotify(const QMetaMethod &signal)
+{
+    // An invalid method: everything was disconnected at once.
+    if (!signal.isValid()) {
+        m_receivedListeners = isSignalConnected(QMetaMethod::fromSignal(&RequestEngine::received)) ? 1 : 0;
+        m_finishedListeners = isSignalConnected(QMetaMethod::fromSignal(&RequestEngine::finished)) ? 1 : 0;
+    } else if (signal == QMetaMethod::fromSignal(&RequestEngine::received)) {
+        --m_receivedListeners;
+    } else if (signal == QMetaMethod::fromSignal(&RequestEngine::finished)) {
+        --m_finishedListeners;
+    }
 }
 
 void RequestEngine::dropBuffer()

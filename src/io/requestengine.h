@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+
 class QTimer;
 
 // What a protocol knows about the frames its device sends; a driver implements it for its request engine.
@@ -91,6 +94,9 @@ public:
     void setControlAnywhere(bool anywhere) { m_controlAnywhere = anywhere; }
     // How often the deadline is looked at while requests are in flight.
     void setTick(int ms);
+    // The driver's reply handling, called directly as each request ends, before finished() is emitted.
+    using Handler = std::function<void(Outcome outcome, const QByteArray &reply)>;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
 
 signals:
     void received(QByteArray data) override;
@@ -110,6 +116,10 @@ public slots:
     void write(QByteArray data) override;
     // Acts on a passed deadline; the engine's timer calls it, tests call it after stepping the Clock.
     void poll();
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
 
 private:
     // One write of the request in flight.
@@ -139,6 +149,10 @@ private:
     bool m_garbled = false;
     bool m_controlAnywhere = false;
     QString m_overflowText;
+    Handler m_handler;
+    // Listeners of received and finished: signals nobody listens to are not emitted, on the hot path.
+    std::atomic<int> m_receivedListeners { 0 };
+    std::atomic<int> m_finishedListeners { 0 };
 };
 
 Q_DECLARE_METATYPE(RequestEngine::Outcome)

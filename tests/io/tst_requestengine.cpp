@@ -202,11 +202,12 @@ void tst_RequestEngine::exchange()
     QList<int> outcomes;
     QByteArray got;
     qint64 endedAt = -1;
-    connect(&engine, &RequestEngine::finished, &engine, [&](RequestEngine::Outcome o, const QByteArray &frame) {
+    engine.setHandler([&](RequestEngine::Outcome o, const QByteArray &frame) {
         outcomes.append(o);
         got = frame;
         endedAt = Clock::elapsed();
     });
+    QSignalSpy finished(&engine, &RequestEngine::finished);
 
     QVERIFY(engine.send(request));
     for (int guard = 0; engine.isBusy() && guard < 100; ++guard) {
@@ -217,6 +218,9 @@ void tst_RequestEngine::exchange()
 
     QCOMPARE(outcomes, QList<int> { outcome });
     QCOMPARE(got, result);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<RequestEngine::Outcome>(), RequestEngine::Outcome(outcome));
+    QCOMPARE(finished.at(0).at(1).toByteArray(), result);
     QCOMPARE(written.size(), sends);
     for (const QByteArray &copy : qAsConst(written))
         QCOMPARE(copy, request.bytes);
@@ -239,6 +243,13 @@ void tst_RequestEngine::idleTraffic()
     QCOMPARE(unsolicited.count(), 1);
     QCOMPARE(unsolicited.at(0).at(0).toByteArray(), frame("EV"));
     QCOMPARE(received.count(), 1);
+
+    // A listener that comes and goes leaves the others served.
+    {
+        QSignalSpy passing(&engine, &RequestEngine::received);
+    }
+    engine.read("x");
+    QCOMPARE(received.count(), 2);
 
     // Raw bytes pass through as they are.
     engine.write("raw");
