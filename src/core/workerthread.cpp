@@ -30,7 +30,28 @@ WorkerThread::WorkerThread(QObject *object)
 WorkerThread::~WorkerThread()
 {
     m_cleanup = nullptr;
+    if (m_thread && QThread::currentThread() == m_thread) {
+        // The object is being deleted in its own thread: it stays there, the loop ends after this call.
+        forget();
+        QThread *worker = m_thread;
+        m_thread = nullptr;
+        m_context = nullptr;
+        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        worker->quit();
+        return;
+    }
     stop();
+}
+
+void WorkerThread::forget()
+{
+    QMutexLocker lock(&workerThreadsLock());
+    for (auto it = workerThreads().begin(); it != workerThreads().end();) {
+        if (it.value() == this)
+            it = workerThreads().erase(it);
+        else
+            ++it;
+    }
 }
 
 bool WorkerThread::start()
@@ -74,15 +95,7 @@ bool WorkerThread::stop(int ms)
     QObject *context = m_context;
     m_thread = nullptr;
     m_context = nullptr;
-    {
-        QMutexLocker lock(&workerThreadsLock());
-        for (auto it = workerThreads().begin(); it != workerThreads().end();) {
-            if (it.value() == this)
-                it = workerThreads().erase(it);
-            else
-                ++it;
-        }
-    }
+    forget();
     QThread *caller = QThread::currentThread();
     QThread *home = caller == worker ? m_home : caller;
     QPointer<QObject> object = m_object;

@@ -72,6 +72,8 @@ public:
     static bool stopFor(const QObject *object, int ms = defaultStopMs);
 
 private:
+    void forget();
+
     QPointer<QObject> m_object;
     QString m_name;
     QThread *m_thread = nullptr;

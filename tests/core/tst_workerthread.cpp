@@ -225,6 +225,14 @@ void tst_WorkerThread::deletingWhileRunning()
         QTRY_VERIFY_WITH_TIMEOUT(ticker->ticks.load() > 20, 10000);
         delete ticker;
     }
+    // Deleted in its own thread: the thread ends after it and its thread object goes.
+    auto *ticker = new Ticker;
+    QVERIFY(ticker->worker.start());
+    QPointer<QThread> thread = ticker->worker.thread();
+    QPointer<Ticker> guard = ticker;
+    QTRY_VERIFY_WITH_TIMEOUT(ticker->ticks.load() > 20, 10000);
+    ticker->worker.call([ticker] { ticker->deleteLater(); });
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull() && thread.isNull(), 10000);
 }
 
 void tst_WorkerThread::refusesAnObjectWithAParent()
