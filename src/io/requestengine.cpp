@@ -60,6 +60,7 @@ void RequestEngine::start()
 void RequestEngine::cancel()
 {
     m_stage = Idle;
+    m_garbled = false;
     dropBuffer();
 }
 
@@ -256,6 +257,7 @@ void RequestEngine::afterEcho()
 void RequestEngine::finish(Outcome outcome, const QByteArray &reply)
 {
     m_stage = Idle;
+    m_garbled = false;
     if (m_handler)
         m_handler(outcome, reply);
     if (m_finishedListeners.load(std::memory_order_relaxed) > 0)

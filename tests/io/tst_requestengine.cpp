@@ -298,6 +298,20 @@ void tst_RequestEngine::idleTraffic()
     QVERIFY(!engine.isBusy());
     // Only the last request's extra frame outlives a request: those before went with the next write.
     QCOMPARE(unsolicited.count(), 1);
+
+    // After an attempt with a garbled echo has timed out, the line is read again.
+    RequestEngine bus(&reader);
+    QSignalSpy events(&bus, &RequestEngine::unsolicited);
+    RequestEngine::Request echoed;
+    echoed.bytes = frame("E");
+    echoed.echo = true;
+    QVERIFY(bus.send(echoed));
+    bus.read("\x02zz");
+    Clock::setElapsed(echoed.timeoutMs);
+    bus.poll();
+    QVERIFY(!bus.isBusy());
+    bus.read(frame("EV"));
+    QCOMPARE(events.count(), 1);
 }
 
 void tst_RequestEngine::deadlineFromTheEnginesTimer()
