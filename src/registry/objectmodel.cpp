@@ -3,6 +3,7 @@
 
 #include "core/object.h"
 #include "core/secret.h"
+#include "core/workerthread.h"
 
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -341,6 +342,11 @@ void ObjectModel::shutdown()
         if (!object)
             continue;
         forgetObject(object);
+        // Its thread ends before any part of it goes; one that does not end in time keeps the object.
+        if (!WorkerThread::stopFor(object)) {
+            qCWarning(lcRegistry) << object->objectName() << "nije obrisan: njegova nit jos radi";
+            continue;
+        }
         delete object;
     }
 }

@@ -1,4 +1,5 @@
 #include "core/object.h"
+#include "core/workerthread.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
@@ -7,6 +8,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
 
 class Part : public Object
 {
@@ -36,6 +40,36 @@ public:
 
 QStringList Probe::gone;
 
+// Runs in a thread of its own, with a timer that works on its members, and has no stop duty of its own.
+class Threaded : public Object
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit Threaded(QObject *parent = nullptr)
+        : Object(parent)
+        , worker(this)
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(0);
+        connect(timer, &QTimer::timeout, this, [this] {
+            lines.append(QStringLiteral("tick"));
+            if (lines.size() > 50)
+                lines.removeFirst();
+            ++ticks;
+        });
+        timer->start();
+    }
+    ~Threaded() override { deletedAtHome = thread() == QThread::currentThread() && !WorkerThread::of(this); }
+
+    WorkerThread worker;
+    QStringList lines;
+    std::atomic<int> ticks { 0 };
+    static bool deletedAtHome;
+};
+
+bool Threaded::deletedAtHome = false;
+
 // The registry's table face: one row per loaded row of table object, no columns.
 class TestObjectRows : public QObject
 {
@@ -46,6 +80,7 @@ private slots:
     {
         ObjectModel::instance()->registerMetaObject(&Part::staticMetaObject);
         ObjectModel::instance()->registerMetaObject(&Probe::staticMetaObject);
+        ObjectModel::instance()->registerMetaObject(&Threaded::staticMetaObject);
     }
     void cleanup()
     {
@@ -141,6 +176,32 @@ private slots:
         QCOMPARE(Probe::gone, (QStringList { "third", "second", "first" }));
         QVERIFY(registry->ownedObjects().isEmpty());
         QVERIFY(registry->pathMap.isEmpty());
+        registry->clear();
+    }
+
+    // An object running in its own thread is stopped and back in the registry's thread before it is deleted.
+    void shutdownStopsWorkerThreadsFirst_data() { TestDatabase::driverRows(); }
+    void shutdownStopsWorkerThreadsFirst()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QSqlQuery query(Baza::instance()->threadConnection());
+        QVERIFY2(query.exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, active) VALUES "
+                                           "(3, '/t', 'g', 'Threaded', 'threaded', 1)")),
+                 qPrintable(query.lastError().text()));
+        ObjectModel *registry = ObjectModel::instance();
+        registry->loadTable();
+        auto *threaded = qobject_cast<Threaded *>(registry->findObject(QStringLiteral("/t")));
+        QVERIFY(threaded);
+        QVERIFY(threaded->worker.start());
+        QTRY_VERIFY_WITH_TIMEOUT(threaded->ticks.load() > 20, 10000);
+        Threaded::deletedAtHome = false;
+        registry->shutdown();
+        QVERIFY(Threaded::deletedAtHome);
+        QVERIFY(registry->ownedObjects().isEmpty());
         registry->clear();
     }
 };
