@@ -274,6 +274,8 @@ private slots:
         {
             StdoutCapture capture;
             qWarning("before the limit");
+            // The writer's thread must be running before the limit: its event loop needs descriptors to start.
+            QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains("before the limit"), 30000);
             {
                 DescriptorsUsedUp used;
                 QVERIFY(used.reached());
