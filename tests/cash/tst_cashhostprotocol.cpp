@@ -125,8 +125,14 @@ private slots:
         QCOMPARE(status.value(QStringLiteral("cashBoxMap")).toArray(),
                  (QJsonArray { QJsonObject { { "banknote", "5 EUR" }, { "count", 2 } } }));
         QCOMPARE(status.value(QStringLiteral("value")).toDouble(), 16.0);
-        // Free places of an active escrow of unlimited capacity: none but its counter says so.
-        QCOMPARE(status.value(QStringLiteral("acceptMap")).toArray().size(), 1);
+        // Free places per denomination of each escrow: the active one's, 0 for a blocked one.
+        point.noteEscrow->setCapacity(30);
+        point.coinEscrow->addBanknote(Banknote("0.2 EUR"), 0);
+        point.coinEscrow->setCapacity(50);
+        point.coinEscrow->setActive(false);
+        QCOMPARE(point.top.jsonStatus().value(QStringLiteral("acceptMap")).toArray(),
+                 (QJsonArray { QJsonObject { { "banknote", "0.2 EUR" }, { "count", 0 } },
+                               QJsonObject { { "banknote", "10 EUR" }, { "count", 30 } } }));
     }
 
     void chargeDuringTheStartUpTransactionIsRefused_data() { TestDatabase::driverRows(); }

@@ -333,6 +333,67 @@ private slots:
         QCOMPARE(point.top.returnableValue(), 4.0);
     }
 
+    // The cash boxes are emptied at once and the transaction closes; the device has no supplier stock of its own.
+    void cashoutEmptiesTheCashBoxes_data() { TestDatabase::driverRows(); }
+    void cashoutEmptiesTheCashBoxes()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        CashPoint point({});
+        {
+            LogCapture log;
+            QVERIFY(!point.top.startCashoutSession());
+            QVERIFY(log.contains(QStringLiteral("\"Recycler\" cannot cashout, cashbox(es) empty"), QtWarningMsg));
+            QVERIFY(!point.top.currentDocument());
+        }
+        point.notes.moveBanknote(nullptr, point.noteCashBox.get(), Banknote("5 EUR"), 2);
+        QVERIFY(point.top.startCashoutSession());
+        QCOMPARE(point.noteCashBox->value(), 0.0);
+        const Document *document = point.top.currentDocument();
+        QCOMPARE(document->status(), QStringLiteral("ok"));
+        QCOMPARE(document->description(), QStringLiteral("Recycler cashout 10.00"));
+        QCOMPARE(documentStatus(document->id()), QStringLiteral("ok"));
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT IFNULL(source_id, 0) FROM item_log WHERE document_id = %1 "
+                                                     "AND destination_id IS NULL AND count = 2 AND item_id = 500")
+                                          .arg(document->id())),
+                 (QStringList { "4" }));
+        QCOMPARE(cashfixture::rows(4), (QStringList { "500:0" }));
+    }
+
+    // Money held in the escrow of a device in Error is written off after an accept, else given back as change.
+    void blockedEscrowIsClearedOrBecomesChange_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<double>("change");
+        QTest::newRow("accepted") << true << "Escrow storage is blocked, value 7.5 is cleared" << 1.0;
+        QTest::newRow("not accepted") << false << "Escrow storage is blocked, marking value 7.5 as change" << 8.5;
+    }
+    void blockedEscrowIsClearedOrBecomesChange()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        QFETCH(double, change);
+        CashPoint point({}, false);
+        point.top.setHostAccepted(accepted);
+        point.top.setChangeValue(1);
+        point.notes.startMachine();
+        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Return, 30000);
+        point.noteEscrow->addBanknote(Banknote("5 EUR"), 1);
+        point.noteEscrow->addBanknote(Banknote("2.5 EUR"), 1);
+        point.notes.blockRecycler();
+        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Error, 30000);
+        LogCapture log;
+        point.top.checkEscrow();
+        QVERIFY2(log.contains(QStringLiteral("\"notes\" \"") + message + QLatin1Char('"'), QtCriticalMsg),
+                 qPrintable(log.text()));
+        QCOMPARE(point.top.changeValue(), change);
+        QCOMPARE(point.noteEscrow->value(), 0.0);
+        QCOMPARE(point.noteEscrow->occupied(), 0);
+    }
+
     void moveIsLoggedOnceWithItsDocument_data()
     {
         QTest::addColumn<QString>("driver");
