@@ -50,7 +50,7 @@ CashRecyclerForm::CashRecyclerForm(QWidget *parent)
     lock->setIconSize(QSize(32, 32));
     top->addWidget(m_name);
     top->addWidget(lock);
-    form->addRow(top);
+    form->setLayout(form->rowCount(), QFormLayout::FieldRole, top);
 
     m_recycableValue = figure("recycableValue");
     form->addRow(label("label_9", "recycable"), m_recycableValue);
@@ -58,7 +58,7 @@ CashRecyclerForm::CashRecyclerForm(QWidget *parent)
     form->addRow(label("label_11", "cashbox"), m_cashBoxValue);
     m_amount = new QDoubleSpinBox(this);
     m_amount->setObjectName(QStringLiteral("amount"));
-    form->addRow(m_amount);
+    form->setWidget(form->rowCount(), QFormLayout::FieldRole, m_amount);
 
     auto *session = row("horizontalLayout_3");
     session->addWidget(commandButton("btnCharge", "Charge", QStringLiteral(":/RES/Money.png")));
@@ -67,7 +67,7 @@ CashRecyclerForm::CashRecyclerForm(QWidget *parent)
     auto *stock = row("horizontalLayout");
     stock->addWidget(commandButton("btnFill", "Fill", QStringLiteral(":/RES/Add.png")));
     stock->addWidget(commandButton("btnCashout", "Cashout", QStringLiteral(":/RES/moneybag.png")));
-    form->addRow(stock);
+    form->setLayout(form->rowCount(), QFormLayout::FieldRole, stock);
 
     m_state = figure("state");
     form->addRow(label("label_7", "state"), m_state);
@@ -93,7 +93,7 @@ CashRecyclerForm::CashRecyclerForm(QWidget *parent)
     auto *answer = row("horizontalLayout_2");
     answer->addWidget(commandButton("btnAccept", "Accept", QStringLiteral(":/RES/Apply.png")));
     answer->addWidget(commandButton("btnReject", "Reject", QStringLiteral(":/RES/Erase.png")));
-    form->addRow(answer);
+    form->setLayout(form->rowCount(), QFormLayout::FieldRole, answer);
 
     QMetaObject::connectSlotsByName(this);
 
