@@ -333,6 +333,19 @@ private slots:
         QCOMPARE(point.top.returnableValue(), 4.0);
     }
 
+    // Money that comes in before any transaction is the supplier's; with no transaction there is nothing to close.
+    void withoutTransactionTheSupplierGivesTheMoney()
+    {
+        CashPoint point({}, false);
+        QCOMPARE(point.top.bsInput(), point.supplier.get());
+        QCOMPARE(point.notes.bsInput(), point.supplier.get());
+        QCOMPARE(point.notes.bsCustomer(), point.customer.get());
+        QVERIFY(!point.notes.currentDocument());
+        point.notes.endSession();
+        point.top.endSession();
+        QVERIFY(!point.top.currentDocument());
+    }
+
     // The cash boxes are emptied at once and the transaction closes; the device has no supplier stock of its own.
     void cashoutEmptiesTheCashBoxes_data() { TestDatabase::driverRows(); }
     void cashoutEmptiesTheCashBoxes()
