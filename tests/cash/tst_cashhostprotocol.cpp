@@ -248,8 +248,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(point.coinDevice.state(), CashRecycler::Return, 30000);
         QSignalSpy reports(&point.top, &CashRecycler::errorReport);
         point.coinDevice.setLastError(QStringLiteral("Zaglavljen novcic"));
+        LogCapture log;
         point.coinDevice.blockRecycler();
         QCOMPARE(reports.count(), 1);
+        // No mailer takes the report: the top recycler leaves it in the log.
+        QVERIFY2(log.contains(QStringLiteral("Recycler coins Blokiran, dokument id: 0  \r\n Uređaj blokiran"),
+                              QtCriticalMsg),
+                 qPrintable(log.text()));
         QCOMPARE(reports.at(0).at(0).toString(), QStringLiteral("coins Blokiran, dokument id: 0 "));
         const QString body = reports.at(0).at(1).toString();
         QVERIFY2(body.startsWith(
