@@ -1,6 +1,7 @@
 #include "banknotestock.h"
 
 #include "cash/cashlog.h"
+#include "database/savesnapshot.h"
 #include "pos/itemstock.h"
 #include "pos/itemstockmodel.h"
 
@@ -169,6 +170,16 @@ void BanknoteStock::setDbStock(QString dbStock)
 
 bool BanknoteStock::saveStock()
 {
+    return saveRows(nullptr);
+}
+
+bool BanknoteStock::saveStock(SaveSnapshot &snapshot)
+{
+    return saveRows(&snapshot);
+}
+
+bool BanknoteStock::saveRows(SaveSnapshot *snapshot)
+{
     const QString subject = dbStock();
     if (subject.isEmpty()) {
         qCCritical(lcCash) << objectName() << "Cannot save, dbStock is not set";
@@ -195,6 +206,8 @@ bool BanknoteStock::saveStock()
             record->insert(QStringLiteral("item_id"), cents);
             m_model->add(record);
         }
+        if (snapshot)
+            snapshot->add(record);
         record->insert(QStringLiteral("quantity"), pieces);
         if (!record->dbSave()) {
             qCCritical(lcCash) << objectName() << "Greška cuvanja stanja novčanice " << cents << pieces;

@@ -10,6 +10,8 @@
 
 // One place where cash lies: pieces per denomination over the counters of a Stock, persisted as the item_stock
 // rows of a subject. The map is changed and read under a lock, so a driver thread may book while the GUI reads.
+class SaveSnapshot;
+
 class BanknoteStock : public Stock
 {
     Q_OBJECT
@@ -37,6 +39,9 @@ public:
     // A copy, consistent at one moment whichever thread changes the stock.
     BanknoteMap banknoteMap() const;
     void clear();
+    // As saveStock, inside the caller's transaction: every row is put in the snapshot before it is written, so
+    // that a rolled back transaction can restore the rows and the next save writes them again.
+    bool saveStock(SaveSnapshot &snapshot);
     // The subject's rows as last loaded and saved; belongs to the stock's thread.
     ItemStockModel *stockModel() const { return m_model; }
 
@@ -64,6 +69,7 @@ public slots:
 private:
     // Adds to the counter and the map under the lock; gives the new total, emits nothing.
     double book(const Banknote &banknote, int count);
+    bool saveRows(SaveSnapshot *snapshot);
 
     mutable QRecursiveMutex m_lock;
     // One save or load at a time: they find and add the rows of the stock model. Recursive: a slot on

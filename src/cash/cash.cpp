@@ -2,6 +2,7 @@
 
 #include "cash/banknotestock.h"
 #include "cash/cashbox.h"
+#include "cash/cashrecyclerform.h"
 #include "cash/multirecycler.h"
 #include "registry/objectmodel.h"
 
@@ -10,5 +11,6 @@ void Cash::registerObjects()
     ObjectModel *model = ObjectModel::instance();
     model->registerMetaObject(&MultiRecycler::staticMetaObject);
     model->registerMetaObject(&CashBox::staticMetaObject);
+    model->registerMetaObject(&CashRecyclerForm::staticMetaObject);
     model->registerMetaObject(&BanknoteStock::staticMetaObject);
 }

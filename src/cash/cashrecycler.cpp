@@ -2,7 +2,73 @@
 
 #include "cash/banknotestock.h"
 #include "cash/cashlog.h"
+#include "core/clock.h"
+#include "core/timer.h"
+#include "database/baza.h"
+#include "database/itemlog.h"
+#include "database/savesnapshot.h"
+#include "io/ports/tcp/tcpserver.h"
+#include "pos/document.h"
+#include "pos/documentitem.h"
 #include "registry/objectmodel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+#include <QSqlError>
+
+#include <memory>
+
+namespace {
+
+// A move booked in the stocks whose rows are not written yet.
+struct UnsavedMove
+{
+    std::shared_ptr<ItemLog> row;
+    QPointer<BanknoteStock> source;
+    QPointer<BanknoteStock> destination;
+};
+
+QRecursiveMutex &movesLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
+
+// In the order booked; written first by the next write, each once.
+QList<UnsavedMove> &unsavedMoveList()
+{
+    static QList<UnsavedMove> moves;
+    return moves;
+}
+
+// A map as the status report lists it: ascending by value; with nonZero only entries other than 0, with
+// positive only entries above 0.
+QJsonArray mapArray(const BanknoteMap &map, bool positive, bool nonZero)
+{
+    QJsonArray array;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        if (positive && it.value() <= 0)
+            continue;
+        if (nonZero && it.value() == 0)
+            continue;
+        QJsonObject entry;
+        entry.insert(QStringLiteral("banknote"), it.key().banknote());
+        entry.insert(QStringLiteral("count"), it.value());
+        array.append(entry);
+    }
+    return array;
+}
+
+bool notZero(double value)
+{
+    return value > 0.005 || value < -0.005;
+}
+
+} // namespace
 
 CashRecycler::CashRecycler(QObject *parent)
     : Object(parent)
@@ -40,9 +106,18 @@ CashRecycler::CashRecycler(QObject *parent)
     m_escrowState->addTransition(this, &CashRecycler::accepted, m_returnState);
     m_escrowState->addTransition(this, &CashRecycler::rejected, m_returnState);
     m_escrowState->addTransition(this, &CashRecycler::changeState, m_returnState);
+
+    // The report has no mailer in this system: the top recycler leaves it in the log.
+    connect(this, &CashRecycler::errorReport, this, [this](const QString &subject, const QString &body) {
+        if (!m_master)
+            qCCritical(lcCash).noquote() << objectName() << subject << "\r\n" << body;
+    });
 }
 
-CashRecycler::~CashRecycler() = default;
+CashRecycler::~CashRecycler()
+{
+    delete m_document;
+}
 
 CashRecycler::State CashRecycler::targetState() const
 {
@@ -142,6 +217,8 @@ void CashRecycler::setChargeValue(double amount)
         return;
     m_chargeValue = amount;
     emit chargeValueChanged(amount);
+    if (amount > 0)
+        checkReadyToCharge();
 }
 
 void CashRecycler::demo()
@@ -270,6 +347,8 @@ void CashRecycler::setEscrow(double escrowValue)
 {
     qCDebug(lcCash) << objectName() << "Escrow value" << QString::number(escrowValue, 'f', 2);
     emit escrowValueChanged(escrowValue);
+    if (m_chargeValue != 0 && escrowValue > 0)
+        checkReadyToCharge();
 }
 
 void CashRecycler::childEscrowChanged()
@@ -515,4 +594,729 @@ BanknoteStock *CashRecycler::recyclerStock(Banknote banknote)
             return stock;
     }
     return nullptr;
+}
+
+Document *CashRecycler::currentDocument() const
+{
+    for (const CashRecycler *recycler = this; recycler; recycler = recycler->m_master) {
+        if (recycler->m_document)
+            return recycler->m_document;
+    }
+    return nullptr;
+}
+
+BanknoteMap CashRecycler::escrowMap() const
+{
+    BanknoteMap map;
+    for (const QPointer<BanknoteStock> &stock : m_stocks) {
+        if (stock && (stock->role & 2))
+            map.merge(stock->banknoteMap());
+    }
+    for (CashRecycler *child : children())
+        map.merge(child->escrowMap());
+    return map;
+}
+
+BanknoteMap CashRecycler::cashBoxMap() const
+{
+    BanknoteMap map;
+    for (const QPointer<BanknoteStock> &stock : m_stocks) {
+        if (stock && (stock->role & 1))
+            map.merge(stock->banknoteMap());
+    }
+    for (CashRecycler *child : children())
+        map.merge(child->cashBoxMap());
+    return map;
+}
+
+BanknoteMap CashRecycler::recycableBanknoteMap()
+{
+    BanknoteMap map;
+    for (const QPointer<BanknoteStock> &stock : qAsConst(m_stocks)) {
+        if (stock && (stock->role & 4) && stock->active())
+            map.merge(stock->banknoteMap());
+    }
+    for (CashRecycler *child : children())
+        map.merge(child->recycableBanknoteMap());
+    return map;
+}
+
+BanknoteMap CashRecycler::reservedItemMap() const
+{
+    BanknoteMap map;
+    for (const QPointer<BanknoteStock> &stock : m_stocks) {
+        if (stock && (stock->role & 4) && stock->active() && stock->reservedItem() > 0)
+            map.addBanknote(stock->defaultBanknote(), stock->reservedItem());
+    }
+    for (CashRecycler *child : children())
+        map.merge(child->reservedItemMap());
+    return map;
+}
+
+BanknoteMap CashRecycler::returnMap() const
+{
+    BanknoteMap map = m_returnedMap;
+    for (CashRecycler *child : children())
+        map.merge(child->returnMap());
+    return map;
+}
+
+BanknoteMap CashRecycler::acceptableBanknoteMap()
+{
+    BanknoteMap map;
+    for (const QPointer<BanknoteStock> &stock : qAsConst(m_stocks)) {
+        if (!stock || !(stock->role & 2))
+            continue;
+        const int free = stock->active() ? stock->availableSpace() : 0;
+        const BanknoteMap held = stock->banknoteMap();
+        for (auto it = held.constBegin(); it != held.constEnd(); ++it)
+            map.insert(it.key(), free);
+    }
+    for (CashRecycler *child : children())
+        map.merge(child->acceptableBanknoteMap());
+    return map;
+}
+
+double CashRecycler::value() const
+{
+    double total = 0;
+    for (const QPointer<BanknoteStock> &stock : m_stocks) {
+        if (stock && (stock->role & 5))
+            total += stock->value();
+    }
+    for (CashRecycler *child : children())
+        total += child->value();
+    return total;
+}
+
+double CashRecycler::cashBoxValue() const
+{
+    return cashBoxMap().value();
+}
+
+double CashRecycler::recycableValue() const
+{
+    return const_cast<CashRecycler *>(this)->recycableBanknoteMap().value();
+}
+
+double CashRecycler::reservedValue() const
+{
+    return reservedItemMap().value();
+}
+
+double CashRecycler::returnedValue() const
+{
+    return returnMap().value();
+}
+
+double CashRecycler::returnableValue() const
+{
+    return m_targetReturnMap.value() + reservedValue();
+}
+
+double CashRecycler::remainValue() const
+{
+    return m_changeValue - returnedValue() - returnableValue();
+}
+
+BanknoteStock *CashRecycler::bsCustomer()
+{
+    for (CashRecycler *recycler = this; recycler; recycler = recycler->m_master) {
+        if (recycler->m_customerStock)
+            return recycler->m_customerStock;
+    }
+    return nullptr;
+}
+
+BanknoteStock *CashRecycler::bsSupplier()
+{
+    for (CashRecycler *recycler = this; recycler; recycler = recycler->m_master) {
+        if (recycler->m_supplierStock)
+            return recycler->m_supplierStock;
+    }
+    return nullptr;
+}
+
+BanknoteStock *CashRecycler::bsInput()
+{
+    // Money inserted before any transaction is the supplier's.
+    const Document *document = currentDocument();
+    if (document && document->type() == QLatin1String("charge"))
+        return bsCustomer();
+    return bsSupplier();
+}
+
+int CashRecycler::customerId()
+{
+    BanknoteStock *stock = bsCustomer();
+    return stock ? stock->dbStock().toInt() : 0;
+}
+
+int CashRecycler::supplierId()
+{
+    BanknoteStock *stock = bsSupplier();
+    return stock ? stock->dbStock().toInt() : 0;
+}
+
+bool CashRecycler::startChargeSession(double value)
+{
+    const Document *document = currentDocument();
+    if (document && document->status() != QLatin1String("ok"))
+        return false;
+    if (value <= 0) {
+        qCWarning(lcCash) << objectName() << "cannot set charge " << value;
+        return false;
+    }
+    setChargeValue(value);
+    setChangeValue(0);
+    startSession(QStringLiteral("charge"));
+    return true;
+}
+
+bool CashRecycler::startReturnSession(double value)
+{
+    const Document *document = currentDocument();
+    if (document && document->status() != QLatin1String("ok"))
+        return false;
+    setChargeValue(0);
+    setChangeValue(value);
+    startSession(QStringLiteral("return"));
+    calculateReturn();
+    return true;
+}
+
+bool CashRecycler::startFillSession()
+{
+    const Document *document = currentDocument();
+    if (document && document->status() != QLatin1String("ok"))
+        return false;
+    setChargeValue(0);
+    setChangeValue(0);
+    startSession(QStringLiteral("fill"));
+    return true;
+}
+
+bool CashRecycler::startCashoutSession()
+{
+    const Document *document = currentDocument();
+    if (document && document->status() != QLatin1String("ok"))
+        return false;
+    if (cashBoxValue() <= 0) {
+        qCWarning(lcCash) << objectName() << "cannot cashout, cashbox(es) empty";
+        return false;
+    }
+    setChargeValue(0);
+    setChangeValue(0);
+    startSession(QStringLiteral("cashout"));
+    cashout();
+    accept();
+    endSession();
+    return true;
+}
+
+void CashRecycler::startSession(QString type)
+{
+    clearReturnMap();
+    m_dispensingStock = nullptr;
+    delete m_document;
+    m_document = new Document();
+    m_document->setType(type);
+    const int home = m_homeId.toInt();
+    const bool charge = type == QLatin1String("charge");
+    m_document->setSupplierId(charge ? home : supplierId());
+    m_document->setCustomerId(charge ? customerId() : home);
+    QString description = objectName() + QLatin1Char(' ') + type;
+    if (charge)
+        description += QLatin1Char(' ') + QString::number(m_chargeValue, 'f', 2);
+    else if (type == QLatin1String("return"))
+        description += QLatin1Char(' ') + QString::number(m_changeValue, 'f', 2);
+    else if (type == QLatin1String("cashout"))
+        description += QLatin1Char(' ') + QString::number(cashBoxValue(), 'f', 2);
+    m_document->setDescription(description);
+    m_document->setIssueDate(Clock::now());
+    m_document->setStatus(QStringLiteral("pending"));
+    if (m_document->dbSave())
+        qCDebug(lcCash) << objectName() << "Kreiran dokument " << m_document->id();
+    else
+        qCCritical(lcCash) << objectName() << "Document not saved";
+    if (!m_documentTimer) {
+        m_documentTimer = new Timer(this);
+        m_documentTimer->setInterval(100);
+        m_documentTimer->setSingleShot(false);
+        connect(m_documentTimer, &QTimer::timeout, this, &CashRecycler::checkDocument);
+    }
+    m_documentTimer->start();
+}
+
+void CashRecycler::checkDocument()
+{
+    if (!currentDocument() || mergedState() != MergedState(Return))
+        return;
+    if (returnableValue() != 0) {
+        dispenseNext();
+        return;
+    }
+    if (escrowValue() != 0) {
+        checkEscrow();
+        return;
+    }
+    endSession();
+}
+
+void CashRecycler::endSession()
+{
+    // Only a transaction of this recycler's own can be closed here.
+    if (!m_document)
+        return;
+    qCDebug(lcCash) << objectName() << "Closing document" << m_document->id();
+    if (m_documentTimer)
+        m_documentTimer->stop();
+    m_document->setStatus(QStringLiteral("ok"));
+    const auto addLine = [this](const QString &item, double price) {
+        DocumentItem line;
+        line.insert(QStringLiteral("document_id"), m_document->id());
+        line.insert(QStringLiteral("item_id"), item.toInt());
+        line.insert(QStringLiteral("quantity"), 1);
+        line.insert(QStringLiteral("price"), price);
+        line.dbSave();
+    };
+    if (m_hostAccepted && notZero(m_chargeValue))
+        addLine(m_chargeItem, m_chargeValue);
+    const double remain = remainValue();
+    if (notZero(remain))
+        addLine(m_remainItem, remain);
+    m_document->dbSave();
+}
+
+int CashRecycler::unsavedMoves()
+{
+    QMutexLocker locker(&movesLock());
+    return unsavedMoveList().size();
+}
+
+bool CashRecycler::writeMoves()
+{
+    QMutexLocker locker(&movesLock());
+    QList<UnsavedMove> &moves = unsavedMoveList();
+    if (moves.isEmpty())
+        return true;
+    Baza *baza = Baza::instance();
+    QSqlDatabase db = baza->threadConnection();
+    if (!baza->beginTransaction(db))
+        return false;
+    SaveSnapshot snapshot;
+    bool written = true;
+    QList<BanknoteStock *> stocks;
+    for (const UnsavedMove &move : qAsConst(moves)) {
+        snapshot.add(move.row.get());
+        if (!move.row->dbSave()) {
+            written = false;
+            break;
+        }
+        for (BanknoteStock *stock : { move.source.data(), move.destination.data() }) {
+            if (stock && !stocks.contains(stock))
+                stocks.append(stock);
+        }
+    }
+    for (int i = 0; written && i < stocks.size(); ++i) {
+        BanknoteStock *stock = stocks.at(i);
+        // A stock kept in memory only says so itself and holds up no move.
+        if (stock->dbStock().isEmpty())
+            stock->saveStock();
+        else if (!stock->saveStock(snapshot))
+            written = false;
+    }
+    if (written)
+        written = baza->commitTransaction(db);
+    else
+        baza->rollbackTransaction(db);
+    if (!written) {
+        snapshot.restore();
+        return false;
+    }
+    moves.clear();
+    return true;
+}
+
+void CashRecycler::moveBanknote(BanknoteStock *source, BanknoteStock *destination, Banknote banknote, int count)
+{
+    auto row = std::make_shared<ItemLog>();
+    row->setAt(Clock::now());
+    const Document *document = currentDocument();
+    if (document && document->id() != 0)
+        row->setDocument_id(document->id());
+    row->setItem_id(banknote.intValue());
+    // No stock is NULL, read back as 0: the columns refer to subjects, and there is no subject 0.
+    const auto subject = [](BanknoteStock *stock) {
+        const int id = stock ? stock->dbStock().toInt() : 0;
+        return id != 0 ? QVariant(id) : QVariant(QVariant::Int);
+    };
+    row->insert(QStringLiteral("source_id"), subject(source));
+    if (source)
+        source->addBanknote(banknote, -count);
+    row->insert(QStringLiteral("destination_id"), subject(destination));
+    if (destination)
+        destination->addBanknote(banknote, count);
+    row->setCount(count);
+    {
+        QMutexLocker locker(&movesLock());
+        unsavedMoveList().append({ row, source, destination });
+    }
+    if (!writeMoves()) {
+        qCCritical(lcCash) << objectName() << "Log pomjeranja novcanice nije sacuvan" << banknote.banknote()
+                           << (source ? source->objectName() : QStringLiteral("unknown")) << " -> "
+                           << (destination ? destination->objectName() : QStringLiteral("unknown"))
+                           << Baza::instance()->threadConnection().lastError().text();
+    }
+}
+
+void CashRecycler::checkReadyToCharge()
+{
+    const double escrow = escrowValue();
+    if (escrow < m_chargeValue) {
+        emit notReadyToCharge();
+        return;
+    }
+    if (masterRecycler()->state() != Escrow)
+        return;
+    qCInfo(lcCash) << objectName() << " is ready to charge " << m_chargeValue << " escrowed " << escrow
+                   << ", calculating return";
+    setChangeValue(escrow - m_chargeValue);
+    calculateReturn();
+    emit readyToCharge();
+}
+
+void CashRecycler::calculateReturn()
+{
+    if (!m_targetReturnMap.isEmpty()) {
+        m_targetReturnMap.clear();
+        qCDebug(lcCash) << objectName() << "recalculating return";
+    }
+    const BanknoteMap available = recycableBanknoteMap();
+    qCDebug(lcCash) << objectName() << "Calculating return, avalilable banknotes:";
+    available.dump();
+    double rest = m_changeValue - returnedValue();
+    // More given back than the change: nothing more to plan.
+    if (qRound(rest * 100) > 0) {
+        for (auto it = available.constEnd(); it != available.constBegin();) {
+            --it;
+            if (it.value() == 0)
+                continue;
+            const int cents = it.key().intValue();
+            if (cents < 1)
+                continue;
+            const int n = qRound(rest * 100) / cents;
+            if (n == 0)
+                continue;
+            const int take = qMin(it.value(), n);
+            rest -= it.key().value.toDouble() * take;
+            m_targetReturnMap.insert(it.key(), take);
+        }
+    }
+    qCDebug(lcCash) << objectName() << "Can return:" << m_targetReturnMap.value() << "unreturnable "
+                    << m_changeValue - m_targetReturnMap.value();
+    m_targetReturnMap.dump();
+}
+
+void CashRecycler::dispenseNext()
+{
+    if (m_dispensingStock) {
+        BanknoteStock *stock = m_dispensingStock;
+        if (stock->active() && stock->reservedItem() == 0) {
+            qCDebug(lcCash) << objectName() << stock->objectName() << "Finished dispensig";
+            m_dispensingStock = nullptr;
+        } else if (stock->active()) {
+            qCDebug(lcCash) << objectName() << stock->objectName() << "is still dispensing";
+            return;
+        } else {
+            qCCritical(lcCash) << objectName() << stock->objectName() << " failed to dispense, recalculate return"
+                               << stock->reservedItem();
+            m_dispensingStock = nullptr;
+            calculateReturn();
+            if (m_dispensingStock)
+                return;
+        }
+    }
+    if (m_targetReturnMap.isEmpty()) {
+        qCInfo(lcCash) << objectName() << "Dispensing complete";
+        return;
+    }
+    const auto last = m_targetReturnMap.constEnd() - 1;
+    const Banknote banknote = last.key();
+    const int count = last.value();
+    if (count == 0) {
+        qCDebug(lcCash) << objectName() << banknote.banknote() << "Preskoceno vracanje 0 apoena";
+        m_targetReturnMap.remove(banknote);
+        return;
+    }
+    BanknoteStock *best = findBestStock(banknote, count);
+    if (!best) {
+        qCCritical(lcCash) << objectName() << "Best stock for " << banknote.banknote()
+                           << "NOT FOUND, recalculate return";
+        m_targetReturnMap.dump();
+        calculateReturn();
+        return;
+    }
+    qCDebug(lcCash) << objectName() << "Best stock for returning " << banknote.banknote() << best->objectName();
+    const int take = qMin(count, best->count(banknote));
+    if (best->reserveItem(take)) {
+        qCDebug(lcCash) << objectName() << take << best->objectName() << "Reserved " << true;
+    } else {
+        qCCritical(lcCash) << objectName() << "Unable to reserve " << take << best->objectName() << best->occupied()
+                           << best->reservedItem();
+        best->dumpObjectTree();
+        best->banknoteMap().dump();
+    }
+    if (take == count) {
+        qCDebug(lcCash) << objectName() << "targetReturnMap removed banknote " << banknote.banknote();
+        m_targetReturnMap.remove(banknote);
+    } else {
+        qCDebug(lcCash) << objectName() << "targetReturnMap removed banknote count " << banknote.banknote() << take;
+        m_targetReturnMap.insert(banknote, count - take);
+    }
+    m_dispensingStock = best;
+}
+
+BanknoteStock *CashRecycler::findBestStock(Banknote banknote, int count)
+{
+    BanknoteStock *best = nullptr;
+    for (const QPointer<BanknoteStock> &stock : qAsConst(m_stocks)) {
+        if (!stock || !(stock->role & 4) || !stock->active())
+            continue;
+        const int held = stock->count(banknote);
+        if (held > 0 && (!best || held > best->count(banknote)))
+            best = stock;
+    }
+    for (CashRecycler *child : children()) {
+        BanknoteStock *found = child->findBestStock(banknote, count);
+        if (found && (!best || found->count(banknote) > best->count(banknote)))
+            best = found;
+    }
+    return best;
+}
+
+void CashRecycler::clearReturnMap()
+{
+    m_returnedMap.clear();
+    m_targetReturnMap.clear();
+    for (CashRecycler *child : children())
+        child->clearReturnMap();
+}
+
+void CashRecycler::mergeReturnMap(BanknoteMap map)
+{
+    m_targetReturnMap.merge(map);
+}
+
+void CashRecycler::checkEscrow()
+{
+    if (m_state == Error && m_escrowStock && !m_escrowStock->active() && m_escrowStock->value() != 0) {
+        const double blocked = m_escrowStock->value();
+        if (m_hostAccepted) {
+            qCCritical(lcCash) << objectName() << tr("Escrow storage is blocked, value %1 is cleared").arg(blocked);
+        } else {
+            qCCritical(lcCash) << objectName()
+                               << tr("Escrow storage is blocked, marking value %1 as change").arg(blocked);
+            CashRecycler *top = masterRecycler();
+            top->setChangeValue(top->changeValue() + blocked);
+        }
+        m_escrowStock->clear();
+    }
+    for (CashRecycler *child : children())
+        child->checkEscrow();
+}
+
+void CashRecycler::cashout()
+{
+    for (const QPointer<BanknoteStock> &stock : qAsConst(m_stocks)) {
+        if (!stock || !(stock->role & 1))
+            continue;
+        const BanknoteMap held = stock->banknoteMap();
+        for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
+            if (it.value() != 0)
+                moveBanknote(stock, m_supplierStock, it.key(), it.value());
+        }
+    }
+    for (CashRecycler *child : children())
+        child->cashout();
+}
+
+void CashRecycler::blockRecycler()
+{
+    qCCritical(lcCash) << objectName() << "Blokiran" << m_lastError;
+    for (const QPointer<BanknoteStock> &stock : qAsConst(m_stocks)) {
+        if (stock)
+            stock->setActive(false);
+    }
+    emit error();
+    const QByteArray status = jsonResponse(QByteArrayLiteral("{\"command\": \"status\"}"));
+    const QString body = QStringLiteral("Uređaj blokiran zbog greške\r\n") + m_lastError
+        + QStringLiteral("\r\n\r\n Status uređaja:\r\n") + QString::fromUtf8(status);
+    // Without a transaction the report names document 0 and no type.
+    const Document *document = currentDocument();
+    const QString subject = objectName() + QStringLiteral(" Blokiran, dokument id: ")
+        + QString::number(document ? document->id() : 0) + QLatin1Char(' ') + (document ? document->type() : QString());
+    emit errorReport(subject, body);
+}
+
+void CashRecycler::setHostPort(QString hostPort)
+{
+    if (hostPort == m_hostPort)
+        return;
+    QObject *port = ObjectModel::instance()->findObject(hostPort);
+    if (!port) {
+        qCCritical(lcCash) << objectName() << "Nije pronadjen port " << hostPort;
+        return;
+    }
+    // Payments are taken from whoever reaches the port: a server nobody restricted serves this host alone.
+    if (auto *server = qobject_cast<TcpServer *>(port)) {
+        if (server->acceptList().isEmpty()) {
+            server->setAcceptList(QStringLiteral("127.0.0.1"));
+            qCWarning(lcCash) << objectName() << "host port" << hostPort << "accepts only 127.0.0.1";
+        }
+    }
+    connect(port, SIGNAL(received(QByteArray)), this, SLOT(hostRequest(QByteArray)));
+    connect(this, SIGNAL(hostResponse(QByteArray)), port, SLOT(write(QByteArray)));
+    m_hostPort = hostPort;
+    emit hostPortChanged(hostPort);
+}
+
+void CashRecycler::hostRequest(QByteArray data)
+{
+    emit hostResponse(jsonResponse(data));
+}
+
+QByteArray CashRecycler::jsonResponse(QByteArray data)
+{
+    QString message;
+    QString command;
+    QString amountText;
+    bool success = false;
+    QJsonParseError parseError;
+    const QJsonDocument request = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        message = QStringLiteral("Error parsing json: ") + parseError.errorString();
+        qCCritical(lcCash) << objectName() << message << data;
+    } else if (!request.isObject()) {
+        message = QStringLiteral("Error parsing json, object expected");
+        qCCritical(lcCash) << objectName() << message << request.toJson(QJsonDocument::Compact);
+    } else {
+        const QJsonObject object = request.object();
+        command = object.value(QStringLiteral("command")).toString();
+        if (object.contains(QStringLiteral("amount")))
+            amountText = QString::number(object.value(QStringLiteral("amount")).toDouble(), 'f', 2);
+        const double amount = amountText.toDouble();
+        success = true;
+        if (command == QLatin1String("status")) {
+            if (!m_questions.isEmpty())
+                message = m_questions.first().second;
+        } else if (command == QLatin1String("charge")) {
+            qCDebug(lcCash) << objectName() << "Received command - charge " << amountText;
+            if (amount <= 0) {
+                message = QStringLiteral("Charge value must be > 0");
+                success = false;
+            } else if (startChargeSession(amount)) {
+                setTargetStateEscrow();
+            } else {
+                message = QStringLiteral("Komanda odbijena");
+                success = false;
+            }
+        } else if (command == QLatin1String("return")) {
+            qCDebug(lcCash) << objectName() << "Received command - return " << amountText;
+            if (amount <= 0) {
+                message = QStringLiteral("Return value must be > 0");
+                success = false;
+            } else if (startReturnSession(amount)) {
+                setTargetStateReturn();
+            } else {
+                message = QStringLiteral("Komanda odbijena");
+                success = false;
+            }
+        } else if (command == QLatin1String("fill")) {
+            qCDebug(lcCash) << objectName() << "Received command - fill";
+            if (startFillSession()) {
+                setTargetStateEscrow();
+            } else {
+                message = QStringLiteral("Komanda odbijena");
+                success = false;
+            }
+        } else if (command == QLatin1String("cashout")) {
+            qCDebug(lcCash) << objectName() << "Received command - cashout //TODO";
+            if (!startCashoutSession()) {
+                message = QStringLiteral("Komanda odbijena");
+                success = false;
+            }
+        } else if (command == QLatin1String("accept")) {
+            if (m_questions.isEmpty()) {
+                qCWarning(lcCash) << objectName() << "Host sent accept, no question was asked";
+                accept();
+            } else {
+                const auto question = m_questions.takeFirst();
+                message = question.second;
+                qCDebug(lcCash) << objectName() << message << " - Accepted";
+                if (question.first)
+                    question.first->accept();
+            }
+            setTargetStateReturn();
+        } else if (command == QLatin1String("refuse") || command == QLatin1String("reject")) {
+            if (m_questions.isEmpty()) {
+                qCWarning(lcCash) << objectName() << QStringLiteral("Host sent ") + command;
+                reject();
+            } else {
+                const auto question = m_questions.takeFirst();
+                message = question.second;
+                if (question.first)
+                    question.first->setHostMessage(QString());
+                qCDebug(lcCash) << objectName() << message << " - Rejected";
+                if (question.first)
+                    question.first->reject();
+            }
+            setTargetStateReturn();
+        } else {
+            message = QStringLiteral("Unknown command ") + command;
+            qCWarning(lcCash) << objectName() << message;
+            success = false;
+        }
+    }
+    QJsonObject response;
+    response.insert(QStringLiteral("command"), command);
+    response.insert(QStringLiteral("success"), success);
+    response.insert(QStringLiteral("message"), message);
+    response.insert(QStringLiteral("recycler"), jsonStatus());
+    return QJsonDocument(response).toJson(QJsonDocument::Indented);
+}
+
+QJsonObject CashRecycler::jsonStatus() const
+{
+    auto *self = const_cast<CashRecycler *>(this);
+    QJsonObject status;
+    status.insert(QStringLiteral("state"), int(m_state));
+    status.insert(QStringLiteral("stateLabel"), m_stateLabel);
+    status.insert(QStringLiteral("value"), value());
+    QJsonObject document;
+    if (const Document *current = currentDocument()) {
+        document.insert(QStringLiteral("id"), current->id());
+        document.insert(QStringLiteral("type"), current->type());
+        document.insert(QStringLiteral("status"), current->status());
+    }
+    status.insert(QStringLiteral("document"), document);
+    status.insert(QStringLiteral("acceptMap"), mapArray(self->acceptableBanknoteMap(), false, false));
+    const BanknoteMap recycable = self->recycableBanknoteMap();
+    status.insert(QStringLiteral("recycle"), recycable.value());
+    status.insert(QStringLiteral("recycleMap"), mapArray(recycable, true, false));
+    const BanknoteMap cashBox = cashBoxMap();
+    status.insert(QStringLiteral("cashBox"), cashBox.value());
+    status.insert(QStringLiteral("cashBoxMap"), mapArray(cashBox, true, false));
+    status.insert(QStringLiteral("charge"), m_chargeValue);
+    const BanknoteMap escrow = escrowMap();
+    status.insert(QStringLiteral("escrow"), escrow.value());
+    status.insert(QStringLiteral("escrowMap"), mapArray(escrow, true, false));
+    status.insert(QStringLiteral("change"), m_changeValue);
+    status.insert(QStringLiteral("returnable"), returnableValue());
+    status.insert(QStringLiteral("returnableMap"), mapArray(m_targetReturnMap, false, true));
+    const BanknoteMap returned = returnMap();
+    status.insert(QStringLiteral("returned"), returned.value());
+    status.insert(QStringLiteral("returnedMap"), mapArray(returned, false, true));
+    status.insert(QStringLiteral("remain"), remainValue());
+    return status;
 }

@@ -5,6 +5,7 @@
 #include "core/object.h"
 
 #include <QFinalState>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -14,6 +15,8 @@
 #include <QString>
 
 class BanknoteStock;
+class Document;
+class Timer;
 
 // Base of every cash device and of the cash point: one state machine (Init, Working with Return and Escrow,
 // Error) that device classes hang their steps into, a tree of child recyclers that follow the top one's target
@@ -30,7 +33,15 @@ class CashRecycler : public Object
     Q_PROPERTY(double chargeValue READ chargeValue WRITE setChargeValue NOTIFY chargeValueChanged)
     Q_PROPERTY(double changeValue READ changeValue WRITE setChangeValue NOTIFY changeValueChanged)
     Q_PROPERTY(double escrowValue READ escrowValue NOTIFY escrowValueChanged)
+    Q_PROPERTY(double returnedValue READ returnedValue NOTIFY returnedValueChanged)
+    Q_PROPERTY(double returnableValue READ returnableValue NOTIFY returnableValueChanged)
+    Q_PROPERTY(double remainValue READ remainValue NOTIFY remainValueChanged)
+    Q_PROPERTY(double reservedValue READ reservedValue NOTIFY reservedValueChanged)
+    Q_PROPERTY(double value READ value NOTIFY valueChanged)
+    Q_PROPERTY(double cashBoxValue READ cashBoxValue NOTIFY cashBoxValueChanged)
+    Q_PROPERTY(double recycableValue READ recycableValue NOTIFY recycableValueChanged)
     Q_PROPERTY(int sessionId READ sessionId WRITE setSessionId NOTIFY sessionIdChanged)
+    Q_PROPERTY(QString hostPort READ hostPort WRITE setHostPort NOTIFY hostPortChanged)
     Q_PROPERTY(bool hostAccepted READ hostAccepted WRITE setHostAccepted NOTIFY hostAcceptedChanged)
     Q_PROPERTY(QString homeId READ homeId WRITE setHomeId NOTIFY homeIdChanged)
     Q_PROPERTY(QString escrowStock READ escrowStock WRITE setEscrowStock NOTIFY escrowStockChanged)
@@ -68,6 +79,7 @@ public:
     // The own escrow stocks' value and the children's escrow.
     double escrowValue() const;
     int sessionId() const { return m_sessionId; }
+    QString hostPort() const { return m_hostPort; }
     bool hostAccepted() const { return m_hostAccepted; }
     QString homeId() const { return m_homeId; }
     QString escrowStock() const { return m_escrowStockPath; }
@@ -94,6 +106,27 @@ public:
     // The escrow, cash box and recycling stocks given to this recycler, in the order given.
     QList<BanknoteStock *> stocks() const;
 
+    // This recycler's transaction document, else the nearest master's; null when none up the chain has one.
+    Document *currentDocument() const;
+    // Maps over the subtree.
+    BanknoteMap escrowMap() const;
+    BanknoteMap cashBoxMap() const;
+    BanknoteMap reservedItemMap() const;
+    BanknoteMap returnMap() const;
+    // The pieces still planned by this recycler.
+    BanknoteMap targetReturnMap() const { return m_targetReturnMap; }
+    double value() const;
+    double cashBoxValue() const;
+    double recycableValue() const;
+    double reservedValue() const;
+    double returnedValue() const;
+    double returnableValue() const;
+    double remainValue() const;
+    // The status report of the host protocol.
+    QJsonObject jsonStatus() const;
+    // Moves that could not be written yet, process-wide; the next move writes them first.
+    static int unsavedMoves();
+
 signals:
     void stateChanged(State state);
     void targetStateChanged(State targetState);
@@ -104,6 +137,14 @@ signals:
     void chargeValueChanged(double chargeValue);
     void changeValueChanged(double changeValue);
     void escrowValueChanged(double escrowValue);
+    void returnedValueChanged(double returnedValue);
+    void returnableValueChanged(double returnableValue);
+    void remainValueChanged(double remainValue);
+    void reservedValueChanged(double reservedValue);
+    void valueChanged(double value);
+    void cashBoxValueChanged(double cashBoxValue);
+    void recycableValueChanged(double recycableValue);
+    void hostPortChanged(QString hostPort);
     void sessionIdChanged(int sessionId);
     void hostAcceptedChanged(bool hostAccepted);
     void homeIdChanged(QString homeId);
@@ -142,7 +183,40 @@ signals:
 public slots:
     virtual void setChargeValue(double amount);
     virtual void demo();
+    virtual void calculateReturn();
     virtual int indexOfBanknote(Banknote banknote);
+    virtual void blockRecycler();
+
+    void startSession(QString type);
+    bool startChargeSession(double value);
+    bool startReturnSession(double value);
+    bool startFillSession();
+    bool startCashoutSession();
+    void endSession();
+    void checkDocument();
+    void moveBanknote(BanknoteStock *source, BanknoteStock *destination, Banknote banknote, int count);
+    void moveBanknote(BanknoteStock *source, BanknoteStock *destination, Banknote banknote)
+    {
+        moveBanknote(source, destination, banknote, 1);
+    }
+    BanknoteStock *bsCustomer();
+    BanknoteStock *bsSupplier();
+    BanknoteStock *bsInput();
+    int customerId();
+    int supplierId();
+    void checkReadyToCharge();
+    void checkEscrow();
+    void dispenseNext();
+    BanknoteStock *findBestStock(Banknote banknote, int count);
+    void clearReturnMap();
+    void mergeReturnMap(BanknoteMap map);
+    BanknoteMap acceptableBanknoteMap();
+    BanknoteMap recycableBanknoteMap();
+    void cashout();
+
+    void setHostPort(QString hostPort);
+    void hostRequest(QByteArray data);
+    QByteArray jsonResponse(QByteArray data);
 
     void startMachine();
     void init() { emit ready(); }
@@ -216,6 +290,8 @@ private:
     BanknoteStock *findStock(const QString &path) const;
     void addToStocks(BanknoteStock *stock);
     QList<CashRecycler *> children() const;
+    // Writes the unsaved moves and the rows of the stocks they touched in one transaction.
+    static bool writeMoves();
 
     State m_state = Init;
     State m_targetState = Return;
@@ -242,6 +318,9 @@ private:
     QPointer<CashRecycler> m_master;
     QMap<QString, QPointer<CashRecycler>> m_children;
     QList<QPair<QPointer<CashRecycler>, QString>> m_questions;
+    Document *m_document = nullptr;
+    Timer *m_documentTimer = nullptr;
+    QString m_hostPort;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CashRecycler::MergedState)

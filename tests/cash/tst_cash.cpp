@@ -18,6 +18,7 @@ private slots:
         QTest::addColumn<QString>("className");
         QTest::newRow("cash point") << "MultiRecycler";
         QTest::newRow("cash box") << "CashBox";
+        QTest::newRow("operator form") << "CashRecyclerForm";
         QTest::newRow("stock") << "BanknoteStock";
     }
     void registersTheCreatableClasses()

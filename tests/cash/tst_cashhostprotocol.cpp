@@ -1,0 +1,270 @@
+#include "cash/banknotestock.h"
+#include "cash/cashrecycler.h"
+#include "cash/multirecycler.h"
+#include "cashfixture.h"
+#include "cashpoint.h"
+#include "io/ports/tcp/tcpserver.h"
+#include "logcapture.h"
+#include "registry/objectmodel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+QJsonObject answer(CashRecycler &recycler, const QByteArray &request)
+{
+    return QJsonDocument::fromJson(recycler.jsonResponse(request)).object();
+}
+
+} // namespace
+
+// The JSON requests of a host program, their answers and the status report.
+class TestCashHostProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answersEachRequest_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("status") << QByteArray("{\"command\": \"status\"}") << "status" << true << "";
+        QTest::newRow("negative return") << QByteArray("{\"command\": \"return\", \"amount\": -2}") << "return" << false
+                                         << "Return value must be > 0";
+        QTest::newRow("amount as text") << QByteArray("{\"command\": \"charge\", \"amount\": \"5\"}") << "charge"
+                                        << false << "Charge value must be > 0";
+        QTest::newRow("amount below a cent") << QByteArray("{\"command\": \"charge\", \"amount\": 0.004}") << "charge"
+                                             << false << "Charge value must be > 0";
+        QTest::newRow("charge without amount")
+            << QByteArray("{\"command\": \"charge\"}") << "charge" << false << "Charge value must be > 0";
+        QTest::newRow("unknown") << QByteArray("{\"command\": \"Refill\"}") << "Refill" << false
+                                 << "Unknown command Refill";
+        QTest::newRow("capital S") << QByteArray("{\"command\": \"Status\"}") << "Status" << false
+                                   << "Unknown command Status";
+        QTest::newRow("no command") << QByteArray("{\"amount\": 3}") << "" << false << "Unknown command ";
+        QTest::newRow("array") << QByteArray("[true]") << "" << false << "Error parsing json, object expected";
+        QTest::newRow("half a request") << QByteArray("{\"command\": \"sta") << "" << false
+                                        << "Error parsing json: unterminated string";
+        QTest::newRow("accept, no question") << QByteArray("{\"command\": \"accept\"}") << "accept" << true << "";
+        QTest::newRow("cashout of empty boxes")
+            << QByteArray("{\"command\": \"cashout\"}") << "cashout" << false << "Komanda odbijena";
+    }
+    void answersEachRequest()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, command);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        MultiRecycler recycler;
+        recycler.setObjectName(QStringLiteral("Recycler"));
+        const QJsonObject response = answer(recycler, request);
+        QCOMPARE(response.value(QStringLiteral("command")).toString(), command);
+        QCOMPARE(response.value(QStringLiteral("success")).toBool(), success);
+        QCOMPARE(response.value(QStringLiteral("message")).toString(), message);
+        QVERIFY(response.value(QStringLiteral("recycler")).isObject());
+        QVERIFY(!recycler.currentDocument());
+    }
+
+    // The layout a host parses: keys sorted, four-space indentation, the document empty without a transaction.
+    void statusOfAnIdleRecyclerReadsExactly()
+    {
+        MultiRecycler recycler;
+        const QByteArray expected = "{\n"
+                                    "    \"command\": \"status\",\n"
+                                    "    \"message\": \"\",\n"
+                                    "    \"recycler\": {\n"
+                                    "        \"acceptMap\": [\n"
+                                    "        ],\n"
+                                    "        \"cashBox\": 0,\n"
+                                    "        \"cashBoxMap\": [\n"
+                                    "        ],\n"
+                                    "        \"change\": 0,\n"
+                                    "        \"charge\": 0,\n"
+                                    "        \"document\": {\n"
+                                    "        },\n"
+                                    "        \"escrow\": 0,\n"
+                                    "        \"escrowMap\": [\n"
+                                    "        ],\n"
+                                    "        \"recycle\": 0,\n"
+                                    "        \"recycleMap\": [\n"
+                                    "        ],\n"
+                                    "        \"remain\": 0,\n"
+                                    "        \"returnable\": 0,\n"
+                                    "        \"returnableMap\": [\n"
+                                    "        ],\n"
+                                    "        \"returned\": 0,\n"
+                                    "        \"returnedMap\": [\n"
+                                    "        ],\n"
+                                    "        \"state\": 1,\n"
+                                    "        \"stateLabel\": \"\",\n"
+                                    "        \"value\": 0\n"
+                                    "    },\n"
+                                    "    \"success\": true\n"
+                                    "}\n";
+        QCOMPARE(recycler.jsonResponse("{\"command\": \"status\"}"), expected);
+    }
+
+    void mapsListTheirEntries()
+    {
+        CashPoint point({ QStringLiteral("2 EUR"), QStringLiteral("0.5 EUR") }, false);
+        point.recyclers.at(0)->setDefaultBanknoteCount(3);
+        point.recyclers.at(1)->setDefaultBanknoteCount(0);
+        point.noteCashBox->addBanknote(Banknote("5 EUR"), 2);
+        point.noteEscrow->addBanknote(Banknote("10 EUR"), 0);
+        const QJsonObject status = point.top.jsonStatus();
+        QCOMPARE(status.value(QStringLiteral("recycleMap")).toArray(),
+                 (QJsonArray { QJsonObject { { "banknote", "2 EUR" }, { "count", 3 } } }));
+        QCOMPARE(status.value(QStringLiteral("recycle")).toDouble(), 6.0);
+        QCOMPARE(status.value(QStringLiteral("cashBoxMap")).toArray(),
+                 (QJsonArray { QJsonObject { { "banknote", "5 EUR" }, { "count", 2 } } }));
+        QCOMPARE(status.value(QStringLiteral("value")).toDouble(), 16.0);
+        // Free places per denomination of each escrow: the active one's, 0 for a blocked one.
+        point.noteEscrow->setCapacity(30);
+        point.coinEscrow->addBanknote(Banknote("0.2 EUR"), 0);
+        point.coinEscrow->setCapacity(50);
+        point.coinEscrow->setActive(false);
+        QCOMPARE(point.top.jsonStatus().value(QStringLiteral("acceptMap")).toArray(),
+                 (QJsonArray { QJsonObject { { "banknote", "0.2 EUR" }, { "count", 0 } },
+                               QJsonObject { { "banknote", "10 EUR" }, { "count", 30 } } }));
+    }
+
+    void chargeDuringTheStartUpTransactionIsRefused_data() { TestDatabase::driverRows(); }
+    void chargeDuringTheStartUpTransactionIsRefused()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        CashPoint point({ QStringLiteral("2 EUR") });
+        point.top.startSession(QStringLiteral("reboot"));
+        const QJsonObject refused = answer(point.top, "{\"command\": \"charge\", \"amount\": 12.5}");
+        QCOMPARE(refused.value(QStringLiteral("success")).toBool(), false);
+        QCOMPARE(refused.value(QStringLiteral("message")).toString(), QStringLiteral("Komanda odbijena"));
+        const QJsonObject document
+            = refused.value(QStringLiteral("recycler")).toObject().value(QStringLiteral("document")).toObject();
+        QCOMPARE(document.value(QStringLiteral("type")).toString(), QStringLiteral("reboot"));
+        QCOMPARE(document.value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
+
+        point.start();
+        QTRY_COMPARE_WITH_TIMEOUT(point.top.currentDocument()->status(), QStringLiteral("ok"), 30000);
+        const QJsonObject taken = answer(point.top, "{\"command\": \"charge\", \"amount\": 12.5}");
+        QCOMPARE(taken.value(QStringLiteral("success")).toBool(), true);
+        const QJsonObject status = taken.value(QStringLiteral("recycler")).toObject();
+        QCOMPARE(status.value(QStringLiteral("charge")).toDouble(), 12.5);
+        QCOMPARE(status.value(QStringLiteral("document")).toObject().value(QStringLiteral("type")).toString(),
+                 QStringLiteral("charge"));
+        QCOMPARE(point.top.targetState(), CashRecycler::Escrow);
+        QCOMPARE(answer(point.top, "{\"command\": \"reject\"}").value(QStringLiteral("success")).toBool(), true);
+        QCOMPARE(point.top.chargeValue(), 0.0);
+        QCOMPARE(point.top.targetState(), CashRecycler::Return);
+    }
+
+    void rejectAnswersTheFirstQuestion()
+    {
+        CashPoint point({}, false);
+        point.coinDevice.askHost(QStringLiteral("Izbaciti kovanice?"), &point.coinDevice);
+        QCOMPARE(answer(point.top, "{\"command\": \"status\"}").value(QStringLiteral("message")).toString(),
+                 QStringLiteral("Izbaciti kovanice?"));
+        QSignalSpy rejected(&point.coinDevice, &CashRecycler::rejected);
+        const QJsonObject response = answer(point.top, "{\"command\": \"reject\"}");
+        QCOMPARE(response.value(QStringLiteral("message")).toString(), QStringLiteral("Izbaciti kovanice?"));
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(point.coinDevice.hostMessage(), QString());
+        QCOMPARE(answer(point.top, "{\"command\": \"status\"}").value(QStringLiteral("message")).toString(), QString());
+    }
+
+    // A host port nobody restricted serves the host on this machine alone; a configured list stays as it is.
+    void hostPortAdmitsItsConfiguredPeers_data()
+    {
+        QTest::addColumn<QString>("acceptList");
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("no list") << ""
+                                 << "127.0.0.1" << true;
+        QTest::newRow("this host listed") << "127.0.0.1,10.1.2.3"
+                                          << "127.0.0.1,10.1.2.3" << true;
+        QTest::newRow("another address") << "10.1.2.3"
+                                         << "10.1.2.3" << false;
+    }
+    void hostPortAdmitsItsConfiguredPeers()
+    {
+        QFETCH(QString, acceptList);
+        QFETCH(QString, bound);
+        QFETCH(bool, answered);
+        static int counter = 0;
+        TcpServer server;
+        server.setObjectName(QStringLiteral("server"));
+        server.setAcceptList(acceptList);
+        server.setPort(0);
+        QVERIFY(server.isListening());
+        const QString path = QStringLiteral("/cash-host-%1/server").arg(++counter);
+        ObjectModel::instance()->registerObject(path, &server);
+        MultiRecycler recycler;
+        recycler.setObjectName(QStringLiteral("Recycler"));
+        recycler.setHostPort(path);
+        QCOMPARE(recycler.hostPort(), path);
+        QCOMPARE(server.acceptList(), bound);
+
+        LogCapture log;
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(server.serverPort()));
+        QVERIFY(client.waitForConnected(30000));
+        if (!answered) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Connection refused"), QtCriticalMsg), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 30000);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 30000);
+        client.write("{\"command\": \"status\"}");
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += client.readAll()).endsWith("}\n"), 30000);
+        const QJsonObject response = QJsonDocument::fromJson(received).object();
+        QCOMPARE(response.value(QStringLiteral("command")).toString(), QStringLiteral("status"));
+        QCOMPARE(response.value(QStringLiteral("success")).toBool(), true);
+    }
+
+    void unknownHostPortChangesNothing()
+    {
+        MultiRecycler recycler;
+        recycler.setObjectName(QStringLiteral("Recycler"));
+        LogCapture log;
+        recycler.setHostPort(QStringLiteral("/nema/porta"));
+        QVERIFY(log.contains(QStringLiteral("\"Recycler\" Nije pronadjen port  \"/nema/porta\""), QtCriticalMsg));
+        QCOMPARE(recycler.hostPort(), QString());
+    }
+
+    // The report names the transaction; without one, document 0 and no type.
+    void blockedRecyclerReportsItsStatus()
+    {
+        CashPoint point({ QStringLiteral("2 EUR") }, false);
+        point.coinDevice.startMachine();
+        QTRY_COMPARE_WITH_TIMEOUT(point.coinDevice.state(), CashRecycler::Return, 30000);
+        QSignalSpy reports(&point.top, &CashRecycler::errorReport);
+        point.coinDevice.setLastError(QStringLiteral("Zaglavljen novcic"));
+        LogCapture log;
+        point.coinDevice.blockRecycler();
+        QCOMPARE(reports.count(), 1);
+        // No mailer takes the report: the top recycler leaves it in the log.
+        QVERIFY2(log.contains(QStringLiteral("Recycler coins Blokiran, dokument id: 0  \r\n Uređaj blokiran"),
+                              QtCriticalMsg),
+                 qPrintable(log.text()));
+        QCOMPARE(reports.at(0).at(0).toString(), QStringLiteral("coins Blokiran, dokument id: 0 "));
+        const QString body = reports.at(0).at(1).toString();
+        QVERIFY2(body.startsWith(
+                     QStringLiteral("Uređaj blokiran zbog greške\r\nZaglavljen novcic\r\n\r\n Status uređaja:\r\n{")),
+                 qPrintable(body));
+        QVERIFY(!point.recyclers.at(0)->active());
+        QVERIFY(!point.coinEscrow->active());
+        QTRY_COMPARE_WITH_TIMEOUT(point.coinDevice.state(), CashRecycler::Error, 30000);
+    }
+};
+
+QTEST_MAIN(TestCashHostProtocol)
+#include "tst_cashhostprotocol.moc"
