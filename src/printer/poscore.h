@@ -125,6 +125,8 @@ signals:
 public slots:
     virtual void onFiscalReceiptCompleted();
     virtual void onFiscalReceiptFailed();
+    // The printer found out what became of a receipt that failed while it may have been printed.
+    void onReceiptResolved(uint id, int fiscalId);
     virtual bool insertSubject(Subject *subject);
     virtual void refreshStock();
     virtual void findCard(QString code, QString type);
@@ -204,6 +206,12 @@ public:
 private:
     static PosCore *m_instance;
 
+    // Why the document's lines cannot go to the fiscal printer; empty when they can.
+    QString documentLimitError(Document *doc) const;
+    // Refuses a document that has its fiscal number or whose receipt the printer still has to account for.
+    bool refuseFiscalised(Document *doc);
+    // A document of the open-documents list that is another copy of doc takes its fiscal number too.
+    void shareFiscalId(Document *doc);
     // The receipt waits in the printer's queue: nothing may refill it. Says so and reports the refusal.
     bool refuseWhileQueued(Document *doc, bool fiscal);
     // Lets go of the pending fiscal document, first retrying a fiscal number it could not store.
@@ -217,6 +225,8 @@ private:
     QString m_storeId;
     bool m_busy = false;
     QString m_fiscalPrinterId;
+    // The printer the configuration asked for, also when it was not found.
+    QString m_wantedPrinterId;
     QString m_companyId;
     Card *m_currentCard = nullptr;
     mutable QMutex m_lastErrorLock;

@@ -514,8 +514,9 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("fiscalId");
         QTest::newRow("12,345") << QByteArray("12,345") << 345;
-        QTest::newRow("12") << QByteArray("12") << 1;
-        QTest::newRow("12,0") << QByteArray("12,0") << 1;
+        // No number of its own, and none from its opening: fiscalised, number unknown.
+        QTest::newRow("12") << QByteArray("12") << -1;
+        QTest::newRow("12,0") << QByteArray("12,0") << -1;
     }
     void closeReply()
     {
@@ -529,7 +530,7 @@ private slots:
         LogCapture log;
         h.reply(reply(0x20, 0x38, data));
         QCOMPARE(receipt.fiscalId(), fiscalId);
-        QCOMPARE(log.count(QStringLiteral("Pogresan broj fiskalnog dokumenta "), QtWarningMsg), fiscalId == 1 ? 1 : 0);
+        QCOMPARE(log.count(QStringLiteral("Pogresan broj fiskalnog dokumenta "), QtWarningMsg), fiscalId < 0 ? 1 : 0);
     }
 
     void recovery()
@@ -629,6 +630,109 @@ private slots:
         QCOMPARE(receipt.fiscalId(), 345);
         QCOMPARE(loop.fake.printed.size(), 1);
         QCOMPARE(loop.fake.printed.first().second, qint64(300));
+    }
+
+    // The number the printer gave the receipt at its opening, when the close reply carries none.
+    void closeWithoutNumberTakesTheOpeningOne()
+    {
+        DriverHarness<Datecs> h;
+        FPReceipt receipt;
+        h.driver.currentReceipt = &receipt;
+        h.driver.openReceipt();
+        h.driver.closeReceipt();
+        h.tick();
+        h.reply(reply(0x20, 0x30, "0,12,57"));
+        h.tick();
+        h.reply(reply(0x21, 0x38, "12"));
+        QCOMPARE(receipt.fiscalId(), 57);
+        QCOMPARE(h.driver.lastReceiptId(), 57);
+    }
+
+    // A receipt whose close went out without an answer is not called failed and printed again: the printer's
+    // status says whether it was closed (its number is the one it was opened with) or is still open (then
+    // it is cancelled), before the next receipt prints.
+    void unansweredCloseIsResolved_data()
+    {
+        QTest::addColumn<bool>("closeArrives");
+        QTest::addColumn<bool>("printerRestarts");
+        QTest::addColumn<int>("fiscalId");
+        QTest::addColumn<int>("nextId");
+        QTest::newRow("printed, answer lost") << true << false << 345 << 346;
+        QTest::newRow("close never arrived") << false << false << 0 << 345;
+        QTest::newRow("printed, printer restarted before answering") << true << true << 345 << 346;
+    }
+    void unansweredCloseIsResolved()
+    {
+        QFETCH(bool, closeArrives);
+        QFETCH(bool, printerRestarts);
+        QFETCH(int, fiscalId);
+        QFETCH(int, nextId);
+        Loop loop;
+        // Test, operator, opening, sale, payment; then the close.
+        for (int i = 0; i < 5; ++i)
+            loop.fake.script.append(FakeDatecs::Step());
+        loop.fake.script.append(FakeDatecs::Step { closeArrives ? FakeDatecs::Lost : FakeDatecs::Silence, 0, 0 });
+        FPReceipt first;
+        first.id = 7;
+        first.user.id = 1;
+        first.sales = { sale(17, 2, 1.5) };
+        first.payments = { payment(0, 5) };
+        FPReceipt second;
+        second.id = 8;
+        second.user.id = 1;
+        second.sales = { sale(17, 1, 2) };
+        second.payments = { payment(0, 2) };
+        QSignalSpy firstFailed(&first, &FPReceipt::failed);
+        QSignalSpy firstCompleted(&first, &FPReceipt::completed);
+        QSignalSpy secondCompleted(&second, &FPReceipt::completed);
+        QSignalSpy resolved(&loop.h.driver, &FiscalPrinter::receiptResolved);
+        int printedBeforeResolved = -1;
+        connect(&loop.h.driver, &FiscalPrinter::receiptResolved, this,
+                [&]() { printedBeforeResolved = loop.fake.printed.size(); });
+        loop.h.driver.printReceipt(&first);
+        bool timedOut = false;
+        for (int i = 0; i < 400; ++i) {
+            loop.h.tick();
+            const QList<QByteArray> frames = loop.h.takeSent();
+            if (frames.isEmpty()) {
+                if (loop.h.driver.commands.isEmpty() && loop.h.driver.receiptQueue.isEmpty()
+                    && !loop.h.driver.currentReceipt && loop.h.driver.unresolvedReceipts().isEmpty())
+                    break;
+                if (!timedOut && codes(loop.fake.requests).contains(0x38)) {
+                    timedOut = true;
+                    if (printerRestarts) {
+                        // The printer forgot its last frame: the close sent again is refused.
+                        loop.fake.lastSeq = -1;
+                        loop.fake.lastReply.clear();
+                    } else {
+                        // The receipt's time-out.
+                        loop.h.driver.cancelAll();
+                    }
+                    loop.h.driver.printReceipt(&second);
+                    continue;
+                }
+                loop.h.clock.step(Datecs::replyTimeout);
+                continue;
+            }
+            for (const QByteArray &frame : frames)
+                for (const auto &out : loop.fake.feed(frame))
+                    loop.h.reply(out.bytes);
+        }
+        QVERIFY(timedOut);
+        QCOMPARE(firstCompleted.count(), 0);
+        QCOMPARE(firstFailed.count(), 1);
+        QVERIFY(first.unresolved);
+        QCOMPARE(resolved.count(), 1);
+        QCOMPARE(resolved.at(0).at(0).toUInt(), 7u);
+        QCOMPARE(resolved.at(0).at(1).toInt(), fiscalId);
+        // Settled before the next receipt printed.
+        QCOMPARE(printedBeforeResolved, closeArrives ? 1 : 0);
+        QCOMPARE(secondCompleted.count(), 1);
+        QCOMPARE(second.fiscalId(), nextId);
+        QCOMPARE(loop.fake.printed.size(), closeArrives ? 2 : 1);
+        QVERIFY(!loop.fake.receiptOpen);
+        // An open receipt was cancelled, not closed.
+        QCOMPARE(codes(loop.fake.requests).contains(0x39), !closeArrives);
     }
 
     // A new driver starts at 0x20 while the printer's last frame was 0x20: the old reply is not taken for

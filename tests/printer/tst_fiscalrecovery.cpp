@@ -1,0 +1,173 @@
+#include "enginedatabase.h"
+#include "fakedatecs.h"
+#include "io/ports/serial/serialport.h"
+#include "logcapture.h"
+#include "pos/document.h"
+#include "printer/datecs.h"
+#include "printer/fpreceipt.h"
+#include "printer/poscore.h"
+#include "pseudoterminal.h"
+#include "registry/objectmodel.h"
+#include "scriptedprompt.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Items 1 and 2 with fiscal ids 11 and 12; user 1 "ana" in shift 3; payment types cash and card; fiscal type 1.
+// Document 6 is a closed sale of 26.50 paid with 30 and not fiscalised yet.
+bool storeSale()
+{
+    const QStringList statements = {
+        QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"),
+        QStringLiteral("INSERT INTO item (id, code, name, price, tax_id, fiscal_id) VALUES "
+                       "(1, 'A1', 'Majica', 3, 1, 11), (2, 'B2', 'Kapa', 20, 1, 12)"),
+        QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (1, 'ana', 'x')"),
+        QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id) VALUES (1, 'Gotovina', 0), (3, 'Kartica', 3)"),
+        QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, report, fiscal, sync) "
+                       "VALUES (1, 'Racun', 'invoice', 0, 0, 1, 0, 0, 1, 0)")
+            .arg(customerColumn()),
+        QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
+                       "(6, 'invoice', 1, 5, 'R-5', '2026-03-15 10:00:00', 'ok')"),
+        QStringLiteral("INSERT INTO document_item (id, document_id, item_id, description, quantity, price, discount) "
+                       "VALUES (21, 6, 1, 'Majica', 2, 3, 0), (22, 6, 2, 'Kapa', 1, 20, 2), "
+                       "(23, 6, 1, 'Majica', 1, 3, 0.5)"),
+        QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, price) VALUES "
+                       "(31, 6, 1, 0, 10, 6.5), (32, 6, 3, 3, 20, 20)"),
+        QStringLiteral("INSERT INTO shift (id, user_id, `start`) VALUES (3, 1, '2026-12-01 08:00:00')"),
+    };
+    const QSqlDatabase db = Baza::instance()->threadConnection();
+    if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
+        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
+        return false;
+    for (const QString &statement : statements) {
+        if (!TestDatabase::exec(statement))
+            return false;
+    }
+    return true;
+}
+
+QVariant fiscalIdOf(int id)
+{
+    return TestDatabase::value(QStringLiteral("SELECT fiscal_id FROM document WHERE id = %1").arg(id));
+}
+
+// The engine and a Datecs printer on a serial line to the fake printer at the other end of a pseudo-terminal.
+class Counter
+{
+public:
+    Counter()
+        : line(pty.master(), 115200)
+    {
+        line.start();
+        port.setObjectName(QStringLiteral("fp-port"));
+        port.setAddress(pty.otherEnd());
+        port.setBaudRate(115200);
+        port.start();
+        QObject::connect(&port, &SerialPort::received, &printer, &Datecs::read);
+        QObject::connect(&printer, &Datecs::sent, &port, &SerialPort::write);
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
+    }
+    ~Counter() { line.stop(); }
+    bool start(int receiptTimeout)
+    {
+        printer.start();
+        if (!QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 10000))
+            return false;
+        QMetaObject::invokeMethod(
+            &printer, [this, receiptTimeout]() { printer.setReceiptTimeout(receiptTimeout); },
+            Qt::BlockingQueuedConnection);
+        engine.setFiscalPrinterId(QStringLiteral("/fp"));
+        return true;
+    }
+    QList<QPair<int, qint64>> journal()
+    {
+        return line.with([](FakeDatecs &fake) { return fake.printed; });
+    }
+
+    PseudoTerminal pty;
+    FakeDatecsLine line;
+    SerialPort port;
+    PosCore engine;
+    // Declared after the engine: it stops before the engine's receipt goes away.
+    FP700 printer;
+};
+
+} // namespace
+
+// A sale whose receipt was printed while its answer was lost is fiscalised once, with the printer's number.
+class TestFiscalRecovery : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> database;
+
+private slots:
+    void initTestCase() { qRegisterMetaType<Document *>(); }
+    void cleanup()
+    {
+        enginedatabase::resetTables();
+        database.reset();
+        TestDatabase::closeAll();
+    }
+
+    void printedAnswerLost_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("afterClose");
+        QTest::addColumn<int>("receiptTimeout");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "silent") << driver.second << int(FakeDatecs::CloseSilent) << 3000;
+            QTest::newRow(driver.first + "busy") << driver.second << int(FakeDatecs::CloseBusy) << 3000;
+            // The close sent again after the power came back is refused: the printer no longer knows it.
+            QTest::newRow(driver.first + "power loss") << driver.second << int(FakeDatecs::ClosePowerLoss) << 12000;
+        }
+    }
+    void printedAnswerLost()
+    {
+        QFETCH(int, afterClose);
+        QFETCH(int, receiptTimeout);
+        if (!enginedatabase::open(database, storeSale))
+            return;
+        Counter counter;
+        counter.line.with([afterClose](FakeDatecs &fake) {
+            fake.afterClose = FakeDatecs::AfterClose(afterClose);
+            fake.afterCloseMs = 4000;
+            return 0;
+        });
+        QVERIFY(counter.start(receiptTimeout));
+        ScriptedPrompt prompt;
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
+        counter.engine.fiscalizeDocumentId(6);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        // No "fiscalise it later" for a receipt that may be printed; the cashier is told to wait.
+        QCOMPARE(prompt.asked(), 0);
+        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("mozda je odstampan")),
+                 qPrintable(counter.engine.lastError()));
+        QVERIFY(!counter.engine.busy());
+        // The cashier tries again: refused, nothing printed.
+        counter.engine.fiscalizeDocumentId(6);
+        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("ceka provjeru")),
+                 qPrintable(counter.engine.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 40000);
+        QCOMPARE(fiscalIdOf(6).toInt(), 345);
+        QCOMPARE(counter.journal().size(), 1);
+        QCOMPARE(counter.journal().first(), qMakePair(345, qint64(2650)));
+        // Once more: it has its number now.
+        counter.engine.fiscalizeDocumentId(6);
+        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
+                 qPrintable(counter.engine.lastError()));
+        QTest::qWait(300);
+        QCOMPARE(counter.journal().size(), 1);
+        QVERIFY(!counter.engine.busy());
+        QCOMPARE(prompt.asked(), 0);
+    }
+};
+
+QTEST_MAIN(TestFiscalRecovery)
+#include "tst_fiscalrecovery.moc"
