@@ -734,21 +734,20 @@ QString FiscalPrinter::limitError(const QList<FPSale> &sales, bool fiscal)
             continue;
         if (!(std::fabs(sale.quantity) <= maxQuantity))
             return tr("Kolicina %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
-                .arg(shortest(sale.quantity), sale.name, shortest(maxQuantity));
+                .arg(QString::number(sale.quantity, 'f', 3), sale.name, QString::number(maxQuantity, 'f', 3));
         if (!(std::fabs(sale.price) <= maxAmount))
             return tr("Cijena %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
-                .arg(shortest(sale.price), sale.name, money(maxAmount));
+                .arg(money(sale.price), sale.name, money(maxAmount));
         if (!(std::fabs(sale.discountPrice) <= maxAmount) || !(std::fabs(sale.discountPercent) <= 100))
             return tr("Popust artikla %1 je van granica fiskalnog stampaca").arg(sale.name);
         const double total = sale.total();
         if (!(std::fabs(total) <= maxAmount))
             return tr("Iznos %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
-                .arg(shortest(total), sale.name, money(maxAmount));
+                .arg(money(total), sale.name, money(maxAmount));
         sum += total;
     }
     if (!(std::fabs(sum) <= maxAmount))
-        return tr("Iznos racuna %1 je van granica fiskalnog stampaca (najvise %2)")
-            .arg(shortest(sum), money(maxAmount));
+        return tr("Iznos racuna %1 je van granica fiskalnog stampaca (najvise %2)").arg(money(sum), money(maxAmount));
     if (fiscal && qRound64(sum * 100) < 0)
         return tr("Fiskalni racun ne moze imati negativan iznos %1").arg(money(sum));
     return QString();

@@ -180,6 +180,7 @@ void PosCore::onFiscalReceiptCompleted()
 void PosCore::onReceiptResolved(uint id, int fiscalId)
 {
     if (fiscalId == 0) {
+        m_unresolvedIds.remove(int(id));
         // Not printed after all: the sale may be fiscalised again.
         setLastError(QStringLiteral("Racun dokumenta %1 nije odstampan, dokument mozete ponovo fiskalizovati").arg(id));
         qCWarning(lcPrinter).noquote() << objectName() << lastError();
@@ -199,6 +200,7 @@ void PosCore::onReceiptResolved(uint id, int fiscalId)
     }
     if (!storeFiscalId(doc, fiscalId))
         return;
+    m_unresolvedIds.remove(int(id));
     shareFiscalId(doc);
     if (doc == m_pendingDocument) {
         releaseShared(m_pendingDocument, m_receipt);
@@ -227,6 +229,7 @@ void PosCore::onFiscalReceiptFailed()
     const QString printerError
         = !receipt->error.isEmpty() ? receipt->error : (m_fiscalPrinter ? m_fiscalPrinter->lastError() : QString());
     if (receipt->unresolved) {
+        m_unresolvedIds.insert(int(receipt->id));
         // Perhaps printed: fiscalising it again could print it twice, so the printer is asked first.
         setLastError(QStringLiteral("Racun dokumenta %1 mozda je odstampan (%2), ceka se provjera fiskalnog "
                                     "stampaca; ne fiskalizujte ga ponovo")
@@ -551,7 +554,8 @@ QString PosCore::documentLimitError(Document *doc) const
         sale.quantity = line->quantity();
         sale.price = line->price();
         sale.discountPrice = line->discount();
-        sale.name = line->item() ? line->item()->name() : line->description();
+        sale.name
+            = !line->description().isEmpty() ? line->description() : (line->item() ? line->item()->name() : QString());
         sales.append(sale);
     }
     return FiscalPrinter::limitError(sales, true);
@@ -564,7 +568,7 @@ bool PosCore::refuseFiscalised(Document *doc)
     QString text;
     if (doc->fiscalId() != 0)
         text = QStringLiteral("Dokument %1 je vec fiskalizovan, fiskalni broj %2").arg(doc->id()).arg(doc->fiscalId());
-    else if (m_fiscalPrinter && m_fiscalPrinter->isUnresolved(uint(doc->id())))
+    else if (m_unresolvedIds.contains(doc->id()) || (m_fiscalPrinter && m_fiscalPrinter->isUnresolved(uint(doc->id()))))
         text = QStringLiteral("Racun dokumenta %1 ceka provjeru fiskalnog stampaca, ne fiskalizuje se ponovo")
                    .arg(doc->id());
     else

@@ -5,6 +5,7 @@
 #include <QModelIndex>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -225,6 +226,8 @@ private:
     QString m_storeId;
     bool m_busy = false;
     QString m_fiscalPrinterId;
+    // Documents whose receipt may have been printed, until the printer's answer is stored.
+    QSet<int> m_unresolvedIds;
     // The printer the configuration asked for, also when it was not found.
     QString m_wantedPrinterId;
     QString m_companyId;

@@ -632,6 +632,27 @@ private slots:
         QCOMPARE(loop.fake.printed.first().second, qint64(300));
     }
 
+    // Only a real error reaches the error signal (the state icon blinks on it), not the clearing after a
+    // good reply.
+    void goodRepliesAreNoError()
+    {
+        DriverHarness<Datecs> h;
+        QSignalSpy error(&h.driver, &FiscalPrinter::error);
+        h.driver.openDrawer();
+        h.driver.openDrawer();
+        h.driver.openDrawer();
+        h.tick();
+        h.reply(reply(0x20, 0x6A));
+        h.tick();
+        h.reply(reply(0x21, 0x6A));
+        QCOMPARE(error.count(), 0);
+        QVERIFY(h.driver.lastError().isEmpty());
+        h.tick();
+        h.reply(reply(0x22, 0x6A, QByteArray(), DatecsFrames::status({ 16 })));
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(h.driver.lastError(), QStringLiteral("Nema papira"));
+    }
+
     // The number the printer gave the receipt at its opening, when the close reply carries none.
     void closeWithoutNumberTakesTheOpeningOne()
     {

@@ -720,6 +720,51 @@ private slots:
         QVERIFY(printer.unresolvedReceipts().isEmpty());
     }
 
+    // What the printer cannot print never reaches its queue.
+    void beyondPrinterLimits_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<bool>("fiscal");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("quantity 1e9") << 1e9 << 1.0 << true
+                                      << QStringLiteral("Kolicina 1000000000.000 artikla Artikal je van granica "
+                                                        "fiskalnog stampaca (najvise 99999.999)");
+        QTest::newRow("price") << 1.0 << 1e7 << true
+                               << QStringLiteral("Cijena 10000000.00 artikla Artikal je van granica fiskalnog "
+                                                 "stampaca (najvise 9999999.99)");
+        QTest::newRow("line amount") << 2.0 << 6e6 << true
+                                     << QStringLiteral("Iznos 12000000.00 artikla Artikal je van granica fiskalnog "
+                                                       "stampaca (najvise 9999999.99)");
+        QTest::newRow("not a number") << qQNaN() << 1.0 << true
+                                      << QStringLiteral("Kolicina nan artikla Artikal je van granica fiskalnog "
+                                                        "stampaca (najvise 99999.999)");
+        QTest::newRow("negative fiscal receipt")
+            << -1.0 << 2.0 << true << QStringLiteral("Fiskalni racun ne moze imati negativan iznos -2.00");
+        QTest::newRow("negative estimate") << -1.0 << 2.0 << false << QString();
+        QTest::newRow("the largest quantity") << 99999.999 << 99.99 << true << QString();
+        QTest::newRow("just inside") << 1000.0 << 9999.99 << true << QString();
+    }
+    void beyondPrinterLimits()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(bool, fiscal);
+        QFETCH(QString, error);
+        FakeFiscalPrinter printer;
+        FPReceipt receipt(nullptr);
+        receipt.id = 3;
+        receipt.fiscal = fiscal;
+        receipt.sales.append(sale(QStringLiteral("Artikal"), 1, quantity, price));
+        receipt.payments.append(payment(QStringLiteral("Gotovina"), 0));
+        QSignalSpy failed(&receipt, &FPReceipt::failed);
+        printer.printReceipt(&receipt);
+        QCOMPARE(failed.count(), error.isEmpty() ? 0 : 1);
+        QCOMPARE(receipt.isQueued(), error.isEmpty());
+        QCOMPARE(printer.lastError(), error);
+        QCOMPARE(receipt.error, error);
+    }
+
     void reportDialogAskedInThePrinterThread()
     {
         ScriptedPrompt prompt;

@@ -150,9 +150,10 @@ private slots:
         QVERIFY2(counter.engine.lastError().contains(QStringLiteral("mozda je odstampan")),
                  qPrintable(counter.engine.lastError()));
         QVERIFY(!counter.engine.busy());
-        // The cashier tries again: refused, nothing printed.
+        // The cashier tries again: refused (still waiting, or the number has come meanwhile), nothing printed.
         counter.engine.fiscalizeDocumentId(6);
-        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("ceka provjeru")),
+        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("ceka provjeru"))
+                     || counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
                  qPrintable(counter.engine.lastError()));
         QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 40000);
         QCOMPARE(fiscalIdOf(6).toInt(), 345);
