@@ -246,8 +246,8 @@ void Datecs::rollCall()
         m_sequenceOpen = false;
     }
     qCDebug(lcPrinter) << objectName() << "Saljem komandu" << loggable(head);
-    if (char(head.code) == CmdCloseReceipt && currentReceipt && currentReceipt->fiscal)
-        receiptMayBePrinted = true;
+    if (char(head.code) == CmdCloseReceipt && currentReceipt && currentReceipt->fiscal && !receiptMayBePrinted)
+        noteClosing();
     writeCommand(char(head.code), head.data);
     m_sequenceOpen = true;
     m_resendable = true;

@@ -11,6 +11,7 @@
 #include "printer/printerlog.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <QMetaType>
 #include <QMutexLocker>
@@ -20,6 +21,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <unistd.h>
 
 namespace {
 
@@ -591,6 +593,8 @@ void FiscalPrinter::completeReceipt(bool success)
             qCInfo(lcPrinter) << objectName() << "Odstampan racun " << receipt->id << "Fiskalni ID" << m_lastReceiptId;
             receipt->setFiscalId(m_lastReceiptId);
         }
+        if (mayBePrinted)
+            saveReceiptState();
         receipt->setPrinting(false);
         receipt->setQueued(false);
         receipt->notifyCompleted();
@@ -612,12 +616,64 @@ void FiscalPrinter::completeReceipt(bool success)
         receipt->unresolved = true;
         if (receipt->error.isEmpty())
             receipt->error = tr("Fiskalni stampac nije potvrdio racun %1").arg(receipt->id);
+        saveReceiptState();
         emit unresolvedCountChanged(count);
     } else {
+        if (mayBePrinted)
+            saveReceiptState();
         qCCritical(lcPrinter).noquote() << tr("Racun nije odstampan %1").arg(receipt->id);
     }
     receipt->setQueued(false);
     receipt->notifyFailed();
+}
+
+void FiscalPrinter::noteClosing()
+{
+    receiptMayBePrinted = true;
+    saveReceiptState();
+}
+
+void FiscalPrinter::saveReceiptState()
+{
+    if (m_receiptStateFile.isEmpty())
+        return;
+    QByteArray text;
+    {
+        QMutexLocker lock(&printerLock);
+        for (const Unresolved &receipt : qAsConst(m_unresolved))
+            text += QByteArray::number(receipt.id) + ',' + QByteArray::number(receipt.number) + '\n';
+        if (receiptMayBePrinted && currentReceipt && currentReceipt->fiscal)
+            text += QByteArray::number(currentReceipt->id) + ',' + QByteArray::number(receiptNumber) + '\n';
+    }
+    QFile file(m_receiptStateFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()
+        || ::fsync(file.handle()) != 0) {
+        qCCritical(lcPrinter).noquote()
+            << objectName() << tr("Stanje racuna nije upisano u %1: %2").arg(m_receiptStateFile, file.errorString());
+    }
+}
+
+void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
+{
+    if (m_receiptStateFile == receiptStateFile)
+        return;
+    QList<QByteArray> lines;
+    QFile file(receiptStateFile);
+    if (!receiptStateFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        lines = file.readAll().split('\n');
+        file.close();
+    }
+    // Taken in before the file is named, so that it is written once, with all of them.
+    m_receiptStateFile.clear();
+    for (const QByteArray &line : qAsConst(lines)) {
+        const QList<QByteArray> parts = line.trimmed().split(',');
+        const uint id = parts.value(0).toUInt();
+        if (parts.size() == 2 && id != 0)
+            addUnresolved(id, parts.at(1).toInt());
+    }
+    m_receiptStateFile = receiptStateFile;
+    saveReceiptState();
+    emit receiptStateFileChanged(receiptStateFile);
 }
 
 void FiscalPrinter::completeReceiptWithoutNumber()
@@ -642,6 +698,8 @@ void FiscalPrinter::resolveReceipt(int fiscalId)
             return;
         done = m_unresolved.takeFirst();
         count = m_unresolved.size();
+        // Kept until acknowledged: an engine that connects later still learns it.
+        m_outcomes.insert(done.id, fiscalId);
     }
     if (fiscalId > 0)
         qCInfo(lcPrinter).noquote() << objectName()
@@ -651,9 +709,22 @@ void FiscalPrinter::resolveReceipt(int fiscalId)
                                        << tr("Racun %1 je odstampan, fiskalni broj nepoznat").arg(done.id);
     else
         qCWarning(lcPrinter).noquote() << objectName() << tr("Racun %1 nije odstampan").arg(done.id);
+    saveReceiptState();
     restartWaiting();
     emit receiptResolved(done.id, fiscalId);
     emit unresolvedCountChanged(count);
+}
+
+QMap<uint, int> FiscalPrinter::resolvedOutcomes() const
+{
+    QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
+    return m_outcomes;
+}
+
+void FiscalPrinter::acknowledgeOutcome(uint id)
+{
+    QMutexLocker lock(&printerLock);
+    m_outcomes.remove(id);
 }
 
 QList<uint> FiscalPrinter::unresolvedReceipts() const
@@ -681,6 +752,7 @@ void FiscalPrinter::addUnresolved(uint id, int expectedNumber)
         m_unresolved.append({ id, expectedNumber });
         count = m_unresolved.size();
     }
+    saveReceiptState();
     qCWarning(lcPrinter).noquote() << objectName()
                                    << tr("Racun %1 je mozda odstampan, provjeravam fiskalni stampac").arg(id);
     emit unresolvedCountChanged(count);

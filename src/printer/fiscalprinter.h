@@ -50,6 +50,9 @@ class FiscalPrinter : public CommandProcessor
     Q_PROPERTY(QString header READ header WRITE setHeader NOTIFY headerChanged)
     Q_PROPERTY(QString footer READ footer WRITE setFooter NOTIFY footerChanged)
     Q_PROPERTY(int discountFormat READ discountFormat WRITE setDiscountFormat NOTIFY discountFormatChanged)
+    // A file that keeps, across a stop of the program, the receipts that may have been printed without their
+    // number reaching the program; empty: kept in memory only.
+    Q_PROPERTY(QString receiptStateFile READ receiptStateFile WRITE setReceiptStateFile NOTIFY receiptStateFileChanged)
 
 public:
     explicit FiscalPrinter(QObject *parent = nullptr);
@@ -76,6 +79,9 @@ public:
     QString header() const { return m_header; }
     QString footer() const { return m_footer; }
     int discountFormat() const { return m_discountFormat; }
+    QString receiptStateFile() const { return m_receiptStateFile; }
+    // A driver calls it just before the closing command of the current fiscal receipt goes out.
+    void noteClosing();
 
     // What the printers print at most: a line's quantity, and a price, line or receipt amount.
     static constexpr double maxQuantity = 99999.999;
@@ -87,6 +93,9 @@ public:
     // Receipts that failed while the printer may have printed them, oldest first, by document id.
     QList<uint> unresolvedReceipts() const;
     bool isUnresolved(uint id) const;
+    // Outcomes announced with receiptResolved and not yet acknowledged by whoever stores them: id to fiscal id.
+    QMap<uint, int> resolvedOutcomes() const;
+    void acknowledgeOutcome(uint id);
     // A receipt that may have been printed before the program stopped: checked before anything else prints.
     // expectedNumber is the number the printer gave it when it was opened, 0 when not known.
     void addUnresolved(uint id, int expectedNumber);
@@ -165,6 +174,7 @@ signals:
     // known number, 0 not printed.
     void receiptResolved(uint id, int fiscalId);
     void unresolvedCountChanged(int count);
+    void receiptStateFileChanged(QString receiptStateFile);
 
 public slots:
     void startTimeout();
@@ -272,6 +282,8 @@ public slots:
     virtual void getHeader();
     virtual void getFooter();
     void setDiscountFormat(int discountFormat);
+    // Reads the receipts the file keeps: each is checked on the printer before anything else prints.
+    void setReceiptStateFile(QString receiptStateFile);
     void selfInit();
     void start();
 
@@ -296,9 +308,13 @@ private:
         int number = 0;
     };
     QList<Unresolved> m_unresolved;
+    QMap<uint, int> m_outcomes;
     bool m_checking = false;
     qint64 m_checkAgainAt = 0;
     bool m_numberUnknown = false;
+    QString m_receiptStateFile;
+    // Writes the unresolved receipts and the one being closed to the state file, synced to disk.
+    void saveReceiptState();
     QThread *m_thread = nullptr;
     // The article of the last getItem.
     int m_readingId = 0;

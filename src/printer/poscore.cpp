@@ -159,6 +159,7 @@ void PosCore::onFiscalReceiptCompleted()
         shareFiscalId(m_pendingDocument);
         releaseShared(m_pendingDocument, receipt);
         m_pendingDocument = nullptr;
+        countUnfiscalised();
         emit fiscalReceiptCompleted();
         return;
     }
@@ -179,6 +180,15 @@ void PosCore::onFiscalReceiptCompleted()
 
 void PosCore::onReceiptResolved(uint id, int fiscalId)
 {
+    if (m_fiscalPrinter)
+        m_fiscalPrinter->acknowledgeOutcome(id);
+    // Heard both from the signal and from the printer's list when connected late: stored once.
+    if (!m_unresolvedIds.contains(int(id)) && !(m_pendingDocument && m_pendingDocument->id() == int(id))) {
+        Document known;
+        known.dbSelect(int(id));
+        if (known.id() == int(id) && known.fiscalId() == fiscalId && fiscalId != 0)
+            return;
+    }
     if (fiscalId == 0) {
         m_unresolvedIds.remove(int(id));
         // Not printed after all: the sale may be fiscalised again.
@@ -208,6 +218,7 @@ void PosCore::onReceiptResolved(uint id, int fiscalId)
     }
     if (fiscalId > 0)
         setLastError(QString());
+    countUnfiscalised();
     emit fiscalReceiptCompleted();
 }
 
@@ -254,6 +265,7 @@ void PosCore::onFiscalReceiptFailed()
     question.informativeText = explanation;
     question.okText = QStringLiteral("OK");
     Prompt::ask(question);
+    countUnfiscalised();
     emit fiscalReceiptFailed();
 }
 
@@ -749,6 +761,24 @@ void PosCore::fiscalizeDocumentId(int id)
 
 void PosCore::confirmReceipt() { }
 
+void PosCore::countUnfiscalised()
+{
+    SqlQuery query(Baza::instance()->threadConnection());
+    if (!query.exec(
+            QStringLiteral("SELECT COUNT(*) FROM document d INNER JOIN document_type t ON t.id = d.type_id "
+                           "WHERE d.status = 'ok' AND t.fiscal = 1 AND (d.fiscal_id IS NULL OR d.fiscal_id = 0)"))
+        || !query.next())
+        return;
+    const int count = query.value(0).toInt();
+    if (count > 0 && count != m_unfiscalisedCount)
+        qCWarning(lcPrinter).noquote()
+            << objectName() << QStringLiteral("Zakljuceno %1 fiskalnih dokumenata bez fiskalnog broja").arg(count);
+    if (count == m_unfiscalisedCount)
+        return;
+    m_unfiscalisedCount = count;
+    emit unfiscalisedCountChanged(count);
+}
+
 void PosCore::load()
 {
     collectionGraphModel->load();
@@ -756,6 +786,7 @@ void PosCore::load()
     collectionItemModel->load();
     collectionModel->loadTree();
     itemBarcodeModel->load();
+    countUnfiscalised();
 }
 
 void PosCore::setStoreId(QString storeId)
@@ -798,6 +829,16 @@ void PosCore::setFiscalPrinterId(QString fiscalPrinterId)
     connect(printer, &FiscalPrinter::itemVerified, this, &PosCore::itemVerified);
     connect(printer, &FiscalPrinter::itemFailed, this, &PosCore::itemFailed);
     connect(printer, &FiscalPrinter::receiptResolved, this, &PosCore::onReceiptResolved, Qt::UniqueConnection);
+    // Receipts the printer kept from before the start: not fiscalised again until it tells.
+    for (uint id : printer->unresolvedReceipts())
+        m_unresolvedIds.insert(int(id));
+    // Told before this engine listened.
+    const QMap<uint, int> outcomes = printer->resolvedOutcomes();
+    for (auto it = outcomes.constBegin(); it != outcomes.constEnd(); ++it) {
+        m_unresolvedIds.insert(int(it.key()));
+        onReceiptResolved(it.key(), it.value());
+    }
+    countUnfiscalised();
     verifyItems(document());
 }
 

@@ -61,6 +61,8 @@ class PosCore : public Object
     Q_PROPERTY(QString lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
     Q_PROPERTY(Document *document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(bool requireStock READ requireStock WRITE setRequireStock NOTIFY requireStockChanged)
+    // Closed documents of fiscal types that have no fiscal number, as counted last.
+    Q_PROPERTY(int unfiscalisedCount READ unfiscalisedCount NOTIFY unfiscalisedCountChanged)
 
 public:
     Q_INVOKABLE explicit PosCore(QObject *parent = nullptr);
@@ -78,6 +80,7 @@ public:
     QString lastError() const;
     Document *document() const;
     bool requireStock() const { return m_requireStock; }
+    int unfiscalisedCount() const { return m_unfiscalisedCount; }
 
     FiscalPrinter *fiscalPrinter() const { return m_fiscalPrinter; }
     Subject *store() const { return m_store; }
@@ -121,6 +124,7 @@ signals:
     void fiscalReceiptCompleted();
     void fiscalReceiptFailed();
     void requireStockChanged(bool requireStock);
+    void unfiscalisedCountChanged(int count);
     void doPrintDocumentId(int id, bool preview, bool force);
 
 public slots:
@@ -140,6 +144,8 @@ public slots:
 
     // Reads the groups, their links and the barcodes; called by the configuration.
     void load();
+    // Counts the closed fiscal documents without fiscal number; more than none is logged as a warning.
+    void countUnfiscalised();
 
     void setStoreId(QString storeId);
     void setBusy(bool busy);
@@ -228,6 +234,7 @@ private:
     QString m_fiscalPrinterId;
     // Documents whose receipt may have been printed, until the printer's answer is stored.
     QSet<int> m_unresolvedIds;
+    int m_unfiscalisedCount = 0;
     // The printer the configuration asked for, also when it was not found.
     QString m_wantedPrinterId;
     QString m_companyId;

@@ -5,6 +5,7 @@
 #include "printer/datecs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -754,6 +755,66 @@ private slots:
         QVERIFY(!loop.fake.receiptOpen);
         // An open receipt was cancelled, not closed.
         QCOMPARE(codes(loop.fake.requests).contains(0x39), !closeArrives);
+    }
+
+    // The program stopped while a close was on its way: the state file names the receipt and the number it
+    // was opened with, and the next start asks the printer before anything else prints.
+    void closingSurvivesARestart_data()
+    {
+        QTest::addColumn<bool>("closeArrives");
+        QTest::addColumn<int>("fiscalId");
+        QTest::newRow("printed") << true << 345;
+        QTest::newRow("close never arrived") << false << 0;
+    }
+    void closingSurvivesARestart()
+    {
+        QFETCH(bool, closeArrives);
+        QFETCH(int, fiscalId);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fp-racuni"));
+        FakeDatecs printer;
+        {
+            Loop first;
+            first.h.driver.setReceiptStateFile(path);
+            for (int i = 0; i < 5; ++i)
+                first.fake.script.append(FakeDatecs::Step());
+            first.fake.script.append(FakeDatecs::Step { closeArrives ? FakeDatecs::Lost : FakeDatecs::Silence, 0, 0 });
+            FPReceipt receipt;
+            receipt.id = 7;
+            receipt.user.id = 1;
+            receipt.sales = { sale(17, 2, 1.5) };
+            receipt.payments = { payment(0, 5) };
+            first.h.driver.printReceipt(&receipt);
+            for (int i = 0; i < 100 && !codes(first.fake.requests).contains(0x38); ++i) {
+                first.h.tick();
+                for (const QByteArray &frame : first.h.takeSent())
+                    for (const auto &out : first.fake.feed(frame))
+                        first.h.reply(out.bytes);
+            }
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("7,345\n"));
+            // Stopped here: the receipt never ends in this program.
+            printer = first.fake;
+            first.h.driver.receiptQueue.clear();
+            first.h.driver.currentReceipt = nullptr;
+        }
+        Loop second;
+        second.fake = printer;
+        second.fake.script.clear();
+        QSignalSpy resolved(&second.h.driver, &FiscalPrinter::receiptResolved);
+        second.h.driver.setReceiptStateFile(path);
+        QCOMPARE(second.h.driver.unresolvedReceipts(), QList<uint> { 7 });
+        second.run();
+        QCOMPARE(resolved.count(), 1);
+        QCOMPARE(resolved.at(0).at(0).toUInt(), 7u);
+        QCOMPARE(resolved.at(0).at(1).toInt(), fiscalId);
+        QCOMPARE(second.h.driver.resolvedOutcomes(), (QMap<uint, int> { { 7u, fiscalId } }));
+        QCOMPARE(second.fake.printed.size(), closeArrives ? 1 : 0);
+        QVERIFY(!second.fake.receiptOpen);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().isEmpty());
     }
 
     // A new driver starts at 0x20 while the printer's last frame was 0x20: the old reply is not taken for

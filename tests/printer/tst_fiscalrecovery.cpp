@@ -10,7 +10,9 @@
 #include "registry/objectmodel.h"
 #include "scriptedprompt.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -72,8 +74,9 @@ public:
         ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
     }
     ~Counter() { line.stop(); }
-    bool start(int receiptTimeout)
+    bool start(int receiptTimeout, const QString &stateFile = QString())
     {
+        printer.setReceiptStateFile(stateFile);
         printer.start();
         if (!QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 10000))
             return false;
@@ -167,6 +170,72 @@ private slots:
         QCOMPARE(counter.journal().size(), 1);
         QVERIFY(!counter.engine.busy());
         QCOMPARE(prompt.asked(), 0);
+    }
+    // The program was stopped between the printer and the save: at the next start the receipt it was closing
+    // is checked on the printer; a printed one gets its number, one that was not printed may be fiscalised.
+    void restartAfterAStop_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("printed");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "printed") << driver.second << true;
+            QTest::newRow(driver.first + "left open") << driver.second << false;
+        }
+    }
+    void restartAfterAStop()
+    {
+        QFETCH(bool, printed);
+        if (!enginedatabase::open(database, storeSale))
+            return;
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("fp-racuni"));
+        {
+            QFile file(state);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("6,345\n");
+        }
+        Counter counter;
+        counter.line.with([printed](FakeDatecs &fake) {
+            if (printed) {
+                fake.printed.append({ 345, 2650 });
+                fake.nextNumber = 346;
+            } else {
+                fake.receiptOpen = true;
+                fake.receiptTotal = 2650;
+            }
+            return 0;
+        });
+        ScriptedPrompt prompt;
+        QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        LogCapture log;
+        QVERIFY(counter.start(20000, state));
+        QVERIFY(log.contains(QStringLiteral("Zakljuceno 1 fiskalnih dokumenata bez fiskalnog broja"), QtWarningMsg)
+                || completed.count() == 1);
+        if (printed) {
+            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 30000);
+            QCOMPARE(fiscalIdOf(6).toInt(), 345);
+            QCOMPARE(counter.engine.unfiscalisedCount(), 0);
+            counter.engine.fiscalizeDocumentId(6);
+            QVERIFY2(counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
+                     qPrintable(counter.engine.lastError()));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+            QVERIFY(fiscalIdOf(6).isNull());
+            QCOMPARE(counter.engine.unfiscalisedCount(), 1);
+            QVERIFY2(counter.engine.lastError().contains(QStringLiteral("nije odstampan")),
+                     qPrintable(counter.engine.lastError()));
+            // The open receipt was cancelled; now it may go out, once.
+            counter.engine.fiscalizeDocumentId(6);
+            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 30000);
+            QCOMPARE(fiscalIdOf(6).toInt(), 345);
+        }
+        QCOMPARE(counter.journal().size(), 1);
+        QCOMPARE(counter.journal().first(), qMakePair(345, qint64(2650)));
+        QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 10000);
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().isEmpty());
     }
 };
 
