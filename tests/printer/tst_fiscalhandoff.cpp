@@ -430,6 +430,35 @@ private slots:
         QCOMPARE(documentValue(8, QStringLiteral("fiscal_id")).toInt(), 314);
     }
 
+    // A receipt given up by the receipt timer: the dialog shows what the printer said, not an empty text.
+    void timedOutReceiptShowsThePrinterError_data() { TestDatabase::driverRows(); }
+    void timedOutReceiptShowsThePrinterError()
+    {
+        if (!openShop())
+            return;
+        Shop shop;
+        shop.connect();
+        QVERIFY(shop.start());
+        shop.printer.answerReceipts = false;
+        QMetaObject::invokeMethod(
+            &shop.printer,
+            [&]() {
+                shop.printer.setReceiptTimeout(300);
+                shop.printer.setLastError(QStringLiteral("Fiskalni stampac ne odgovara na komandu"));
+            },
+            Qt::BlockingQueuedConnection);
+        ScriptedPrompt prompt;
+        prompt.answer(QString());
+        QSignalSpy failed(&shop.engine, &PosCore::fiscalReceiptFailed);
+        shop.engine.fiscalizeDocumentId(6);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QCOMPARE(prompt.asked(), 1);
+        QCOMPARE(prompt.questions().first().label, QStringLiteral("Fiskalni stampac ne odgovara na komandu"));
+        QCOMPARE(shop.engine.lastError(),
+                 QStringLiteral("Dokument 6 nije fiskalizovan: Fiskalni stampac ne odgovara na komandu"));
+        QVERIFY(documentValue(6, QStringLiteral("fiscal_id")).isNull());
+    }
+
     // A document with its fiscal number is not fiscalised again; the number printed for a stored copy of an
     // open sale reaches the sale the engine holds, so closing it prints nothing more.
     void fiscalisedOnlyOnce_data() { TestDatabase::driverRows(); }

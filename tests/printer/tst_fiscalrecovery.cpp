@@ -171,6 +171,41 @@ private slots:
         QVERIFY(!counter.engine.busy());
         QCOMPARE(prompt.asked(), 0);
     }
+    // A printer that is dead before the sale: the receipt waits behind an article read sent again and again,
+    // and fails within its time-out from the hand-off; the cashier can go on and the sale keeps no number.
+    void deadPrinterFreesTheCounter_data() { TestDatabase::driverRows(); }
+    void deadPrinterFreesTheCounter()
+    {
+        if (!enginedatabase::open(database, storeSale))
+            return;
+        Counter counter;
+        counter.line.with([](FakeDatecs &fake) {
+            for (int i = 0; i < 1000; ++i)
+                fake.script.append(FakeDatecs::Step { FakeDatecs::Silence, 0, 0 });
+            return 0;
+        });
+        QVERIFY(counter.start(2000));
+        ScriptedPrompt prompt;
+        prompt.answer(QString());
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        counter.engine.fiscalizeDocumentId(6);
+        QVERIFY(counter.engine.busy());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QVERIFY(!counter.engine.busy());
+        QCOMPARE(prompt.asked(), 1);
+        QVERIFY2(prompt.questions().first().label.startsWith(QStringLiteral("Fiskalni stampac ne odgovara")),
+                 qPrintable(prompt.questions().first().label));
+        QVERIFY2(counter.engine.lastError().startsWith(QStringLiteral("Dokument 6 nije fiskalizovan: Fiskalni stampac "
+                                                                      "ne odgovara")),
+                 qPrintable(counter.engine.lastError()));
+        QVERIFY(fiscalIdOf(6).isNull());
+        QVERIFY(counter.journal().isEmpty());
+        // The next hand-off is taken, not refused as queued.
+        counter.engine.fiscalizeDocumentId(6);
+        QVERIFY(counter.engine.busy());
+        QVERIFY(!counter.engine.lastError().startsWith(QStringLiteral("Fiskalni racun u toku")));
+    }
+
     // The program was stopped between the printer and the save: at the next start the receipt it was closing
     // is checked on the printer; a printed one gets its number, one that was not printed may be fiscalised.
     void restartAfterAStop_data()
