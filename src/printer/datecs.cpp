@@ -498,9 +498,7 @@ void Datecs::checkUnresolved(uint id, int expectedNumber)
 {
     if (elsewhere([this, id, expectedNumber]() { checkUnresolved(id, expectedNumber); }))
         return;
-    if (id != m_checkId)
-        m_checkSawOpen = false;
-    m_checkId = id;
+    Q_UNUSED(id)
     m_checkNumber = expectedNumber;
     m_checkActive = true;
     test();
@@ -509,8 +507,12 @@ void Datecs::checkUnresolved(uint id, int expectedNumber)
 void Datecs::handleTest(const QByteArray &)
 {
     bool repairing = false;
-    if (m_checkActive && statusValues.value(19).toBool())
-        m_checkSawOpen = true;
+    if (m_checkActive && statusValues.value(19).toBool()) {
+        // Still open: the close never took. Said at once, so that a stop during the cancel below cannot make
+        // the cancelled receipt look printed; the recovery cancels it before anything else prints.
+        m_checkActive = false;
+        resolveReceipt(0);
+    }
     if (statusValues.value(19).toBool()) {
         qCWarning(lcPrinter).noquote() << objectName() + " zaostao otvoren fiskalni blok. Ucitavam blok...";
         readReceiptInfo();
@@ -537,19 +539,16 @@ void Datecs::handleTest(const QByteArray &)
         return;
     }
     if (m_checkActive) {
-        // Nothing open any more: printed when the receipt was not found open and cancelled.
+        // Nothing open: the close took, and the receipt has the number it was opened with.
         m_checkActive = false;
-        const bool printed = !m_checkSawOpen;
-        m_checkSawOpen = false;
-        m_checkId = 0;
         if (!commands.isEmpty()) {
             setLastError(QString());
             removeHead();
         }
         setWaitingResponse(false);
-        if (printed && m_checkNumber > 0)
+        if (m_checkNumber > 0)
             setLastReceiptId(m_checkNumber);
-        resolveReceipt(printed ? (m_checkNumber > 0 ? m_checkNumber : -1) : 0);
+        resolveReceipt(m_checkNumber > 0 ? m_checkNumber : -1);
         emit fastRollCall();
         return;
     }

@@ -198,12 +198,9 @@ private:
     bool m_timingOut = false;
     // The operator's name was written for the receipt being loaded.
     bool m_userWritten = false;
-    // The check of an unresolved receipt: its id, the number it was opened with, and whether the printer
-    // showed it still open (then it was cancelled, not printed).
+    // The check of an unresolved receipt under way, and the number it was opened with.
     bool m_checkActive = false;
-    uint m_checkId = 0;
     int m_checkNumber = 0;
-    bool m_checkSawOpen = false;
 };
 
 // Datecs FP1000: wide paper, article memory of 11350.

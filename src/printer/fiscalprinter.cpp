@@ -593,8 +593,14 @@ void FiscalPrinter::completeReceipt(bool success)
             qCInfo(lcPrinter) << objectName() << "Odstampan racun " << receipt->id << "Fiskalni ID" << m_lastReceiptId;
             receipt->setFiscalId(m_lastReceiptId);
         }
-        if (mayBePrinted)
+        if (mayBePrinted && receipt->fiscal) {
+            // Kept until the number is stored: a stop before that must not make the sale look unprinted.
+            {
+                QMutexLocker lock(&printerLock);
+                m_outcomes.insert(receipt->id, receipt->fiscalId());
+            }
             saveReceiptState();
+        }
         receipt->setPrinting(false);
         receipt->setQueued(false);
         receipt->notifyCompleted();
@@ -637,14 +643,15 @@ void FiscalPrinter::saveReceiptState()
 {
     if (m_receiptStateFile.isEmpty())
         return;
+    // One writer at a time: the engine acknowledges from its own thread.
+    QMutexLocker lock(&printerLock);
     QByteArray text;
-    {
-        QMutexLocker lock(&printerLock);
-        for (const Unresolved &receipt : qAsConst(m_unresolved))
-            text += QByteArray::number(receipt.id) + ',' + QByteArray::number(receipt.number) + '\n';
-        if (receiptMayBePrinted && currentReceipt && currentReceipt->fiscal)
-            text += QByteArray::number(currentReceipt->id) + ',' + QByteArray::number(receiptNumber) + '\n';
-    }
+    for (const Unresolved &receipt : qAsConst(m_unresolved))
+        text += QByteArray::number(receipt.id) + ',' + QByteArray::number(receipt.number) + '\n';
+    if (receiptMayBePrinted && currentReceipt && currentReceipt->fiscal)
+        text += QByteArray::number(currentReceipt->id) + ',' + QByteArray::number(receiptNumber) + '\n';
+    for (auto it = m_outcomes.constBegin(); it != m_outcomes.constEnd(); ++it)
+        text += QByteArray::number(it.key()) + ",0," + QByteArray::number(it.value()) + '\n';
     QFile file(m_receiptStateFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()
         || ::fsync(file.handle()) != 0) {
@@ -668,8 +675,15 @@ void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
     for (const QByteArray &line : qAsConst(lines)) {
         const QList<QByteArray> parts = line.trimmed().split(',');
         const uint id = parts.value(0).toUInt();
-        if (parts.size() == 2 && id != 0)
+        if (id == 0)
+            continue;
+        if (parts.size() == 2) {
             addUnresolved(id, parts.at(1).toInt());
+        } else if (parts.size() == 3) {
+            // Known outcome whose number was not stored yet.
+            QMutexLocker lock(&printerLock);
+            m_outcomes.insert(id, parts.at(2).toInt());
+        }
     }
     m_receiptStateFile = receiptStateFile;
     saveReceiptState();
@@ -724,7 +738,8 @@ QMap<uint, int> FiscalPrinter::resolvedOutcomes() const
 void FiscalPrinter::acknowledgeOutcome(uint id)
 {
     QMutexLocker lock(&printerLock);
-    m_outcomes.remove(id);
+    if (m_outcomes.remove(id) > 0)
+        saveReceiptState();
 }
 
 QList<uint> FiscalPrinter::unresolvedReceipts() const

@@ -156,6 +156,8 @@ void PosCore::onFiscalReceiptCompleted()
                                             .arg(fiscalId);
         if (!storeFiscalId(m_pendingDocument, fiscalId))
             return; // kept pending: the next hand-off stores the number again
+        if (m_fiscalPrinter)
+            m_fiscalPrinter->acknowledgeOutcome(receipt->id);
         shareFiscalId(m_pendingDocument);
         releaseShared(m_pendingDocument, receipt);
         m_pendingDocument = nullptr;
@@ -174,22 +176,27 @@ void PosCore::onFiscalReceiptCompleted()
     }
     if (!storeFiscalId(&stored, fiscalId))
         return;
+    if (m_fiscalPrinter)
+        m_fiscalPrinter->acknowledgeOutcome(receipt->id);
     shareFiscalId(&stored);
     emit fiscalReceiptCompleted();
 }
 
 void PosCore::onReceiptResolved(uint id, int fiscalId)
 {
-    if (m_fiscalPrinter)
-        m_fiscalPrinter->acknowledgeOutcome(id);
     // Heard both from the signal and from the printer's list when connected late: stored once.
     if (!m_unresolvedIds.contains(int(id)) && !(m_pendingDocument && m_pendingDocument->id() == int(id))) {
         Document known;
         known.dbSelect(int(id));
-        if (known.id() == int(id) && known.fiscalId() == fiscalId && fiscalId != 0)
+        if (known.id() == int(id) && known.fiscalId() == fiscalId && fiscalId != 0) {
+            if (m_fiscalPrinter)
+                m_fiscalPrinter->acknowledgeOutcome(id);
             return;
+        }
     }
     if (fiscalId == 0) {
+        if (m_fiscalPrinter)
+            m_fiscalPrinter->acknowledgeOutcome(id);
         m_unresolvedIds.remove(int(id));
         // Not printed after all: the sale may be fiscalised again.
         setLastError(QStringLiteral("Racun dokumenta %1 nije odstampan, dokument mozete ponovo fiskalizovati").arg(id));
@@ -210,6 +217,8 @@ void PosCore::onReceiptResolved(uint id, int fiscalId)
     }
     if (!storeFiscalId(doc, fiscalId))
         return;
+    if (m_fiscalPrinter)
+        m_fiscalPrinter->acknowledgeOutcome(id);
     m_unresolvedIds.remove(int(id));
     shareFiscalId(doc);
     if (doc == m_pendingDocument) {

@@ -812,7 +812,12 @@ private slots:
         QCOMPARE(second.h.driver.resolvedOutcomes(), (QMap<uint, int> { { 7u, fiscalId } }));
         QCOMPARE(second.fake.printed.size(), closeArrives ? 1 : 0);
         QVERIFY(!second.fake.receiptOpen);
+        // Kept until whoever stores the number says so.
         QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("7,0,") + QByteArray::number(fiscalId) + "\n");
+        kept.close();
+        second.h.driver.acknowledgeOutcome(7);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QVERIFY(kept.readAll().isEmpty());
     }

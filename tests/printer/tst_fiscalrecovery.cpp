@@ -9,8 +9,12 @@
 #include "pseudoterminal.h"
 #include "registry/objectmodel.h"
 #include "scriptedprompt.h"
+#include "testprogram.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +56,38 @@ bool storeSale()
     return true;
 }
 
+// Sales 101 to 112: copies of sale 6.
+bool storeMoreSales()
+{
+    if (!storeSale())
+        return false;
+    for (int id = 101; id <= 112; ++id) {
+        const QStringList statements = {
+            QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
+                           "(%1, 'invoice', 1, %1, 'R-%1', '2026-03-15 10:00:00', 'ok')")
+                .arg(id),
+            QStringLiteral("INSERT INTO document_item (id, document_id, item_id, description, quantity, price, "
+                           "discount) VALUES (%2, %1, 1, 'Majica', 2, 3, 0), (%3, %1, 2, 'Kapa', 1, 20, 2), "
+                           "(%4, %1, 1, 'Majica', 1, 3, 0.5)")
+                .arg(id)
+                .arg(id * 10 + 1)
+                .arg(id * 10 + 2)
+                .arg(id * 10 + 3),
+            QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, price) VALUES "
+                           "(%2, %1, 1, 0, 10, 6.5), (%3, %1, 3, 3, 20, 20)")
+                .arg(id)
+                .arg(id * 10 + 1)
+                .arg(id * 10 + 2),
+        };
+        for (const QString &statement : statements)
+            if (!TestDatabase::exec(statement))
+                return false;
+    }
+    return true;
+}
+
+const QList<int> killTrialSales = { 6, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112 };
+
 QVariant fiscalIdOf(int id)
 {
     return TestDatabase::value(QStringLiteral("SELECT fiscal_id FROM document WHERE id = %1").arg(id));
@@ -73,7 +109,23 @@ public:
         QObject::connect(&printer, &Datecs::sent, &port, &SerialPort::write);
         ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
     }
-    ~Counter() { line.stop(); }
+    ~Counter()
+    {
+        if (line.isRunning())
+            line.stop();
+    }
+    // A counter on a line the test's fake printer answers elsewhere (a child process of the test).
+    explicit Counter(const QString &linePath)
+        : line(pty.master(), 115200)
+    {
+        port.setObjectName(QStringLiteral("fp-port"));
+        port.setAddress(linePath);
+        port.setBaudRate(115200);
+        port.start();
+        QObject::connect(&port, &SerialPort::received, &printer, &Datecs::read);
+        QObject::connect(&printer, &Datecs::sent, &port, &SerialPort::write);
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
+    }
     bool start(int receiptTimeout, const QString &stateFile = QString())
     {
         printer.setReceiptStateFile(stateFile);
@@ -108,6 +160,34 @@ class TestFiscalRecovery : public QObject
 
 private:
     std::unique_ptr<TestDatabase> database;
+
+private:
+    // The child's part: a counter on the test's line and database that fiscalises each sale that has no number,
+    // after the printer has accounted for what it kept.
+    void runCounter()
+    {
+        Baza::dbType = qEnvironmentVariable("KASA_COUNTER_DRIVER");
+        Baza::dbHost = QStringLiteral("localhost");
+        Baza::dbName = qEnvironmentVariable("KASA_COUNTER_DB");
+        Baza::dbUsername = qEnvironmentVariable("KASA_COUNTER_USER");
+        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
+        ScriptedPrompt prompt;
+        QVERIFY(Baza::instance()->dbConnect());
+        Counter counter(qEnvironmentVariable("KASA_COUNTER_LINE"));
+        QVERIFY(counter.start(5000, qEnvironmentVariable("KASA_COUNTER_STATE")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            counter.printer.unresolvedReceipts().isEmpty() && counter.printer.resolvedOutcomes().isEmpty(), 60000);
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        for (int id : killTrialSales) {
+            for (int attempt = 0; attempt < 5 && fiscalIdOf(id).isNull(); ++attempt) {
+                const int failures = failed.count();
+                counter.engine.fiscalizeDocumentId(id);
+                QTRY_VERIFY_WITH_TIMEOUT(!fiscalIdOf(id).isNull() || failed.count() > failures, 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 60000);
+            }
+            QVERIFY(!fiscalIdOf(id).isNull());
+        }
+    }
 
 private slots:
     void initTestCase() { qRegisterMetaType<Document *>(); }
@@ -204,6 +284,81 @@ private slots:
         counter.engine.fiscalizeDocumentId(6);
         QVERIFY(counter.engine.busy());
         QVERIFY(!counter.engine.lastError().startsWith(QStringLiteral("Fiskalni racun u toku")));
+    }
+
+    // The counter killed at random moments while it fiscalises thirteen sales, started again each time: in the
+    // end every sale is printed once and has the number of its own receipt.
+    void killedAndStartedAgain_data() { TestDatabase::driverRows(); }
+    void killedAndStartedAgain()
+    {
+        if (qEnvironmentVariableIsSet("KASA_COUNTER_LINE")) {
+            runCounter();
+            return;
+        }
+        if (!enginedatabase::open(database, storeMoreSales))
+            return;
+        QFETCH(QString, driver);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        FakeDatecsLine line(pty.master(), 115200);
+        line.start();
+        QTemporaryDir dir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KASA_COUNTER_LINE"), pty.otherEnd());
+        environment.insert(QStringLiteral("KASA_COUNTER_STATE"), dir.filePath(QStringLiteral("fp-racuni")));
+        environment.insert(QStringLiteral("KASA_COUNTER_DRIVER"), driver);
+        environment.insert(QStringLiteral("KASA_COUNTER_DB"), database->name());
+        environment.insert(QStringLiteral("KASA_COUNTER_USER"), database->user());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QStringList arguments = testprogram::arguments(
+            { QStringLiteral("killedAndStartedAgain:") + QString::fromLatin1(QTest::currentDataTag()) });
+        QStringList moments;
+        for (int trial = 0; trial <= 8; ++trial) {
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(testprogram::program(), arguments);
+            QVERIFY(child.waitForStarted(30000));
+            if (trial < 8) {
+                const int moment = 150 + QRandomGenerator::global()->bounded(800);
+                moments.append(QString::number(moment));
+                QTest::qWait(moment);
+                // A counter that ended by itself has fiscalised the sale already, or failed.
+                if (child.state() != QProcess::NotRunning) {
+                    child.kill();
+                    QVERIFY(child.waitForFinished(30000));
+                } else {
+                    moments.last() += QStringLiteral(" (ended by itself)");
+                    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                             qPrintable(QString::fromUtf8(child.readAll()).right(4000)));
+                }
+                continue;
+            }
+            QVERIFY(child.waitForFinished(120000));
+            const QString output = QString::fromUtf8(child.readAll());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     qPrintable(moments.join(QLatin1Char(' ')) + QLatin1Char('\n') + output.right(3000)));
+        }
+        const auto journal = line.with([](FakeDatecs &fake) { return fake.printed; });
+        line.stop();
+        // Every sale printed once, each with the number of its own receipt.
+        QString trials = QStringLiteral("killed after ") + moments.join(QStringLiteral(", ")) + " ms; printed";
+        for (const auto &receipt : journal)
+            trials += QLatin1Char(' ') + QString::number(receipt.first);
+        trials += QStringLiteral("; stored");
+        for (int id : killTrialSales)
+            trials += QStringLiteral(" %1:%2").arg(id).arg(fiscalIdOf(id).toString());
+        QVERIFY2(journal.size() == killTrialSales.size(), qPrintable(trials));
+        QSet<int> numbers;
+        for (const auto &receipt : journal) {
+            QCOMPARE(receipt.second, qint64(2650));
+            numbers.insert(receipt.first);
+        }
+        QSet<int> stored;
+        for (int id : killTrialSales)
+            stored.insert(fiscalIdOf(id).toInt());
+        QVERIFY2(stored == numbers, qPrintable(trials));
+        qInfo().noquote() << trials;
     }
 
     // The program was stopped between the printer and the save: at the next start the receipt it was closing
