@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMetaType>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -652,9 +653,10 @@ void FiscalPrinter::saveReceiptState()
         text += QByteArray::number(currentReceipt->id) + ',' + QByteArray::number(receiptNumber) + '\n';
     for (auto it = m_outcomes.constBegin(); it != m_outcomes.constEnd(); ++it)
         text += QByteArray::number(it.key()) + ",0," + QByteArray::number(it.value()) + '\n';
-    QFile file(m_receiptStateFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()
-        || ::fsync(file.handle()) != 0) {
+    // Written beside and put in place at once: a stop in the middle leaves the old file, never half of one.
+    QSaveFile file(m_receiptStateFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()
+        || ::fsync(file.handle()) != 0 || !file.commit()) {
         qCCritical(lcPrinter).noquote()
             << objectName() << tr("Stanje racuna nije upisano u %1: %2").arg(m_receiptStateFile, file.errorString());
     }

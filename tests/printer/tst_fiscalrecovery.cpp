@@ -226,12 +226,15 @@ private slots:
         ScriptedPrompt prompt;
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
         QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
+        // What the cashier reads when the failure comes (the answer may follow at once).
+        QStringList told;
+        connect(&counter.engine, &PosCore::fiscalReceiptFailed, this,
+                [&]() { told.append(counter.engine.lastError()); });
         counter.engine.fiscalizeDocumentId(6);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
         // No "fiscalise it later" for a receipt that may be printed; the cashier is told to wait.
         QCOMPARE(prompt.asked(), 0);
-        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("mozda je odstampan")),
-                 qPrintable(counter.engine.lastError()));
+        QVERIFY2(told.value(0).contains(QStringLiteral("mozda je odstampan")), qPrintable(told.value(0)));
         QVERIFY(!counter.engine.busy());
         // The cashier tries again: refused (still waiting, or the number has come meanwhile), nothing printed.
         counter.engine.fiscalizeDocumentId(6);
