@@ -459,6 +459,22 @@ private slots:
         QVERIFY(log.text().contains(", stampa preskocena"));
     }
 
+    // A receipt skipped for its empty total was not printed: it does not take the previous receipt's number.
+    void skippedReceiptTakesNoEarlierNumber()
+    {
+        DriverHarness<Datecs> h;
+        h.driver.setPrintEmpty(false);
+        h.driver.setLastReceiptId(77);
+        FPReceipt receipt;
+        receipt.sales.append(sale(1, 1, 0));
+        QSignalSpy completed(&receipt, &FPReceipt::completed);
+        h.driver.printReceipt(&receipt);
+        h.tick();
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(receipt.fiscalId(), -1);
+        QCOMPARE(h.driver.lastReceiptId(), 77);
+    }
+
     void status_data()
     {
         QTest::addColumn<QByteArray>("status");
