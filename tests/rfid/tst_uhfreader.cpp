@@ -1,4 +1,6 @@
 #include "core/clock.h"
+#include "fakedeviceline.h"
+#include "io/ports/serial/serialport.h"
 #include "logcapture.h"
 #include "pos/card.h"
 #include "pos/cardmodel.h"
@@ -47,6 +49,38 @@ QByteArray tags(int n)
             body.append(char(i * 16 + j + 1));
     return body;
 }
+
+// A UHF reader on the line with two tags in its field: it answers Clear buffer, Identify with the count and
+// Get tag with both records; every command code it hears is kept.
+struct FakeUhfReader
+{
+    QList<FakeDeviceLine::Output> feed(const QByteArray &bytes)
+    {
+        pending.append(bytes);
+        QList<FakeDeviceLine::Output> out;
+        while (!pending.isEmpty()) {
+            if (pending.at(0) != 0x0A) {
+                pending.remove(0, 1);
+                continue;
+            }
+            if (pending.size() < 3 || pending.size() < uchar(pending.at(2)) + 3)
+                break;
+            const QByteArray frame = pending.left(uchar(pending.at(2)) + 3);
+            pending.remove(0, frame.size());
+            const uchar code = uchar(frame.at(3));
+            codes.append(code);
+            if (code == 0x44)
+                out.append({ 5, answer(QByteArray()) });
+            else if (code == 0x80)
+                out.append({ 5, answer(QByteArray::fromHex("00000002")) });
+            else if (code == 0x40)
+                out.append({ 5, answer(tags(2)) });
+        }
+        return out;
+    }
+    QByteArray pending;
+    QList<int> codes;
+};
 
 // A reader polling through a layer that sends nothing by itself; the test steps both.
 struct Rig
@@ -250,6 +284,39 @@ private slots:
         QCOMPARE(rig.reader.state(), UHFReader::ClearBuffer);
         at(now + 1000);
         QCOMPARE(rig.poll(), QByteArray::fromHex("0AFF0244B1"));
+    }
+
+    // Over a serial line, both on their own timers: the tags of the field become cards of type "uhf".
+    void overPseudoTerminal_data() { TestDatabase::driverRows(); }
+    void overPseudoTerminal()
+    {
+        QFETCH(QString, driver);
+        if (!openDatabase(driver))
+            return;
+        // Frozen time: a slow machine cannot make a command time out here.
+        FakeUhfReader device;
+        FakeDeviceLine line(57600, [&device](const QByteArray &bytes) { return device.feed(bytes); });
+        QVERIFY(line.isValid());
+        line.start();
+        SerialPort port;
+        port.setObjectName(QStringLiteral("port"));
+        port.setAddress(line.path());
+        port.setBaudRate(57600);
+        ObjectModel::instance()->registerObject(QStringLiteral("/uhfport"), &port);
+        Rig rig;
+        rig.layer.setSlave(QStringLiteral("/uhfport"));
+        port.start();
+        QSignalSpy cardIn(&rig.reader, &CardReader::cardIn);
+        rig.layer.setInterval(20);
+        rig.reader.setInterval(20);
+        QTRY_COMPARE_WITH_TIMEOUT(cardIn.count(), 2, 20000);
+        QCOMPARE(cardIn.at(0).at(0).value<Card *>()->code(), QStringLiteral("0102030405060708090a0b0c0d0e"));
+        QCOMPARE(cardIn.at(1).at(0).value<Card *>()->code(), QStringLiteral("1112131415161718191a1b1c1d1e"));
+        QCOMPARE(cardIn.at(0).at(0).value<Card *>()->type(), QStringLiteral("uhf"));
+        QCOMPARE(line.with([&device] { return device.codes.mid(0, 3); }), (QList<int> { 0x44, 0x80, 0x40 }));
+        rig.reader.setInterval(0);
+        rig.layer.setInterval(0);
+        line.stop();
     }
 
     // Without an interval the reader never polls; with one it does, by its own timer.
