@@ -277,6 +277,26 @@ private slots:
         QCOMPARE(log.count(QStringLiteral(" Odgovor bez komande:"), QtWarningMsg), 1);
     }
 
+    // A command without its code and address is not framed: nothing goes out, and it ends at its time-out.
+    void commandWithoutHeader()
+    {
+        UHFProtocol layer;
+        layer.setObjectName(QStringLiteral("uhf"));
+        auto headless = std::make_unique<Command>(QByteArray::fromHex("01"));
+        headless->timeout = 300;
+        QSignalSpy sent(&layer, &UHFProtocol::sent);
+        LogCapture log;
+        layer.queue(headless.get());
+        emit layer.fastRollCall();
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(log.count(QStringLiteral("Komanda bez zaglavlja, ne saljem"), QtWarningMsg), 1);
+        at(301);
+        emit layer.fastRollCall();
+        QCOMPARE(headless->state(), Command::Finished);
+        QVERIFY(headless->responseHeader.isEmpty());
+        QVERIFY(sent.isEmpty());
+    }
+
     // Without an interval the layer never works its queue by itself; with one it does.
     void interval()
     {
