@@ -259,6 +259,20 @@ private slots:
         QCOMPARE(barrier.passTimer()->interval(), 20000);
     }
 
+    // Times near the int range still give a window that ends in the future, not at once.
+    void longestWindow()
+    {
+        PlainBarrier barrier;
+        barrier.setPassTimeout(INT_MAX);
+        barrier.setOpenTimeout(INT_MAX);
+        barrier.setState(Barrier::stClosed);
+        barrier.pass();
+        QVERIFY(barrier.passTimer()->isActive());
+        QCOMPARE(barrier.passTimer()->interval(), INT_MAX);
+        QCOMPARE(barrier.passTimer()->dateTime, t0.addMSecs(2 * qint64(INT_MAX)));
+        QCOMPARE(barrier.command(), Barrier::cmdPass);
+    }
+
     void passWithoutWindow()
     {
         PlainBarrier barrier;
