@@ -9,6 +9,7 @@
 #include "io/forms/iodevicemonitorform.h"
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
+#include "parking/parking.h"
 #include "registry/objectmodel.h"
 #include "rfid/rfid.h"
 
@@ -89,6 +90,7 @@ void MainApp::registerObjects()
     RFID::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
+    Parking::registerObjects();
 }
 
 void MainApp::serverCommand(QByteArray command)

@@ -1,4 +1,5 @@
 #include "timer.h"
+#include "core/clock.h"
 #include "core/corelog.h"
 
 #include <QDebug>
@@ -6,6 +7,7 @@
 
 Timer::Timer(QObject *parent)
     : QTimer(parent)
+    , dateTime(Clock::now())
 {
 }
 

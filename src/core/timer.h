@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QTimer>
 
 class QEventLoop;
@@ -22,6 +23,9 @@ public:
 
     // Runs a local event loop until timeout() or stopWaiting().
     void wait();
+
+    // The time of construction from Clock; the timer never changes it again, its users keep a moment here.
+    QDateTime dateTime;
 
 public slots:
     void stopWaiting();

@@ -1,6 +1,9 @@
 #include "app/mainapp.h"
 #include "app/mainwindow.h"
+#include "io/digitalinput.h"
 #include "logcapture.h"
+#include "parking/garagedoor.h"
+#include "parking/parkinggate.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 
@@ -128,6 +131,36 @@ private slots:
         QVERIFY(window->isVisible());
         delete window;
         delete timer;
+    }
+
+    // The barrier classes are made by name from the object table, with their lines and timers by path.
+    void createsTheBarriers()
+    {
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QVERIFY(database.open());
+        QSqlQuery query(Baza::instance()->threadConnection());
+        QVERIFY(
+            query.exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) "
+                                      "VALUES (1, '/plc-ulaz', 'g', 'ParkingGate', 'ulaz', "
+                                      "'safeTicket=true;pwm=500:1500;close()', 1),"
+                                      "(2, '/garaza', 'g', 'GarageDoor', 'garaza', 'address=66;setHoldOpen()', 1)")));
+        MainApp app;
+        app.init();
+        ObjectModel *model = ObjectModel::instance();
+        auto *gate = qobject_cast<ParkingGate *>(model->findObject(QStringLiteral("/plc-ulaz")));
+        QVERIFY(gate);
+        QVERIFY(gate->safeTicket());
+        QCOMPARE(gate->pwm(), QStringLiteral("500:1500"));
+        QCOMPARE(gate->command(), Barrier::cmdClose);
+        QCOMPARE(model->findObject(QStringLiteral("/plc-ulaz/frontLoop")), gate->frontLoop());
+        QVERIFY(qobject_cast<QTimer *>(model->findObject(QStringLiteral("/plc-ulaz/passTimer"))));
+        auto *door = qobject_cast<GarageDoor *>(model->findObject(QStringLiteral("/garaza")));
+        QVERIFY(door);
+        QCOMPARE(door->getAddress(), 66);
+        QCOMPARE(door->mode(), Barrier::HoldOpen);
+        QCOMPARE(door->command(), Barrier::cmdOpen);
+        delete gate;
+        delete door;
     }
 
     // The card readers' module is registered with the rest.

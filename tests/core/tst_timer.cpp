@@ -21,6 +21,24 @@ class TestTimer : public QObject
 private slots:
     void cleanup() { Clock::reset(); }
 
+    void dateTimeIsTheConstructionTime()
+    {
+        const QDateTime made = at(QStringLiteral("08:15:00.250"));
+        Clock::setNow(made);
+        Timer timer;
+        QCOMPARE(timer.dateTime, made);
+        Clock::setNow(made.addSecs(60));
+        timer.setInterval(5);
+        timer.start();
+        timer.stop();
+        timer.setInterval(10);
+        timer.wait();
+        QCOMPARE(timer.dateTime, made);
+        timer.dateTime = made.addSecs(30);
+        timer.start();
+        QCOMPARE(timer.dateTime, made.addSecs(30));
+    }
+
     void timerProperties()
     {
         Timer timer;

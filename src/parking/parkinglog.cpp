@@ -1,0 +1,3 @@
+#include "parkinglog.h"
+
+Q_LOGGING_CATEGORY(lcParking, "kasa.parking")

@@ -1,0 +1,37 @@
+#include "parking/parking.h"
+#include "registry/objectmodel.h"
+
+#include <QTest>
+
+#include <memory>
+
+// The classes the object table may create by name; the barrier base is not one of them.
+class TestParking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registersTheCreatableClasses_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::newRow("parking gate") << "ParkingGate";
+        QTest::newRow("garage door") << "GarageDoor";
+    }
+    void registersTheCreatableClasses()
+    {
+        QFETCH(QString, className);
+        Parking::registerObjects();
+        const std::unique_ptr<QObject> object(ObjectModel::newObject(className));
+        QVERIFY(object);
+        QCOMPARE(QString::fromLatin1(object->metaObject()->className()), className);
+    }
+
+    void theBarrierBaseIsNotCreatable()
+    {
+        Parking::registerObjects();
+        QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("Barrier")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParking)
+#include "tst_parking.moc"
