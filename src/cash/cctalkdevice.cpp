@@ -336,7 +336,7 @@ void CCTalkDevice::proccessAck()
 
 void CCTalkDevice::proccessNak()
 {
-    qCDebug(lcCash) << "//TODO nak";
+    qCDebug(lcCash).noquote() << objectName() << "//TODO nak";
 }
 
 void CCTalkDevice::decodeVariables(QByteArray data)
