@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "io/command.h"
 #include "logcapture.h"
+#include "registry/objectmodel.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,12 +25,16 @@ class Master : public QObject
 public:
     explicit Master(const QString &name) { setObjectName(name); }
     QList<QByteArray> replies;
+    QList<QByteArray> written;
 
 signals:
     void sent(QByteArray data);
+    // As a port: bytes from the line.
+    void received(QByteArray data);
 
 public slots:
     void read(QByteArray data) { replies.append(data); }
+    void write(QByteArray data) { written.append(data); }
 };
 
 // A layer with masters under addresses, its frames recorded.
@@ -363,6 +368,28 @@ private slots:
         bus.layer.read(bus.frames.first() + hex("03"));
         QVERIFY(complete.wait(15000));
         QVERIFY(!bus.layer.current);
+    }
+
+    void configuredMasterAndSlave()
+    {
+        Master coin(QStringLiteral("coin"));
+        Master port(QStringLiteral("port"));
+        ObjectModel::instance()->registerObject(QStringLiteral("/cctalk-test/coin"), &coin);
+        ObjectModel::instance()->registerObject(QStringLiteral("/cctalk-test/port"), &port);
+        CCTalk layer;
+        layer.setObjectName(QStringLiteral("cc"));
+        QSignalSpy sent(&layer, &CCTalk::sent);
+        layer.setSlave(QStringLiteral("/cctalk-test/port"));
+        layer.setMaster(QStringLiteral("/cctalk-test/coin~160"));
+        QCOMPARE(layer.masters.value("160").data(), &coin);
+        emit coin.sent(hex("fe"));
+        layer.poll();
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.first().first().toByteArray(), hex("a00001fe61"));
+        // The frame goes down to the port, the port's bytes come up and the reply reaches its device.
+        QCOMPARE(port.written, QList<QByteArray> { hex("a00001fe61") });
+        emit port.received(hex("a00001fe61") + CCTalk::frame(1, 160, hex("00")));
+        QCOMPARE(coin.replies, QList<QByteArray> { hex("00") });
     }
 
     void settersAnnounceChanges()

@@ -449,6 +449,22 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Memory dump")), 0);
     }
 
+    void defaults()
+    {
+        CCTalkDevice device;
+        QCOMPARE(device.pollTime(), 75);
+        QCOMPARE(device.address(), uchar(0));
+        QVERIFY(!device.isBusy());
+        QSignalSpy address(&device, &CCTalkDevice::addressChanged);
+        QVERIFY(device.setProperty("address", QStringLiteral("160")));
+        QCOMPARE(device.address(), uchar(160));
+        device.setAddress(160);
+        QCOMPARE(address.count(), 1);
+        // The label follows the device command's name.
+        device.deviceCommand()->setName(QStringLiteral("Dispense"));
+        QCOMPARE(device.commandLabel(), QStringLiteral("Dispense"));
+    }
+
     void recyclerAcceptor()
     {
         CCTalkRecycler recycler;
