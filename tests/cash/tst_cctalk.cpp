@@ -5,6 +5,7 @@
 #include "logcapture.h"
 #include "registry/objectmodel.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -111,7 +112,8 @@ private slots:
         bus.layer.setPollTime(1);
         bus.layer.writeCommandTo(3, char(0xf2), QByteArray());
         QVERIFY(!bus.layer.isPolling());
-        QVERIFY(!sent.wait(200));
+        QCoreApplication::processEvents();
+        QCOMPARE(sent.count(), 0);
         bus.layer.startPoll();
         QVERIFY(sent.wait(5000));
         QCOMPARE(sent.first().first().toByteArray(), hex("030001f20a"));
