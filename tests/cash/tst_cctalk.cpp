@@ -361,6 +361,24 @@ private slots:
         QCOMPARE(bus.frames.size(), 1);
     }
 
+    void foundDeviceGetsItsReplies()
+    {
+        Bus bus({ QStringLiteral("3") });
+        bus.layer.addressPoll();
+        bus.layer.poll();
+        bus.layer.read(bus.frames.first() + hex("0307"));
+        bus.layer.endAddressPoll();
+        auto *found = qobject_cast<CCTalkDevice *>(bus.layer.masters.value("7"));
+        QVERIFY(found);
+        QSignalSpy handed(found, &CCTalkDevice::received);
+        bus.layer.writeTo(7, hex("f6"));
+        bus.layer.poll();
+        bus.layer.read(bus.frames.last() + CCTalk::frame(1, 7, hex("004d4b")));
+        QCOMPARE(handed.count(), 1);
+        QCOMPARE(handed.first().first().toByteArray(), hex("004d4b"));
+        QVERIFY(!bus.layer.current);
+    }
+
     void addressPollWindowCloses()
     {
         Bus bus({ QStringLiteral("3") });

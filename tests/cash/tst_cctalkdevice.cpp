@@ -129,6 +129,34 @@ private slots:
         QCOMPARE(wire.device.commandLabel(), QString());
     }
 
+    void serialNumberThroughTheLayer()
+    {
+        CCTalk layer;
+        CCTalkDevice device;
+        layer.masters.insert("3", &device);
+        connect(&device, &CCTalkDevice::sent, &layer, &CCTalk::write);
+        QSignalSpy sent(&layer, &CCTalk::sent);
+        QSignalSpy received(&layer, &CCTalk::received);
+        QSignalSpy handed(&device, &CCTalkDevice::received);
+        device.getSerialNumber();
+        layer.poll();
+        QCOMPARE(sent.count(), 1);
+        const QByteArray request = sent.first().first().toByteArray();
+        QCOMPARE(request, hex("030001f20a"));
+        QPointer<Command> command = layer.current.data();
+        layer.read(request
+                   + hex("0103030007000"
+                         "1f1"));
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toByteArray(),
+                 hex("0103030007000"
+                     "1f1"));
+        QCOMPARE(handed.first().first().toByteArray(), hex("00070001"));
+        QCOMPARE(device.serialNumber(), QStringLiteral("65543"));
+        QVERIFY(!command);
+        QVERIFY(!device.isBusy());
+    }
+
     void builders_data()
     {
         QTest::addColumn<QString>("slot");
