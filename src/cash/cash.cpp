@@ -3,12 +3,16 @@
 #include "cash/banknotestock.h"
 #include "cash/cashbox.h"
 #include "cash/cashrecyclerform.h"
+#include "cash/cctalk.h"
+#include "cash/cctalkdevice.h"
 #include "cash/multirecycler.h"
 #include "registry/objectmodel.h"
 
 void Cash::registerObjects()
 {
     ObjectModel *model = ObjectModel::instance();
+    model->registerMetaObject(&CCTalk::staticMetaObject);
+    model->registerMetaObject(&CCTalkRecycler::staticMetaObject);
     model->registerMetaObject(&MultiRecycler::staticMetaObject);
     model->registerMetaObject(&CashBox::staticMetaObject);
     model->registerMetaObject(&CashRecyclerForm::staticMetaObject);

@@ -20,6 +20,8 @@ private slots:
         QTest::newRow("cash box") << "CashBox";
         QTest::newRow("operator form") << "CashRecyclerForm";
         QTest::newRow("stock") << "BanknoteStock";
+        QTest::newRow("ccTalk bus") << "CCTalk";
+        QTest::newRow("ccTalk recycler") << "CCTalkRecycler";
     }
     void registersTheCreatableClasses()
     {
@@ -34,6 +36,7 @@ private slots:
     {
         Cash::registerObjects();
         QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("CashRecycler")));
+        QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("CCTalkDevice")));
     }
 };
 

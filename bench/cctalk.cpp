@@ -1,0 +1,124 @@
+// The ccTalk bus on a real line: 200 simple polls to one device through a serial port on a pseudo-terminal at
+// 9600 baud, every frame echoed by the single-wire bus and answered at once. Prints the time taken against the
+// time the bytes need on the line and the ratio of the two.
+#include "cash/cctalk.h"
+#include "cctalkresponder.h"
+#include "fakedeviceline.h"
+#include "io/ports/serial/portserial.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class Device : public QObject
+{
+    Q_OBJECT
+
+public:
+    int replies = 0;
+    int goal = 0;
+
+signals:
+    void sent(QByteArray data);
+    void done();
+
+public slots:
+    void read(QByteArray)
+    {
+        if (++replies == goal)
+            emit done();
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = 200;
+    const int baud = 9600;
+
+    CCTalkResponder responder;
+    responder.addDevice(3);
+    FakeDeviceLine line(baud, [&responder](const QByteArray &bytes) { return responder.feed(bytes); });
+    if (!line.isValid()) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    line.setEcho(true);
+    line.start();
+
+    PortSerial port;
+    port.setObjectName(QStringLiteral("ps"));
+    port.setAddress(line.path());
+    port.setBaudRate(baud);
+    port.start();
+    QElapsedTimer opening;
+    opening.start();
+    while (port.state() != PortSerial::StateOpen && opening.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (port.state() != PortSerial::StateOpen) {
+        std::fprintf(stderr, "the port did not open\n");
+        return 1;
+    }
+
+    CCTalk bus;
+    bus.setObjectName(QStringLiteral("cc"));
+    bus.setPollTime(1);
+    QObject::connect(&port, &PortSerial::received, &bus, &CCTalk::read);
+    QObject::connect(&bus, &CCTalk::sent, &port, &PortSerial::write);
+    Device device;
+    device.goal = count;
+    bus.masters.insert("3", &device);
+
+    for (int i = 0; i < count; ++i)
+        bus.writeTo(3, QByteArray(1, char(0xfe)));
+    QEventLoop loop;
+    QObject::connect(&device, &Device::done, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    const qint64 bytesBefore = line.wireBytes();
+    const qint64 delaysBefore = line.delayedMs();
+    QElapsedTimer timer;
+    timer.start();
+    // Where the time goes: from a frame to its whole reply (line, port and device), and from a reply to the next
+    // frame (the layer's tick).
+    qint64 lastSent = 0;
+    qint64 lastReply = 0;
+    qint64 waiting = 0;
+    qint64 gaps = 0;
+    QObject::connect(&bus, &CCTalk::sent, &bus, [&] {
+        lastSent = timer.nsecsElapsed();
+        if (lastReply)
+            gaps += lastSent - lastReply;
+    });
+    QObject::connect(&bus, &CCTalk::received, &bus, [&] {
+        lastReply = timer.nsecsElapsed();
+        waiting += lastReply - lastSent;
+    });
+    bus.startPoll();
+    loop.exec();
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    bus.stopPoll();
+
+    if (device.replies != count) {
+        std::fprintf(stderr, "ccTalk: %d of %d answered\n", device.replies, count);
+        return 1;
+    }
+    const double wire
+        = double(line.wireBytes() - bytesBefore) * 10 * 1000 / baud + double(line.delayedMs() - delaysBefore);
+    std::printf(
+        "ccTalk over a 9600 baud line: %d requests in %.0f ms, %.0f ms on the line; ratio %.2f (goal <= 1.20)\n", count,
+        elapsed, wire, elapsed / wire);
+    std::printf("  a frame to its reply: %.2f ms (%.2f ms on the line); a reply to the next frame: %.2f ms\n",
+                double(waiting) / 1e6 / count, wire / count, double(gaps) / 1e6 / (count - 1));
+    port.close();
+    line.stop();
+    return 0;
+}
+
+#include "cctalk.moc"
