@@ -1,6 +1,7 @@
 #include "tcpserver.h"
 #include "io/iolog.h"
 
+#include "acceptretry.h"
 #include "listenport.h"
 
 #include "core/clock.h"
@@ -12,17 +13,13 @@
 TcpServer::TcpServer(QObject *parent)
     : QTcpServer(parent)
     , m_idleTimer(new QTimer(this))
-    , m_acceptRetry(new QTimer(this))
+    , m_acceptRetry(new AcceptRetry(this, [this] {
+        if (isListening())
+            resumeAccepting();
+    }))
 {
     connect(this, &QTcpServer::newConnection, this, &TcpServer::processConnections);
     connect(m_idleTimer, &QTimer::timeout, this, &TcpServer::dropIdle);
-    // The platform stops accepting for good after a failed accept: try again a little later.
-    m_acceptRetry->setSingleShot(true);
-    m_acceptRetry->setInterval(AcceptRetryInterval);
-    connect(m_acceptRetry, &QTimer::timeout, this, [this] {
-        if (isListening())
-            resumeAccepting();
-    });
     connect(this, &QTcpServer::acceptError, this, &TcpServer::acceptFailed);
 }
 
@@ -68,11 +65,7 @@ void TcpServer::dropIdle()
 void TcpServer::acceptFailed(QAbstractSocket::SocketError error)
 {
     Q_UNUSED(error)
-    if (!m_acceptFailing)
-        qCWarning(lcIo) << objectName() << "Cannot accept a client:" << errorString() << "- trying again every"
-                        << AcceptRetryInterval << "ms";
-    m_acceptFailing = true;
-    m_acceptRetry->start();
+    m_acceptRetry->failed(errorString());
 }
 
 QString TcpServer::acceptList() const
@@ -138,10 +131,7 @@ void TcpServer::setPort(int port)
 
 void TcpServer::processConnections()
 {
-    if (m_acceptFailing) {
-        qCWarning(lcIo) << objectName() << "Accepting clients again";
-        m_acceptFailing = false;
-    }
+    m_acceptRetry->accepted();
     m_acceptList.takePending(*this, [this](QTcpSocket *s) {
         if (m_sockets.size() >= m_maxConnections) {
             if (!m_full)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTcpServer>
 
+class AcceptRetry;
 class QTcpSocket;
 class QTimer;
 
@@ -41,7 +42,6 @@ public:
     int idleTimeout() const { return m_idleTimeout; }
     void setIdleTimeout(int ms);
     // Pause after a failed accept (no descriptor left, say) before the server accepts again.
-    static constexpr int AcceptRetryInterval = 500;
 
 signals:
     void portChanged(int port);
@@ -81,11 +81,10 @@ private:
     int m_maxConnections = DefaultMaxConnections;
     int m_idleTimeout = 0;
     QTimer *m_idleTimer = nullptr;
-    QTimer *m_acceptRetry = nullptr;
+    AcceptRetry *m_acceptRetry = nullptr;
     QHash<QTcpSocket *, qint64> m_lastActive;
     // Warned once until the condition ends: the cap reached, accepting failed.
     bool m_full = false;
-    bool m_acceptFailing = false;
     // False when the client was dropped for not reading.
     bool writeToSocket(QTcpSocket *s, const QByteArray &data);
 

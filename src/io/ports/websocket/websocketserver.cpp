@@ -1,6 +1,7 @@
 #include "websocketserver.h"
 #include "io/iolog.h"
 
+#include "io/ports/tcp/acceptretry.h"
 #include "io/ports/tcp/listenport.h"
 
 #include "core/clock.h"
@@ -11,19 +12,16 @@
 
 WebSocketServer::WebSocketServer(QObject *parent)
     : QWebSocketServer(QStringLiteral("WebSocketServer"), QWebSocketServer::NonSecureMode, parent)
-    , m_acceptRetry(new QTimer(this))
+    , m_acceptRetry(new AcceptRetry(this,
+                                    [this] {
+                                        if (isListening())
+                                            resumeAccepting();
+                                    }))
     , m_idleTimer(new QTimer(this))
 {
     connect(m_idleTimer, &QTimer::timeout, this, &WebSocketServer::checkIdle);
     setIdleTimeout(DefaultIdleTimeout);
     connect(this, &QWebSocketServer::newConnection, this, &WebSocketServer::processConnections);
-    // The platform stops accepting for good after a failed accept: try again a little later.
-    m_acceptRetry->setSingleShot(true);
-    m_acceptRetry->setInterval(AcceptRetryInterval);
-    connect(m_acceptRetry, &QTimer::timeout, this, [this] {
-        if (isListening())
-            resumeAccepting();
-    });
     connect(this, &QWebSocketServer::acceptError, this, &WebSocketServer::acceptFailed);
 }
 
@@ -69,11 +67,7 @@ void WebSocketServer::checkIdle()
 
 void WebSocketServer::acceptFailed()
 {
-    if (!m_acceptFailing)
-        qCWarning(lcIo) << objectName() << "Cannot accept a client:" << errorString() << "- trying again every"
-                        << AcceptRetryInterval << "ms";
-    m_acceptFailing = true;
-    m_acceptRetry->start();
+    m_acceptRetry->failed(errorString());
 }
 
 WebSocketServer::~WebSocketServer()
@@ -147,10 +141,7 @@ void WebSocketServer::setPort(int port)
 
 void WebSocketServer::processConnections()
 {
-    if (m_acceptFailing) {
-        qCWarning(lcIo) << objectName() << "Accepting clients again";
-        m_acceptFailing = false;
-    }
+    m_acceptRetry->accepted();
     m_acceptList.takePending(*this, [this](QWebSocket *s) {
         if (m_sockets.size() >= m_maxConnections) {
             if (!m_full)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWebSocketServer>
 
+class AcceptRetry;
 class QTimer;
 class QWebSocket;
 
@@ -49,7 +50,6 @@ public:
     void setIdleTimeout(int ms);
     static constexpr int DefaultIdleTimeout = 120 * 1000;
     // Pause after a failed accept (no descriptor left, say) before the server accepts again.
-    static constexpr int AcceptRetryInterval = 500;
 
 signals:
     void portChanged(int port);
@@ -79,7 +79,7 @@ private:
     void checkIdle();
 
     int m_maxConnections = DefaultMaxConnections;
-    QTimer *m_acceptRetry = nullptr;
+    AcceptRetry *m_acceptRetry = nullptr;
     int m_idleTimeout = 0;
     QTimer *m_idleTimer = nullptr;
     struct Activity
@@ -90,7 +90,6 @@ private:
     QHash<QWebSocket *, Activity> m_activity;
     // Warned once until the condition ends: the cap reached, accepting failed.
     bool m_full = false;
-    bool m_acceptFailing = false;
 
     int m_maxMessageSize = WebSocketPayload::DefaultMaxSize;
     int m_maxPendingBytes = DefaultMaxPendingBytes;
