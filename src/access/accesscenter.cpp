@@ -79,14 +79,6 @@ void AccessCenter::setDisplay(QString code, QString path)
         = qobject_cast<TextDisplay *>(ObjectModel::instance()->findObject(path, QStringLiteral("TextDisplay")));
     if (!display)
         return;
-    if (TextDisplay *earlier = m_displays.value(code)) {
-        // One that is still registered under another code keeps its signals.
-        bool elsewhere = false;
-        for (auto it = m_displays.cbegin(); it != m_displays.cend(); ++it)
-            elsewhere = elsewhere || (it.key() != code && it.value() == earlier);
-        if (!elsewhere && earlier != display)
-            disconnect(earlier, nullptr, this, nullptr);
-    }
     m_displays.insert(code, display);
     connect(display, &TextDisplay::textChanged, this, &AccessCenter::displayUpdated, Qt::UniqueConnection);
     connect(display, &TextDisplay::connectedChanged, this, &AccessCenter::displayUpdated, Qt::UniqueConnection);
@@ -345,7 +337,8 @@ void AccessCenter::notify()
             continue;
         const QString code = m_displays.key(display);
         if (code.isNull()) {
-            qCCritical(lcAccess) << objectName() << "Nije pronadjena sifra za " << display->property("path").toString();
+            qCCritical(lcAccess).noquote()
+                << objectName() << QStringLiteral("Nije pronadjena sifra za ") + display->property("path").toString();
             continue;
         }
         displays.append(AccessMessage::display(code, display->text(), display->connected()));

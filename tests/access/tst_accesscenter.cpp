@@ -545,6 +545,67 @@ private slots:
                  QJsonValue(QStringLiteral("clone")));
         QCOMPARE(log.count(QStringLiteral("Lista dozvoljenih adresa je prazna")), 0);
     }
+
+    void displays()
+    {
+        m_database = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        QVERIFY(m_database->open());
+        resetModels();
+        QVERIFY(restartCenter());
+        TextDisplay ramp;
+        TextDisplay scale;
+        TextDisplay spare;
+        ObjectModel::instance()->registerObject(QStringLiteral("/test/rampa"), &ramp);
+        ObjectModel::instance()->registerObject(QStringLiteral("/test/vaga"), &scale);
+        ObjectModel::instance()->registerObject(QStringLiteral("/test/rezerva"), &spare);
+        m_center->setDisplay(QStringLiteral("D2"), QStringLiteral("/test/rampa"));
+        m_center->setDisplay(QStringLiteral("A1"), QStringLiteral("/test/vaga"));
+        m_center->setDisplay(QStringLiteral("C7"), QStringLiteral("/test/nema"));
+        ramp.setText(3, QStringLiteral("D2"));
+        scale.setConnected(false);
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        const QJsonArray listed = client.exchange(AccessMessage::request(0, 0, QStringLiteral("clone")))
+                                      .value(QStringLiteral("display"))
+                                      .toArray();
+        QCOMPARE(listed,
+                 QJsonArray({ AccessMessage::display(QStringLiteral("A1"), scale.text(), false),
+                              AccessMessage::display(QStringLiteral("D2"), ramp.text(), true) }));
+
+        // Another display under a code takes its place; the one it replaced is known under no code.
+        m_center->setDisplay(QStringLiteral("D2"), QStringLiteral("/test/rezerva"));
+        client.messages.clear();
+        LogCapture log;
+        ramp.setText(4, QStringLiteral("B3"));
+        QCOMPARE(log.count(QStringLiteral("Nije pronadjena sifra za ") + QStringLiteral("/test/rampa"), QtCriticalMsg),
+                 1);
+        spare.setText(5, QStringLiteral("A1"));
+        QTRY_COMPARE_WITH_TIMEOUT(client.notifications().size(), 1, 10000);
+        QCOMPARE(client.notifications().at(0).value(QStringLiteral("display")).toArray(),
+                 QJsonArray({ AccessMessage::display(QStringLiteral("D2"), spare.text(), true) }));
+    }
+
+    void subjectWithEntry_data() { TestDatabase::driverRows(); }
+    void subjectWithEntry()
+    {
+        QVERIFY(startSite());
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        const QJsonObject request = push(R"({"index": 11,
+            "subject": {"type": "trailer", "name": "Schmitz", "code": "PG-T-1"},
+            "presence": {"customer_id": 10, "vehicle_id": 30, "location_id": 43}})");
+        const QJsonObject reply = client.exchange(request);
+        QCOMPARE(reply.value(QStringLiteral("index")).toInt(), 11);
+        const QJsonObject subject = reply.value(QStringLiteral("subject")).toObject();
+        const QJsonObject presence = reply.value(QStringLiteral("presence")).toObject();
+        QCOMPARE(subject.value(QStringLiteral("code")).toString(), QStringLiteral("PG-T-1"));
+        QCOMPARE(presence.value(QStringLiteral("location_id")).toInt(), 43);
+        QVERIFY(client.notifiedAfterReply());
+        const QList<QJsonObject> notifications = client.notifications();
+        QCOMPARE(notifications.size(), 1);
+        QCOMPARE(notifications.at(0).value(QStringLiteral("subject")).toArray(), QJsonArray({ subject }));
+        QCOMPARE(notifications.at(0).value(QStringLiteral("presence")).toArray(), QJsonArray({ presence }));
+    }
 };
 
 QTEST_MAIN(TestAccessCenter)
