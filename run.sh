@@ -60,7 +60,8 @@ printers=$(sqlite3 -cmd '.timeout 5000' "$database" "select count(*) from object
 if [ "$printers" != 0 ]; then
     port=${KASA_FP_PORT:-}
     if [ -z "$port" ]; then
-        coproc FAKE_PRINTER { exec "$fake" 115200; }
+        # Its fiscal journal is kept beside the database, so receipt numbers go on across starts.
+        coproc FAKE_PRINTER { exec "$fake" 115200 0 "$data/fake-fp-journal"; }
         fake_pid=$FAKE_PRINTER_PID
         if ! read -r -t 30 port <&"${FAKE_PRINTER[0]}" || [ -z "$port" ]; then
             kill "$fake_pid" 2>/dev/null || true

@@ -15,7 +15,7 @@ INSERT INTO "object" ("id", "path", "pid", "group", "class", "name", "config", "
 (6, '/gui/tab/1h/1retail', NULL, 'gui', 'Retail', 'Maloprodaja', 'companyId=1;itemLowWarning=false', 1),
 (7, '/gui/tab/2log', NULL, 'gui', 'MessageLoggerForm', 'Poruke', NULL, 1),
 (8, '/updater', NULL, 'Applikacija', 'Updater', 'Updater', 'scenario=pos-sqlite', 3),
-(9, '/fp', NULL, 'fiskalni', 'FP700', 'Fiskalni stampac', 'start()', 3),
+(9, '/fp', NULL, 'fiskalni', 'FP700', 'Fiskalni stampac', 'receiptStateFile=./fp-racuni;start()', 3),
 (10, '/fp-port', NULL, 'fiskalni', 'SerialPort', 'Port fiskalnog stampaca', NULL, 3),
 (11, '/fp-menu', NULL, 'fiskalni', 'FiscalPrinterMenu', 'Fiskalni stampac', 'printer=/fp', 1),
 (12, '/pos-menu', NULL, 'pos', 'RetailMenu', 'Maloprodaja', 'retailId=2', 1),

@@ -247,6 +247,8 @@ void Datecs::rollCall()
         m_sequenceOpen = false;
     }
     qCDebug(lcPrinter) << objectName() << "Saljem komandu" << loggable(head);
+    if (char(head.code) == CmdCloseReceipt && currentReceipt && currentReceipt->fiscal && !receiptMayBePrinted)
+        noteClosing();
     writeCommand(char(head.code), head.data);
     m_sequenceOpen = true;
     m_resendable = true;
@@ -419,6 +421,9 @@ void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
         }
         const QList<QByteArray> list = fields(data);
         qCDebug(lcPrinter) << objectName() << "Otvoren blok" << field(list, 1) << ", fiskalni blok" << field(list, 2);
+        // The number the receipt closes with, should the answer to its close be lost.
+        if (currentReceipt && currentReceipt->fiscal)
+            receiptNumber = field(list, 2).trimmed().toInt();
         break;
     }
     case CmdPayment:
@@ -490,9 +495,25 @@ void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
     commonEnding();
 }
 
+void Datecs::checkUnresolved(uint id, int expectedNumber)
+{
+    if (elsewhere([this, id, expectedNumber]() { checkUnresolved(id, expectedNumber); }))
+        return;
+    Q_UNUSED(id)
+    m_checkNumber = expectedNumber;
+    m_checkActive = true;
+    test();
+}
+
 void Datecs::handleTest(const QByteArray &)
 {
     bool repairing = false;
+    if (m_checkActive && statusValues.value(19).toBool()) {
+        // Still open: the close never took. Said at once, so that a stop during the cancel below cannot make
+        // the cancelled receipt look printed; the recovery cancels it before anything else prints.
+        m_checkActive = false;
+        resolveReceipt(0);
+    }
     if (statusValues.value(19).toBool()) {
         qCWarning(lcPrinter).noquote() << objectName() + " zaostao otvoren fiskalni blok. Ucitavam blok...";
         readReceiptInfo();
@@ -513,7 +534,26 @@ void Datecs::handleTest(const QByteArray &)
         emit fastRollCall();
         return;
     }
-    if (repairing || commands.isEmpty()) {
+    if (repairing) {
+        setWaitingResponse(false);
+        emit fastRollCall();
+        return;
+    }
+    if (m_checkActive) {
+        // Nothing open: the close took, and the receipt has the number it was opened with.
+        m_checkActive = false;
+        if (!commands.isEmpty()) {
+            setLastError(QString());
+            removeHead();
+        }
+        setWaitingResponse(false);
+        if (m_checkNumber > 0)
+            setLastReceiptId(m_checkNumber);
+        resolveReceipt(m_checkNumber > 0 ? m_checkNumber : -1);
+        emit fastRollCall();
+        return;
+    }
+    if (commands.isEmpty()) {
         setWaitingResponse(false);
         emit fastRollCall();
         return;
@@ -676,16 +716,26 @@ void Datecs::handlePayment(const QByteArray &data)
 
 void Datecs::handleClose(const QByteArray &data)
 {
+    if (data.startsWith('F')) {
+        // Refused, or a repeat the printer no longer knows after a restart: its status tells which.
+        setLastError(tr("Fiskalni stampac nije zatvorio racun"));
+        cancelAll();
+        return;
+    }
     const QList<QByteArray> list = fields(data);
     int number = list.size() >= 2 ? list.at(1).trimmed().toInt() : 0;
     if (number == 0) {
         qCWarning(lcPrinter) << objectName() << "Pogresan broj fiskalnog dokumenta " << data;
-        number = 1;
+        number = receiptNumber;
     }
-    setLastReceiptId(number);
     removeHead();
     setWaitingResponse(false);
-    completeReceipt(true);
+    if (number > 0) {
+        setLastReceiptId(number);
+        completeReceipt(true);
+    } else {
+        completeReceiptWithoutNumber();
+    }
     emit fastRollCall();
 }
 
@@ -894,7 +944,8 @@ void Datecs::loadReceipt(FPReceipt *receipt)
     const double sum = receipt->salesSum();
     if (sum <= 0 && !printEmpty()) {
         qCWarning(lcPrinter).noquote() << objectName() << "Iznos na racunu " << amount(sum) << ", stampa preskocena";
-        completeReceipt(true);
+        // Nothing printed, so no number of its own.
+        completeReceiptWithoutNumber();
         return;
     }
     int id = receipt->user.id;

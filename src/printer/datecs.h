@@ -108,6 +108,8 @@ public slots:
     void displayFPSale(FPSale sale, double value) override;
     void clearDisplay() override;
     void loadReceipt(FPReceipt *receipt) override;
+    // Asks the printer's status: an open receipt is cancelled (not printed), none means the close took.
+    void checkUnresolved(uint id, int expectedNumber) override;
     void deleteAllItems() override;
     void getItem(uint id) override;
     void setItem(FPItem fpitem) override;
@@ -196,6 +198,9 @@ private:
     bool m_timingOut = false;
     // The operator's name was written for the receipt being loaded.
     bool m_userWritten = false;
+    // The check of an unresolved receipt under way, and the number it was opened with.
+    bool m_checkActive = false;
+    int m_checkNumber = 0;
 };
 
 // Datecs FP1000: wide paper, article memory of 11350.

@@ -1,5 +1,6 @@
 #include "fiscalprinter.h"
 
+#include "core/clock.h"
 #include "core/prompt.h"
 #include "io/command.h"
 #include "pos/item.h"
@@ -10,13 +11,18 @@
 #include "printer/printerlog.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <QMetaType>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
+
+#include <cmath>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +230,11 @@ void FiscalPrinter::cancelAll()
         }
     }
     completeReceipt(false);
+    if (m_checking) {
+        // The check of an unresolved receipt starts again a little later.
+        m_checking = false;
+        m_checkAgainAt = Clock::elapsed() + 5000;
+    }
     setWaitingResponse(false);
     setLastError(QString());
 }
@@ -346,15 +357,30 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
         qCCritical(lcPrinter) << objectName() << duplicate << receipt;
         if (state == 2) {
             setLastError(duplicate);
+            receipt->error = duplicate;
             receipt->notifyFailed();
         }
         return;
     }
 
+    const QString limits = limitError(receipt->sales, receipt->fiscal);
+    if (!limits.isEmpty()) {
+        setLastError(limits);
+        receipt->error = limits;
+        receipt->notifyFailed();
+        return;
+    }
     const double sales = receipt->salesSum();
     const double payments = receipt->paymentsSum();
-    if (receipt->fiscal && qRound(100 * (sales - payments)) > 0) {
+    if (receipt->fiscal && !(std::fabs(payments) <= 1e13)) {
+        setLastError(tr("Iznos placanja %1 je van granica fiskalnog stampaca").arg(shortest(payments)));
+        receipt->error = m_lastError;
+        receipt->notifyFailed();
+        return;
+    }
+    if (receipt->fiscal && qRound64(100 * (sales - payments)) > 0) {
         setLastError(tr("Nedovoljno placanje %1 za iznos %2").arg(shortest(payments), shortest(sales)));
+        receipt->error = m_lastError;
         receipt->notifyFailed();
         return;
     }
@@ -381,10 +407,15 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
     QCoreApplication::processEvents();
     if (!print) {
         setLastError(QStringLiteral("Simulacija greške računa"));
+        receipt->error = m_lastError;
         receipt->notifyFailed();
         return;
     }
 
+    // Its time-out runs from the hand-off, also while the printer is busy with something else.
+    receipt->waitingSince = Clock::elapsed();
+    receipt->error.clear();
+    receipt->unresolved = false;
     // Flagged before the printer's thread can see it, so that its end is never overwritten.
     receipt->setQueued(true);
     {
@@ -405,6 +436,7 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
     if (state == 2) {
         receipt->setQueued(false);
         setLastError(duplicate);
+        receipt->error = duplicate;
         receipt->notifyFailed();
     }
 }
@@ -432,10 +464,12 @@ void FiscalPrinter::setLastError(QString arg)
 {
     const QString prefix = current ? current->name() : QString();
     if (arg == m_lastError) {
-        if (!arg.isEmpty())
-            qCWarning(lcPrinter) << objectName() << prefix + QStringLiteral(" Greska: ") << arg;
         emit lastErrorRepeted(arg);
-        emit error();
+        // Clearing an error that is already clear is no error.
+        if (!arg.isEmpty()) {
+            qCWarning(lcPrinter) << objectName() << prefix + QStringLiteral(" Greska: ") << arg;
+            emit error();
+        }
         return;
     }
     if (!arg.isEmpty()) {
@@ -532,6 +566,12 @@ void FiscalPrinter::completeReceipt(bool success)
     if (receiptTimer)
         receiptTimer->stop();
     FPReceipt *receipt = nullptr;
+    const bool mayBePrinted = receiptMayBePrinted;
+    const int number = receiptNumber;
+    const bool numberUnknown = m_numberUnknown;
+    receiptMayBePrinted = false;
+    receiptNumber = 0;
+    m_numberUnknown = false;
     {
         QMutexLocker lock(&printerLock);
         receipt = currentReceipt;
@@ -544,21 +584,262 @@ void FiscalPrinter::completeReceipt(bool success)
             qCWarning(lcPrinter) << objectName() << "Racun BEZ DOKUMENTA nije odstampan ";
         return;
     }
+    restartWaiting();
     if (success) {
-        if (receipt->fiscal) {
+        if (receipt->fiscal && numberUnknown) {
+            qCWarning(lcPrinter).noquote()
+                << objectName() << tr("Odstampan racun %1, fiskalni broj nepoznat").arg(receipt->id);
+            receipt->setFiscalId(-1);
+        } else if (receipt->fiscal) {
             qCInfo(lcPrinter) << objectName() << "Odstampan racun " << receipt->id << "Fiskalni ID" << m_lastReceiptId;
             receipt->setFiscalId(m_lastReceiptId);
+        }
+        if (mayBePrinted && receipt->fiscal) {
+            // Kept until the number is stored: a stop before that must not make the sale look unprinted.
+            {
+                QMutexLocker lock(&printerLock);
+                m_outcomes.insert(receipt->id, receipt->fiscalId());
+            }
+            saveReceiptState();
         }
         receipt->setPrinting(false);
         receipt->setQueued(false);
         receipt->notifyCompleted();
         return;
     }
-    qCCritical(lcPrinter).noquote() << tr("Racun nije odstampan %1").arg(receipt->id);
+    receipt->error = m_lastError;
     receipt->setFiscalId(0);
     receipt->setPrinting(false);
+    if (mayBePrinted && receipt->fiscal) {
+        // The closing command went out unanswered: printed or not, only the printer can tell.
+        int count = 0;
+        {
+            QMutexLocker lock(&printerLock);
+            m_unresolved.append({ receipt->id, number });
+            count = m_unresolved.size();
+        }
+        qCCritical(lcPrinter).noquote()
+            << objectName() << tr("Racun %1 je mozda odstampan, provjeravam fiskalni stampac").arg(receipt->id);
+        receipt->unresolved = true;
+        if (receipt->error.isEmpty())
+            receipt->error = tr("Fiskalni stampac nije potvrdio racun %1").arg(receipt->id);
+        saveReceiptState();
+        emit unresolvedCountChanged(count);
+    } else {
+        if (mayBePrinted)
+            saveReceiptState();
+        qCCritical(lcPrinter).noquote() << tr("Racun nije odstampan %1").arg(receipt->id);
+    }
     receipt->setQueued(false);
     receipt->notifyFailed();
+}
+
+void FiscalPrinter::noteClosing()
+{
+    receiptMayBePrinted = true;
+    saveReceiptState();
+}
+
+void FiscalPrinter::saveReceiptState()
+{
+    if (m_receiptStateFile.isEmpty())
+        return;
+    // One writer at a time: the engine acknowledges from its own thread.
+    QMutexLocker lock(&printerLock);
+    QByteArray text;
+    for (const Unresolved &receipt : qAsConst(m_unresolved))
+        text += QByteArray::number(receipt.id) + ',' + QByteArray::number(receipt.number) + '\n';
+    if (receiptMayBePrinted && currentReceipt && currentReceipt->fiscal)
+        text += QByteArray::number(currentReceipt->id) + ',' + QByteArray::number(receiptNumber) + '\n';
+    for (auto it = m_outcomes.constBegin(); it != m_outcomes.constEnd(); ++it)
+        text += QByteArray::number(it.key()) + ",0," + QByteArray::number(it.value()) + '\n';
+    // Written beside and put in place at once: a stop in the middle leaves the old file, never half of one.
+    QSaveFile file(m_receiptStateFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()
+        || ::fsync(file.handle()) != 0 || !file.commit()) {
+        qCCritical(lcPrinter).noquote()
+            << objectName() << tr("Stanje racuna nije upisano u %1: %2").arg(m_receiptStateFile, file.errorString());
+    }
+}
+
+void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
+{
+    if (m_receiptStateFile == receiptStateFile)
+        return;
+    QList<QByteArray> lines;
+    QFile file(receiptStateFile);
+    if (!receiptStateFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        lines = file.readAll().split('\n');
+        file.close();
+    }
+    // Taken in before the file is named, so that it is written once, with all of them.
+    m_receiptStateFile.clear();
+    for (const QByteArray &line : qAsConst(lines)) {
+        const QList<QByteArray> parts = line.trimmed().split(',');
+        const uint id = parts.value(0).toUInt();
+        if (id == 0)
+            continue;
+        if (parts.size() == 2) {
+            addUnresolved(id, parts.at(1).toInt());
+        } else if (parts.size() == 3) {
+            // Known outcome whose number was not stored yet.
+            QMutexLocker lock(&printerLock);
+            m_outcomes.insert(id, parts.at(2).toInt());
+        }
+    }
+    m_receiptStateFile = receiptStateFile;
+    saveReceiptState();
+    emit receiptStateFileChanged(receiptStateFile);
+}
+
+void FiscalPrinter::completeReceiptWithoutNumber()
+{
+    m_numberUnknown = true;
+    completeReceipt(true);
+}
+
+void FiscalPrinter::checkUnresolved(uint, int)
+{
+    resolveReceipt(-1);
+}
+
+void FiscalPrinter::resolveReceipt(int fiscalId)
+{
+    Unresolved done;
+    int count = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        m_checking = false;
+        if (m_unresolved.isEmpty())
+            return;
+        done = m_unresolved.takeFirst();
+        count = m_unresolved.size();
+        // Kept until acknowledged: an engine that connects later still learns it.
+        m_outcomes.insert(done.id, fiscalId);
+    }
+    if (fiscalId > 0)
+        qCInfo(lcPrinter).noquote() << objectName()
+                                    << tr("Racun %1 je odstampan, fiskalni broj %2").arg(done.id).arg(fiscalId);
+    else if (fiscalId < 0)
+        qCWarning(lcPrinter).noquote() << objectName()
+                                       << tr("Racun %1 je odstampan, fiskalni broj nepoznat").arg(done.id);
+    else
+        qCWarning(lcPrinter).noquote() << objectName() << tr("Racun %1 nije odstampan").arg(done.id);
+    saveReceiptState();
+    restartWaiting();
+    emit receiptResolved(done.id, fiscalId);
+    emit unresolvedCountChanged(count);
+}
+
+QMap<uint, int> FiscalPrinter::resolvedOutcomes() const
+{
+    QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
+    return m_outcomes;
+}
+
+void FiscalPrinter::acknowledgeOutcome(uint id)
+{
+    QMutexLocker lock(&printerLock);
+    if (m_outcomes.remove(id) > 0)
+        saveReceiptState();
+}
+
+QList<uint> FiscalPrinter::unresolvedReceipts() const
+{
+    QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
+    QList<uint> ids;
+    for (const Unresolved &receipt : m_unresolved)
+        ids.append(receipt.id);
+    return ids;
+}
+
+bool FiscalPrinter::isUnresolved(uint id) const
+{
+    return id != 0 && unresolvedReceipts().contains(id);
+}
+
+void FiscalPrinter::addUnresolved(uint id, int expectedNumber)
+{
+    int count = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        for (const Unresolved &receipt : qAsConst(m_unresolved))
+            if (receipt.id == id)
+                return;
+        m_unresolved.append({ id, expectedNumber });
+        count = m_unresolved.size();
+    }
+    saveReceiptState();
+    qCWarning(lcPrinter).noquote() << objectName()
+                                   << tr("Racun %1 je mozda odstampan, provjeravam fiskalni stampac").arg(id);
+    emit unresolvedCountChanged(count);
+}
+
+void FiscalPrinter::expireWaiting()
+{
+    if (m_receiptTimeout <= 0)
+        return;
+    const qint64 now = Clock::elapsed();
+    QList<FPReceipt *> expired;
+    {
+        QMutexLocker lock(&printerLock);
+        // Behind a receipt in print they wait for its end, which has a time-out of its own.
+        if (currentReceipt)
+            return;
+        for (int i = 0; i < receiptQueue.size();) {
+            FPReceipt *receipt = receiptQueue.at(i);
+            if (now - receipt->waitingSince >= m_receiptTimeout)
+                expired.append(receiptQueue.takeAt(i));
+            else
+                ++i;
+        }
+    }
+    for (FPReceipt *receipt : qAsConst(expired)) {
+        if (m_lastError.isEmpty())
+            setLastError(tr("Fiskalni stampac ne odgovara"));
+        receipt->error = m_lastError;
+        qCCritical(lcPrinter).noquote() << objectName()
+                                        << tr("Racun %1 nije zapocet za %2 ms").arg(receipt->id).arg(m_receiptTimeout);
+        qCCritical(lcPrinter).noquote() << tr("Racun nije odstampan %1").arg(receipt->id);
+        receipt->setFiscalId(0);
+        receipt->setQueued(false);
+        receipt->notifyFailed();
+    }
+}
+
+void FiscalPrinter::restartWaiting()
+{
+    const qint64 now = Clock::elapsed();
+    QMutexLocker lock(&printerLock);
+    for (FPReceipt *receipt : qAsConst(receiptQueue))
+        receipt->waitingSince = qMax(receipt->waitingSince, now);
+}
+
+QString FiscalPrinter::limitError(const QList<FPSale> &sales, bool fiscal)
+{
+    double sum = 0;
+    for (const FPSale &sale : sales) {
+        if (sale.item <= 0)
+            continue;
+        if (!(std::fabs(sale.quantity) <= maxQuantity))
+            return tr("Kolicina %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
+                .arg(QString::number(sale.quantity, 'f', 3), sale.name, QString::number(maxQuantity, 'f', 3));
+        if (!(std::fabs(sale.price) <= maxAmount))
+            return tr("Cijena %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
+                .arg(money(sale.price), sale.name, money(maxAmount));
+        if (!(std::fabs(sale.discountPrice) <= maxAmount) || !(std::fabs(sale.discountPercent) <= 100))
+            return tr("Popust artikla %1 je van granica fiskalnog stampaca").arg(sale.name);
+        const double total = sale.total();
+        if (!(std::fabs(total) <= maxAmount))
+            return tr("Iznos %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
+                .arg(money(total), sale.name, money(maxAmount));
+        sum += total;
+    }
+    if (!(std::fabs(sum) <= maxAmount))
+        return tr("Iznos racuna %1 je van granica fiskalnog stampaca (najvise %2)").arg(money(sum), money(maxAmount));
+    if (fiscal && qRound64(sum * 100) < 0)
+        return tr("Fiskalni racun ne moze imati negativan iznos %1").arg(money(sum));
+    return QString();
 }
 
 void FiscalPrinter::setVerifyItems(bool verifyItems)
@@ -637,15 +918,24 @@ void FiscalPrinter::onTimer()
 {
     if (m_paused)
         return;
-    enum Step { Nothing, Read, Program, Idle, Print } step = Nothing;
+    expireWaiting();
+    enum Step { Nothing, Check, Read, Program, Idle, Print } step = Nothing;
     int id = 0;
     Item *item = nullptr;
     FPReceipt *receipt = nullptr;
     int waiting = 0;
+    Unresolved unresolved;
     {
         QMutexLocker lock(&printerLock);
         if (commands.isEmpty() && CommandProcessor::commands.isEmpty() && !currentReceipt) {
-            if (!itemsToRead.isEmpty()) {
+            if (!m_unresolved.isEmpty()) {
+                // Nothing else prints before the printer tells what became of the receipt.
+                if (!m_checking && !m_waitingResponse && Clock::elapsed() >= m_checkAgainAt) {
+                    step = Check;
+                    m_checking = true;
+                    unresolved = m_unresolved.first();
+                }
+            } else if (!itemsToRead.isEmpty()) {
                 if (!m_waitingResponse) {
                     step = Read;
                     id = itemsToRead.firstKey();
@@ -668,6 +958,11 @@ void FiscalPrinter::onTimer()
         }
     }
     switch (step) {
+    case Check:
+        qCDebug(lcPrinter).noquote() << objectName()
+                                     << tr("Provjera racuna %1 na fiskalnom stampacu").arg(unresolved.id);
+        checkUnresolved(unresolved.id, unresolved.number);
+        break;
     case Read:
         qCDebug(lcPrinter) << objectName() << "Provjera artikla (getItem)" << id;
         getItem(uint(id));
@@ -682,6 +977,9 @@ void FiscalPrinter::onTimer()
         setBusy(false);
         break;
     case Print:
+        receiptMayBePrinted = false;
+        receiptNumber = 0;
+        m_numberUnknown = false;
         receipt->setPrinting(true);
         qCDebug(lcPrinter) << objectName() << waiting
                            << " racuna u buffer-u, zapocinjem stampu racuna: " << receipt->id;

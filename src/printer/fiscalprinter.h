@@ -50,6 +50,9 @@ class FiscalPrinter : public CommandProcessor
     Q_PROPERTY(QString header READ header WRITE setHeader NOTIFY headerChanged)
     Q_PROPERTY(QString footer READ footer WRITE setFooter NOTIFY footerChanged)
     Q_PROPERTY(int discountFormat READ discountFormat WRITE setDiscountFormat NOTIFY discountFormatChanged)
+    // A file that keeps, across a stop of the program, the receipts that may have been printed without their
+    // number reaching the program; empty: kept in memory only.
+    Q_PROPERTY(QString receiptStateFile READ receiptStateFile WRITE setReceiptStateFile NOTIFY receiptStateFileChanged)
 
 public:
     explicit FiscalPrinter(QObject *parent = nullptr);
@@ -76,6 +79,26 @@ public:
     QString header() const { return m_header; }
     QString footer() const { return m_footer; }
     int discountFormat() const { return m_discountFormat; }
+    QString receiptStateFile() const { return m_receiptStateFile; }
+    // A driver calls it just before the closing command of the current fiscal receipt goes out.
+    void noteClosing();
+
+    // What the printers print at most: a line's quantity, and a price, line or receipt amount.
+    static constexpr double maxQuantity = 99999.999;
+    static constexpr double maxAmount = 9999999.99;
+    // Why the lines cannot be printed (a value past the printer's limits, a fiscal receipt below zero); empty
+    // when they can.
+    static QString limitError(const QList<FPSale> &sales, bool fiscal);
+
+    // Receipts that failed while the printer may have printed them, oldest first, by document id.
+    QList<uint> unresolvedReceipts() const;
+    bool isUnresolved(uint id) const;
+    // Outcomes announced with receiptResolved and not yet acknowledged by whoever stores them: id to fiscal id.
+    QMap<uint, int> resolvedOutcomes() const;
+    void acknowledgeOutcome(uint id);
+    // A receipt that may have been printed before the program stopped: checked before anything else prints.
+    // expectedNumber is the number the printer gave it when it was opened, 0 when not known.
+    void addUnresolved(uint id, int expectedNumber);
 
     // Sets a status row's value and name, creating the row; emits nothing.
     void defineStatus(int id, const QString &name, const QVariant &value);
@@ -106,6 +129,11 @@ public:
     // The printer lock: guards receiptQueue, currentReceipt, both command lists, the three article maps and
     // verifyErrors. Held only around those accesses, never while a dialog is open or a signal is emitted.
     QRecursiveMutex printerLock;
+    // Set by a driver once the closing command of the current fiscal receipt went out: from then on a receipt
+    // that fails may have been printed, and the printer is asked before anything else prints.
+    bool receiptMayBePrinted = false;
+    // The number the printer gave the current receipt when it was opened; 0 when not known.
+    int receiptNumber = 0;
 
 signals:
     void timeoutStarted();
@@ -142,6 +170,11 @@ signals:
     void headerChanged(QString header);
     void footerChanged(QString footer);
     void discountFormatChanged(int discountFormat);
+    // The printer told what became of a receipt that failed unresolved: its number, -1 printed without a
+    // known number, 0 not printed.
+    void receiptResolved(uint id, int fiscalId);
+    void unresolvedCountChanged(int count);
+    void receiptStateFileChanged(QString receiptStateFile);
 
 public slots:
     void startTimeout();
@@ -210,6 +243,13 @@ public slots:
     void setPaused(bool paused);
     // Ends the current receipt: printed, with the last receipt number as its fiscal id, or failed.
     void completeReceipt(bool success);
+    // Ends the current fiscal receipt as printed when the printer gave no number for it: fiscal id -1.
+    void completeReceiptWithoutNumber();
+    // Asks the printer what became of the oldest unresolved receipt; the driver answers with resolveReceipt.
+    // The default cannot ask: the receipt counts as printed without a known number.
+    virtual void checkUnresolved(uint id, int expectedNumber);
+    // The driver's answer for the oldest unresolved receipt (number, -1 or 0 as receiptResolved says).
+    void resolveReceipt(int fiscalId);
     void setVerifyItems(bool verifyItems);
     void setPrintEmpty(bool printEmpty);
     void setItemCount(int itemCount);
@@ -242,6 +282,8 @@ public slots:
     virtual void getHeader();
     virtual void getFooter();
     void setDiscountFormat(int discountFormat);
+    // Reads the receipts the file keeps: each is checked on the printer before anything else prints.
+    void setReceiptStateFile(QString receiptStateFile);
     void selfInit();
     void start();
 
@@ -256,6 +298,23 @@ protected:
 private:
     // The receipt text layout, one entry per line, without line ends.
     QStringList receiptLines(FPReceipt *receipt);
+    // Fails the receipts that waited in the queue longer than the receipt time-out.
+    void expireWaiting();
+    // Queued receipts wait from now at the earliest: the one before them has just ended.
+    void restartWaiting();
+    struct Unresolved
+    {
+        uint id = 0;
+        int number = 0;
+    };
+    QList<Unresolved> m_unresolved;
+    QMap<uint, int> m_outcomes;
+    bool m_checking = false;
+    qint64 m_checkAgainAt = 0;
+    bool m_numberUnknown = false;
+    QString m_receiptStateFile;
+    // Writes the unresolved receipts and the one being closed to the state file, synced to disk.
+    void saveReceiptState();
     QThread *m_thread = nullptr;
     // The article of the last getItem.
     int m_readingId = 0;

@@ -17,6 +17,9 @@ void FPReceipt::clear()
     payments.clear();
     items.clear();
     code.clear();
+    waitingSince = 0;
+    error.clear();
+    unresolved = false;
 }
 
 double FPReceipt::salesSum() const

@@ -40,6 +40,12 @@ public:
     QList<FPSale> sales;
     QList<FPPayment> payments;
     QMap<int, FPItem> items;
+    // Set by the printer: the moment (Clock::elapsed) from which a queued receipt's time-out runs.
+    qint64 waitingSince = 0;
+    // Set by the printer when the receipt fails: the printer's error text at that moment.
+    QString error;
+    // Failed while the printer may have printed it: the printer finds out and announces the outcome.
+    bool unresolved = false;
 
 signals:
     void completed();

@@ -146,14 +146,22 @@ void PosCore::onFiscalReceiptCompleted()
         return;
     }
     const int fiscalId = receipt->fiscalId();
+    if (fiscalId < 0) {
+        setLastError(QStringLiteral("Dokument %1 je fiskalizovan, fiskalni broj nije poznat").arg(receipt->id));
+        qCWarning(lcPrinter).noquote() << objectName() << lastError();
+    }
     if (m_pendingDocument && m_pendingDocument->id() == int(receipt->id)) {
         qCDebug(lcPrinter).noquote() << QStringLiteral("Fiskalni racun %1 uspjesno zavrsen, dobijen fiskalni id %2 ")
                                             .arg(receipt->id)
                                             .arg(fiscalId);
         if (!storeFiscalId(m_pendingDocument, fiscalId))
             return; // kept pending: the next hand-off stores the number again
+        if (m_fiscalPrinter)
+            m_fiscalPrinter->acknowledgeOutcome(receipt->id);
+        shareFiscalId(m_pendingDocument);
         releaseShared(m_pendingDocument, receipt);
         m_pendingDocument = nullptr;
+        countUnfiscalised();
         emit fiscalReceiptCompleted();
         return;
     }
@@ -168,7 +176,68 @@ void PosCore::onFiscalReceiptCompleted()
     }
     if (!storeFiscalId(&stored, fiscalId))
         return;
+    if (m_fiscalPrinter)
+        m_fiscalPrinter->acknowledgeOutcome(receipt->id);
+    shareFiscalId(&stored);
     emit fiscalReceiptCompleted();
+}
+
+void PosCore::onReceiptResolved(uint id, int fiscalId)
+{
+    // Heard both from the signal and from the printer's list when connected late: stored once.
+    if (!m_unresolvedIds.contains(int(id)) && !(m_pendingDocument && m_pendingDocument->id() == int(id))) {
+        Document known;
+        known.dbSelect(int(id));
+        if (known.id() == int(id) && known.fiscalId() == fiscalId && fiscalId != 0) {
+            if (m_fiscalPrinter)
+                m_fiscalPrinter->acknowledgeOutcome(id);
+            return;
+        }
+    }
+    if (fiscalId == 0) {
+        if (m_fiscalPrinter)
+            m_fiscalPrinter->acknowledgeOutcome(id);
+        m_unresolvedIds.remove(int(id));
+        // Not printed after all: the sale may be fiscalised again.
+        setLastError(QStringLiteral("Racun dokumenta %1 nije odstampan, dokument mozete ponovo fiskalizovati").arg(id));
+        qCWarning(lcPrinter).noquote() << objectName() << lastError();
+        emit fiscalReceiptFailed();
+        return;
+    }
+    Document stored;
+    Document *doc = m_pendingDocument && m_pendingDocument->id() == int(id) ? m_pendingDocument : nullptr;
+    if (!doc) {
+        stored.dbSelect(int(id));
+        if (id == 0 || stored.id() != int(id)) {
+            setLastError(
+                QStringLiteral("Dokument %1 nije pronadjen, fiskalni id %2 nije sacuvan").arg(id).arg(fiscalId));
+            return;
+        }
+        doc = &stored;
+    }
+    if (!storeFiscalId(doc, fiscalId))
+        return;
+    if (m_fiscalPrinter)
+        m_fiscalPrinter->acknowledgeOutcome(id);
+    m_unresolvedIds.remove(int(id));
+    shareFiscalId(doc);
+    if (doc == m_pendingDocument) {
+        releaseShared(m_pendingDocument, m_receipt);
+        m_pendingDocument = nullptr;
+    }
+    if (fiscalId > 0)
+        setLastError(QString());
+    countUnfiscalised();
+    emit fiscalReceiptCompleted();
+}
+
+void PosCore::shareFiscalId(Document *doc)
+{
+    if (!doc)
+        return;
+    auto *held = static_cast<Document *>(openDocumentModel->idMap.value(doc->id()));
+    if (held && held != doc && held->fiscalId() != doc->fiscalId())
+        held->setFiscalId(doc->fiscalId());
 }
 
 void PosCore::onFiscalReceiptFailed()
@@ -177,6 +246,20 @@ void PosCore::onFiscalReceiptFailed()
     if (!receipt)
         receipt = m_receipt;
     const QString id = QString::number(receipt->id);
+    const QString printerError
+        = !receipt->error.isEmpty() ? receipt->error : (m_fiscalPrinter ? m_fiscalPrinter->lastError() : QString());
+    if (receipt->unresolved) {
+        m_unresolvedIds.insert(int(receipt->id));
+        // Perhaps printed: fiscalising it again could print it twice, so the printer is asked first.
+        setLastError(QStringLiteral("Racun dokumenta %1 mozda je odstampan (%2), ceka se provjera fiskalnog "
+                                    "stampaca; ne fiskalizujte ga ponovo")
+                         .arg(id, printerError));
+        qCWarning(lcPrinter).noquote() << objectName() << lastError();
+        emit fiscalReceiptFailed();
+        return;
+    }
+    if (receipt->fiscal && !printerError.isEmpty())
+        setLastError(QStringLiteral("Dokument %1 nije fiskalizovan: %2").arg(id, printerError));
     const QString explanation = QStringLiteral("Desila se greška prilikom fiskalizacije dokumenta id: ") + id
         + QStringLiteral("\n\nAko je dokument fiskalizovan možete napraviti novi dokument\n\nDokument je zaključen i "
                          "uračunat u pregled prodaje\nNE PRAVITI NOVI DOKUMENT ZA OVU PRODAJU\n\nAko dokument nije "
@@ -187,10 +270,11 @@ void PosCore::onFiscalReceiptFailed()
     Prompt::Question question;
     question.kind = Prompt::Message;
     question.title = QStringLiteral("Štampa fiskalnog računa");
-    question.label = m_fiscalPrinter ? m_fiscalPrinter->lastError() : QString();
+    question.label = printerError;
     question.informativeText = explanation;
     question.okText = QStringLiteral("OK");
     Prompt::ask(question);
+    countUnfiscalised();
     emit fiscalReceiptFailed();
 }
 
@@ -272,6 +356,20 @@ bool PosCore::completeCurrentDocument()
         return true;
     }
     DocumentType *type = d->documentType();
+    if (type && type->fiscal() && d->fiscalId() == 0) {
+        // Refused before anything is stored: what the printer cannot take stays an open sale.
+        QString refusal;
+        if (!m_fiscalPrinter && !m_wantedPrinterId.isEmpty())
+            refusal
+                = QStringLiteral("Fiskalni stampac %1 nije dostupan, dokument nije zakljucen").arg(m_wantedPrinterId);
+        else
+            refusal = documentLimitError(d);
+        if (!refusal.isEmpty()) {
+            setLastError(refusal);
+            qCCritical(lcPrinter).noquote() << objectName() << refusal;
+            return false;
+        }
+    }
     const QVariant status = d->value(QStringLiteral("status"));
     const QVariant closure = d->value(QStringLiteral("fiscal_closure_id"));
     if (type && type->fiscal())
@@ -501,6 +599,42 @@ void PosCore::returnStock(Document *d)
     m_stockSign = 1;
 }
 
+QString PosCore::documentLimitError(Document *doc) const
+{
+    QList<FPSale> sales;
+    for (int row = 0; doc && doc->items && row < doc->items->rowCount(); ++row) {
+        const DocumentItem *line = doc->items->at(row);
+        FPSale sale;
+        sale.item = 1;
+        sale.quantity = line->quantity();
+        sale.price = line->price();
+        sale.discountPrice = line->discount();
+        sale.name
+            = !line->description().isEmpty() ? line->description() : (line->item() ? line->item()->name() : QString());
+        sales.append(sale);
+    }
+    return FiscalPrinter::limitError(sales, true);
+}
+
+bool PosCore::refuseFiscalised(Document *doc)
+{
+    if (!doc)
+        return false;
+    QString text;
+    if (doc->fiscalId() != 0)
+        text = QStringLiteral("Dokument %1 je vec fiskalizovan, fiskalni broj %2").arg(doc->id()).arg(doc->fiscalId());
+    else if (m_unresolvedIds.contains(doc->id()) || (m_fiscalPrinter && m_fiscalPrinter->isUnresolved(uint(doc->id()))))
+        text = QStringLiteral("Racun dokumenta %1 ceka provjeru fiskalnog stampaca, ne fiskalizuje se ponovo")
+                   .arg(doc->id());
+    else
+        text = documentLimitError(doc);
+    if (text.isEmpty())
+        return false;
+    setLastError(text);
+    qCCritical(lcPrinter).noquote() << objectName() << text;
+    return true;
+}
+
 bool PosCore::refuseWhileQueued(Document *doc, bool fiscal)
 {
     if (!m_receipt->isQueued())
@@ -613,6 +747,8 @@ void PosCore::printReceiptFP(Document *doc)
         documentToReceipt(doc, true);
         return;
     }
+    if (refuseFiscalised(doc))
+        return;
     addExternalDocument(doc);
     documentToReceipt(doc, true);
     if (doc != m_pendingDocument) {
@@ -668,6 +804,24 @@ void PosCore::fiscalizeDocumentId(int id)
 
 void PosCore::confirmReceipt() { }
 
+void PosCore::countUnfiscalised()
+{
+    SqlQuery query(Baza::instance()->threadConnection());
+    if (!query.exec(
+            QStringLiteral("SELECT COUNT(*) FROM document d INNER JOIN document_type t ON t.id = d.type_id "
+                           "WHERE d.status = 'ok' AND t.fiscal = 1 AND (d.fiscal_id IS NULL OR d.fiscal_id = 0)"))
+        || !query.next())
+        return;
+    const int count = query.value(0).toInt();
+    if (count > 0 && count != m_unfiscalisedCount)
+        qCWarning(lcPrinter).noquote()
+            << objectName() << QStringLiteral("Zakljuceno %1 fiskalnih dokumenata bez fiskalnog broja").arg(count);
+    if (count == m_unfiscalisedCount)
+        return;
+    m_unfiscalisedCount = count;
+    emit unfiscalisedCountChanged(count);
+}
+
 void PosCore::load()
 {
     collectionGraphModel->load();
@@ -675,6 +829,7 @@ void PosCore::load()
     collectionItemModel->load();
     collectionModel->loadTree();
     itemBarcodeModel->load();
+    countUnfiscalised();
 }
 
 void PosCore::setStoreId(QString storeId)
@@ -700,6 +855,7 @@ void PosCore::setBusy(bool busy)
 
 void PosCore::setFiscalPrinterId(QString fiscalPrinterId)
 {
+    m_wantedPrinterId = fiscalPrinterId;
     QObject *found = ObjectModel::instance()->findObject(fiscalPrinterId);
     if (!found) {
         qCCritical(lcPrinter) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
@@ -715,6 +871,17 @@ void PosCore::setFiscalPrinterId(QString fiscalPrinterId)
     emit fiscalPrinterIdChanged(m_fiscalPrinterId);
     connect(printer, &FiscalPrinter::itemVerified, this, &PosCore::itemVerified);
     connect(printer, &FiscalPrinter::itemFailed, this, &PosCore::itemFailed);
+    connect(printer, &FiscalPrinter::receiptResolved, this, &PosCore::onReceiptResolved, Qt::UniqueConnection);
+    // Receipts the printer kept from before the start: not fiscalised again until it tells.
+    for (uint id : printer->unresolvedReceipts())
+        m_unresolvedIds.insert(int(id));
+    // Told before this engine listened.
+    const QMap<uint, int> outcomes = printer->resolvedOutcomes();
+    for (auto it = outcomes.constBegin(); it != outcomes.constEnd(); ++it) {
+        m_unresolvedIds.insert(int(it.key()));
+        onReceiptResolved(it.key(), it.value());
+    }
+    countUnfiscalised();
     verifyItems(document());
 }
 

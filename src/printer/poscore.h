@@ -5,6 +5,7 @@
 #include <QModelIndex>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -60,6 +61,8 @@ class PosCore : public Object
     Q_PROPERTY(QString lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
     Q_PROPERTY(Document *document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(bool requireStock READ requireStock WRITE setRequireStock NOTIFY requireStockChanged)
+    // Closed documents of fiscal types that have no fiscal number, as counted last.
+    Q_PROPERTY(int unfiscalisedCount READ unfiscalisedCount NOTIFY unfiscalisedCountChanged)
 
 public:
     Q_INVOKABLE explicit PosCore(QObject *parent = nullptr);
@@ -77,6 +80,7 @@ public:
     QString lastError() const;
     Document *document() const;
     bool requireStock() const { return m_requireStock; }
+    int unfiscalisedCount() const { return m_unfiscalisedCount; }
 
     FiscalPrinter *fiscalPrinter() const { return m_fiscalPrinter; }
     Subject *store() const { return m_store; }
@@ -120,11 +124,14 @@ signals:
     void fiscalReceiptCompleted();
     void fiscalReceiptFailed();
     void requireStockChanged(bool requireStock);
+    void unfiscalisedCountChanged(int count);
     void doPrintDocumentId(int id, bool preview, bool force);
 
 public slots:
     virtual void onFiscalReceiptCompleted();
     virtual void onFiscalReceiptFailed();
+    // The printer found out what became of a receipt that failed while it may have been printed.
+    void onReceiptResolved(uint id, int fiscalId);
     virtual bool insertSubject(Subject *subject);
     virtual void refreshStock();
     virtual void findCard(QString code, QString type);
@@ -137,6 +144,8 @@ public slots:
 
     // Reads the groups, their links and the barcodes; called by the configuration.
     void load();
+    // Counts the closed fiscal documents without fiscal number; more than none is logged as a warning.
+    void countUnfiscalised();
 
     void setStoreId(QString storeId);
     void setBusy(bool busy);
@@ -207,6 +216,12 @@ public:
 private:
     static PosCore *m_instance;
 
+    // Why the document's lines cannot go to the fiscal printer; empty when they can.
+    QString documentLimitError(Document *doc) const;
+    // Refuses a document that has its fiscal number or whose receipt the printer still has to account for.
+    bool refuseFiscalised(Document *doc);
+    // A document of the open-documents list that is another copy of doc takes its fiscal number too.
+    void shareFiscalId(Document *doc);
     // The receipt waits in the printer's queue: nothing may refill it. Says so and reports the refusal.
     bool refuseWhileQueued(Document *doc, bool fiscal);
     // Lets go of the pending fiscal document, first retrying a fiscal number it could not store.
@@ -220,6 +235,11 @@ private:
     QString m_storeId;
     bool m_busy = false;
     QString m_fiscalPrinterId;
+    // Documents whose receipt may have been printed, until the printer's answer is stored.
+    QSet<int> m_unresolvedIds;
+    int m_unfiscalisedCount = 0;
+    // The printer the configuration asked for, also when it was not found.
+    QString m_wantedPrinterId;
     QString m_companyId;
     Card *m_currentCard = nullptr;
     mutable QMutex m_lastErrorLock;

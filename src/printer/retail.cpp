@@ -323,6 +323,7 @@ Retail::Retail(QWidget *parent)
     connect(engine, &PosCore::busyChanged, this, &Retail::setBusy);
     connect(engine, &PosCore::storeIdChanged, this, &Retail::repaintLocation);
     connect(engine, &PosCore::fiscalReceiptCompleted, this, &Retail::defaultFocus);
+    connect(engine, &PosCore::unfiscalisedCountChanged, this, &Retail::showUnfiscalised);
     const auto key = [this](const QKeySequence &sequence, void (Retail::*slot)()) {
         auto *shortcut = new QAction(this);
         shortcut->setShortcut(sequence);
@@ -333,6 +334,7 @@ Retail::Retail(QWidget *parent)
     key(QKeySequence(Qt::Key_F12), &Retail::nextTab);
     key(QKeySequence(Qt::SHIFT + Qt::Key_F12), &Retail::previousTab);
     setDocument(engine->document());
+    showUnfiscalised(engine->unfiscalisedCount());
     if (m_document)
         m_document->validate();
     repaintDocument();
@@ -868,6 +870,16 @@ void Retail::showRefusal(const QString &text)
 {
     ui->searchStringMessage->setText(text);
     errorSound();
+}
+
+void Retail::showUnfiscalised(int count)
+{
+    static const QString text = QStringLiteral("Zakljuceno %1 fiskalnih dokumenata bez fiskalnog broja");
+    const QString shown = ui->searchStringMessage->text();
+    if (count > 0)
+        ui->searchStringMessage->setText(text.arg(count));
+    else if (shown.startsWith(text.section(QLatin1Char(' '), 0, 0)) && shown.endsWith(QStringLiteral("broja")))
+        ui->searchStringMessage->clear();
 }
 
 void Retail::closeKey()

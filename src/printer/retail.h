@@ -216,6 +216,8 @@ private:
     QString closedText() const;
     // Shows a refusal in the message line under the search field and sounds the error.
     void showRefusal(const QString &text);
+    // Closed fiscal sales that have no fiscal number yet, in the message line.
+    void showUnfiscalised(int count);
     // F10 on a sale that is not ready to close.
     void closeKey();
 

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Every picture the sources and style sheets name by resource path (":/…"), with the first file naming it.
@@ -56,7 +58,19 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, source);
-        QVERIFY2(QFile::exists(QLatin1Char(':') + path), qPrintable(source + QStringLiteral(" names :") + path));
+        if (!path.contains(QLatin1Char('%'))) {
+            QVERIFY2(QFile::exists(QLatin1Char(':') + path), qPrintable(source + QStringLiteral(" names :") + path));
+            return;
+        }
+        // A name the code fills in (":/color/%1_%2.png"): its folder holds pictures of that form.
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        QString pattern = QRegularExpression::escape(path.mid(slash + 1));
+        pattern.replace(QRegularExpression(QStringLiteral("\\\\?%\\d")), QStringLiteral("[^/]+"));
+        const QRegularExpression form(QRegularExpression::anchoredPattern(pattern));
+        const QStringList entries = QDir(QLatin1Char(':') + path.left(slash)).entryList(QDir::Files);
+        QVERIFY2(std::any_of(entries.cbegin(), entries.cend(),
+                             [&](const QString &name) { return form.match(name).hasMatch(); }),
+                 qPrintable(source + QStringLiteral(" names :") + path));
     }
 };
 

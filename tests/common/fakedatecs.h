@@ -3,6 +3,7 @@
 #include "datecsframes.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -20,10 +21,17 @@
 // A Datecs printer without paper: takes request frames, keeps an open receipt, its sales and payments,
 // numbers closed receipts and answers as the printer would. A frame that repeats the last sequence number
 // gets the last reply again and is not carried out twice. The script can answer the next frames with NAK,
-// SYN bytes, silence or a delay.
+// SYN bytes, silence or a delay. After a close it can print and then lose the answer in three ways: go silent,
+// stay busy (SYN bytes only) or lose power (deaf for a while, forgetting the last frame but not its journal).
+// With a journal file its closed receipts survive a restart of the fake.
 class FakeDatecs
 {
 public:
+    // What happens to the answer of the next close, and for how long.
+    enum AfterClose { CloseAnswered, CloseSilent, CloseBusy, ClosePowerLoss };
+    AfterClose afterClose = CloseAnswered;
+    int afterCloseMs = 0;
+
     // Lost: carried out, but the reply never reaches the line.
     enum Kind { Answer, Nak, Syn, Silence, Lost };
     struct Step
@@ -57,10 +65,32 @@ public:
     int answerDelayMs = 0;
     QList<QByteArray> requests;
 
+    // Keeps the closed receipts in the file, one "number,total" line each, and reads those already there.
+    void setJournal(const QString &path)
+    {
+        m_journal = path;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        while (!file.atEnd()) {
+            const QList<QByteArray> parts = file.readLine().trimmed().split(',');
+            if (parts.size() != 2)
+                continue;
+            printed.append({ parts.at(0).toInt(), parts.at(1).toLongLong() });
+            nextNumber = qMax(nextNumber, parts.at(0).toInt() + 1);
+        }
+    }
+    // Nothing heard before this steady-clock moment (power lost or silent).
+    bool deaf() const { return std::chrono::steady_clock::now() < m_deafUntil; }
+
     // The bytes a line delivers; returns what goes back, in order.
     QList<Output> feed(const QByteArray &bytes)
     {
         QList<Output> out;
+        if (deaf()) {
+            m_inFrame = false;
+            return out;
+        }
         for (const char c : bytes) {
             if (!m_inFrame) {
                 if (c == 0x01) {
@@ -105,8 +135,28 @@ private:
             lastSeq = s;
             lastReply = answer;
         }
+        const bool closed = m_closed;
+        m_closed = false;
         if (step.kind == Lost)
             return {};
+        if (closed && afterClose != CloseAnswered) {
+            // Printed; the answer never comes.
+            const AfterClose how = afterClose;
+            afterClose = CloseAnswered;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(afterCloseMs);
+            if (how == CloseBusy) {
+                QList<Output> syns;
+                for (int ms = 0; ms < afterCloseMs; ms += 300)
+                    syns.append({ ms == 0 ? 0 : 300, QByteArray(1, 0x16) });
+                return syns;
+            }
+            m_deafUntil = until;
+            if (how == ClosePowerLoss) {
+                lastSeq = -1;
+                lastReply.clear();
+            }
+            return {};
+        }
         QList<Output> out;
         for (int i = 0; i < step.synCount; ++i)
             out.append({ step.delayMs, QByteArray(1, 0x16) });
@@ -185,6 +235,15 @@ private:
             receiptOpen = false;
             const int number = nextNumber++;
             printed.append({ number, receiptTotal });
+            if (!m_journal.isEmpty()) {
+                QFile file(m_journal);
+                if (file.open(QIODevice::Append)) {
+                    file.write(QByteArray::number(number) + "," + QByteArray::number(receiptTotal) + "\n");
+                    file.flush();
+                    ::fsync(file.handle());
+                }
+            }
+            m_closed = true;
             return "1," + QByteArray::number(number);
         }
         case 0x39:
@@ -207,6 +266,10 @@ private:
 
     QByteArray m_frame;
     bool m_inFrame = false;
+    QString m_journal;
+    // The frame just carried out was a close.
+    bool m_closed = false;
+    std::chrono::steady_clock::time_point m_deafUntil;
 };
 
 // The fake on the master side of a pseudo-terminal: answers in its own thread and paces every request and

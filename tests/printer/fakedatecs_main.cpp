@@ -1,5 +1,5 @@
 // The fake Datecs printer as a program: makes a pseudo-terminal pair, prints the end a port opens and
-// answers there until it is stopped. Usage: fake_datecs [baud] [delay-ms]
+// answers there until it is stopped. Usage: fake_datecs [baud] [delay-ms] [journal-file]
 #include "fakedatecs.h"
 #include "pseudoterminal.h"
 
@@ -24,6 +24,13 @@ int main(int argc, char **argv)
         const int delay = QByteArray(argv[2]).toInt();
         line.with([delay](FakeDatecs &printer) {
             printer.answerDelayMs = delay;
+            return 0;
+        });
+    }
+    if (argc > 3) {
+        const QString journal = QString::fromLocal8Bit(argv[3]);
+        line.with([&journal](FakeDatecs &printer) {
+            printer.setJournal(journal);
             return 0;
         });
     }

@@ -306,6 +306,67 @@ private slots:
         QVERIFY(!log.text().contains(QStringLiteral("Preskocen fiskalni racun (0)")));
     }
 
+    // What the fiscal printer cannot print is refused before anything is stored: the sale stays open, the
+    // stock as it was, and the cashier reads why.
+    void beyondPrinterLimits_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("error");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "quantity 1e9")
+                << driver.second << 1e9 << 3.0
+                << QStringLiteral("Kolicina 1000000000.000 artikla Stavka je van granica");
+            QTest::newRow(driver.first + "price")
+                << driver.second << 1.0 << 1e8 << QStringLiteral("Cijena 100000000.00 artikla Stavka je van granica");
+            QTest::newRow(driver.first + "line amount")
+                << driver.second << 50000.0 << 500.0
+                << QStringLiteral("Iznos 25000000.00 artikla Stavka je van granica");
+            QTest::newRow(driver.first + "negative total")
+                << driver.second << -2.0 << 3.0 << QStringLiteral("Fiskalni racun ne moze imati negativan iznos -6.00");
+        }
+    }
+    void beyondPrinterLimits()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(QString, error);
+        if (!openShop(10, -1, 0, 1))
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        DocumentItem *item = line(1, quantity, 1);
+        item->setPrice(price);
+        Document *sale = newSale(engine, { item });
+        LogCapture log;
+        QVERIFY(!engine.completeCurrentDocument());
+        QVERIFY2(engine.lastError().startsWith(error), qPrintable(engine.lastError()));
+        QVERIFY(log.contains(engine.lastError(), QtCriticalMsg));
+        QCOMPARE(engine.document(), sale);
+        QCOMPARE(sale->status(), QStringLiteral("open"));
+        QCOMPARE(count(QStringLiteral("document")), 0);
+        QCOMPARE(stockOf(1), 10.0);
+    }
+
+    // A fiscal sale whose configured printer is not there is not closed without its receipt.
+    void configuredPrinterMissing_data() { TestDatabase::driverRows(); }
+    void configuredPrinterMissing()
+    {
+        if (!openShop(10, -1, 0, 1))
+            return;
+        PosCore engine;
+        engine.setStoreId(QStringLiteral("5"));
+        engine.setFiscalPrinterId(QStringLiteral("/nema-fp"));
+        Document *sale = newSale(engine, { line(1, 1, 1) });
+        QVERIFY(!engine.completeCurrentDocument());
+        QCOMPARE(engine.lastError(),
+                 QStringLiteral("Fiskalni stampac /nema-fp nije dostupan, dokument nije zakljucen"));
+        QCOMPARE(sale->status(), QStringLiteral("open"));
+        QCOMPARE(count(QStringLiteral("document")), 0);
+        QCOMPARE(stockOf(1), 10.0);
+    }
+
     void failedSave_data() { TestDatabase::driverRows(); }
     void failedSave()
     {

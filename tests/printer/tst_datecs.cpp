@@ -460,6 +460,22 @@ private slots:
         QVERIFY(log.text().contains(", stampa preskocena"));
     }
 
+    // A receipt skipped for its empty total was not printed: it does not take the previous receipt's number.
+    void skippedReceiptTakesNoEarlierNumber()
+    {
+        DriverHarness<Datecs> h;
+        h.driver.setPrintEmpty(false);
+        h.driver.setLastReceiptId(77);
+        FPReceipt receipt;
+        receipt.sales.append(sale(1, 1, 0));
+        QSignalSpy completed(&receipt, &FPReceipt::completed);
+        h.driver.printReceipt(&receipt);
+        h.tick();
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(receipt.fiscalId(), -1);
+        QCOMPARE(h.driver.lastReceiptId(), 77);
+    }
+
     void status_data()
     {
         QTest::addColumn<QByteArray>("status");
@@ -516,8 +532,9 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("fiscalId");
         QTest::newRow("12,345") << QByteArray("12,345") << 345;
-        QTest::newRow("12") << QByteArray("12") << 1;
-        QTest::newRow("12,0") << QByteArray("12,0") << 1;
+        // No number of its own, and none from its opening: fiscalised, number unknown.
+        QTest::newRow("12") << QByteArray("12") << -1;
+        QTest::newRow("12,0") << QByteArray("12,0") << -1;
     }
     void closeReply()
     {
@@ -531,7 +548,7 @@ private slots:
         LogCapture log;
         h.reply(reply(0x20, 0x38, data));
         QCOMPARE(receipt.fiscalId(), fiscalId);
-        QCOMPARE(log.count(QStringLiteral("Pogresan broj fiskalnog dokumenta "), QtWarningMsg), fiscalId == 1 ? 1 : 0);
+        QCOMPARE(log.count(QStringLiteral("Pogresan broj fiskalnog dokumenta "), QtWarningMsg), fiscalId < 0 ? 1 : 0);
     }
 
     void recovery()
@@ -631,6 +648,195 @@ private slots:
         QCOMPARE(receipt.fiscalId(), 345);
         QCOMPARE(loop.fake.printed.size(), 1);
         QCOMPARE(loop.fake.printed.first().second, qint64(300));
+    }
+
+    // Only a real error reaches the error signal (the state icon blinks on it), not the clearing after a
+    // good reply.
+    void goodRepliesAreNoError()
+    {
+        DriverHarness<Datecs> h;
+        QSignalSpy error(&h.driver, &FiscalPrinter::error);
+        h.driver.openDrawer();
+        h.driver.openDrawer();
+        h.driver.openDrawer();
+        h.tick();
+        h.reply(reply(0x20, 0x6A));
+        h.tick();
+        h.reply(reply(0x21, 0x6A));
+        QCOMPARE(error.count(), 0);
+        QVERIFY(h.driver.lastError().isEmpty());
+        h.tick();
+        h.reply(reply(0x22, 0x6A, QByteArray(), DatecsFrames::status({ 16 })));
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(h.driver.lastError(), QStringLiteral("Nema papira"));
+    }
+
+    // The number the printer gave the receipt at its opening, when the close reply carries none.
+    void closeWithoutNumberTakesTheOpeningOne()
+    {
+        DriverHarness<Datecs> h;
+        FPReceipt receipt;
+        h.driver.currentReceipt = &receipt;
+        h.driver.openReceipt();
+        h.driver.closeReceipt();
+        h.tick();
+        h.reply(reply(0x20, 0x30, "0,12,57"));
+        h.tick();
+        h.reply(reply(0x21, 0x38, "12"));
+        QCOMPARE(receipt.fiscalId(), 57);
+        QCOMPARE(h.driver.lastReceiptId(), 57);
+    }
+
+    // A receipt whose close went out without an answer is not called failed and printed again: the printer's
+    // status says whether it was closed (its number is the one it was opened with) or is still open (then
+    // it is cancelled), before the next receipt prints.
+    void unansweredCloseIsResolved_data()
+    {
+        QTest::addColumn<bool>("closeArrives");
+        QTest::addColumn<bool>("printerRestarts");
+        QTest::addColumn<int>("fiscalId");
+        QTest::addColumn<int>("nextId");
+        QTest::newRow("printed, answer lost") << true << false << 345 << 346;
+        QTest::newRow("close never arrived") << false << false << 0 << 345;
+        QTest::newRow("printed, printer restarted before answering") << true << true << 345 << 346;
+    }
+    void unansweredCloseIsResolved()
+    {
+        QFETCH(bool, closeArrives);
+        QFETCH(bool, printerRestarts);
+        QFETCH(int, fiscalId);
+        QFETCH(int, nextId);
+        Loop loop;
+        // Test, operator, opening, sale, payment; then the close.
+        for (int i = 0; i < 5; ++i)
+            loop.fake.script.append(FakeDatecs::Step());
+        loop.fake.script.append(FakeDatecs::Step { closeArrives ? FakeDatecs::Lost : FakeDatecs::Silence, 0, 0 });
+        FPReceipt first;
+        first.id = 7;
+        first.user.id = 1;
+        first.sales = { sale(17, 2, 1.5) };
+        first.payments = { payment(0, 5) };
+        FPReceipt second;
+        second.id = 8;
+        second.user.id = 1;
+        second.sales = { sale(17, 1, 2) };
+        second.payments = { payment(0, 2) };
+        QSignalSpy firstFailed(&first, &FPReceipt::failed);
+        QSignalSpy firstCompleted(&first, &FPReceipt::completed);
+        QSignalSpy secondCompleted(&second, &FPReceipt::completed);
+        QSignalSpy resolved(&loop.h.driver, &FiscalPrinter::receiptResolved);
+        int printedBeforeResolved = -1;
+        connect(&loop.h.driver, &FiscalPrinter::receiptResolved, this,
+                [&]() { printedBeforeResolved = loop.fake.printed.size(); });
+        loop.h.driver.printReceipt(&first);
+        bool timedOut = false;
+        for (int i = 0; i < 400; ++i) {
+            loop.h.tick();
+            const QList<QByteArray> frames = loop.h.takeSent();
+            if (frames.isEmpty()) {
+                if (loop.h.driver.commands.isEmpty() && loop.h.driver.receiptQueue.isEmpty()
+                    && !loop.h.driver.currentReceipt && loop.h.driver.unresolvedReceipts().isEmpty())
+                    break;
+                if (!timedOut && codes(loop.fake.requests).contains(0x38)) {
+                    timedOut = true;
+                    if (printerRestarts) {
+                        // The printer forgot its last frame: the close sent again is refused.
+                        loop.fake.lastSeq = -1;
+                        loop.fake.lastReply.clear();
+                    } else {
+                        // The receipt's time-out.
+                        loop.h.driver.cancelAll();
+                    }
+                    loop.h.driver.printReceipt(&second);
+                    continue;
+                }
+                loop.h.clock.step(Datecs::replyTimeout);
+                continue;
+            }
+            for (const QByteArray &frame : frames)
+                for (const auto &out : loop.fake.feed(frame))
+                    loop.h.reply(out.bytes);
+        }
+        QVERIFY(timedOut);
+        QCOMPARE(firstCompleted.count(), 0);
+        QCOMPARE(firstFailed.count(), 1);
+        QVERIFY(first.unresolved);
+        QCOMPARE(resolved.count(), 1);
+        QCOMPARE(resolved.at(0).at(0).toUInt(), 7u);
+        QCOMPARE(resolved.at(0).at(1).toInt(), fiscalId);
+        // Settled before the next receipt printed.
+        QCOMPARE(printedBeforeResolved, closeArrives ? 1 : 0);
+        QCOMPARE(secondCompleted.count(), 1);
+        QCOMPARE(second.fiscalId(), nextId);
+        QCOMPARE(loop.fake.printed.size(), closeArrives ? 2 : 1);
+        QVERIFY(!loop.fake.receiptOpen);
+        // An open receipt was cancelled, not closed.
+        QCOMPARE(codes(loop.fake.requests).contains(0x39), !closeArrives);
+    }
+
+    // The program stopped while a close was on its way: the state file names the receipt and the number it
+    // was opened with, and the next start asks the printer before anything else prints.
+    void closingSurvivesARestart_data()
+    {
+        QTest::addColumn<bool>("closeArrives");
+        QTest::addColumn<int>("fiscalId");
+        QTest::newRow("printed") << true << 345;
+        QTest::newRow("close never arrived") << false << 0;
+    }
+    void closingSurvivesARestart()
+    {
+        QFETCH(bool, closeArrives);
+        QFETCH(int, fiscalId);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fp-racuni"));
+        FakeDatecs printer;
+        {
+            Loop first;
+            first.h.driver.setReceiptStateFile(path);
+            for (int i = 0; i < 5; ++i)
+                first.fake.script.append(FakeDatecs::Step());
+            first.fake.script.append(FakeDatecs::Step { closeArrives ? FakeDatecs::Lost : FakeDatecs::Silence, 0, 0 });
+            FPReceipt receipt;
+            receipt.id = 7;
+            receipt.user.id = 1;
+            receipt.sales = { sale(17, 2, 1.5) };
+            receipt.payments = { payment(0, 5) };
+            first.h.driver.printReceipt(&receipt);
+            for (int i = 0; i < 100 && !codes(first.fake.requests).contains(0x38); ++i) {
+                first.h.tick();
+                for (const QByteArray &frame : first.h.takeSent())
+                    for (const auto &out : first.fake.feed(frame))
+                        first.h.reply(out.bytes);
+            }
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("7,345\n"));
+            // Stopped here: the receipt never ends in this program.
+            printer = first.fake;
+            first.h.driver.receiptQueue.clear();
+            first.h.driver.currentReceipt = nullptr;
+        }
+        Loop second;
+        second.fake = printer;
+        second.fake.script.clear();
+        QSignalSpy resolved(&second.h.driver, &FiscalPrinter::receiptResolved);
+        second.h.driver.setReceiptStateFile(path);
+        QCOMPARE(second.h.driver.unresolvedReceipts(), QList<uint> { 7 });
+        second.run();
+        QCOMPARE(resolved.count(), 1);
+        QCOMPARE(resolved.at(0).at(0).toUInt(), 7u);
+        QCOMPARE(resolved.at(0).at(1).toInt(), fiscalId);
+        QCOMPARE(second.h.driver.resolvedOutcomes(), (QMap<uint, int> { { 7u, fiscalId } }));
+        QCOMPARE(second.fake.printed.size(), closeArrives ? 1 : 0);
+        QVERIFY(!second.fake.receiptOpen);
+        // Kept until whoever stores the number says so.
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("7,0,") + QByteArray::number(fiscalId) + "\n");
+        kept.close();
+        second.h.driver.acknowledgeOutcome(7);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().isEmpty());
     }
 
     // A new driver starts at 0x20 while the printer's last frame was 0x20: the old reply is not taken for

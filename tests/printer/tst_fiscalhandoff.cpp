@@ -430,6 +430,72 @@ private slots:
         QCOMPARE(documentValue(8, QStringLiteral("fiscal_id")).toInt(), 314);
     }
 
+    // A receipt given up by the receipt timer: the dialog shows what the printer said, not an empty text.
+    void timedOutReceiptShowsThePrinterError_data() { TestDatabase::driverRows(); }
+    void timedOutReceiptShowsThePrinterError()
+    {
+        if (!openShop())
+            return;
+        Shop shop;
+        shop.connect();
+        QVERIFY(shop.start());
+        shop.printer.answerReceipts = false;
+        QMetaObject::invokeMethod(
+            &shop.printer,
+            [&]() {
+                shop.printer.setReceiptTimeout(300);
+                shop.printer.setLastError(QStringLiteral("Fiskalni stampac ne odgovara na komandu"));
+            },
+            Qt::BlockingQueuedConnection);
+        ScriptedPrompt prompt;
+        prompt.answer(QString());
+        QSignalSpy failed(&shop.engine, &PosCore::fiscalReceiptFailed);
+        shop.engine.fiscalizeDocumentId(6);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QCOMPARE(prompt.asked(), 1);
+        QCOMPARE(prompt.questions().first().label, QStringLiteral("Fiskalni stampac ne odgovara na komandu"));
+        QCOMPARE(shop.engine.lastError(),
+                 QStringLiteral("Dokument 6 nije fiskalizovan: Fiskalni stampac ne odgovara na komandu"));
+        QVERIFY(documentValue(6, QStringLiteral("fiscal_id")).isNull());
+    }
+
+    // A document with its fiscal number is not fiscalised again; the number printed for a stored copy of an
+    // open sale reaches the sale the engine holds, so closing it prints nothing more.
+    void fiscalisedOnlyOnce_data() { TestDatabase::driverRows(); }
+    void fiscalisedOnlyOnce()
+    {
+        if (!openShop())
+            return;
+        // The type takes part in closing only when active.
+        QVERIFY(TestDatabase::exec(QStringLiteral("UPDATE document_type SET active = 1")));
+        Shop shop;
+        shop.connect();
+        QVERIFY(shop.start());
+        QSignalSpy completed(&shop.engine, &PosCore::fiscalReceiptCompleted);
+        shop.engine.fiscalizeDocumentId(8);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        auto *open = static_cast<Document *>(shop.engine.openDocumentModel->idMap.value(8));
+        QVERIFY(open);
+        QCOMPARE(open->fiscalId(), 314);
+        LogCapture log;
+        shop.engine.fiscalizeDocumentId(8);
+        QCOMPARE(shop.engine.lastError(), QStringLiteral("Dokument 8 je vec fiskalizovan, fiskalni broj 314"));
+        shop.engine.openDocumentModel->setCurrent(open);
+        QCOMPARE(shop.engine.document(), open);
+        QVERIFY(shop.engine.completeCurrentDocument());
+        QVERIFY2(log.text().contains(QStringLiteral("Fiskalizacija ranije zavrsena, fiskalni id  314")),
+                 qPrintable(log.text()));
+        QTest::qWait(200);
+        QStringList loads;
+        QMetaObject::invokeMethod(
+            &shop.printer, [&]() { loads = shop.printer.calls.filter(QStringLiteral("loadReceipt")); },
+            Qt::BlockingQueuedConnection);
+        QCOMPARE(loads, QStringList { QStringLiteral("loadReceipt(8)") });
+        QCOMPARE(documentValue(8, QStringLiteral("fiscal_id")).toInt(), 314);
+        QCOMPARE(documentValue(8, QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        QCOMPARE(completed.count(), 1);
+    }
+
     // The number arrives while the document table cannot be written: kept on the document, saved at the next
     // hand-off, never reported as stored before it is.
     void failedSaveKeepsFiscalId_data() { TestDatabase::driverRows(); }

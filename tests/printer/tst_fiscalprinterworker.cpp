@@ -1,3 +1,4 @@
+#include "driverharness.h"
 #include "fakefiscalprinter.h"
 #include "logcapture.h"
 #include "printer/fiscalclosuremodel.h"
@@ -601,6 +602,167 @@ private slots:
         QCOMPARE(
             question.choices,
             (QStringList { QStringLiteral("Odustani"), QStringLiteral("Samo pročitaj"), QStringLiteral("Štampaj") }));
+    }
+
+    // A receipt handed to a printer that is busy with something that never ends (a command it keeps sending)
+    // fails once its time-out from the hand-off has passed, with the printer's message.
+    void waitingReceiptTimesOutFromTheHandOff_data()
+    {
+        QTest::addColumn<QString>("driverError");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing said yet") << QString() << QStringLiteral("Fiskalni stampac ne odgovara");
+        QTest::newRow("the driver's own text") << QStringLiteral("Fiskalni stampac ne odgovara na komandu")
+                                               << QStringLiteral("Fiskalni stampac ne odgovara na komandu");
+    }
+    void waitingReceiptTimesOutFromTheHandOff()
+    {
+        QFETCH(QString, driverError);
+        QFETCH(QString, error);
+        TestClock clock;
+        FakeFiscalPrinter printer;
+        printer.setReceiptTimeout(10000);
+        // An article read the printer never answers: sent again and again.
+        printer.commands.append(FiscalPrinterCommand());
+        printer.setWaitingResponse(true);
+        if (!driverError.isEmpty())
+            printer.setLastError(driverError);
+        FPReceipt receipt(nullptr);
+        fill(&receipt, 5, 2, { 2 });
+        QSignalSpy failed(&receipt, &FPReceipt::failed);
+        LogCapture log;
+        printer.printReceipt(&receipt);
+        printer.onTimer();
+        clock.step(9999);
+        printer.onTimer();
+        QVERIFY(receipt.isQueued());
+        QCOMPARE(failed.count(), 0);
+        clock.step(1);
+        printer.onTimer();
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!receipt.isQueued() && !receipt.isPrinting());
+        QVERIFY(!receipt.unresolved);
+        QCOMPARE(receipt.error, error);
+        QCOMPARE(printer.lastError(), error);
+        QVERIFY(printer.receiptQueue.isEmpty());
+        QVERIFY(log.contains(QStringLiteral("Racun nije odstampan 5"), QtCriticalMsg));
+        // The driver's work goes on; nothing of the receipt reached it.
+        QVERIFY(printer.calls.isEmpty());
+        QCOMPARE(printer.commands.size(), 1);
+    }
+
+    // Behind a receipt in print a waiting one does not expire; its wait starts again when that one ends.
+    void waitBehindAReceiptInPrint()
+    {
+        TestClock clock;
+        FakeFiscalPrinter printer;
+        printer.answerReceipts = false;
+        printer.setReceiptTimeout(1000);
+        FPReceipt first(nullptr);
+        FPReceipt second(nullptr);
+        fill(&first, 1, 1, { 1 });
+        fill(&second, 2, 1, { 1 });
+        QSignalSpy secondFailed(&second, &FPReceipt::failed);
+        printer.printReceipt(&first);
+        printer.printReceipt(&second);
+        printer.onTimer();
+        QCOMPARE(printer.currentReceipt, &first);
+        clock.step(5000);
+        printer.onTimer();
+        QCOMPARE(secondFailed.count(), 0);
+        printer.setLastReceiptId(40);
+        printer.completeReceipt(true);
+        clock.step(999);
+        printer.onTimer();
+        QCOMPARE(printer.currentReceipt, &second);
+        QCOMPARE(secondFailed.count(), 0);
+    }
+
+    // A receipt that fails after its close went out may be printed: it is kept unresolved, the printer is
+    // asked before anything else prints, and the outcome is announced.
+    void receiptThatMayBePrinted()
+    {
+        FakeFiscalPrinter printer;
+        printer.answerReceipts = false;
+        FPReceipt first(nullptr);
+        FPReceipt second(nullptr);
+        fill(&first, 7, 1, { 1 });
+        fill(&second, 8, 1, { 1 });
+        QSignalSpy firstFailed(&first, &FPReceipt::failed);
+        QSignalSpy resolved(&printer, &FiscalPrinter::receiptResolved);
+        QSignalSpy unresolvedCount(&printer, &FiscalPrinter::unresolvedCountChanged);
+        LogCapture log;
+        printer.printReceipt(&first);
+        printer.onTimer();
+        printer.receiptMayBePrinted = true;
+        printer.setLastError(QStringLiteral("Fiskalni stampac ne odgovara na komandu"));
+        printer.cancelAll();
+        QCOMPARE(firstFailed.count(), 1);
+        QVERIFY(first.unresolved);
+        QCOMPARE(first.error, QStringLiteral("Fiskalni stampac ne odgovara na komandu"));
+        QVERIFY(!first.isQueued());
+        QVERIFY(printer.isUnresolved(7));
+        QCOMPARE(printer.unresolvedReceipts(), QList<uint> { 7 });
+        QCOMPARE(unresolvedCount.count(), 1);
+        QVERIFY(!log.contains(QStringLiteral("Racun nije odstampan 7"), QtCriticalMsg));
+        // The next receipt waits for the answer; this printer cannot ask and counts it printed without number.
+        printer.printReceipt(&second);
+        printer.onTimer();
+        QVERIFY(!printer.currentReceipt);
+        QCOMPARE(resolved.count(), 1);
+        QCOMPARE(resolved.at(0).at(0).toUInt(), 7u);
+        QCOMPARE(resolved.at(0).at(1).toInt(), -1);
+        QVERIFY(!printer.isUnresolved(7));
+        printer.onTimer();
+        QCOMPARE(printer.currentReceipt, &second);
+        // Failing without its close sent: plainly not printed.
+        printer.cancelAll();
+        QVERIFY(!second.unresolved);
+        QVERIFY(printer.unresolvedReceipts().isEmpty());
+    }
+
+    // What the printer cannot print never reaches its queue.
+    void beyondPrinterLimits_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<bool>("fiscal");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("quantity 1e9") << 1e9 << 1.0 << true
+                                      << QStringLiteral("Kolicina 1000000000.000 artikla Artikal je van granica "
+                                                        "fiskalnog stampaca (najvise 99999.999)");
+        QTest::newRow("price") << 1.0 << 1e7 << true
+                               << QStringLiteral("Cijena 10000000.00 artikla Artikal je van granica fiskalnog "
+                                                 "stampaca (najvise 9999999.99)");
+        QTest::newRow("line amount") << 2.0 << 6e6 << true
+                                     << QStringLiteral("Iznos 12000000.00 artikla Artikal je van granica fiskalnog "
+                                                       "stampaca (najvise 9999999.99)");
+        QTest::newRow("not a number") << qQNaN() << 1.0 << true
+                                      << QStringLiteral("Kolicina nan artikla Artikal je van granica fiskalnog "
+                                                        "stampaca (najvise 99999.999)");
+        QTest::newRow("negative fiscal receipt")
+            << -1.0 << 2.0 << true << QStringLiteral("Fiskalni racun ne moze imati negativan iznos -2.00");
+        QTest::newRow("negative estimate") << -1.0 << 2.0 << false << QString();
+        QTest::newRow("the largest quantity") << 99999.999 << 99.99 << true << QString();
+        QTest::newRow("just inside") << 1000.0 << 9999.99 << true << QString();
+    }
+    void beyondPrinterLimits()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(bool, fiscal);
+        QFETCH(QString, error);
+        FakeFiscalPrinter printer;
+        FPReceipt receipt(nullptr);
+        receipt.id = 3;
+        receipt.fiscal = fiscal;
+        receipt.sales.append(sale(QStringLiteral("Artikal"), 1, quantity, price));
+        receipt.payments.append(payment(QStringLiteral("Gotovina"), 0));
+        QSignalSpy failed(&receipt, &FPReceipt::failed);
+        printer.printReceipt(&receipt);
+        QCOMPARE(failed.count(), error.isEmpty() ? 0 : 1);
+        QCOMPARE(receipt.isQueued(), error.isEmpty());
+        QCOMPARE(printer.lastError(), error);
+        QCOMPARE(receipt.error, error);
     }
 
     void reportDialogAskedInThePrinterThread()

@@ -48,6 +48,9 @@ private slots:
         QTest::newRow("amount and percent together") << 2.0 << 10.0 << 1.0 << 5.0 << 2.0 << 18.0;
         QTest::newRow("a return line") << -2.0 << 1.25 << 0.0 << 0.0 << 0.0 << -2.5;
         QTest::newRow("nothing") << 0.0 << 3.0 << 0.0 << 0.0 << 0.0 << 0.0;
+        // Past 32-bit cents: still the amount, not a wrapped negative one.
+        QTest::newRow("quantity 1e9") << 1e9 << 1.0 << 0.0 << 0.0 << 0.0 << 1e9;
+        QTest::newRow("10 % of 1e9 x 2") << 1e9 << 2.0 << 0.0 << 10.0 << 2e8 << 1.8e9;
     }
     void saleTotals()
     {

@@ -312,6 +312,29 @@ private slots:
                  QStringLiteral("Dokument je zaključen i ne može se mijenjati id: %1").arg(id));
     }
 
+    // Closed fiscal sales without a fiscal number are shown until each has its number.
+    void unfiscalisedShown()
+    {
+        if (!openShop())
+            return;
+        Retail screen;
+        auto *line = child<QLabel>(screen, "searchStringMessage");
+        const int id = [this] {
+            Document *sale = saleOfType(1, 1);
+            engine->saveCurrent();
+            return sale->id();
+        }();
+        QVERIFY(engine->completeCurrentDocument());
+        QVERIFY(TestDatabase::exec(QStringLiteral("UPDATE document SET fiscal_id = 0 WHERE id = %1").arg(id)));
+        engine->load();
+        QCOMPARE(engine->unfiscalisedCount(), 1);
+        QCOMPARE(line->text(), QStringLiteral("Zakljuceno 1 fiskalnih dokumenata bez fiskalnog broja"));
+        QVERIFY(TestDatabase::exec(QStringLiteral("UPDATE document SET fiscal_id = 77 WHERE id = %1").arg(id)));
+        engine->load();
+        QCOMPARE(engine->unfiscalisedCount(), 0);
+        QCOMPARE(line->text(), QString());
+    }
+
     // What the screen refuses, it says in the message line under the search field.
     void refusalsShown_data()
     {
