@@ -1,4 +1,5 @@
 #include "mainapp.h"
+#include "access/accesscontrol.h"
 #include "app/applog.h"
 
 #include "app/mainwindow.h"
@@ -81,6 +82,7 @@ void MainApp::registerObjects()
     Lime::registerObjects();
     Cash::registerObjects();
     Network::registerObjects();
+    AccessControl::registerObjects();
     model->registerMetaObject(&WebSocket::staticMetaObject);
     model->registerMetaObject(&WebSocketServer::staticMetaObject);
     model->registerMetaObject(&TableJSON::staticMetaObject);

@@ -171,6 +171,14 @@ private slots:
         QVERIFY(ObjectModel::instance()->classMap.contains(QStringLiteral("CardReader")));
     }
 
+    // The configuration may create the access-control centre.
+    void registersTheAccessCentre()
+    {
+        MainApp app;
+        app.registerObjects();
+        QVERIFY(ObjectModel::instance()->classMap.contains(QStringLiteral("AccessCenter")));
+    }
+
     void unknownInstanceCommand()
     {
         MainApp app;
