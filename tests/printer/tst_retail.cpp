@@ -138,11 +138,14 @@ class TestRetail : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> database;
+    KeptDatabases databases;
+    TestDatabase *database = nullptr;
+    // A database of a test's own.
+    std::unique_ptr<TestDatabase> own;
     std::unique_ptr<PosCore> engine;
 
     // The shop on the row's driver with an engine on store 2.
-    bool openShop() { return retailshop::open(database, engine, storeShop); }
+    bool openShop() { return retailshop::open(databases, database, engine, storeShop); }
 
     // The engine's current sale with 4 x 2.50 and 1 x 2.50.
     Document *twoLines()
@@ -155,13 +158,16 @@ private:
 
 private slots:
     void initTestCase() { qRegisterMetaType<Document *>(); }
+    void cleanupTestCase() { databases.clear(); }
     void cleanup()
     {
         ItemSearchForm::setExecHandler({});
         closeBarcodeForms();
         engine.reset();
         resetTables();
-        database.reset();
+        database = nullptr;
+        own.reset();
+        databases.release();
         TestDatabase::closeAll();
     }
 
@@ -856,7 +862,8 @@ private slots:
     {
         resetTables();
         TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        own = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        database = own.get();
         QVERIFY(database->open());
         LogCapture log;
         Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
