@@ -208,14 +208,22 @@ private slots:
         QtMessageHandler before = qInstallMessageHandler(customHandler);
         StdoutCapture capture;
         std::atomic<bool> stop { false };
+        std::atomic<int> logging { 0 };
+        // Each worker's first line finds a handler; after it, lines may fall between handlers.
+        auto *first = new CoreMessageHandler();
         QList<QThread *> loggers;
         for (int i = 0; i < 2; ++i) {
-            loggers.append(QThread::create([&stop] {
+            loggers.append(QThread::create([&stop, &logging] {
+                qWarning("worker line");
+                ++logging;
                 while (!stop)
                     qWarning("worker line");
             }));
             loggers.last()->start();
         }
+        // The handlers change only once both workers log: a busy machine may start them late.
+        QTRY_COMPARE_WITH_TIMEOUT(logging.load(), 2, 20000);
+        delete first;
         for (int round = 0; round < 200; ++round) {
             auto *handler = new CoreMessageHandler();
             qWarning("main line");

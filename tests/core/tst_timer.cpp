@@ -55,12 +55,13 @@ private slots:
     void waitEndsOnTimeoutOrStop()
     {
         Timer timer;
-        timer.setInterval(5000);
+        // Far longer than a busy machine delays the stop: only the stop can end the wait in half of it.
+        timer.setInterval(60000);
         QTimer::singleShot(10, &timer, &Timer::stopWaiting);
         QElapsedTimer elapsed;
         elapsed.start();
         timer.wait();
-        QVERIFY(elapsed.elapsed() < 4000);
+        QVERIFY2(elapsed.elapsed() < 30000, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(timer.isActive()); // the stop ends the wait, not the timer
         QVERIFY(timer.isSingleShot());
 

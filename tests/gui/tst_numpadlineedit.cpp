@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -144,16 +145,31 @@ private slots:
         QCOMPARE(edit.text(), QStringLiteral("1"));
     }
 
+    // The keypad's answer is dropped: nothing touches the field that went, and the keypad itself goes.
     void fieldGoneWhileTheKeypadIsOpen()
     {
-        auto *edit = new NumpadLineEdit;
-        NumpadForm::setExecHandler([edit](NumpadForm *form) {
-            delete edit;
+        QPointer<NumpadLineEdit> edit = new NumpadLineEdit;
+        edit->setText(QStringLiteral("3"));
+        QSignalSpy finished(edit.data(), &QLineEdit::editingFinished);
+        QSignalSpy changed(edit.data(), &QLineEdit::textChanged);
+        QSignalSpy gone(edit.data(), &QObject::destroyed);
+        QPointer<NumpadForm> keypad;
+        QString shown;
+        NumpadForm::setExecHandler([&](NumpadForm *form) {
+            keypad = form;
+            shown = form->findChild<QLineEdit *>(QStringLiteral("number"))->text();
+            delete edit.data();
             press(form, { "digit1", "enter" });
             return form->result();
         });
         edit->showNumpad();
         NumpadForm::setExecHandler({});
+        QCOMPARE(shown, QStringLiteral("3"));
+        QCOMPARE(gone.count(), 1);
+        QVERIFY(!edit);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!keypad);
     }
 
     void values_data()

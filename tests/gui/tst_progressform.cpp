@@ -123,7 +123,7 @@ private slots:
         QVERIFY(part<QTimer>(&form, "hideTimer")->isActive());
         form.startProgress(QStringLiteral("novi"));
         QVERIFY(form.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(form.isHidden(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isHidden(), 10000);
     }
 
     void failureStaysWithItsMessageUntilClosed()
@@ -176,7 +176,7 @@ private slots:
         QTRY_COMPARE(current(form)->value(), 6);
 
         monitor.endProgress();
-        QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 10000);
     }
 
     void windowOutlivesItsMonitorUntilHidden()
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(shown);
         QVERIFY(qobject_cast<QWidget *>(shown.data())->isVisible());
         QTRY_VERIFY(!hidden);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown, 10000);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "../pos/documentlists.h"
 #include "database/sequence.h"
+#include "keptdatabase.h"
 #include "pos/cardmodel.h"
 #include "pos/deliverytypemodel.h"
 #include "pos/discount.h"
@@ -81,6 +82,29 @@ bool open(std::unique_ptr<TestDatabase> &database, std::unique_ptr<Engine> &engi
     TestDatabase::closeAll();
     database = std::make_unique<TestDatabase>(driver);
     if (!database->open() || !store()) {
+        QTest::qFail("the test database did not open", __FILE__, __LINE__);
+        return false;
+    }
+    engine = std::make_unique<Engine>();
+    engine->setStoreId(QStringLiteral("2"));
+    engine->load();
+    Shift::instance();
+    return true;
+}
+
+// As open(), on the driver's database that the class keeps, put back as store filled it.
+template<typename Engine>
+bool open(KeptDatabases &databases, TestDatabase *&database, std::unique_ptr<Engine> &engine,
+          const std::function<bool()> &store)
+{
+    QFETCH(QString, driver);
+    if (!TestDatabase::available(driver)) {
+        QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+        return false;
+    }
+    resetTables();
+    database = databases.take(driver, store);
+    if (!database) {
         QTest::qFail("the test database did not open", __FILE__, __LINE__);
         return false;
     }

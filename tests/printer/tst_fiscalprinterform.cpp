@@ -12,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -420,22 +422,65 @@ private slots:
         QCOMPARE(child<QTableView>(form, "fpTax")->model(), second.taxModel);
     }
 
+    // Every button still makes its request, and no printer takes it: not one never given, nor one taken away,
+    // nor one that went.
+    void withoutAPrinterNothingIsSent_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::newRow("never given") << "never given";
+        QTest::newRow("taken away") << "taken away";
+        QTest::newRow("gone") << "gone";
+    }
     void withoutAPrinterNothingIsSent()
     {
+        QFETCH(QString, printer);
+        FakeServicePrinter kept;
+        kept.setObjectName(QStringLiteral("FP Blagajna 1"));
         FiscalPrinterForm form;
-        auto gone = std::make_unique<FakeServicePrinter>();
-        FiscalPrinterForm orphan;
-        orphan.connectPrinter(gone.get());
-        gone.reset();
-        ScriptedPrompt prompt;
-        prompt.answer(QString()).answer(QString());
-        answerPayment(true, QStringLiteral("5"), 0);
-        for (FiscalPrinterForm *one : { &form, &orphan }) {
-            for (const char *button :
-                 { "test", "Depozit", "zReport", "sumReport", "writeHeader", "deleteAllItems", "completePayment" })
-                click(*one, button);
+        form.setWindowTitle(QStringLiteral("Servis"));
+        if (printer == QLatin1String("taken away")) {
+            form.connectPrinter(&kept);
+            form.connectPrinter(nullptr);
+        } else if (printer == QLatin1String("gone")) {
+            auto gone = std::make_unique<FakeServicePrinter>();
+            gone->setObjectName(QStringLiteral("FP Blagajna 2"));
+            form.connectPrinter(gone.get());
+            gone.reset();
         }
-        QTest::qWait(50);
+        QStringList requests;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        const QMetaObject *meta = &FiscalPrinterForm::staticMetaObject;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && method.name() != "printerChanged") {
+                requests.append(QString::fromLatin1(method.name()));
+                spies.push_back(std::make_unique<QSignalSpy>(&form, method));
+            }
+        }
+        ScriptedPrompt prompt;
+        prompt.answer(QString());
+        answerPayment(true, QStringLiteral("5"), 0);
+        for (const char *button : { "test",        "drawer",      "closeReceipt", "cancelReceipt",  "completePayment",
+                                    "Depozit",     "setDateTime", "xReport",      "deleteAllItems", "verifyAllItems",
+                                    "duplicate",   "zReport",     "Otkazi",       "sumReport",      "detailReport",
+                                    "selectImage", "readHeader",  "writeHeader",  "readFooter",     "writeFooter" })
+            click(form, button);
+        // Each request the buttons make once (the reports by period, not by closure number).
+        QStringList made;
+        for (size_t i = 0; i < spies.size(); ++i) {
+            if (!spies[i]->isEmpty())
+                made.append(requests.at(int(i)) + QLatin1Char('x') + QString::number(spies[i]->count()));
+        }
+        QStringList expected;
+        for (const QString &request : qAsConst(requests)) {
+            if (!request.endsWith(QLatin1String("ByNumber")))
+                expected.append(request + QLatin1String("x1"));
+        }
+        QCOMPARE(made, expected);
+        QVERIFY2(kept.served().isEmpty(), qPrintable(kept.served().join(QLatin1Char(','))));
+        // The question names no printer.
+        QCOMPARE(prompt.asked(), 1);
+        QCOMPARE(prompt.questions().first().title, QStringLiteral("Servis"));
     }
 
     void createFormOpensAConnectedForm()

@@ -4,6 +4,7 @@
 #include "enginedatabase.h"
 #include "fakehttpserver.h"
 #include "gui/activeicon.h"
+#include "keptdatabase.h"
 #include "logcapture.h"
 #include "pos/card.h"
 #include "pos/cardmodel.h"
@@ -91,7 +92,10 @@ class TestPosSync : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> database;
+    KeptDatabases databases;
+    TestDatabase *database = nullptr;
+    // A database of a test's own.
+    std::unique_ptr<TestDatabase> own;
     // The printing after a confirmation opens a preview.
     PreviewCloser previews;
 
@@ -103,9 +107,10 @@ private:
             return false;
         }
         resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || (rows && !storeSync())) {
+        database = rows ? databases.take(driver, storeSync)
+                        : databases.take(
+                            driver, [] { return true; }, "empty");
+        if (!database) {
             QTest::qFail("the test database did not open", __FILE__, __LINE__);
             return false;
         }
@@ -128,9 +133,11 @@ private slots:
     void cleanup()
     {
         resetTables();
-        database.reset();
-        TestDatabase::closeAll();
+        database = nullptr;
+        own.reset();
+        databases.release();
     }
+    void cleanupTestCase() { databases.clear(); }
 
     void queryMembers_data()
     {
@@ -230,7 +237,8 @@ private slots:
         QSslConfiguration::setDefaultConfiguration(trusting);
 
         resetTables();
-        database = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        own = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        database = own.get();
         QVERIFY(database->open() && storeSync());
         FakeHttpServer server;
         server.setTls(certificate, key);
@@ -645,8 +653,14 @@ private slots:
             // No push, no print waiting.
             QVERIFY(!sync.jobRunning());
             QCOMPARE(sync.autoPrintId(), 0);
-            QTest::qWait(200);
-            QCOMPARE(server.requests.size(), 0);
+            // A push asked for now is the first and only one the server gets.
+            LogCapture log;
+            sync.push();
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 20000);
+            QVERIFY2(!log.contains(QStringLiteral("Job is allready running")), qPrintable(log.text()));
+            QCOMPARE(server.requests.size(), 1);
+            QCOMPARE(print.count(), 0);
             return;
         }
         QCOMPARE(sync.autoPrintId(), id);
@@ -660,7 +674,7 @@ private slots:
             QCOMPARE(TestDatabase::value(QStringLiteral("SELECT number FROM document WHERE id = %1").arg(id)).toInt(),
                      55);
         } else {
-            QTest::qWait(200);
+            // The confirmations were applied in the job that ended: no print came of them.
             QCOMPARE(print.count(), 0);
             QCOMPARE(sync.autoPrintId(), id);
         }

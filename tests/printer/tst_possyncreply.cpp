@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "enginedatabase.h"
 #include "fakehttpserver.h"
+#include "keptdatabase.h"
 #include "logcapture.h"
 #include "pos/card.h"
 #include "pos/cardmodel.h"
@@ -135,7 +136,8 @@ class TestPosSyncReply : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> database;
+    KeptDatabases databases;
+    TestDatabase *database = nullptr;
 
     bool openShop()
     {
@@ -145,9 +147,8 @@ private:
             return false;
         }
         resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeShop()) {
+        database = databases.take(driver, storeShop);
+        if (!database) {
             QTest::qFail("the test database did not open", __FILE__, __LINE__);
             return false;
         }
@@ -166,9 +167,10 @@ private slots:
     void cleanup()
     {
         resetTables();
-        database.reset();
-        TestDatabase::closeAll();
+        database = nullptr;
+        databases.release();
     }
+    void cleanupTestCase() { databases.clear(); }
 
     void notAnObject_data()
     {

@@ -21,6 +21,7 @@
 #include "printer/paymentsform.h"
 #include "printer/poscore.h"
 #include "printer/retail.h"
+#include "retailcatalogue.h"
 #include "retailshop.h"
 #include "testdatabase.h"
 #include "users/shift.h"
@@ -50,40 +51,13 @@ struct Receivers : QObject
     static int of(const QObject *object, const char *signal) { return (object->*(&Receivers::receivers))(signal); }
 };
 
+using retailcatalogue::barcodeForms;
+using retailcatalogue::closeBarcodeForms;
+using retailcatalogue::quantityOf;
+using retailcatalogue::storeShop;
 using retailshop::child;
 using retailshop::count;
 using retailshop::resetTables;
-
-// The company 1, store 2, a tax, two items, the three document types and two payment types of the scenario.
-bool storeShop()
-{
-    return retailshop::addMigratedColumns(retailshop::shopColumns())
-        && TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code) VALUES "
-                                             "(1, 'Preduzece', 'company', NULL), (2, 'Prodavnica', 'store', '01')"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES "
-                                             "(1, '101', 'Voda', 2.5, 1), (2, '102', 'Sok', 2.5, 1)"))
-        && TestDatabase::exec(QStringLiteral(
-            "INSERT INTO item (id, code, name, price, tax_id, part_number) VALUES (7, '507', 'Majica', 2, 1, NULL), "
-            "(8, 'W8', 'Sir na vagu', 10, 1, NULL), (9, '00507', 'Masline', 3, 1, NULL), "
-            "(10, 'P10', 'Filter', 4, 1, 'PN-1'), (11, '511', 'Poklon', 0, 1, NULL), "
-            "(12, '512', 'Povrat ambalaze', -0.5, 1, NULL), (13, '513', 'Kapa', 6, 1, NULL), "
-            "(99, '599', 'Otpisan', 1, 1, NULL)"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO item_barcode (id, item_id, barcode, quantity) VALUES "
-                                             "(1, 7, '3800000000010', 1), (2, 7, '3800000000065', 6), "
-                                             "(3, 8, '290050700000', 1), (4, 99, '3800000000999', 1)"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO item_stock (id, subject_id, item_id, size, color, quantity) "
-                                             "VALUES (1, 2, 13, 'S', 'crvena', 4), (2, 2, 13, 'M', 'crvena', 2), "
-                                             "(3, 2, 13, 'L', 'plava', 1), (4, 2, 8, NULL, NULL, 20)"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id, terminal, reference) "
-                                             "VALUES (1, 'Gotovina', 0, 0, 0), (3, 'Kartica', 3, 1, 1)"))
-        && TestDatabase::exec(QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, "
-                                             "report, fiscal, sync, active) VALUES "
-                                             "(1, 'Fiskalni račun', 'invoice', 0, -1, 1, 0, 1, 1, 1, 1), "
-                                             "(2, 'Račun bez PDV-a', 'invoice', 1, -1, 1, 0, 1, 1, 1, 1), "
-                                             "(3, 'Povrat', 'return', 0, 1, -1, 0, 1, 0, 1, 1)")
-                                  .arg(customerColumn()));
-}
 
 DocumentItem *line(int itemId, double quantity, double price)
 {
@@ -93,33 +67,6 @@ DocumentItem *line(int itemId, double quantity, double price)
     item->setPrice(price);
     item->setDescription(itemId == 1 ? QStringLiteral("Voda") : QStringLiteral("Sok"));
     return item;
-}
-
-// The quantity of the item over the sale's lines.
-double quantityOf(Document *sale, int itemId)
-{
-    double sum = 0;
-    for (int row = 0; row < sale->items->rowCount(); ++row) {
-        if (sale->items->at(row)->itemId() == itemId)
-            sum += sale->items->at(row)->quantity();
-    }
-    return sum;
-}
-
-// The barcode windows open at the moment; closed (and deleted) by closeBarcodeForms.
-QList<ItemBarcodeForm *> barcodeForms()
-{
-    QList<ItemBarcodeForm *> forms;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *form = qobject_cast<ItemBarcodeForm *>(widget))
-            forms.append(form);
-    }
-    return forms;
-}
-
-void closeBarcodeForms()
-{
-    qDeleteAll(barcodeForms());
 }
 
 QAction *actionFor(QWidget *widget, const QKeySequence &key)
@@ -138,11 +85,14 @@ class TestRetail : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> database;
+    KeptDatabases databases;
+    TestDatabase *database = nullptr;
+    // A database of a test's own.
+    std::unique_ptr<TestDatabase> own;
     std::unique_ptr<PosCore> engine;
 
     // The shop on the row's driver with an engine on store 2.
-    bool openShop() { return retailshop::open(database, engine, storeShop); }
+    bool openShop() { return retailshop::open(databases, database, engine, storeShop); }
 
     // The engine's current sale with 4 x 2.50 and 1 x 2.50.
     Document *twoLines()
@@ -155,13 +105,16 @@ private:
 
 private slots:
     void initTestCase() { qRegisterMetaType<Document *>(); }
+    void cleanupTestCase() { databases.clear(); }
     void cleanup()
     {
         ItemSearchForm::setExecHandler({});
         closeBarcodeForms();
         engine.reset();
         resetTables();
-        database.reset();
+        database = nullptr;
+        own.reset();
+        databases.release();
         TestDatabase::closeAll();
     }
 
@@ -398,100 +351,6 @@ private slots:
         screen.repaintDocument();
         QVERIFY(!screen.readOnly());
         QVERIFY(child<QComboBox>(screen, "type")->isEnabled());
-    }
-
-    // The entry grammar against the catalogue and barcodes of the database.
-    void entries_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<QString>("searchType");
-        QTest::addColumn<bool>("printFreeItem");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<int>("itemId");
-        QTest::addColumn<double>("quantity");
-        QTest::addColumn<QString>("message");
-        for (const auto &driver : TestDatabase::drivers()) {
-            const auto row = [&](const char *name, const char *type, bool free, const char *field, const char *entry,
-                                 int itemId, double quantity, const char *message) {
-                QTest::newRow(driver.first + ' ' + name) << driver.second << type << free << field << entry << itemId
-                                                         << quantity << QString::fromUtf8(message);
-            };
-            row("quantity", "110", false, "", "3*507", 7, 3, "");
-            row("part quantity", "110", false, "", "0.5*507", 7, 0.5, "");
-            row("comma is no point", "110", false, "", "1,5*507", 0, 0, "Nepravilan unos kolicine 1,5");
-            row("tail dropped", "110", false, "", "507;x", 7, 1, "");
-            row("empty tail", "110", false, "", "507;;abc", 7, 1, "");
-            row("no quantity", "110", false, "", "*507", 0, 0, "Nepravilan unos kolicine ");
-            row("zero quantity", "110", false, "", "0*507", 0, 0, "Nepravilan unos kolicine 0");
-            row("two stars", "110", false, "", "2*3*507", 0, 0,
-                "Nepravilan unos 2*3*507 znak '*' se koristi za kolicinu");
-            row("negative quantity", "110", false, "", "-2*507", 0, 0, "Neispravna kolicina -2.00");
-            row("empty", "110", false, "", "", 0, 0, "Niste unijeli sifru/barkod");
-            row("plus alone", "110", false, "", "+", 0, 0, "Niste unijeli sifru/barkod");
-            row("barcode", "110", false, "", "3800000000010", 7, 1, "");
-            row("pack after the field's quantity", "110", false, "2*", "3800000000065", 7, 12, "");
-            row("pack with its quantity", "110", false, "", "2*3800000000065", 7, 12, "");
-            row("zero in the field", "110", false, "0*", "3800000000010", 0, 0,
-                "0*3800000000010; Nepravilan unos kolicine");
-            row("barcode of an unknown item", "110", false, "", "3800000000999", 0, 0,
-                "; Barkod pronadjen, nepoznat artikal 99");
-            row("weighed", "110", false, "", "2900507004250", 8, 425, "");
-            row("weighed in grams by code", "110", false, "", "2800507004250", 9, 0.425, "");
-            row("weighed replaces the quantity", "110", false, "", "3*2900507004250", 8, 425, "");
-            row("eleven characters", "110", false, "", "29005070042", 0, 0, "29005070042; Artikal nije pronadjen");
-            row("fourteen characters", "110", false, "", "29005070042500", 0, 0,
-                "29005070042500; Artikal nije pronadjen");
-            row("no search", "000", false, "", "507", 0, 0, "507; Artikal nije pronadjen");
-            row("barcodes only", "100", false, "", "507", 0, 0, "507; Artikal nije pronadjen");
-            row("part number", "001", false, "", "PN-1", 10, 1, "");
-            row("part number not searched", "110", false, "", "PN-1", 0, 0, "PN-1; Artikal nije pronadjen");
-            row("free item", "110", false, "", "511", 0, 0, "Neispravna cijena artikla 0.00");
-            row("free item allowed", "110", true, "", "511", 11, 1, "");
-            row("negative price", "110", true, "", "512", 0, 0, "Neispravna cijena artikla -0.50");
-        }
-    }
-    void entries()
-    {
-        QFETCH(QString, searchType);
-        QFETCH(bool, printFreeItem);
-        QFETCH(QString, field);
-        QFETCH(QString, entry);
-        QFETCH(int, itemId);
-        QFETCH(double, quantity);
-        QFETCH(QString, message);
-        if (!openShop())
-            return;
-        // Below a cent: the database keeps cents only.
-        ItemModel::instance()->findOne(QStringLiteral("id"), 11)->insert(QStringLiteral("price"), 0.0005);
-        // A barcode whose item the catalogue no longer holds.
-        ItemModel::instance()->removeId(99);
-        Retail screen;
-        screen.setSearchType(searchType);
-        screen.setPrintFreeItem(printFreeItem);
-        auto *search = child<ActionLineEdit>(screen, "searchString");
-        search->setText(field);
-        LogCapture log;
-        screen.searchItem(entry);
-        Document *sale = screen.document();
-        QCOMPARE(child<QLabel>(screen, "searchStringMessage")->text(), message);
-        QCOMPARE(search->text(), QString());
-        if (itemId != 0) {
-            QCOMPARE(sale->items->rowCount(), 1);
-            QCOMPARE(quantityOf(sale, itemId), quantity);
-            QCOMPARE(log.count(QString(), QtCriticalMsg), 0);
-        } else {
-            QCOMPARE(sale->items->rowCount(), 0);
-            QVERIFY(log.contains(message));
-        }
-        // An unknown code opens the barcode window for it.
-        const bool unknown = message.endsWith(QStringLiteral("Artikal nije pronadjen"));
-        QCOMPARE(barcodeForms().size(), unknown ? 1 : 0);
-        if (unknown)
-            QCOMPARE(barcodeForms().first()->barcode(), message.section(QLatin1Char(';'), 0, 0));
-        closeBarcodeForms();
-        if (entry.contains(QLatin1Char(';')))
-            QVERIFY(log.contains(QStringLiteral("Igrnorisan tekst u pretrazi ") + entry.mid(entry.indexOf(';'))));
     }
 
     // "+" ends the entry at once: the item, the rest in cash, then the closing command.
@@ -856,7 +715,8 @@ private slots:
     {
         resetTables();
         TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        own = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        database = own.get();
         QVERIFY(database->open());
         LogCapture log;
         Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));

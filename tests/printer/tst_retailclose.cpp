@@ -70,14 +70,17 @@ class TestRetailClose : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> database;
+    KeptDatabases databases;
+    TestDatabase *database = nullptr;
+    // A database of a test's own.
+    std::unique_ptr<TestDatabase> own;
     std::unique_ptr<CountingPos> engine;
     // Declared after the engine: the receipt it holds goes first.
     std::unique_ptr<FakeFiscalPrinter> printer;
 
     bool openShop(bool withPrinter = false)
     {
-        if (!retailshop::open(database, engine, [] { return storeShop(); }))
+        if (!retailshop::open(databases, database, engine, [] { return storeShop(); }))
             return false;
         if (withPrinter) {
             // Never started: it takes receipts and answers none, as a printer that went silent.
@@ -117,6 +120,7 @@ private:
 
 private slots:
     void initTestCase() { qRegisterMetaType<Document *>(); }
+    void cleanupTestCase() { databases.clear(); }
     void cleanup()
     {
         SubjectSearchForm::setExecHandler({});
@@ -124,7 +128,9 @@ private slots:
         printer.reset();
         engine.reset();
         resetTables();
-        database.reset();
+        database = nullptr;
+        own.reset();
+        databases.release();
         TestDatabase::closeAll();
     }
 
@@ -597,7 +603,8 @@ private slots:
     {
         if (qEnvironmentVariableIsSet("KASA_REFUSED_LOGIN")) {
             resetTables();
-            database = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+            own = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+            database = own.get();
             QVERIFY(database->open());
             QVERIFY(storeShop(false));
             QCOMPARE(count(QStringLiteral("shift")), 0);
@@ -641,7 +648,8 @@ private slots:
     {
         resetTables();
         TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        own = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        database = own.get();
         QVERIFY(database->open());
         Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
         Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite-items.sql"));

@@ -104,12 +104,15 @@ class TestRetailEdit : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> database;
+    KeptDatabases databases;
+    TestDatabase *database = nullptr;
+    // A database of a test's own.
+    std::unique_ptr<TestDatabase> own;
     std::unique_ptr<CountingPos> engine;
 
     bool openShop()
     {
-        return retailshop::open(database, engine, [] { return storeShop(); });
+        return retailshop::open(databases, database, engine, [] { return storeShop(); });
     }
 
     // The lines, stored and shown.
@@ -124,6 +127,7 @@ private:
 
 private slots:
     void initTestCase() { qRegisterMetaType<Document *>(); }
+    void cleanupTestCase() { databases.clear(); }
     void cleanup()
     {
         NumpadForm::setExecHandler({});
@@ -131,7 +135,9 @@ private slots:
         qDeleteAll(barcodeForms());
         engine.reset();
         resetTables();
-        database.reset();
+        database = nullptr;
+        own.reset();
+        databases.release();
         TestDatabase::closeAll();
     }
 

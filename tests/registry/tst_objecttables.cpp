@@ -81,7 +81,8 @@ static void writeRows(const QStringList &texts, bool ownConnection)
         QSqlDatabase::removeDatabase(name);
 }
 
-// Notes whether the loader's own reader of the tables was at work while it was made.
+// Notes whether the loader held a reader of the tables of its own while it was made. The reader's thread may
+// already have read all it reads and ended: only the reader the loader holds tells the rows came from it.
 class Witness : public QObject
 {
     Q_OBJECT
@@ -90,9 +91,7 @@ public:
     Q_INVOKABLE explicit Witness(QObject *parent = nullptr)
         : QObject(parent)
     {
-        sawReader = false;
-        for (const QString &name : QSqlDatabase::connectionNames())
-            sawReader = sawReader || name.startsWith(QLatin1String("kasa-prefetch-"));
+        sawReader = RowPrefetch::alive() > 0;
     }
 
     static bool sawReader;
