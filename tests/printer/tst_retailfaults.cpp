@@ -313,6 +313,12 @@ private slots:
     }
 
     // Closed fiscal sales without a fiscal number are shown until each has its number.
+    void unfiscalisedShown_data()
+    {
+        QTest::addColumn<QString>("driver");
+        for (const auto &driver : TestDatabase::drivers())
+            QTest::newRow(driver.first.constData()) << driver.second;
+    }
     void unfiscalisedShown()
     {
         if (!openShop())
