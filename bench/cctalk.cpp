@@ -73,13 +73,31 @@ int main(int argc, char **argv)
     QObject::connect(&port, &PortSerial::received, &bus, &CCTalk::read);
     QObject::connect(&bus, &CCTalk::sent, &port, &PortSerial::write);
     Device device;
-    device.goal = count;
     bus.masters.insert("3", &device);
+    QEventLoop loop;
+    QObject::connect(&device, &Device::done, &loop, &QEventLoop::quit);
+
+    // The port reads only a while after it opens, and the reply to a frame written meanwhile waits for it: one
+    // exchange before the clock starts, so that the start-up is not counted as time on the line.
+    device.goal = 1;
+    bus.writeTo(3, QByteArray(1, char(0xfe)));
+    QTimer warmUp;
+    warmUp.setSingleShot(true);
+    QObject::connect(&warmUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    warmUp.start(15000);
+    bus.startPoll();
+    loop.exec();
+    warmUp.stop();
+    bus.stopPoll();
+    if (device.replies != 1) {
+        std::fprintf(stderr, "ccTalk: the first request was not answered\n");
+        return 1;
+    }
+    device.replies = 0;
+    device.goal = count;
 
     for (int i = 0; i < count; ++i)
         bus.writeTo(3, QByteArray(1, char(0xfe)));
-    QEventLoop loop;
-    QObject::connect(&device, &Device::done, &loop, &QEventLoop::quit);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     const qint64 bytesBefore = line.wireBytes();
     const qint64 delaysBefore = line.delayedMs();
