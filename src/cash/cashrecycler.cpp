@@ -950,10 +950,12 @@ bool CashRecycler::writeMoves()
         else if (!stock->saveStock(snapshot))
             written = false;
     }
-    if (written)
-        written = baza->commitTransaction(db);
-    else
+    if (written) {
+        // A commit whose answer was lost may be stored all the same: written again, every move would count twice.
+        written = baza->commitTransaction(db) || snapshot.committedAfterAll(db);
+    } else {
         baza->rollbackTransaction(db);
+    }
     if (!written) {
         snapshot.restore();
         return false;

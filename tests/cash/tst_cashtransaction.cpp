@@ -3,6 +3,7 @@
 #include "cash/multirecycler.h"
 #include "cashfixture.h"
 #include "cashpoint.h"
+#include "commitdropproxy.h"
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testprogram.h"
@@ -606,6 +607,67 @@ private slots:
         QCOMPARE(cashfixture::rows(6), (QStringList { heldBefore ? "200:4" : "200:3" }));
         QCOMPARE(cashfixture::rows(99), QStringList());
         QCOMPARE(stockFromRows(), stockFromLog({ { "4/200", 5 } }));
+    }
+
+    // Commits cut on the way (MariaDB): a move whose commit is stored is not written again, one that is not is.
+    void movesSurviveCutCommits_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("mysql: answer lost, commit done")
+            << QStringLiteral("QMYSQL") << int(CommitDropProxy::AfterAnswer);
+        QTest::newRow("mysql: commit never arrives") << QStringLiteral("QMYSQL") << int(CommitDropProxy::BeforeCommit);
+    }
+    void movesSurviveCutCommits()
+    {
+        QFETCH(int, cut);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeRows(4, { { "2 EUR", 20 } }) && storeRows(6, { { "0.5 EUR", 20 } }));
+        CashPoint point({}, false);
+        BanknoteStock cashBox;
+        cashBox.setObjectName(QStringLiteral("Kasa"));
+        cashBox.setDbStock(QStringLiteral("4"));
+        BanknoteStock customer;
+        customer.setObjectName(QStringLiteral("Kupac"));
+        customer.setDbStock(QStringLiteral("6"));
+        point.top.startSession(QStringLiteral("fill"));
+
+        CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
+        QVERIFY(proxy.isListening());
+        Baza *baza = Baza::instance();
+        QSqlDatabase db = baza->threadConnection();
+        CommitDropProxy::route(db, proxy.path());
+        QVERIFY(
+            baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+        QVERIFY(baza->reopenIfLost(db));
+        QCOMPARE(proxy.links(), 1);
+
+        const bool committed = cut == CommitDropProxy::AfterAnswer;
+        for (int move = 0; move < 20; ++move) {
+            proxy.cutNextCommit();
+            if (move % 2 == 0)
+                point.top.moveBanknote(&cashBox, &customer, Banknote("2 EUR"), 1 + move / 2 % 2);
+            else
+                point.top.moveBanknote(&customer, &cashBox, Banknote("0.5 EUR"), 1 + move / 2 % 2);
+            // A commit that never arrived keeps every move it carried for the next write.
+            QCOMPARE(CashRecycler::unsavedMoves(), committed ? 0 : move + 1);
+        }
+        QCOMPARE(proxy.cuts(), 20);
+        point.top.moveBanknote(&cashBox, &customer, Banknote("2 EUR"), 1);
+        QCOMPARE(CashRecycler::unsavedMoves(), 0);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 21);
+        const QMap<QString, int> start { { "4/200", 20 }, { "6/50", 20 } };
+        QCOMPARE(stockFromRows(), stockFromLog(start));
+        // Each stock's row once, with the start plus the moves.
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_stock")).toInt(), 4);
+        QCOMPARE(cashfixture::rows(4), (QStringList { "50:15", "200:4" }));
+        QCOMPARE(cashfixture::rows(6), (QStringList { "50:5", "200:16" }));
+        QCOMPARE(cashBox.count(Banknote("2 EUR")), 4);
+        QCOMPARE(customer.count(Banknote("0.5 EUR")), 5);
+        QCOMPARE(baza->transactionDepth(db), 0);
     }
 
     // Runs in a child process: charges up to the step named, then waits to be killed.
