@@ -91,6 +91,25 @@ void BanknoteStock::addBanknote(Banknote banknote, int count)
     emit valueChanged(book(banknote, count));
 }
 
+void BanknoteStock::takeBack(Banknote banknote, int count)
+{
+    const int cents = banknote.intValue();
+    bool stored = false;
+    {
+        QMutexLocker saving(&m_saveLock);
+        for (int row = 0; m_model && row < m_model->rowCount() && !stored; ++row)
+            stored = m_model->at(row)->itemId() == cents;
+    }
+    double total;
+    {
+        QMutexLocker locker(&m_lock);
+        total = book(banknote, -count);
+        if (!stored && cents != m_defaultBanknote.intValue() && m_map.QMap<Banknote, int>::value(banknote, 0) == 0)
+            m_map.remove(banknote);
+    }
+    emit valueChanged(total);
+}
+
 void BanknoteStock::addDefaultBanknote(int count)
 {
     addBanknote(defaultBanknote(), count);

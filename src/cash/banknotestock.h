@@ -59,6 +59,9 @@ public slots:
     void setDefaultBanknoteCount(int count);
     void addBanknote(Banknote banknote, int count);
     void addBanknote(Banknote banknote) { addBanknote(banknote, 1); }
+    // Takes back count pieces booked by a move the database refused. A denomination left with no pieces and no
+    // row that is not the stock's own is dropped, so that no row is made for it.
+    void takeBack(Banknote banknote, int count);
     void setDbStock(QString dbStock);
     // One row per denomination on the calling thread's connection; false when a row could not be written.
     bool saveStock();

@@ -30,6 +30,9 @@ struct UnsavedMove
     std::shared_ptr<ItemLog> row;
     QPointer<BanknoteStock> source;
     QPointer<BanknoteStock> destination;
+    Banknote banknote;
+    int count = 0;
+    QString recycler;
 };
 
 QRecursiveMutex &movesLock()
@@ -904,19 +907,40 @@ bool CashRecycler::writeMoves()
     QSqlDatabase db = baza->threadConnection();
     if (!baza->beginTransaction(db))
         return false;
+    // Refused moves live on until the snapshot is done with their rows.
+    QList<UnsavedMove> refused;
     SaveSnapshot snapshot;
     bool written = true;
     QList<BanknoteStock *> stocks;
-    for (const UnsavedMove &move : qAsConst(moves)) {
+    for (int i = 0; i < moves.size();) {
+        const UnsavedMove &move = moves.at(i);
         snapshot.add(move.row.get());
+        baza->takeStatementError(db);
         if (!move.row->dbSave()) {
-            written = false;
-            break;
+            const QSqlError error = baza->takeStatementError(db);
+            if (!baza->isRefusal(db, error)) {
+                written = false;
+                break;
+            }
+            // Refused for what it holds, it would fail again at every write and hold up the moves behind it: it
+            // leaves the stocks and the queue, and only the log keeps it.
+            qCCritical(lcCash) << move.recycler << "Pomjeranje novcanice odbijeno, nije upisano"
+                               << move.banknote.banknote()
+                               << (move.source ? move.source->objectName() : QStringLiteral("unknown")) << " -> "
+                               << (move.destination ? move.destination->objectName() : QStringLiteral("unknown"))
+                               << move.count << move.row->value(QStringLiteral("document_id")).toInt() << error.text();
+            if (move.source)
+                move.source->takeBack(move.banknote, -move.count);
+            if (move.destination)
+                move.destination->takeBack(move.banknote, move.count);
+            refused.append(moves.takeAt(i));
+            continue;
         }
         for (BanknoteStock *stock : { move.source.data(), move.destination.data() }) {
             if (stock && !stocks.contains(stock))
                 stocks.append(stock);
         }
+        ++i;
     }
     for (int i = 0; written && i < stocks.size(); ++i) {
         BanknoteStock *stock = stocks.at(i);
@@ -926,10 +950,12 @@ bool CashRecycler::writeMoves()
         else if (!stock->saveStock(snapshot))
             written = false;
     }
-    if (written)
-        written = baza->commitTransaction(db);
-    else
+    if (written) {
+        // A commit whose answer was lost may be stored all the same: written again, every move would count twice.
+        written = baza->commitTransaction(db) || snapshot.committedAfterAll(db);
+    } else {
         baza->rollbackTransaction(db);
+    }
     if (!written) {
         snapshot.restore();
         return false;
@@ -960,7 +986,7 @@ void CashRecycler::moveBanknote(BanknoteStock *source, BanknoteStock *destinatio
     row->setCount(count);
     {
         QMutexLocker locker(&movesLock());
-        unsavedMoveList().append({ row, source, destination });
+        unsavedMoveList().append({ row, source, destination, banknote, count, objectName() });
     }
     if (!writeMoves()) {
         qCCritical(lcCash) << objectName() << "Log pomjeranja novcanice nije sacuvan" << banknote.banknote()

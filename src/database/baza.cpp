@@ -25,6 +25,9 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString mysql = QStringLiteral("QMYSQL");
@@ -48,6 +51,8 @@ QSet<QString> s_lost;
 QHash<QString, qint64> s_commitUnknown;
 // The server's id of each MySQL connection's session.
 QHash<QString, qint64> s_sessions;
+// The last failed statement's error on each connection.
+QHash<QString, QSqlError> s_statementErrors;
 
 // Notes the server's id of a MySQL connection's session, once it is open.
 void noteSession(const QSqlDatabase &db)
@@ -940,9 +945,13 @@ bool Baza::endSavepoint(const QString &name, QSqlDatabase db)
 
 bool Baza::noteError(const QSqlDatabase &db, const QSqlError &error)
 {
+    const QString name = db.connectionName();
+    {
+        QMutexLocker lock(&s_mutex);
+        s_statementErrors.insert(name, error);
+    }
     if (db.driverName() != mysql)
         return false;
-    const QString name = db.connectionName();
     if (error.nativeErrorCode() == QLatin1String("1213")) {
         // A deadlock: the server undid the transaction, and what follows would run without one.
         QMutexLocker lock(&s_mutex);
@@ -960,6 +969,36 @@ bool Baza::noteError(const QSqlDatabase &db, const QSqlError &error)
     if (open != s_transactions.end())
         open->failed = true;
     return true;
+}
+
+QSqlError Baza::takeStatementError(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&s_mutex);
+    return s_statementErrors.take(db.connectionName());
+}
+
+bool Baza::isRefusal(const QSqlDatabase &db, const QSqlError &error)
+{
+    // Told by the code alone: the file driver files a failed step, a constraint's too, as a connection error.
+    if (error.type() == QSqlError::NoError || isLost(db))
+        return false;
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    if (!number)
+        return false;
+    if (db.driverName() == sqlite) {
+        // Constraint (also a trigger's abort) and datatype mismatch; the extended codes keep the primary in the low
+        // byte.
+        const int primary = code & 0xff;
+        return primary == 19 || primary == 20;
+    }
+    if (db.driverName() == mysql) {
+        // Keys, foreign keys, NOT NULL, values out of range or of the wrong kind, a trigger's SIGNAL, CHECK.
+        static const int refusals[]
+            = { 1048, 1062, 1216, 1217, 1264, 1292, 1364, 1366, 1406, 1451, 1452, 1644, 3819, 4025 };
+        return std::find(std::begin(refusals), std::end(refusals), code) != std::end(refusals);
+    }
+    return false;
 }
 
 bool Baza::isLost(const QSqlDatabase &db)

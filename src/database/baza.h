@@ -64,6 +64,11 @@ public:
     // statement outside a transaction, and an open transaction on it fails as a whole. True for such a failure.
     // A deadlock, which the server answers by undoing the whole transaction, fails it too (false: the link holds).
     bool noteError(const QSqlDatabase &db, const QSqlError &error);
+    // The error of the last statement that failed on the connection through SqlQuery, which is then forgotten.
+    QSqlError takeStatementError(const QSqlDatabase &db);
+    // True when the server refused the statement for what it holds or was given (a key, a foreign key, a NOT NULL
+    // or CHECK constraint, a value of the wrong kind), with the link intact: the same statement would fail again.
+    bool isRefusal(const QSqlDatabase &db, const QSqlError &error);
     // True while the connection is noted as lost.
     bool isLost(const QSqlDatabase &db);
     // Reopens a connection noted as lost, unless a transaction is still open on it. True when it reopened.

@@ -3,6 +3,7 @@
 #include "cash/multirecycler.h"
 #include "cashfixture.h"
 #include "cashpoint.h"
+#include "commitdropproxy.h"
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testprogram.h"
@@ -146,6 +147,29 @@ bool runCharge(CashPoint &point, int *documentId)
     point.top.accept();
     point.top.setTargetStateReturn();
     return QTest::qWaitFor([&] { return point.top.currentDocument()->status() == QLatin1String("ok"); }, 60000);
+}
+
+// On a file database, which enforces no foreign keys, a trigger refuses the moves MariaDB's keys refuse.
+bool refuseUnknownReferences()
+{
+    if (Baza::dbType == QLatin1String("QMYSQL"))
+        return true;
+    return TestDatabase::exec(QStringLiteral(
+        "CREATE TRIGGER item_log_references BEFORE INSERT ON item_log WHEN NOT EXISTS (SELECT 1 FROM item WHERE id = "
+        "NEW.item_id) OR (NEW.source_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM subject WHERE id = NEW.source_id)) "
+        "OR (NEW.destination_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM subject WHERE id = NEW.destination_id)) "
+        "BEGIN SELECT RAISE(ABORT, 'FOREIGN KEY constraint failed'); END"));
+}
+
+// Every item_log row as "item source destination count", in the order written.
+QStringList logRows()
+{
+    return TestDatabase::column(
+        Baza::dbType == QLatin1String("QMYSQL")
+            ? QStringLiteral("SELECT CONCAT(item_id, ' ', IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', "
+                             "count) FROM item_log ORDER BY id")
+            : QStringLiteral("SELECT item_id || ' ' || IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' "
+                             "|| count FROM item_log ORDER BY id"));
 }
 
 } // namespace
@@ -495,6 +519,155 @@ private slots:
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 4);
         QCOMPARE(cashfixture::rows(10), (QStringList { "200:0" }));
         QCOMPARE(stockFromRows(), stockFromLog({ { "10/200", 5 } }));
+    }
+
+    // A move the database refuses for what it names is logged once and left out; the moves behind it are written.
+    void refusedMoveHoldsUpNoMove_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("banknote");
+        QTest::addColumn<bool>("unknownSubject");
+        QTest::addColumn<bool>("heldBefore");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "item not in the catalogue") << driver.second << "0.03 EUR" << false << false;
+            QTest::newRow(driver.first + "stock subject missing") << driver.second << "2 EUR" << true << false;
+            QTest::newRow(driver.first + "behind a move held in memory")
+                << driver.second << "0.03 EUR" << false << true;
+        }
+    }
+    void refusedMoveHoldsUpNoMove()
+    {
+        QFETCH(QString, banknote);
+        QFETCH(bool, unknownSubject);
+        QFETCH(bool, heldBefore);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(refuseUnknownReferences());
+        QVERIFY(storeRows(4, { { "2 EUR", 5 } }));
+        CashPoint point({}, false);
+        BanknoteStock source;
+        source.setObjectName(QStringLiteral("Kasa"));
+        source.setDbStock(QStringLiteral("4"));
+        BanknoteStock destination;
+        destination.setObjectName(QStringLiteral("Kupac"));
+        destination.setDbStock(QStringLiteral("6"));
+        BanknoteStock unknown;
+        unknown.setObjectName(QStringLiteral("Nepoznat"));
+        unknown.setDbStock(QStringLiteral("99"));
+        point.top.startSession(QStringLiteral("fill"));
+        QVERIFY(point.top.currentDocument()->id() != 0);
+
+        const QString refusal = QStringLiteral("Pomjeranje novcanice odbijeno, nije upisano");
+        const bool server = database->driver() == QLatin1String("QMYSQL");
+        if (heldBefore) {
+            // A good move that cannot be written yet stays first in the queue: the link lost inside a transaction,
+            // or a file database that takes no writes.
+            if (server) {
+                QVERIFY(Baza::instance()->beginTransaction());
+                const QString connection = TestDatabase::value(QStringLiteral("SELECT CONNECTION_ID()")).toString();
+                QVERIFY(TestDatabase::rootExec(QStringLiteral("KILL CONNECTION %1").arg(connection)));
+            } else {
+                QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = ON")));
+            }
+            point.top.moveBanknote(&source, &destination, Banknote("2 EUR"), 1);
+            QCOMPARE(CashRecycler::unsavedMoves(), 1);
+            if (server)
+                Baza::instance()->rollbackTransaction();
+            else
+                QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = OFF")));
+        }
+        {
+            LogCapture log;
+            point.top.moveBanknote(&source, unknownSubject ? &unknown : &destination, Banknote(banknote), 1);
+            QVERIFY2(log.contains(QStringLiteral("%1 \"%2\" \"Kasa\"  ->  \"%3\" 1")
+                                      .arg(refusal, Banknote(banknote).banknote(),
+                                           unknownSubject ? QStringLiteral("Nepoznat") : QStringLiteral("Kupac")),
+                                  QtCriticalMsg),
+                     qPrintable(log.text()));
+            QVERIFY2(!log.contains(QStringLiteral("Log pomjeranja novcanice nije sacuvan")), qPrintable(log.text()));
+        }
+        QCOMPARE(CashRecycler::unsavedMoves(), 0);
+        // Left out of the stocks as well: their rows keep agreeing with the log.
+        QCOMPARE(source.count(Banknote(banknote)), banknote == QLatin1String("2 EUR") ? 5 - int(heldBefore) : 0);
+        QCOMPARE(unknown.count(Banknote(banknote)), 0);
+        {
+            LogCapture log;
+            point.top.moveBanknote(&source, &destination, Banknote("2 EUR"), 1);
+            point.top.moveBanknote(&source, &destination, Banknote("2 EUR"), 2);
+            QVERIFY2(!log.contains(refusal), qPrintable(log.text()));
+        }
+        QCOMPARE(CashRecycler::unsavedMoves(), 0);
+        QStringList expected { "200 4 6 1", "200 4 6 2" };
+        if (heldBefore)
+            expected.prepend("200 4 6 1");
+        QCOMPARE(logRows(), expected);
+        QCOMPARE(cashfixture::rows(4), (QStringList { heldBefore ? "200:1" : "200:2" }));
+        QCOMPARE(cashfixture::rows(6), (QStringList { heldBefore ? "200:4" : "200:3" }));
+        QCOMPARE(cashfixture::rows(99), QStringList());
+        QCOMPARE(stockFromRows(), stockFromLog({ { "4/200", 5 } }));
+    }
+
+    // Commits cut on the way (MariaDB): a move whose commit is stored is not written again, one that is not is.
+    void movesSurviveCutCommits_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("mysql: answer lost, commit done")
+            << QStringLiteral("QMYSQL") << int(CommitDropProxy::AfterAnswer);
+        QTest::newRow("mysql: commit never arrives") << QStringLiteral("QMYSQL") << int(CommitDropProxy::BeforeCommit);
+    }
+    void movesSurviveCutCommits()
+    {
+        QFETCH(int, cut);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeRows(4, { { "2 EUR", 20 } }) && storeRows(6, { { "0.5 EUR", 20 } }));
+        CashPoint point({}, false);
+        BanknoteStock cashBox;
+        cashBox.setObjectName(QStringLiteral("Kasa"));
+        cashBox.setDbStock(QStringLiteral("4"));
+        BanknoteStock customer;
+        customer.setObjectName(QStringLiteral("Kupac"));
+        customer.setDbStock(QStringLiteral("6"));
+        point.top.startSession(QStringLiteral("fill"));
+
+        CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
+        QVERIFY(proxy.isListening());
+        Baza *baza = Baza::instance();
+        QSqlDatabase db = baza->threadConnection();
+        CommitDropProxy::route(db, proxy.path());
+        QVERIFY(
+            baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+        QVERIFY(baza->reopenIfLost(db));
+        QCOMPARE(proxy.links(), 1);
+
+        const bool committed = cut == CommitDropProxy::AfterAnswer;
+        for (int move = 0; move < 20; ++move) {
+            proxy.cutNextCommit();
+            if (move % 2 == 0)
+                point.top.moveBanknote(&cashBox, &customer, Banknote("2 EUR"), 1 + move / 2 % 2);
+            else
+                point.top.moveBanknote(&customer, &cashBox, Banknote("0.5 EUR"), 1 + move / 2 % 2);
+            // A commit that never arrived keeps every move it carried for the next write.
+            QCOMPARE(CashRecycler::unsavedMoves(), committed ? 0 : move + 1);
+        }
+        QCOMPARE(proxy.cuts(), 20);
+        point.top.moveBanknote(&cashBox, &customer, Banknote("2 EUR"), 1);
+        QCOMPARE(CashRecycler::unsavedMoves(), 0);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 21);
+        const QMap<QString, int> start { { "4/200", 20 }, { "6/50", 20 } };
+        QCOMPARE(stockFromRows(), stockFromLog(start));
+        // Each stock's row once, with the start plus the moves.
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_stock")).toInt(), 4);
+        QCOMPARE(cashfixture::rows(4), (QStringList { "50:15", "200:4" }));
+        QCOMPARE(cashfixture::rows(6), (QStringList { "50:5", "200:16" }));
+        QCOMPARE(cashBox.count(Banknote("2 EUR")), 4);
+        QCOMPARE(customer.count(Banknote("0.5 EUR")), 5);
+        QCOMPARE(baza->transactionDepth(db), 0);
     }
 
     // Runs in a child process: charges up to the step named, then waits to be killed.
