@@ -610,14 +610,7 @@ private slots:
     }
 
     // Commits cut on the way (MariaDB): a move whose commit is stored is not written again, one that is not is.
-    void movesSurviveCutCommits_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<int>("cut");
-        QTest::newRow("mysql: answer lost, commit done")
-            << QStringLiteral("QMYSQL") << int(CommitDropProxy::AfterAnswer);
-        QTest::newRow("mysql: commit never arrives") << QStringLiteral("QMYSQL") << int(CommitDropProxy::BeforeCommit);
-    }
+    void movesSurviveCutCommits_data() { CommitDropProxy::cutRows(); }
     void movesSurviveCutCommits()
     {
         QFETCH(int, cut);

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 // A unix socket between the client library and the MariaDB test server, on a thread of its own (the client
@@ -18,6 +19,15 @@ class CommitDropProxy
 {
 public:
     enum Cut { AfterAnswer, BeforeCommit };
+
+    // A test's rows of both cuts, on MariaDB only: columns "driver" and "cut".
+    static void cutRows()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("mysql: answer lost, commit done") << QStringLiteral("QMYSQL") << int(AfterAnswer);
+        QTest::newRow("mysql: commit never arrives") << QStringLiteral("QMYSQL") << int(BeforeCommit);
+    }
 
     explicit CommitDropProxy(const QString &serverSocket, Cut cut)
         : m_serverSocket(serverSocket)

@@ -64,14 +64,7 @@ private slots:
         TestDatabase::closeAll();
     }
 
-    void savesSurviveCutCommits_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<int>("cut");
-        QTest::newRow("mysql: answer lost, commit done")
-            << QStringLiteral("QMYSQL") << int(CommitDropProxy::AfterAnswer);
-        QTest::newRow("mysql: commit never arrives") << QStringLiteral("QMYSQL") << int(CommitDropProxy::BeforeCommit);
-    }
+    void savesSurviveCutCommits_data() { CommitDropProxy::cutRows(); }
     void savesSurviveCutCommits()
     {
         QFETCH(int, cut);

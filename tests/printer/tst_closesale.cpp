@@ -538,14 +538,7 @@ private slots:
     }
 
     // Closes whose commit is cut (MariaDB): each sale is stored once, with its lines, and moves stock once.
-    void cutCommits_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<int>("cut");
-        QTest::newRow("mysql: answer lost, commit done")
-            << QStringLiteral("QMYSQL") << int(CommitDropProxy::AfterAnswer);
-        QTest::newRow("mysql: commit never arrives") << QStringLiteral("QMYSQL") << int(CommitDropProxy::BeforeCommit);
-    }
+    void cutCommits_data() { CommitDropProxy::cutRows(); }
     void cutCommits()
     {
         QFETCH(int, cut);
