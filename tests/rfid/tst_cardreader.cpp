@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "pos/cardmodel.h"
 #include "pos/subjectmodel.h"
+#include "readerdatabase.h"
 #include "registry/objectmodel.h"
 #include "rfid/cardreader.h"
 #include "testdatabase.h"
@@ -71,21 +72,14 @@ class TestCardReader : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> m_database;
+    ReaderDatabase m_database;
 
     // A fresh database of the row's driver with the owner "Marko" (2), his active card "A1", his expired card
     // "E1" and an ownerless card "F1", all of type mifare; null when the row is skipped.
     bool openDatabase(const QString &driver)
     {
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+        if (!m_database.open(driver))
             return false;
-        }
-        m_database = std::make_unique<TestDatabase>(driver);
-        if (!m_database->open()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
         const bool filled = TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name) VALUES (2, 'Marko')"))
             && TestDatabase::exec(QStringLiteral(
                 "INSERT INTO card (id, subject_id, code, type, name, pin, valid_until) VALUES "
@@ -115,14 +109,7 @@ private slots:
 
     void init() { at(0); }
 
-    void cleanup()
-    {
-        delete CardModel::one;
-        delete SubjectModel::one;
-        Clock::reset();
-        m_database.reset();
-        TestDatabase::closeAll();
-    }
+    void cleanup() { m_database.close(); }
 
     // Defaults, change-only notifications, and values as a configuration text gives them.
     void properties_data()

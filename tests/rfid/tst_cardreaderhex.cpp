@@ -6,6 +6,7 @@
 #include "pos/card.h"
 #include "pos/cardmodel.h"
 #include "pos/subjectmodel.h"
+#include "readerdatabase.h"
 #include "registry/objectmodel.h"
 #include "rfid/cardreaderhex.h"
 #include "rfid/rfid.h"
@@ -72,19 +73,12 @@ class TestCardReaderHEX : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> m_database;
+    ReaderDatabase m_database;
 
     bool openDatabase(const QString &driver)
     {
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+        if (!m_database.open(driver))
             return false;
-        }
-        m_database = std::make_unique<TestDatabase>(driver);
-        if (!m_database->open()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
         return true;
     }
 
@@ -93,14 +87,7 @@ private slots:
 
     void init() { Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(10, 0))); }
 
-    void cleanup()
-    {
-        delete CardModel::one;
-        delete SubjectModel::one;
-        Clock::reset();
-        m_database.reset();
-        TestDatabase::closeAll();
-    }
+    void cleanup() { m_database.close(); }
 
     void defaults()
     {

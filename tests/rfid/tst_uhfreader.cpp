@@ -5,6 +5,7 @@
 #include "pos/card.h"
 #include "pos/cardmodel.h"
 #include "pos/subjectmodel.h"
+#include "readerdatabase.h"
 #include "registry/objectmodel.h"
 #include "rfid/rfid.h"
 #include "rfid/uhfprotocol.h"
@@ -115,19 +116,12 @@ class TestUHFReader : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> m_database;
+    ReaderDatabase m_database;
 
     bool openDatabase(const QString &driver)
     {
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+        if (!m_database.open(driver))
             return false;
-        }
-        m_database = std::make_unique<TestDatabase>(driver);
-        if (!m_database->open()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
         return true;
     }
 
@@ -135,14 +129,7 @@ private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=true")); }
     void init() { at(0); }
 
-    void cleanup()
-    {
-        delete CardModel::one;
-        delete SubjectModel::one;
-        Clock::reset();
-        m_database.reset();
-        TestDatabase::closeAll();
-    }
+    void cleanup() { m_database.close(); }
 
     void defaults()
     {

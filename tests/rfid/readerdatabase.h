@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/clock.h"
+#include "pos/cardmodel.h"
+#include "pos/subjectmodel.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+#include <memory>
+
+// The database of a card reader test, on one driver; closing it also drops the card and subject models and the
+// frozen clock, so the next test starts from nothing.
+struct ReaderDatabase
+{
+    std::unique_ptr<TestDatabase> database;
+
+    // Skips without the driver's server; fails when the database does not open.
+    bool open(const QString &driver)
+    {
+        if (!TestDatabase::available(driver)) {
+            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+            return false;
+        }
+        database = std::make_unique<TestDatabase>(driver);
+        if (!database->open()) {
+            QTest::qFail("the test database did not open", __FILE__, __LINE__);
+            return false;
+        }
+        return true;
+    }
+
+    void close()
+    {
+        delete CardModel::one;
+        delete SubjectModel::one;
+        Clock::reset();
+        database.reset();
+        TestDatabase::closeAll();
+    }
+};
