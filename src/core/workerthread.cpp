@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
+
+#include <memory>
 
 namespace {
 
@@ -99,21 +102,27 @@ bool WorkerThread::stop(int ms)
     QThread *caller = QThread::currentThread();
     QThread *home = caller == worker ? m_home : caller;
     QPointer<QObject> object = m_object;
-    auto leave = [object, cleanup = m_cleanup, home]() {
+    // The thread may end only once the post below has returned: Qt wakes the thread's event dispatcher after
+    // queueing the call, and a thread that ends in between has deleted it already.
+    auto posted = std::make_shared<QSemaphore>();
+    auto leave = [object, cleanup = m_cleanup, home, posted]() {
         if (object && cleanup)
             cleanup();
         if (object && object->thread() == QThread::currentThread())
             object->moveToThread(home);
+        posted->acquire();
         QThread::currentThread()->quit();
     };
     // Used when the thread outlives this call: it goes once it has ended.
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     if (caller == worker) {
         // Stopped from inside: the loop ends when this call returns to it.
+        posted->release();
         leave();
         return true;
     }
     QMetaObject::invokeMethod(context, leave, Qt::QueuedConnection);
+    posted->release();
     if (!worker->wait(ulong(qMax(ms, 0)))) {
         qCWarning(lcCore).noquote() << m_name << "nit se nije zaustavila za" << ms << "ms, ostavljam je";
         return false;
