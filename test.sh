@@ -30,6 +30,10 @@ warnings=$(grep -c 'warning:' "$build/build.log" || true)
 trap kasa_mariadb_stop EXIT
 kasa_mariadb_start "$(mktemp -d /tmp/kasa-mariadb.XXXXXX)"
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# Leaks are reported unless Qt allocated the memory itself: the suppressions name Qt's libraries, and only
+# the five innermost frames of an allocation are kept, so memory the program allocates from inside Qt's
+# event loop is still reported.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=5
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"

@@ -27,6 +27,20 @@ inline QList<PaymentType *> seededTypes()
              type(5, "Kartica/Rate", 3, 1, 1, 0, 0, 1, 3), type(6, "Garancija", 1, 0, 0, 1, 0, 0, 6, 1) };
 }
 
+// Only the seeded types of these ids, in that order; the others are freed.
+inline QList<PaymentType *> seededTypes(const QList<int> &ids)
+{
+    const QList<PaymentType *> all = seededTypes();
+    QList<PaymentType *> kept;
+    for (const int id : ids)
+        kept.append(all.at(id - 1));
+    for (PaymentType *type : all) {
+        if (!kept.contains(type))
+            delete type;
+    }
+    return kept;
+}
+
 // The seeded types, two terminals and two partners as the process-wide lists; nothing is read from a database.
 inline void installPaymentLists()
 {

@@ -441,7 +441,7 @@ private slots:
     void noTypeForThePayment()
     {
         // Only a card type: a transfer falls back to cash, and there is none.
-        installRows(PaymentTypeModel::one, QList<PaymentType *> { seededTypes().at(2) });
+        installRows(PaymentTypeModel::one, seededTypes({ 3 }));
         Hotel hotel;
         hotel.import.read(request(sale("5", "Soba", "40", "1") + payment("4", "40")));
         QCOMPARE(messageOf(hotel.sent.at(0).at(0).toByteArray()), QStringLiteral("Nepoznata vrsta placanja 4"));

@@ -320,10 +320,7 @@ private slots:
     void paymentWithoutType()
     {
         QFETCH(QList<int>, types);
-        QList<PaymentType *> kept;
-        for (const int id : types)
-            kept.append(seededTypes().at(id - 1));
-        installRows(PaymentTypeModel::one, kept);
+        installRows(PaymentTypeModel::one, seededTypes(types));
         Folder folder;
         LogCapture log;
         folder.write(QStringLiteral("older.txt"), "1,0,Old,1,1\nPAY_DEBIT,x,x,0\n", 3600);
