@@ -2,9 +2,9 @@
 
 #include "core/clock.h"
 #include "core/logfilewriter.h"
+#include "core/workerthread.h"
 
 #include <QDir>
-#include <QThread>
 
 MessageHandler::MessageHandler(QObject *parent)
     : CoreMessageHandler(parent)
@@ -14,14 +14,12 @@ MessageHandler::MessageHandler(QObject *parent)
 
 MessageHandler::~MessageHandler()
 {
-    // Let each writer take the lines already queued to it, then end its thread.
-    for (int i = 0; i < m_threads.size(); ++i) {
-        QMetaObject::invokeMethod(
-            m_writers.at(i), [] {}, Qt::BlockingQueuedConnection);
-        m_threads.at(i)->quit();
-        m_threads.at(i)->wait();
-        delete m_writers.at(i);
-        delete m_threads.at(i);
+    // Each writer takes the lines already queued to it before its thread ends; one that does not end in time
+    // is left to its thread rather than deleted under it.
+    for (int i = 0; i < m_workers.size(); ++i) {
+        if (m_workers.at(i)->stop())
+            delete m_writers.at(i);
+        delete m_workers.at(i);
     }
 }
 
@@ -32,13 +30,12 @@ QString MessageHandler::logFile() const
 
 void MessageHandler::enableLog()
 {
-    auto *thread = new QThread();
     auto *writer = new LogFileWriter();
     const QString name = Clock::now().toString(QStringLiteral("yyyy.MM.dd.HH-mm-ss.log"));
     writer->setLogFile(QDir::currentPath() + QStringLiteral("/log/") + name);
-    writer->moveToThread(thread);
     connect(instance(), &CoreMessageHandler::onMessage, writer, &LogFileWriter::write);
-    m_threads.append(thread);
+    auto *worker = new WorkerThread(writer);
+    m_workers.append(worker);
     m_writers.append(writer);
-    thread->start(QThread::InheritPriority);
+    worker->start();
 }

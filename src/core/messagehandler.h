@@ -5,7 +5,7 @@
 #include <QList>
 
 class LogFileWriter;
-class QThread;
+class WorkerThread;
 
 // The message handler that also writes every line to a log file of this start, from a thread of its own.
 class MessageHandler : public CoreMessageHandler
@@ -23,6 +23,6 @@ public slots:
     void enableLog();
 
 private:
-    QList<QThread *> m_threads;
+    QList<WorkerThread *> m_workers;
     QList<LogFileWriter *> m_writers;
 };

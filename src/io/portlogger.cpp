@@ -53,25 +53,6 @@ PortLogger::PortLogger(QObject *parent)
 {
 }
 
-PortLogger::~PortLogger()
-{
-    if (!m_thread)
-        return;
-    if (QThread::currentThread() == m_thread) {
-        m_thread->quit();
-        // Deleted on its own thread: the thread object goes once the thread has ended.
-        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-        return;
-    }
-    // The lines already queued to the worker reach the file before its thread ends.
-    if (m_thread->isRunning())
-        QMetaObject::invokeMethod(
-            this, [] {}, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-}
-
 void PortLogger::setPort(QString port)
 {
     if (port == m_port)
@@ -92,12 +73,10 @@ void PortLogger::setPort(QString port)
 
     disconnect(m_receivedConnection);
     disconnect(m_sentConnection);
-    if (!m_thread) {
+    if (!m_worker.thread()) {
         startFile(fileName);
-        m_thread = new QThread;
-        moveToThread(m_thread);
-        m_thread->start();
-    } else if (QThread::currentThread() == m_thread) {
+        m_worker.start();
+    } else if (QThread::currentThread() == m_worker.thread()) {
         startFile(fileName);
     } else {
         // The worker switches files between two chunks, never during one.

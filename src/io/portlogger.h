@@ -1,11 +1,10 @@
 #pragma once
 
 #include "core/logfilewriter.h"
+#include "core/workerthread.h"
 
 #include <QDateTime>
 #include <QMetaObject>
-#include <QPointer>
-#include <QThread>
 
 #include <atomic>
 
@@ -21,8 +20,6 @@ public:
     enum Format { Text = 0, Hex = 1, Decimal = 2 };
 
     Q_INVOKABLE explicit PortLogger(QObject *parent = nullptr);
-    // Ends the logger's thread; safe from the logger's own thread (deleteLater) and from the thread that made it.
-    ~PortLogger() override;
 
     QString port() const { return m_port; }
     int timeout() const { return m_timeout.load(); }
@@ -55,7 +52,8 @@ private:
     QDateTime m_lastSent;
     bool m_lastWasSent = false;
 
-    QPointer<QThread> m_thread;
     QMetaObject::Connection m_receivedConnection;
     QMetaObject::Connection m_sentConnection;
+    // Last, so that the thread ends before the rest goes: the lines already queued reach the file first.
+    WorkerThread m_worker { this };
 };
