@@ -2,13 +2,13 @@
 // engine, against the same rows written with plain prepared statements in one transaction. SQLite always,
 // MariaDB when KASA_TEST_MYSQL points at a test server; medians of several runs are printed.
 #include "benchsale.h"
-#include "pos/document.h"
-#include "pos/documentitem.h"
-#include "pos/documentitemmodel.h"
-#include "pos/documentpayment.h"
-#include "pos/documentpaymentmodel.h"
-#include "printer/fiscalprinter.h"
-#include "printer/poscore.h"
+#include "documents/document.h"
+#include "documents/documentitem.h"
+#include "documents/documentitemmodel.h"
+#include "documents/documentpayment.h"
+#include "documents/documentpaymentmodel.h"
+#include "fiscal/fiscalprinter.h"
+#include "sale/poscore.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>

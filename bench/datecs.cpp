@@ -1,7 +1,7 @@
 // A 50-line receipt from the Datecs driver in its thread, over a serial port, to the fake printer on a
 // pseudo-terminal that paces its bytes at the line's baud rate. Prints elapsed time against the time the
 // line itself needs: the bytes of all frames both ways at 10 bits a byte, plus the fake's scripted delays.
-#include "printer/datecs.h"
+#include "fiscal/drivers/datecs.h"
 #include "fakedatecs.h"
 #include "io/ports/serial/serialport.h"
 #include "pseudoterminal.h"

@@ -3,8 +3,8 @@
 // against the time those bytes take on a 9600-baud line (10 bits a byte): receipts offered one at a time (the
 // filler waits for each; mean and worst, the wait for the 50 ms tick included) and offered back to back, with
 // debug lines off and formatted.
-#include "printer/fiscalprinter.h"
-#include "printer/fiscalclosuremodel.h"
+#include "fiscal/fiscalprinter.h"
+#include "fiscal/fiscalclosuremodel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // prepared statements in one transaction. First into empty tables (inserts), then with every price and quantity
 // changed (updates). SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server. Debug lines are off, as
 // the plain statements write none; KASA_BENCH_DEBUG=1 keeps them (a line per written row).
-#include "pos/itemmodel.h"
-#include "pos/itemstockmodel.h"
-#include "printer/fiscalprinter.h"
-#include "printer/possync.h"
+#include "catalogue/itemmodel.h"
+#include "catalogue/itemstockmodel.h"
+#include "fiscal/fiscalprinter.h"
+#include "sale/possync.h"
 #include "testdatabase.h"
 
 #include <QAtomicInteger>

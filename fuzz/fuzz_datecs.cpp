@@ -1,7 +1,7 @@
 // Datecs replies: any bytes, whole or one at a time, end in the same driver state; the receive buffer stays
 // bounded and the sequence number in its range.
+#include "fiscal/drivers/datecs.h"
 #include "harness.h"
-#include "printer/datecs.h"
 
 #include <tuple>
 

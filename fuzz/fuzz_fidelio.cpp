@@ -1,7 +1,7 @@
 // Hotel-system fiscal requests: any bytes parse into records or a located complaint, never both, and every
 // record's fields are texts of its own; a failure answer never carries the request's markup.
 #include "harness.h"
-#include "printer/fidelioimport.h"
+#include "sale/fidelioimport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

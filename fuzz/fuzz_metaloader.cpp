@@ -1,10 +1,10 @@
 // Receipt files: any bytes give no more receipt lines and payments than the file has lines, the fields of a
 // line never hold more text than the line, and the receipt's sums stay numbers.
 #include "harness.h"
-#include "pos/receiptpaymentsmodel.h"
-#include "printer/metaloader.h"
-#include "printer/receipt.h"
-#include "printer/receiptitemsmodel.h"
+#include "sale/metaloader.h"
+#include "sale/receipt.h"
+#include "sale/receiptitemsmodel.h"
+#include "sale/receiptpaymentsmodel.h"
 
 #include <QBuffer>
 

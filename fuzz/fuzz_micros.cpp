@@ -2,7 +2,7 @@
 // answer the import sends for any frame (as request and as status poll) is whole, with a message that fits
 // its length byte and ends on a character boundary.
 #include "harness.h"
-#include "printer/microsimport.h"
+#include "sale/microsimport.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // counts failures, a reply that is not a JSON object gives -1 and applies nothing, and no
 // confirmation makes up a pending entry.
 #include "database/baza.h"
+#include "fiscal/fiscalprinter.h"
 #include "harness.h"
-#include "printer/fiscalprinter.h"
-#include "printer/possync.h"
+#include "sale/possync.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>

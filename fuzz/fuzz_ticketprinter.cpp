@@ -1,7 +1,7 @@
 // Ticket printers: any status answer, whole or one byte at a time, ends a ticket at most once and the same way;
 // no remote value brings a printer command into the ticket.
+#include "fiscal/epson.h"
 #include "harness.h"
-#include "printer/epson.h"
 
 #include <QJsonObject>
 

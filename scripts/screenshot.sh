@@ -11,16 +11,16 @@ kasa_install "${KASA_PACKAGES[@]}" xvfb
 out="$(realpath -m "${1:-screenshots}")"
 build=build-shots
 demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots)
-demos+=(tests/printer/printer_screenshots tests/printer/printer_journal_tax_screenshots tests/pos/pos_screenshots)
-demos+=(tests/printer/printer_service_screenshots)
-demos+=(tests/printer/printer_datecs_screenshots tests/printer/printer_subject_payment_screenshots)
-demos+=(tests/printer/printer_stock_screenshots)
-demos+=(tests/printer/printer_retail_screenshots)
-demos+=(tests/printer/printer_retail_open_screenshots)
-demos+=(tests/printer/printer_sync_screenshots)
-demos+=(tests/printer/printer_document_screenshots)
-demos+=(tests/printer/printer_entry_screenshots)
-demos+=(tests/printer/printer_sales_screenshots)
+demos+=(tests/sale/sale_screenshots tests/fiscal/fiscal_journal_tax_screenshots tests/sale/sale_payment_screenshots)
+demos+=(tests/fiscal/fiscal_service_screenshots)
+demos+=(tests/fiscal/fiscal_datecs_screenshots tests/sale/sale_subject_payment_screenshots)
+demos+=(tests/sale/sale_stock_screenshots)
+demos+=(tests/screens/screens_retail_screenshots)
+demos+=(tests/screens/screens_retail_open_screenshots)
+demos+=(tests/sale/sale_sync_screenshots)
+demos+=(tests/screens/screens_document_screenshots)
+demos+=(tests/screens/screens_entry_screenshots)
+demos+=(tests/screens/screens_sales_screenshots)
 demos+=(tests/cash/cash_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"

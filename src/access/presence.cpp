@@ -1,7 +1,7 @@
 #include "presence.h"
 
+#include "catalogue/subjectmodel.h"
 #include "database/subject.h"
-#include "pos/subjectmodel.h"
 
 Presence::Presence(QObject *parent)
     : Document(parent)

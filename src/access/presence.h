@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/document.h"
+#include "documents/document.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/opendocumentmodel.h"
+#include "documents/opendocumentmodel.h"
 
 #include <QString>
 #include <QStringList>

@@ -13,6 +13,7 @@
 #include "parking/parking.h"
 #include "registry/objectmodel.h"
 #include "rfid/rfid.h"
+#include "sale/pos.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -5,6 +5,13 @@
 #include "core/messagehandler.h"
 #include "core/timer.h"
 #include "core/timerat.h"
+#include "fiscal/datetickettoolbar.h"
+#include "fiscal/drivers/datecs.h"
+#include "fiscal/epson.h"
+#include "fiscal/fiscalprinterform.h"
+#include "fiscal/fiscalprintermenu.h"
+#include "fiscal/ticketprinter.h"
+#include "fiscal/ticketprinterform.h"
 #include "gui/filesystemwatcher.h"
 #include "gui/genericwidget.h"
 #include "gui/hboxlayout.h"
@@ -54,28 +61,20 @@
 #include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
-#include "printer/collectionpickerform.h"
-#include "printer/datecs.h"
-#include "printer/datetickettoolbar.h"
-#include "printer/documentsearchform.h"
-#include "printer/epson.h"
-#include "printer/fidelioimport.h"
-#include "printer/fiscalprinterform.h"
-#include "printer/fiscalprintermenu.h"
-#include "printer/itemhistoryform.h"
-#include "printer/itempickerform.h"
-#include "printer/itemsimplesearchform.h"
-#include "printer/microsimport.h"
-#include "printer/pointofsale.h"
-#include "printer/poscore.h"
-#include "printer/possync.h"
-#include "printer/possyncmenu.h"
-#include "printer/retail.h"
-#include "printer/retailmenu.h"
-#include "printer/salesforshiftform.h"
-#include "printer/ticketprinter.h"
-#include "printer/ticketprinterform.h"
 #include "registry/objectmodel.h"
+#include "sale/fidelioimport.h"
+#include "sale/microsimport.h"
+#include "sale/pointofsale.h"
+#include "sale/poscore.h"
+#include "sale/possync.h"
+#include "sale/possyncmenu.h"
+#include "screens/documentsearchform.h"
+#include "screens/itemhistoryform.h"
+#include "screens/itempickerform.h"
+#include "screens/itemsimplesearchform.h"
+#include "screens/retail.h"
+#include "screens/retailmenu.h"
+#include "screens/salesforshiftform.h"
 
 namespace {
 
@@ -176,10 +175,4 @@ void Raspberry::registerObjects()
 void Multimedia::registerObjects()
 {
     registerAll({ &SoundEffect::staticMetaObject });
-}
-
-void Pos::registerObjects()
-{
-    // The touch picker of items by group.
-    registerAll({ &CollectionPickerForm::staticMetaObject });
 }

@@ -20,7 +20,3 @@ void registerObjects();
 namespace Multimedia {
 void registerObjects();
 }
-
-namespace Pos {
-void registerObjects();
-}

@@ -1,9 +1,9 @@
 #include "banknotestock.h"
 
 #include "cash/cashlog.h"
+#include "catalogue/itemstock.h"
+#include "catalogue/itemstockmodel.h"
 #include "database/savesnapshot.h"
-#include "pos/itemstock.h"
-#include "pos/itemstockmodel.h"
 
 #include <QTableView>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cash/banknotemap.h"
+#include "catalogue/itemstockmodel.h"
 #include "io/stock.h"
-#include "pos/itemstockmodel.h"
 
 #include <QPointer>
 #include <QRecursiveMutex>

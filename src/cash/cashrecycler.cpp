@@ -7,9 +7,9 @@
 #include "database/baza.h"
 #include "database/itemlog.h"
 #include "database/savesnapshot.h"
+#include "documents/document.h"
+#include "documents/documentitem.h"
 #include "io/ports/tcp/tcpserver.h"
-#include "pos/document.h"
-#include "pos/documentitem.h"
 #include "registry/objectmodel.h"
 
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "database/subject.h"
-#include "pos/card.h"
-#include "pos/cardmodel.h"
+#include "documents/card.h"
+#include "documents/cardmodel.h"
 #include "registry/objectmodel.h"
 #include "rfid/rfidlog.h"
 

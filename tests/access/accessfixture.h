@@ -1,8 +1,8 @@
 #pragma once
 
+#include "catalogue/subjectmodel.h"
 #include "database/subject.h"
-#include "pos/documenttypemodel.h"
-#include "pos/subjectmodel.h"
+#include "documents/documenttypemodel.h"
 #include "testdatabase.h"
 
 #include <QJsonArray>

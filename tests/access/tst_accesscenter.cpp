@@ -4,12 +4,12 @@
 #include "access/presencemodel.h"
 #include "access/subjectgraphmodel.h"
 #include "accessfixture.h"
+#include "catalogue/itemmodel.h"
 #include "core/clock.h"
 #include "io/peripherals/textdisplay.h"
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
 #include "logcapture.h"
-#include "pos/itemmodel.h"
 #include "registry/objectmodel.h"
 
 #include <QSignalSpy>

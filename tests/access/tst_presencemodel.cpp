@@ -1,8 +1,8 @@
 #include "access/presence.h"
 #include "access/presencemodel.h"
 #include "accessfixture.h"
+#include "documents/accessmodel.h"
 #include "logcapture.h"
-#include "pos/accessmodel.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "app/modules.h"
 #include "registry/objectmodel.h"
+#include "sale/pos.h"
 
 #include <QApplication>
 #include <QTest>

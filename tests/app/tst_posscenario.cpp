@@ -1,8 +1,9 @@
 #include "app/mainwindow.h"
 #include "app/modules.h"
 #include "database/migrationlist.h"
-#include "printer/fiscalprinter.h"
+#include "fiscal/fiscalprinter.h"
 #include "registry/objectmodel.h"
+#include "sale/pos.h"
 
 #include <QFile>
 #include <QMetaMethod>

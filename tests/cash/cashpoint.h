@@ -3,7 +3,7 @@
 #include "cash/banknotestock.h"
 #include "cash/cashrecycler.h"
 #include "cash/multirecycler.h"
-#include "pos/document.h"
+#include "documents/document.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 

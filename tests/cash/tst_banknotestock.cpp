@@ -1,8 +1,8 @@
 #include "cash/banknotestock.h"
 #include "cash/cash.h"
 #include "cashfixture.h"
+#include "catalogue/itemstockmodel.h"
 #include "logcapture.h"
-#include "pos/itemstockmodel.h"
 #include "registry/objectmodel.h"
 #include "testprogram.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "fiscal/fiscalprinter.h"
 #include "io/iodevice.h"
-#include "printer/fiscalprinter.h"
 
 #include <QList>
 #include <QMap>

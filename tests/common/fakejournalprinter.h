@@ -1,7 +1,7 @@
 #pragma once
 
+#include "catalogue/taxmodel.h"
 #include "fakefiscalprinter.h"
-#include "pos/taxmodel.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "catalogue/subjectmodel.h"
 #include "core/clock.h"
-#include "pos/cardmodel.h"
-#include "pos/subjectmodel.h"
+#include "documents/cardmodel.h"
 #include "testdatabase.h"
 
 #include <QTest>

@@ -1,0 +1,60 @@
+#include "collection.h"
+
+#include "catalogue/collectioncompare.h"
+
+#include <QMutex>
+
+Collection *Collection::one = nullptr;
+
+Collection::Collection()
+    : Record(QStringLiteral("collection"))
+{
+}
+
+Collection::~Collection() = default;
+
+Collection *Collection::instance()
+{
+    static QMutex creation;
+    QMutexLocker lock(&creation);
+    if (!one) {
+        one = new Collection();
+        one->insert(QStringLiteral("id"), QVariant());
+        one->insert(QStringLiteral("name"), QStringLiteral("Home"));
+        one->insert(QStringLiteral("icon"), QStringLiteral(":/RES/home.png"));
+    }
+    return one;
+}
+
+Collection *Collection::parent() const
+{
+    return parents.isEmpty() ? nullptr : parents.first();
+}
+
+int Collection::row() const
+{
+    const Collection *above = parent();
+    if (!above)
+        return 0;
+    return above->children.indexOf(const_cast<Collection *>(this));
+}
+
+int Collection::itemCount() const
+{
+    // The group model refuses links that would make a cycle.
+    int count = items.size();
+    for (const Collection *child : children)
+        count += child->itemCount();
+    return count;
+}
+
+QDebug operator<<(QDebug debug, const Collection &collection)
+{
+    debug << "Grupa artikala: " << collection.id() << collection.value(QStringLiteral("name"));
+    return debug;
+}
+
+bool operator>(const Collection &a, const Collection &b)
+{
+    return CollectionCompare::changed(a, b, QStringLiteral("name"), QStringLiteral("icon"));
+}

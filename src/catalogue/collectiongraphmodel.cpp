@@ -1,0 +1,58 @@
+#include "collectiongraphmodel.h"
+
+#include "catalogue/poslog.h"
+
+#include <QJsonObject>
+#include <QThread>
+
+CollectionGraphModel::CollectionGraphModel(QObject *parent)
+    : SyncTableTemplate<CollectionGraph>(parent)
+{
+    setObjectName(QStringLiteral("CollectionGraphModel"));
+}
+
+CollectionGraphModel::~CollectionGraphModel() = default;
+
+void CollectionGraphModel::load()
+{
+    qCDebug(lcPos) << objectName() << "Učitavanje stabla za grupe artikala...";
+    if (!loadRows(QStringLiteral("SELECT * FROM collection_graph")))
+        qCCritical(lcPos) << objectName() << "Greska ucitavanja stabla za grupe artikala iz baze";
+}
+
+void CollectionGraphModel::update(QJsonArray array)
+{
+    if (handedToOwnThread([this, array] { update(array); }))
+        return;
+    qCDebug(lcPos) << objectName() << "json update";
+    QMap<int, Record *> map = recordsFromJson(array);
+    updateMap(map);
+}
+
+void CollectionGraphModel::loadTree() { }
+
+int CollectionGraphModel::columnCount(const QModelIndex &) const
+{
+    return 4;
+}
+
+QVariant CollectionGraphModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    const CollectionGraph *link = at(index.row());
+    if (!link)
+        return QVariant();
+    switch (index.column()) {
+    case 0:
+        return link->id();
+    case 1:
+        return link->value(QStringLiteral("parent_id"));
+    case 2:
+        return link->value(QStringLiteral("child_id"));
+    case 3:
+        return link->value(QStringLiteral("version"));
+    default:
+        return QVariant();
+    }
+}

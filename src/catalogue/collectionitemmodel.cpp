@@ -1,0 +1,54 @@
+#include "collectionitemmodel.h"
+
+#include "catalogue/poslog.h"
+
+#include <QJsonObject>
+#include <QThread>
+
+CollectionItemModel::CollectionItemModel(QObject *parent)
+    : SyncTableTemplate<CollectionItem>(parent)
+{
+    setObjectName(QStringLiteral("CollectionItemModel"));
+}
+
+CollectionItemModel::~CollectionItemModel() = default;
+
+void CollectionItemModel::load()
+{
+    qCDebug(lcPos) << objectName() << "Učitavanje veza kolekcija-artikal...";
+    if (!loadRows(QStringLiteral("SELECT * FROM collection_item")))
+        qCCritical(lcPos) << objectName() << "Greska ucitavanja veza kolekcija-artikal iz baze";
+}
+
+void CollectionItemModel::update(QJsonArray array)
+{
+    if (handedToOwnThread([this, array] { update(array); }))
+        return;
+    qCDebug(lcPos) << objectName() << "json update";
+    QMap<int, Record *> map = recordsFromJson(array);
+    updateMap(map);
+}
+
+int CollectionItemModel::columnCount(const QModelIndex &) const
+{
+    return 3;
+}
+
+QVariant CollectionItemModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    const CollectionItem *link = at(index.row());
+    if (!link)
+        return QVariant();
+    switch (index.column()) {
+    case 0:
+        return link->id();
+    case 1:
+        return link->value(QStringLiteral("collection_id"));
+    case 2:
+        return link->value(QStringLiteral("item_id"));
+    default:
+        return QVariant();
+    }
+}

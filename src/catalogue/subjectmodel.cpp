@@ -1,0 +1,107 @@
+#include "subjectmodel.h"
+
+#include "catalogue/poslog.h"
+#include "core/singleton.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QMutex>
+#include <QThread>
+
+SubjectModel *SubjectModel::one = nullptr;
+
+SubjectModel::SubjectModel(QObject *parent)
+    : SyncTableTemplate<Subject>(parent)
+{
+    setObjectName(QStringLiteral("SubjectModel"));
+}
+
+SubjectModel::~SubjectModel()
+{
+    if (one == this)
+        one = nullptr;
+}
+
+SubjectModel *SubjectModel::instance()
+{
+    return appThreadSingleton(one, [](SubjectModel *model) { model->loadTable(); });
+}
+
+void SubjectModel::loadTable()
+{
+    qCDebug(lcPos) << objectName() << "Učitavanje subjekata...";
+    if (!loadRows(QStringLiteral("SELECT * FROM subject order by name ASC")))
+        qCCritical(lcPos) << objectName() << "Greska ucitavanja subjekata iz baze";
+}
+
+void SubjectModel::loadJson(QJsonArray array)
+{
+    if (handedToOwnThread([this, array] { loadJson(array); }))
+        return;
+    qCDebug(lcPos) << objectName() << "json update" << array.size();
+    QMap<int, Record *> map = recordsFromJson(array);
+    updateMap(map);
+}
+
+int SubjectModel::columnCount(const QModelIndex &) const
+{
+    return 5;
+}
+
+QVariant SubjectModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const Subject *subject = at(index.row());
+    if (!subject)
+        return QVariant();
+    switch (index.column()) {
+    case 0:
+        return subject->id();
+    case 1:
+        return subject->name();
+    case 2:
+        return subject->type();
+    case 3:
+        return subject->code();
+    case 4:
+        return subject->version();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant SubjectModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case 0:
+        return tr("id");
+    case 1:
+        return tr("naziv");
+    case 2:
+        return tr("vrsta");
+    case 3:
+        return tr("sifra");
+    case 4:
+        return tr("verzija");
+    default:
+        return QVariant();
+    }
+}
+
+bool SubjectModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.column() != 1)
+        return false;
+    Subject *subject = at(index.row());
+    if (!subject)
+        return false;
+    subject->setName(value.toString());
+    return subject->dbSave();
+}

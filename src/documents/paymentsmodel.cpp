@@ -1,0 +1,57 @@
+#include "paymentsmodel.h"
+
+#include "documents/paymenttypemodel.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+
+PaymentsModel::PaymentsModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    setObjectName(QStringLiteral("PaymentsModel"));
+}
+
+PaymentsModel *PaymentsModel::instance()
+{
+    static QMutex creation;
+    static PaymentsModel *one = nullptr;
+    QMutexLocker lock(&creation);
+    if (!one) {
+        one = new PaymentsModel();
+        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
+            one->moveToThread(QCoreApplication::instance()->thread());
+    }
+    return one;
+}
+
+int PaymentsModel::rowCount(const QModelIndex &) const
+{
+    return 5;
+}
+
+QVariant PaymentsModel::data(const QModelIndex &index, int role) const
+{
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        switch (row) {
+        case PaymentType::CASH:
+            return QStringLiteral("Gotovina");
+        case PaymentType::CREDIT:
+            return QStringLiteral("Kredit");
+        case PaymentType::CHEQUE:
+            return QStringLiteral("Ček");
+        case PaymentType::CARD:
+            return QStringLiteral("Kartica");
+        case PaymentType::TRANSFER:
+            return QStringLiteral("Virman-Odloženo");
+        default:
+            return QStringLiteral("Nepoznato");
+        }
+    case Qt::DecorationRole:
+        return PaymentTypeModel::icon(row);
+    default:
+        return QVariant();
+    }
+}

@@ -1,0 +1,1414 @@
+#include "datecs.h"
+
+#include "catalogue/taxmodel.h"
+#include "core/clock.h"
+#include "core/prompt.h"
+#include "fiscal/printerlog.h"
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QVector>
+
+namespace {
+
+// UTF-8 letters and their byte on the printer's code page (Windows-1250), in conversion order.
+const QVector<QPair<QByteArray, char>> &codePage()
+{
+    static const QVector<QPair<QByteArray, char>> table = {
+        { "\xC4\x8D", char(0xE8) }, { "\xC4\x87", char(0xE6) }, { "\xE2\x82\xAC", char(0x80) },
+        { "\xC4\x8C", char(0xC8) }, { "\xC4\x86", char(0xC6) }, { "\xC4\x90", char(0xD0) },
+        { "\xC4\x91", char(0xF0) }, { "\xC5\xBD", char(0x8E) }, { "\xC5\xBE", char(0x9E) },
+        { "\xC5\xA0", char(0x8A) }, { "\xC5\xA1", char(0x9A) },
+    };
+    return table;
+}
+
+QString amount(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// The reply's fields split at ",", empty ones kept.
+QList<QByteArray> fields(const QByteArray &data)
+{
+    return data.split(',');
+}
+
+QByteArray field(const QList<QByteArray> &list, int index)
+{
+    return index < list.size() ? list.at(index) : QByteArray();
+}
+
+} // namespace
+
+const char *const Datecs::defaultOperatorPassword = "7373";
+
+Datecs::Datecs(QObject *parent)
+    : FiscalPrinter(parent)
+    , replyDeadline(Clock::now())
+    , m_operatorPassword(QString::fromLatin1(defaultOperatorPassword))
+{
+    sequence = 0x20;
+    rxFrame.reserve(maxFrame + 1);
+    // A frame in flight keeps its sequence number only for a resend after its deadline; anything else that
+    // ends the wait (a reply, cancelAll) makes the next frame take a new one.
+    connect(this, &FiscalPrinter::waitingResponseChanged, this, [this](bool waiting) {
+        if (!waiting && !m_timingOut)
+            m_resendable = false;
+    });
+    const QStringList names = {
+        QStringLiteral("Pogrešna sintaksa podataka"),
+        QStringLiteral("Pogrešna komanda"),
+        QStringLiteral("Potrebno je postaviti datum i vrijeme"),
+        QStringLiteral("Displej nije povezan"),
+        QStringLiteral("Mehanizam za štampanje je u kvaru"),
+        QStringLiteral("Opšta greška"),
+        QString(),
+        QString(),
+        QStringLiteral("Prekoračenje u podacima"),
+        QStringLiteral("Komanda nije dozvoljena"),
+        QStringLiteral("Operativna memorija obrisana"),
+        QStringLiteral("Baterija za sat prazna"),
+        QStringLiteral("Greška RAM memorije pri uključenju"),
+        QStringLiteral("Otvoren poklopac"),
+        QString(),
+        QString(),
+        QStringLiteral("Nema papira"),
+        QStringLiteral("Papir pri kraju"),
+        QStringLiteral("Nema kontrolnog papira/menorije"),
+        QStringLiteral("Otvoren fiskalni račun"),
+        QStringLiteral("Kontrolni papir/memorija pri kraju"),
+        QStringLiteral("Otvoren nefiskalni račun"),
+        QStringLiteral("Otvoren nefiskalni račun 90"),
+        QString(),
+        QStringLiteral("Switch 1 - baud rate"),
+        QStringLiteral("Switch 2 - baud rate"),
+        QStringLiteral("Switch 3 - baud rate"),
+        QStringLiteral("Switch 4 - Transparentni displej"),
+        QStringLiteral("Switch 5 - Displej sa 1251 karakterima"),
+        QStringLiteral("Switch 6"),
+        QStringLiteral("Switch 7"),
+        QStringLiteral("Switch 8 - automatsko rezanje papira"),
+        QStringLiteral("Greška upisa u fiskalnu memoriju"),
+        QStringLiteral("Greška čitanja iz fiskalne memorije"),
+        QStringLiteral("Nedostaje modul fiskalne memorije"),
+        QStringLiteral("Fiskalna memorija pri kraju"),
+        QStringLiteral("Fiskalna memorija popunjena"),
+        QStringLiteral("Opšta greška fiskalne memorije"),
+        QString(),
+        QString(),
+        QStringLiteral("Fiskalna memorija READ ONLY"),
+        QStringLiteral("Fiskalna memorija je formatirana"),
+        QStringLiteral("Zapis u fiskalnoj memoriji pogrešan"),
+        QStringLiteral("Štampač je u fiskalnom modu"),
+        QStringLiteral("Zadate su poreske stope"),
+        QStringLiteral("Dodijeljen broj fiskalne memorije"),
+        QStringLiteral("Dodijeljen poreski broj "),
+    };
+    for (int id = 0; id < names.size(); ++id)
+        if (!names.at(id).isEmpty())
+            defineStatus(id, names.at(id), QVariant());
+}
+
+Datecs::~Datecs()
+{
+    stopThread();
+}
+
+QByteArray Datecs::translateToPrinter(QByteArray data)
+{
+    for (const auto &letter : codePage())
+        data.replace(letter.first, QByteArray(1, letter.second));
+    return data;
+}
+
+QByteArray Datecs::translateFromPrinter(QByteArray data)
+{
+    for (const auto &letter : codePage())
+        data.replace(QByteArray(1, letter.second), letter.first);
+    return data;
+}
+
+namespace {
+
+// The password is the second field of the open-receipt and operator-write data.
+QByteArray maskedData(char code, const QByteArray &data)
+{
+    if (code != Datecs::CmdOpenReceipt && code != Datecs::CmdWriteUser)
+        return data;
+    const int first = data.indexOf(',');
+    if (first < 0)
+        return data;
+    int second = data.indexOf(',', first + 1);
+    if (second < 0)
+        second = data.size();
+    return data.left(first + 1) + "****" + data.mid(second);
+}
+
+} // namespace
+
+QByteArray Datecs::maskedFrame(const QByteArray &frame)
+{
+    if (frame.size() < 10 || frame.at(0) != 0x01)
+        return frame;
+    const int end = frame.indexOf(char(0x05), 4);
+    if (end < 0)
+        return frame;
+    return frame.left(4) + maskedData(frame.at(3), frame.mid(4, end - 4)) + frame.mid(end);
+}
+
+FiscalPrinterCommand Datecs::loggable(const FiscalPrinterCommand &command)
+{
+    FiscalPrinterCommand copy = command;
+    copy.data = maskedData(char(command.code), command.data);
+    return copy;
+}
+
+void Datecs::setOperatorPassword(QString operatorPassword)
+{
+    if (m_operatorPassword == operatorPassword)
+        return;
+    m_operatorPassword = operatorPassword;
+    emit operatorPasswordChanged(operatorPassword);
+}
+
+// Link layer
+
+void Datecs::write(QByteArray data)
+{
+    if (!data.isEmpty())
+        countWrite(data);
+    emit sent(data);
+}
+
+void Datecs::read(QByteArray data)
+{
+    if (!data.isEmpty()) {
+        countRead(data);
+        for (const char b : data)
+            readChar(uchar(b));
+    }
+    emit received(data);
+}
+
+void Datecs::writeCommand(char code, QByteArray data)
+{
+    const QByteArray converted = translateToPrinter(data);
+    if (0x24 + converted.size() > 0xFF) {
+        qCCritical(lcPrinter) << objectName() << "Komanda predugacka, nije poslata" << int(uchar(code))
+                              << converted.size();
+        return;
+    }
+    currentCommand.code = uchar(code);
+    currentCommand.data = converted;
+    txFrame.clear();
+    txFrame.append(char(0x01));
+    txFrame.append(char(0x24 + converted.size()));
+    txFrame.append(char(sequence));
+    txFrame.append(code);
+    txFrame.append(converted);
+    txFrame.append(char(0x05));
+    uint sum = 0;
+    for (int i = 1; i < txFrame.size(); ++i)
+        sum += uchar(txFrame.at(i));
+    for (int shift = 12; shift >= 0; shift -= 4)
+        txFrame.append(char(((sum >> shift) & 0x0F) + 0x30));
+    txFrame.append(char(0x03));
+    qCDebug(lcPrinter) << "(" << commands.size() << ")" << loggable(currentCommand);
+    write(txFrame);
+    replyDeadline = Clock::now().addMSecs(replyTimeout);
+    setWaitingResponse(true);
+}
+
+void Datecs::rollCall()
+{
+    if (commands.isEmpty())
+        return;
+    if (waitingResponse() && Clock::now() >= replyDeadline) {
+        setLastError(tr("Fiskalni stampac ne odgovara na komandu"));
+        m_timingOut = true;
+        setWaitingResponse(false);
+        m_timingOut = false;
+    }
+    if (waitingResponse())
+        return;
+    const FiscalPrinterCommand head = commands.first();
+    if (0x24 + translateToPrinter(head.data).size() > 0xFF) {
+        qCCritical(lcPrinter) << objectName() << "Podaci predugi za paket, komanda uklonjena" << loggable(head);
+        removeHead();
+        return;
+    }
+    // A new command never reuses the number of a frame sent for another one: the printer would take it for a
+    // repeat and answer with the old reply.
+    if (m_sequenceOpen && !m_resendable) {
+        sequence = sequence >= 0x7E ? 0x20 : sequence + 1;
+        m_sequenceOpen = false;
+    }
+    qCDebug(lcPrinter) << objectName() << "Saljem komandu" << loggable(head);
+    if (char(head.code) == CmdCloseReceipt && currentReceipt && currentReceipt->fiscal && !receiptMayBePrinted)
+        noteClosing();
+    writeCommand(char(head.code), head.data);
+    m_sequenceOpen = true;
+    m_resendable = true;
+}
+
+void Datecs::readChar(uchar b)
+{
+    if (b == 0x15) {
+        qCWarning(lcPrinter) << objectName() << "Stampac posalo NAK - nije razumio komandu";
+        if (++nakCount > maxNak) {
+            setLastError(tr("Stampac ne razumije komandu "));
+            cancelAll();
+        } else {
+            replyDeadline = Clock::now();
+        }
+        return;
+    }
+    nakCount = 0;
+    if (b == 0x16) {
+        qCDebug(lcPrinter) << objectName() << "Stampac poslao SYN - zahtjeva vise vremena za odgovor";
+        replyDeadline = Clock::now().addMSecs(synDelay);
+        return;
+    }
+    if (receiving) {
+        rxFrame.append(char(b));
+        rxIndex = rxFrame.size();
+        if (b == 0x03) {
+            receiving = false;
+            processFrame();
+        } else if (rxFrame.size() >= maxFrame) {
+            // Past the longest reply: resynchronise at the next frame start.
+            qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
+            receiving = false;
+            rxFrame.clear();
+            rxIndex = 0;
+        }
+        return;
+    }
+    if (b == 0x01) {
+        rxFrame.clear();
+        rxFrame.append(char(b));
+        rxIndex = 1;
+        receiving = true;
+    }
+}
+
+void Datecs::processFrame()
+{
+    const QByteArray frame = rxFrame;
+    rxFrame.clear();
+    rxIndex = 0;
+    const int n = frame.size();
+    if (n < minReply || int(uchar(frame.at(1))) - 0x20 != n - 6) {
+        qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
+        return;
+    }
+    quint16 sum = 0;
+    for (int i = 1; i <= n - 6; ++i)
+        sum = quint16(sum + uchar(frame.at(i)));
+    quint16 check = 0;
+    for (int i = n - 5; i <= n - 2; ++i)
+        check = quint16((check << 4) | (uchar(frame.at(i)) & 0x0F));
+    if (sum != check) {
+        qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
+        return;
+    }
+    const QByteArray status = frame.mid(n - 12, 6);
+    const uchar code = uchar(frame.at(3));
+    const QByteArray data = frame.mid(4, int(uchar(frame.at(1))) - 0x2B);
+    const uchar seq = uchar(frame.at(2));
+    if (seq != sequence) {
+        qCWarning(lcPrinter).noquote() << objectName()
+                                       << "FP poslao odgovor br. " + QString::number(seq) + " na komandu br. "
+                + QString::number(sequence);
+        return;
+    }
+    sequence = sequence >= 0x7E ? 0x20 : sequence + 1;
+    m_sequenceOpen = false;
+    readResponse(qMakePair(code, translateFromPrinter(data)), status);
+}
+
+void Datecs::testStatus(QByteArray hex)
+{
+    QByteArray status = QByteArray::fromHex(hex).left(6);
+    status.append(QByteArray(6 - status.size(), '\0'));
+    readResponse(qMakePair(uchar(0), QByteArray()), status);
+}
+
+// Replies
+
+void Datecs::removeHead()
+{
+    QMutexLocker lock(&printerLock);
+    if (!commands.isEmpty())
+        commands.removeFirst();
+}
+
+void Datecs::commonEnding()
+{
+    if (!commands.isEmpty()) {
+        setLastError(QString());
+        removeHead();
+    }
+    setWaitingResponse(false);
+    emit fastRollCall();
+}
+
+void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
+{
+    const uchar code = reply.first;
+    const QByteArray &data = reply.second;
+    if (commands.isEmpty())
+        qCWarning(lcPrinter) << objectName() << "<< odgovor (BEZ KOMANDE!)" << int(code) << data;
+    else
+        qCDebug(lcPrinter) << objectName() << "<< odgovor" << int(code) << data;
+    for (int i = 0; i < 6; ++i) {
+        const uchar byte = i < status.size() ? uchar(status.at(i)) : 0;
+        for (int j = 0; j < 8; ++j)
+            if (statusNames.contains(8 * i + j))
+                statusValues[8 * i + j] = bool((byte >> j) & 1);
+    }
+    emit statusChanged();
+    qCDebug(lcPrinter) << objectName() << "<< status" << status.toHex(' ');
+    auto row = [this](int id) { return statusValues.value(id).toBool(); };
+    if (row(5)) {
+        setLastError(tr("Opšta greška"));
+        for (int id = 0; id < 48; ++id)
+            if (id != 5 && statusNames.contains(id) && row(id))
+                qCWarning(lcPrinter) << objectName() << statusNames.value(id);
+    }
+    if (row(16)) {
+        setLastError(QString());
+        setLastError(tr("Nema papira"));
+        qCWarning(lcPrinter) << objectName() << statusNames.value(16);
+        return;
+    }
+    if (row(9)) {
+        setLastError(QString());
+        setLastError(tr("Poslata komanda nije dozvoljena"));
+        cancelAll();
+        return;
+    }
+    if (row(13)) {
+        setLastError(QString());
+        setLastError(tr("Otvoren poklopac"));
+        qCWarning(lcPrinter) << objectName() << statusNames.value(13);
+        return;
+    }
+    if (code != currentCommand.code) {
+        qCWarning(lcPrinter) << "Na pitanje " << loggable(currentCommand) << "stigao odgovor za drugo pitanje"
+                             << int(code) << data;
+        return;
+    }
+    switch (char(code)) {
+    case CmdCloseTicket:
+        removeHead();
+        setWaitingResponse(false);
+        // Only a ticket ends here: a fiscal receipt whose recovery closed a forgotten ticket is still to print.
+        if (currentReceipt && currentReceipt->fiscal)
+            qCDebug(lcPrinter) << objectName() << "Zatvoren zaostali nefiskalni blok";
+        else
+            completeReceipt(true);
+        emit fastRollCall();
+        return;
+    case CmdOpenReceipt: {
+        if (data.isEmpty()) {
+            setLastError(tr("Ne moze se otvoriti fiskalni blok"));
+            cancelAll();
+            return;
+        }
+        const QList<QByteArray> list = fields(data);
+        qCDebug(lcPrinter) << objectName() << "Otvoren blok" << field(list, 1) << ", fiskalni blok" << field(list, 2);
+        // The number the receipt closes with, should the answer to its close be lost.
+        if (currentReceipt && currentReceipt->fiscal)
+            receiptNumber = field(list, 2).trimmed().toInt();
+        break;
+    }
+    case CmdPayment:
+        handlePayment(data);
+        if (data.startsWith('F'))
+            return;
+        break;
+    case CmdCloseReceipt:
+        handleClose(data);
+        return;
+    case CmdTaxTotals:
+        handleTaxTotals(data);
+        break;
+    case CmdReport:
+        handleReport(data);
+        break;
+    case CmdDeposit:
+        handleDeposit(data);
+        break;
+    case CmdFiscalStatus:
+        qCDebug(lcPrinter) << objectName() << "Stampa u toku, prekidam";
+        break;
+    case CmdTest:
+        handleTest(status);
+        return;
+    case CmdSetTaxRates:
+        if (data.startsWith('P'))
+            qCInfo(lcPrinter) << objectName() << "Programiranje poreskih stopa uspjesno";
+        else
+            qCCritical(lcPrinter).noquote()
+                << objectName() << "Greska programiranja poreskih stopa\nda li ste napravili dnevni izvjestaj?";
+        break;
+    case CmdGetTaxRates:
+        handleTaxRates(data);
+        break;
+    case CmdReceiptInfo:
+        handleReceiptInfo(data);
+        return;
+    case CmdItem:
+        handleItem(data);
+        return;
+    case CmdReadUser:
+        handleUser(data);
+        return;
+    case CmdKlen:
+        handleKlen(data);
+        break;
+    case CmdDisplayLower:
+    case CmdOpenTicket:
+    case CmdTicketText:
+    case CmdDisplayUpper:
+    case CmdSale:
+    case CmdReceiptText:
+    case CmdCancelReceipt:
+    case CmdDetailByNumber:
+    case CmdSumByDate:
+    case CmdMonthReport:
+    case CmdBarCode:
+    case CmdDetailByDate:
+    case CmdSumByNumber:
+    case CmdWriteUser:
+    case CmdDrawer:
+    case CmdReceiptCopy:
+        break;
+    default:
+        qCWarning(lcPrinter) << "KOMANDA " << int(code) << data << " NIJE OBRADJENA";
+        break;
+    }
+    commonEnding();
+}
+
+void Datecs::checkUnresolved(uint id, int expectedNumber)
+{
+    if (elsewhere([this, id, expectedNumber]() { checkUnresolved(id, expectedNumber); }))
+        return;
+    Q_UNUSED(id)
+    m_checkNumber = expectedNumber;
+    m_checkActive = true;
+    test();
+}
+
+void Datecs::handleTest(const QByteArray &)
+{
+    bool repairing = false;
+    if (m_checkActive && statusValues.value(19).toBool()) {
+        // Still open: the close never took. Said at once, so that a stop during the cancel below cannot make
+        // the cancelled receipt look printed; the recovery cancels it before anything else prints.
+        m_checkActive = false;
+        resolveReceipt(0);
+    }
+    if (statusValues.value(19).toBool()) {
+        qCWarning(lcPrinter).noquote() << objectName() + " zaostao otvoren fiskalni blok. Ucitavam blok...";
+        readReceiptInfo();
+        prependLastCommand();
+        repairing = true;
+    }
+    if (statusValues.value(21).toBool()) {
+        qCWarning(lcPrinter).noquote() << objectName() + " zaostao otvoren nefiskalni blok. Zatvaram blok...";
+        closeTicket();
+        prependLastCommand();
+        repairing = true;
+    }
+    if (statusValues.value(2).toBool()) {
+        qCWarning(lcPrinter).noquote() << objectName() + " sat nije podesen. Postavljam sat...";
+        setDateTime();
+        prependLastCommand();
+        setWaitingResponse(false);
+        emit fastRollCall();
+        return;
+    }
+    if (repairing) {
+        setWaitingResponse(false);
+        emit fastRollCall();
+        return;
+    }
+    if (m_checkActive) {
+        // Nothing open: the close took, and the receipt has the number it was opened with.
+        m_checkActive = false;
+        if (!commands.isEmpty()) {
+            setLastError(QString());
+            removeHead();
+        }
+        setWaitingResponse(false);
+        if (m_checkNumber > 0)
+            setLastReceiptId(m_checkNumber);
+        resolveReceipt(m_checkNumber > 0 ? m_checkNumber : -1);
+        emit fastRollCall();
+        return;
+    }
+    if (commands.isEmpty()) {
+        setWaitingResponse(false);
+        emit fastRollCall();
+        return;
+    }
+    commonEnding();
+}
+
+void Datecs::handleReceiptInfo(const QByteArray &data)
+{
+    const char flag = data.isEmpty() ? '\0' : data.at(0);
+    qint64 hundredths = 0;
+    for (const QByteArray &part : fields(data.mid(2)))
+        hundredths += part.trimmed().toLongLong();
+    const double total = hundredths / 100.0;
+    if (flag == '1') {
+        qCWarning(lcPrinter) << objectName() << "Ponistavam iznos " << total;
+        cancelReceipt();
+        prependLastCommand();
+        setWaitingResponse(false);
+        emit fastRollCall();
+        return;
+    }
+    if (hundredths != 0) {
+        setLastError(QStringLiteral("NE MOZE SE PONISTITI IZNOS ") + amount(total)
+                     + QStringLiteral(", OBRATITE SE SERVISERU"));
+        cancelAll();
+        return;
+    }
+    qCDebug(lcPrinter) << objectName() << "Nema prethodno zapocetih racuna";
+    commonEnding();
+}
+
+void Datecs::handleItem(const QByteArray &data)
+{
+    const bool failed = data.startsWith('F');
+    if (failed)
+        qCWarning(lcPrinter) << objectName() << "Komanda neuspjesna!!!";
+    const char sub = currentCommand.data.isEmpty() ? '\0' : currentCommand.data.at(0);
+    if (sub == 'P') {
+        const int id = fields(currentCommand.data.mid(2)).value(0).toInt();
+        itemProgrammed(id, !failed);
+        setWaitingResponse(false);
+        removeHead();
+        emit fastRollCall();
+        return;
+    }
+    if (sub == 'R') {
+        FPItem item;
+        item.id = currentCommand.data.mid(1).toInt();
+        const QString text = QString::fromUtf8(data);
+        if (text == QLatin1String("N") || text == QLatin1String("F")) {
+            qCWarning(lcPrinter) << objectName() << "Artikal nije pronadjen";
+        } else if (!failed) {
+            QString rest = text;
+            if (rest.size() > 1 && rest.at(1) == QLatin1Char(','))
+                rest.remove(1, 1);
+            const QStringList list = rest.split(QLatin1Char(','));
+            const QString group = list.value(2);
+            item.taxGroup = group.isEmpty() ? 0 : qBound(0, group.at(0).unicode() - 'A', 7);
+            item.price = list.value(3).toDouble();
+            item.name = list.mid(5).join(QLatin1Char(',')).left(itemSize());
+        }
+        itemReceived(item);
+        setWaitingResponse(false);
+        removeHead();
+        emit fastRollCall();
+        return;
+    }
+    if (sub == 'D') {
+        if (failed) {
+            setLastError(QStringLiteral("Artikal ne može da se obriše, provjerite status stampača"));
+            cancelAll();
+            return;
+        }
+        qCDebug(lcPrinter) << objectName() << "Artikal uspjesno obrisan";
+    } else {
+        qCWarning(lcPrinter) << objectName() << "nije obradjena pod komanda za programiranje artikla " << data;
+    }
+    commonEnding();
+}
+
+void Datecs::handleUser(const QByteArray &data)
+{
+    QByteArray last = fields(data).constLast();
+    const int zero = last.indexOf('\0');
+    if (zero >= 0)
+        last.truncate(zero);
+    const QString name = QString::fromUtf8(last.mid(last.lastIndexOf(';') + 1));
+    const QString expected = operatorName.left(24);
+    if (name != expected && m_userWritten) {
+        // The printer does not keep this name (a letter outside its code page): once is enough.
+        qCWarning(lcPrinter) << objectName() << "Ime operatera se ne slaze" << name << expected;
+    } else if (name != expected) {
+        m_userWritten = true;
+        qCWarning(lcPrinter) << objectName() << "Azururam ime operatera" << name << "u" << expected;
+        writeUserInfo(currentCommand.data.toInt(), operatorName);
+        prependLastCommand();
+        setWaitingResponse(false);
+        emit fastRollCall();
+        return;
+    } else {
+        qCDebug(lcPrinter) << objectName() << "Ime operatera je" << name;
+    }
+    commonEnding();
+}
+
+void Datecs::handleKlen(const QByteArray &data)
+{
+    const bool failed = data.startsWith('F');
+    if (failed)
+        qCWarning(lcPrinter) << objectName() << "nema vise klen podataka!!!";
+    const char sub = currentCommand.data.isEmpty() ? '\0' : currentCommand.data.at(0);
+    if (sub == 'R' || sub == 'N') {
+        if (!failed) {
+            emit receivedKlen(QString::fromUtf8(data.mid(2)) + QLatin1Char('\n'));
+            qCDebug(lcPrinter) << objectName() << "Citam sledecu liniju klen";
+            readKlenNext();
+            emit fastRollCall();
+        }
+    } else if (sub == 'P') {
+        if (failed)
+            qCWarning(lcPrinter) << objectName() << "Komanda za stampanje zurnala ODBIJENA";
+        else
+            qCDebug(lcPrinter) << objectName() << "Komanda za stampanje zurnala prihvacena";
+    } else {
+        qCWarning(lcPrinter) << objectName() << "Komanda klen nije do kraja zavrsena " << data
+                             << loggable(currentCommand);
+    }
+}
+
+void Datecs::handlePayment(const QByteArray &data)
+{
+    const char result = data.isEmpty() ? '\0' : data.at(0);
+    const double rest = data.mid(1).toDouble() / 100;
+    switch (result) {
+    case 'D':
+        if (rest > 0)
+            qCDebug(lcPrinter) << objectName() << "Iznos djelimicno placen, preostalo" << rest;
+        else
+            qCDebug(lcPrinter) << objectName() << "Iznos potpuno placen" << rest;
+        break;
+    case 'R':
+        qCDebug(lcPrinter) << objectName() << "Iznos preplacen za" << rest;
+        break;
+    case 'E':
+        qCWarning(lcPrinter) << objectName() << "Iznos je negativan //TODO:" << rest;
+        break;
+    case 'I':
+        qCWarning(lcPrinter) << objectName() << "Porez je negativan //TODO:" << rest;
+        break;
+    case 'F':
+        setLastError(tr("Placanje nije izvrseno"));
+        cancelAll();
+        break;
+    default:
+        qCWarning(lcPrinter) << objectName() << "Placanje nije obradjeno //TODO:" << rest;
+        break;
+    }
+}
+
+void Datecs::handleClose(const QByteArray &data)
+{
+    if (data.startsWith('F')) {
+        // Refused, or a repeat the printer no longer knows after a restart: its status tells which.
+        setLastError(tr("Fiskalni stampac nije zatvorio racun"));
+        cancelAll();
+        return;
+    }
+    const QList<QByteArray> list = fields(data);
+    int number = list.size() >= 2 ? list.at(1).trimmed().toInt() : 0;
+    if (number == 0) {
+        qCWarning(lcPrinter) << objectName() << "Pogresan broj fiskalnog dokumenta " << data;
+        number = receiptNumber;
+    }
+    removeHead();
+    setWaitingResponse(false);
+    if (number > 0) {
+        setLastReceiptId(number);
+        completeReceipt(true);
+    } else {
+        completeReceiptWithoutNumber();
+    }
+    emit fastRollCall();
+}
+
+void Datecs::handleTaxTotals(const QByteArray &data)
+{
+    QList<QByteArray> list = fields(data);
+    if (list.size() == 9)
+        list.removeFirst();
+    double sum = 0;
+    for (int k = 0; k < list.size(); ++k) {
+        const double value = list.at(k).trimmed().toLongLong() / 100.0;
+        qCDebug(lcPrinter).noquote() << objectName() << "Tax Value " + QString(QChar('A' + k)) << amount(value);
+        sum += value;
+    }
+    emit xReportCompleted(sum);
+}
+
+void Datecs::handleReport(const QByteArray &data)
+{
+    const QList<QByteArray> list = fields(data);
+    if (list.size() < 2) {
+        setLastError(tr("X/Z izvjestaj - pogresan odgovor"));
+        return;
+    }
+    const int number = field(list, 1).trimmed().toInt();
+    const double total = field(list, 2).trimmed().toDouble() / 100;
+    if (currentCommand.data.startsWith('2'))
+        qCInfo(lcPrinter) << objectName() << "Presjek stanja " << number << " Ukupno " << total;
+    else
+        fiscalClosure(total, number);
+}
+
+void Datecs::handleDeposit(const QByteArray &data)
+{
+    if (data.isEmpty() || data.at(0) != 'P') {
+        qCWarning(lcPrinter) << objectName() << "Depozit novca nije uspjesno izvrsiti";
+        return;
+    }
+    const QList<QByteArray> list = fields(data.mid(2));
+    if (list.size() != 3) {
+        qCWarning(lcPrinter) << objectName() << " Nepravilan odgovor";
+        return;
+    }
+    const double sent = currentCommand.data.toDouble();
+    const double rest = list.at(1).trimmed().toDouble() / 100;
+    if (sent < 0)
+        qCWarning(lcPrinter) << objectName() << "Izlaz gotovine " << sent << " preostalo " << rest;
+    else
+        qCWarning(lcPrinter) << objectName() << "Ulaz  gotovine " << sent << " ukupno " << rest;
+}
+
+void Datecs::handleTaxRates(const QByteArray &data)
+{
+    qCDebug(lcPrinter) << objectName() << "Ucitavanje poreskih stopa" << data;
+    QList<double> rates;
+    for (const QByteArray &part : fields(data))
+        rates.append(part.trimmed().toDouble());
+    taxModel->setTaxList(rates);
+}
+
+// Operations
+
+void Datecs::queue(char code, const QByteArray &data)
+{
+    QMutexLocker lock(&printerLock);
+    command.code = uchar(code);
+    command.data = data;
+    commands.append(command);
+}
+
+void Datecs::zReport()
+{
+    if (elsewhere([this]() { zReport(); }))
+        return;
+    queue(CmdReport, "0");
+}
+
+void Datecs::xReportInfo()
+{
+    if (elsewhere([this]() { xReportInfo(); }))
+        return;
+    queue(CmdTaxTotals);
+}
+
+void Datecs::xReport()
+{
+    if (elsewhere([this]() { xReport(); }))
+        return;
+    queue(CmdReport, "2");
+}
+
+void Datecs::lastReceiptCopy()
+{
+    if (elsewhere([this]() { lastReceiptCopy(); }))
+        return;
+    queue(CmdReceiptCopy, "1");
+}
+
+void Datecs::monthReport()
+{
+    if (elsewhere([this]() { monthReport(); }))
+        return;
+    queue(CmdMonthReport);
+}
+
+void Datecs::deposit(double value)
+{
+    if (elsewhere([this, value]() { deposit(value); }))
+        return;
+    queue(CmdDeposit, qFuzzyIsNull(value) ? QByteArray() : amount(value).toUtf8());
+}
+
+void Datecs::openDrawer()
+{
+    if (elsewhere([this]() { openDrawer(); }))
+        return;
+    queue(CmdDrawer);
+}
+
+void Datecs::test()
+{
+    if (elsewhere([this]() { test(); }))
+        return;
+    QMutexLocker lock(&printerLock);
+    command.code = uchar(CmdTest);
+    command.data.clear();
+    // The head awaiting its reply stays first: that reply removes the head.
+    if (waitingResponse() && !commands.isEmpty())
+        commands.insert(1, command);
+    else
+        commands.prepend(command);
+}
+
+void Datecs::setDateTime()
+{
+    if (elsewhere([this]() { setDateTime(); }))
+        return;
+    queue(CmdDateTime, Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toUtf8());
+}
+
+void Datecs::sumReportByDate(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { sumReportByDate(from, to); }))
+        return;
+    queue(CmdSumByDate, (from.toString(QStringLiteral("ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+}
+
+void Datecs::detailReportByDate(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { detailReportByDate(from, to); }))
+        return;
+    queue(CmdDetailByDate,
+          (from.toString(QStringLiteral("*ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+}
+
+void Datecs::sumReportByNumber(uint from, uint to)
+{
+    if (elsewhere([this, from, to]() { sumReportByNumber(from, to); }))
+        return;
+    queue(CmdSumByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+}
+
+void Datecs::detailReportByNumber(uint from, uint to)
+{
+    if (elsewhere([this, from, to]() { detailReportByNumber(from, to); }))
+        return;
+    queue(CmdDetailByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+}
+
+void Datecs::displayLine(QString text, int line)
+{
+    if (elsewhere([this, text, line]() { displayLine(text, line); }))
+        return;
+    queue(line == 0 ? CmdDisplayUpper : CmdDisplayLower, text.left(displaySize()).toUtf8());
+}
+
+void Datecs::clearDisplay()
+{
+    if (elsewhere([this]() { clearDisplay(); }))
+        return;
+    displayLine(QString(), 0);
+    displayLine(QString(), 1);
+}
+
+void Datecs::displayFPSale(FPSale sale, double value)
+{
+    if (elsewhere([this, sale, value]() { displayFPSale(sale, value); }))
+        return;
+    displayLine(sale.name.left(displaySize()), 0);
+    const QString lead = amount(sale.total()) + QLatin1Char(' ');
+    const int width = qMax(0, displaySize() - lead.size());
+    displayLine(lead + amount(value).rightJustified(width, QLatin1Char(' '), true), 1);
+}
+
+void Datecs::displayFPSale(FPSale sale)
+{
+    displayFPSale(sale, 0);
+}
+
+void Datecs::loadReceipt(FPReceipt *receipt)
+{
+    if (elsewhere([this, receipt]() { loadReceipt(receipt); }))
+        return;
+    if (!receipt)
+        return;
+    const double sum = receipt->salesSum();
+    if (sum <= 0 && !printEmpty()) {
+        qCWarning(lcPrinter).noquote() << objectName() << "Iznos na racunu " << amount(sum) << ", stampa preskocena";
+        // Nothing printed, so no number of its own.
+        completeReceiptWithoutNumber();
+        return;
+    }
+    int id = receipt->user.id;
+    if (id < 1 || id > 8) {
+        const int mapped = int(((uint(id) + 7) % 8) + 1);
+        qCWarning(lcPrinter) << objectName() << "ID kosisnika " << id << " preveden u FPID: " << mapped;
+        id = mapped;
+    }
+    operatorId = id;
+    operatorName = receipt->user.name;
+    m_userWritten = false;
+    test();
+    readUserInfo(operatorId);
+    openReceipt();
+    for (const FPSale &sale : receipt->sales) {
+        if (sale.item != 0)
+            registerFPSale(sale);
+        else
+            printReceiptText(sale.name);
+    }
+    QMap<int, double> byType;
+    for (const FPPayment &payment : receipt->payments)
+        byType[payment.type] += payment.received;
+    for (auto it = byType.constEnd(); it != byType.constBegin();) {
+        --it;
+        registerPayment(it.value(), it.key());
+    }
+    closeReceipt();
+    switch (printBarCode()) {
+    case 3:
+        if (receipt->id != 0)
+            barCode(QString::number(receipt->id), '3');
+        else
+            qCWarning(lcPrinter) << objectName() << "Stampanje code39 barkoda ukljuceno ali nepoznat id " << 0;
+        break;
+    case 2:
+        if (receipt->code.size() == 13)
+            barCode(receipt->code.left(12), '2');
+        else
+            qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
+        break;
+    case 1:
+        if (receipt->code.size() == 8)
+            barCode(receipt->code.left(7), '1');
+        else
+            qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
+        break;
+    default:
+        break;
+    }
+}
+
+QByteArray Datecs::deleteAllData() const
+{
+    return "D1," + QByteArray::number(itemCount());
+}
+
+void Datecs::deleteAllItems()
+{
+    if (elsewhere([this]() { deleteAllItems(); }))
+        return;
+    qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
+    {
+        QMutexLocker lock(&printerLock);
+        verifiedItems.clear();
+    }
+    queue(CmdItem, deleteAllData());
+}
+
+void Datecs::getItem(uint id)
+{
+    if (elsewhere([this, id]() { getItem(id); }))
+        return;
+    queue(CmdItem, "R" + QByteArray::number(id));
+}
+
+void Datecs::setItem(FPItem fpitem)
+{
+    if (elsewhere([this, fpitem]() { setItem(fpitem); }))
+        return;
+    const double price = qFuzzyIsNull(fpitem.price) ? 1.0 : fpitem.price;
+    const QString data = QStringLiteral("P") + QChar('A' + fpitem.taxGroup) + QString::number(fpitem.id)
+        + QLatin1Char(',') + amount(price) + QStringLiteral(",1.000,") + fpitem.name.left(itemSize());
+    queue(CmdItem, data.toUtf8());
+}
+
+void Datecs::openReceipt()
+{
+    if (elsewhere([this]() { openReceipt(); }))
+        return;
+    queue(CmdOpenReceipt, (QString::number(operatorId) + QLatin1Char(',') + m_operatorPassword + ",1").toUtf8());
+}
+
+void Datecs::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
+{
+    if (elsewhere([=]() { registerSale(item, quantity, price, discountPrice, discountPercent); }))
+        return;
+    QString data;
+    if (quantity < 0)
+        data += QLatin1Char('-');
+    data += QString::number(item) + QLatin1Char('#') + amount(price) + QLatin1Char('*')
+        + QString::number(quantity, 'f', 3);
+    if (!qFuzzyIsNull(discountPercent))
+        data += QLatin1Char(',') + amount(-discountPercent);
+    else if (!qFuzzyIsNull(discountPrice))
+        data += QLatin1Char(';') + amount(-discountPrice);
+    queue(CmdSale, data.toUtf8());
+}
+
+void Datecs::registerPayment(double received, int type)
+{
+    if (elsewhere([this, received, type]() { registerPayment(received, type); }))
+        return;
+    static const char letters[] = { 'P', 'N', 'C', 'D', 'V' };
+    QByteArray data("\t");
+    if (type >= 0 && type < 5)
+        data += letters[type];
+    if (!qFuzzyIsNull(received))
+        data += amount(received).toUtf8();
+    queue(CmdPayment, data);
+}
+
+void Datecs::printReceiptText(QString text)
+{
+    if (elsewhere([this, text]() { printReceiptText(text); }))
+        return;
+    queue(CmdReceiptText, text.left(46).toUtf8());
+}
+
+void Datecs::cancelReceipt()
+{
+    if (elsewhere([this]() { cancelReceipt(); }))
+        return;
+    queue(CmdCancelReceipt);
+}
+
+void Datecs::closeReceipt()
+{
+    if (elsewhere([this]() { closeReceipt(); }))
+        return;
+    queue(CmdCloseReceipt);
+}
+
+void Datecs::openTicket()
+{
+    if (elsewhere([this]() { openTicket(); }))
+        return;
+    FiscalPrinter::openTicket();
+    queue(CmdOpenTicket);
+}
+
+void Datecs::printTicketText(QString text)
+{
+    if (elsewhere([this, text]() { printTicketText(text); }))
+        return;
+    FiscalPrinter::printTicketText(text);
+    queue(CmdTicketText, text.left(46).toUtf8());
+}
+
+void Datecs::closeTicket()
+{
+    if (elsewhere([this]() { closeTicket(); }))
+        return;
+    FiscalPrinter::closeTicket();
+    queue(CmdCloseTicket);
+}
+
+void Datecs::fiscalStatus()
+{
+    if (elsewhere([this]() { fiscalStatus(); }))
+        return;
+    queue(CmdFiscalStatus, "T");
+}
+
+void Datecs::readUserInfo(int id)
+{
+    if (elsewhere([this, id]() { readUserInfo(id); }))
+        return;
+    queue(CmdReadUser, QByteArray::number(id));
+}
+
+void Datecs::writeUserInfo(int id, QString name)
+{
+    if (elsewhere([this, id, name]() { writeUserInfo(id, name); }))
+        return;
+    if (name.size() > 24) {
+        name = name.left(24);
+        qCWarning(lcPrinter) << objectName() << "Ime korisnika skraceno na" << name;
+    }
+    queue(CmdWriteUser,
+          (QString::number(id) + QLatin1Char(',') + m_operatorPassword + QLatin1Char(',') + name).toUtf8());
+}
+
+void Datecs::readReceiptInfo()
+{
+    if (elsewhere([this]() { readReceiptInfo(); }))
+        return;
+    queue(CmdReceiptInfo);
+}
+
+void Datecs::paperCut()
+{
+    if (elsewhere([this]() { paperCut(); }))
+        return;
+    queue(CmdPaperCut);
+}
+
+void Datecs::paperAdvance(int lines)
+{
+    if (elsewhere([this, lines]() { paperAdvance(lines); }))
+        return;
+    queue(CmdPaperAdvance, QByteArray::number(lines));
+}
+
+void Datecs::setBarcodeHeight(int height)
+{
+    if (elsewhere([this, height]() { setBarcodeHeight(height); }))
+        return;
+    const int mm = qBound(3, height, 30);
+    const int dots = int((mm - 3) / 27.0 * 216 + 24);
+    qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << mm << "mm";
+    queue(CmdHeaderLine, "B" + QByteArray::number(dots));
+}
+
+void Datecs::barCode(QString text, char type)
+{
+    if (elsewhere([this, text, type]() { barCode(text, type); }))
+        return;
+    while (text.size() < 3)
+        text.prepend(QLatin1Char('0'));
+    QMutexLocker lock(&printerLock);
+    for (int i = 0; i < commands.size(); ++i) {
+        const auto code = char(commands.at(i).code);
+        if (code == CmdOpenReceipt || code == CmdOpenTicket) {
+            command.code = uchar(CmdBarCode);
+            command.data = QByteArray(1, type) + ',' + text.toUtf8();
+            commands.insert(i + 1, command);
+            return;
+        }
+    }
+}
+
+void Datecs::writeLogoLine(int line, QByteArray hex)
+{
+    if (elsewhere([this, line, hex]() { writeLogoLine(line, hex); }))
+        return;
+    queue(CmdLogoLine, QByteArray::number(line) + ',' + hex);
+}
+
+void Datecs::printKlen(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { printKlen(from, to); }))
+        return;
+    queue(CmdKlen,
+          ("P,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
+              .toUtf8());
+}
+
+void Datecs::readKlen(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { readKlen(from, to); }))
+        return;
+    queue(CmdKlen,
+          ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
+              .toUtf8());
+}
+
+void Datecs::readKlenNext()
+{
+    if (elsewhere([this]() { readKlenNext(); }))
+        return;
+    queue(CmdKlen, "N");
+}
+
+void Datecs::getTaxRates()
+{
+    if (elsewhere([this]() { getTaxRates(); }))
+        return;
+    queue(CmdGetTaxRates);
+}
+
+void Datecs::setTaxRates()
+{
+    if (elsewhere([this]() { setTaxRates(); }))
+        return;
+    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
+    QStringList values;
+    for (int group = 0; group < taxRateCount(); ++group)
+        values.append(rates.contains(group) ? amount(rates.value(group)) : QStringLiteral("0.00"));
+    queue(CmdSetTaxRates, values.join(QLatin1Char(',')).toUtf8());
+    getTaxRates();
+}
+
+void Datecs::setLogo()
+{
+    if (elsewhere([this]() { setLogo(); }))
+        return;
+    const QString path = QStringLiteral("./fp-logo.bmp");
+    if (QImage(path).isNull()) {
+        qCWarning(lcPrinter) << objectName() << "ne postoji podrazumjevani fajl 432x96 fp-logo.bmp";
+        emit logoFileWanted();
+        // The printer's thread shows no dialog: the file is chosen on the application's thread.
+        Prompt::Question question;
+        question.kind = Prompt::OpenFile;
+        question.title = tr("Učitaj logo");
+        question.value = QStringLiteral(".");
+        question.filter = tr("Image Files (*.png *.bmp)");
+        const Prompt::Answer chosen = Prompt::askOnGuiThread(question);
+        setLogoFile(chosen.accepted ? chosen.text : QString());
+        return;
+    }
+    sendLogo(path);
+}
+
+void Datecs::setLogoFile(QString path)
+{
+    if (elsewhere([this, path]() { setLogoFile(path); }))
+        return;
+    if (QImage(path).isNull()) {
+        setLastError(tr("Nije učitan logo"));
+        return;
+    }
+    sendLogo(path);
+}
+
+void Datecs::sendLogo(const QString &path)
+{
+    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+    qCDebug(lcPrinter) << "logo image" << image.width() << image.height();
+    for (int y = 0; y < image.height(); ++y) {
+        QByteArray row;
+        for (int x = 0; x + 8 <= image.width(); x += 8) {
+            uchar byte = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const QRgb pixel = image.pixel(x + bit, y);
+                const bool light = 11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel) >= 6432;
+                if (!light)
+                    byte |= uchar(0x80 >> bit);
+            }
+            row.append(char(byte));
+        }
+        writeLogoLine(y, row.toHex());
+    }
+}
+
+void Datecs::sendHeaderFooterLine(int line, QString text)
+{
+    if (elsewhere([this, line, text]() { sendHeaderFooterLine(line, text); }))
+        return;
+    if (text.size() <= 36) {
+        qCDebug(lcPrinter) << objectName() << "Header line " << line << text;
+    } else {
+        const QString cut = text.left(36);
+        qCWarning(lcPrinter) << objectName() << "teks predug " << text << "skracen je na " << cut;
+        text = cut;
+    }
+    queue(CmdHeaderLine, QByteArray::number(line) + text.toUtf8());
+}
+
+void Datecs::sendHeader(QString text)
+{
+    if (elsewhere([this, text]() { sendHeader(text); }))
+        return;
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    if (parts.size() > 6) {
+        qCCritical(lcPrinter) << objectName() << "Header moze sadrzati najvise 6 linija";
+        return;
+    }
+    for (int line = 0; line < 6; ++line)
+        sendHeaderFooterLine(line, parts.value(line));
+}
+
+void Datecs::sendFooter(QString text)
+{
+    if (elsewhere([this, text]() { sendFooter(text); }))
+        return;
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    if (parts.size() > 2) {
+        qCCritical(lcPrinter) << objectName() << "Footer moze sadrzati najvise 2 linije";
+        return;
+    }
+    for (int line = 0; line < 2; ++line)
+        sendHeaderFooterLine(6 + line, parts.value(line));
+}
+
+void Datecs::getHeader()
+{
+    qCWarning(lcPrinter) << objectName() << "FUnkcija nije implementirana";
+}
+
+void Datecs::getFooter()
+{
+    qCWarning(lcPrinter) << objectName() << "FUnkcija nije implementirana";
+}
+
+void Datecs::getHeaderFooter()
+{
+    qCWarning(lcPrinter) << objectName() << "FUnkcija nije implementirana";
+}
+
+// Models
+
+FP1000::FP1000(QObject *parent)
+    : Datecs(parent)
+{
+    setPrintBarCode(1);
+    setTextSize(46);
+    setItemSize(36);
+    setItemCount(11350);
+    setDisplaySize(20);
+}
+
+FP1000::~FP1000()
+{
+    stopThread();
+}
+
+void FP1000::deleteAllItems()
+{
+    Datecs::deleteAllItems();
+}
+
+QByteArray FP1000::deleteAllData() const
+{
+    return "D1,999999999";
+}
+
+FP700::FP700(QObject *parent)
+    : FP1000(parent)
+{
+}
+
+FP700::~FP700()
+{
+    stopThread();
+}
+
+FP550::FP550(QObject *parent)
+    : Datecs(parent)
+{
+    setPrintBarCode(0);
+    setTextSize(30);
+    setItemSize(24);
+    setItemCount(65023);
+    setDisplaySize(20);
+}
+
+FP550::~FP550()
+{
+    stopThread();
+}
+
+void FP550::setTaxRates()
+{
+    Datecs::setTaxRates();
+}
+
+Daisy::Daisy(QObject *parent)
+    : FP550(parent)
+{
+}
+
+Daisy::~Daisy()
+{
+    stopThread();
+}

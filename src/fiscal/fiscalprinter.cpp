@@ -1,0 +1,1283 @@
+#include "fiscalprinter.h"
+
+#include "catalogue/item.h"
+#include "catalogue/itemmodel.h"
+#include "catalogue/tax.h"
+#include "core/clock.h"
+#include "core/prompt.h"
+#include "fiscal/fiscalclosuremodel.h"
+#include "fiscal/fiscalprinterform.h"
+#include "fiscal/printerlog.h"
+#include "io/command.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QMetaType>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+QString shortest(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+FiscalPrinter::FiscalPrinter(QObject *parent)
+    : CommandProcessor(parent)
+    , taxModel(new FiscalTaxModel())
+{
+    // Queued deliveries between the printer's thread and its callers carry these.
+    qRegisterMetaType<FPSale>("FPSale");
+    qRegisterMetaType<FPItem>("FPItem");
+    qRegisterMetaType<FPPayment>("FPPayment");
+    qRegisterMetaType<FPReceipt *>("FPReceipt*");
+    qRegisterMetaType<Item *>("Item*");
+    qRegisterMetaType<QList<double>>("QList<double>");
+}
+
+FiscalPrinter::~FiscalPrinter()
+{
+    stopThread();
+    delete taxModel;
+}
+
+void FiscalPrinter::stopThread()
+{
+    if (!m_thread)
+        return;
+    QThread *worker = m_thread;
+    m_thread = nullptr;
+    QThread *caller = QThread::currentThread();
+    auto release = [this, caller]() {
+        delete receiptTimer;
+        receiptTimer = nullptr;
+        delete workTimer;
+        workTimer = nullptr;
+        if (thread() != caller)
+            moveToThread(caller);
+    };
+    if (caller == worker) {
+        // Deleted on its own thread: the thread object goes once the thread has ended.
+        release();
+        worker->quit();
+        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        return;
+    }
+    if (worker->isRunning() && thread() == worker)
+        QMetaObject::invokeMethod(this, release, Qt::BlockingQueuedConnection);
+    else
+        release();
+    worker->quit();
+    worker->wait();
+    delete worker;
+}
+
+void FiscalPrinter::defineStatus(int id, const QString &name, const QVariant &value)
+{
+    statusValues.insert(id, value);
+    statusNames.insert(id, name);
+}
+
+void FiscalPrinter::notImplemented()
+{
+    setLastError(tr("Komanda nije implementirana za ovaj model stampaca"));
+}
+
+void FiscalPrinter::startTimeout()
+{
+    if (m_receiptTimeout <= 0)
+        return;
+    if (receiptTimer)
+        receiptTimer->setInterval(m_receiptTimeout);
+    emit timeoutStarted();
+    qCDebug(lcPrinter) << objectName() << "Pokrenut timeout za stampu racuna" << m_receiptTimeout;
+}
+
+void FiscalPrinter::clearStatusValues()
+{
+    for (auto it = statusValues.begin(); it != statusValues.end(); ++it)
+        it.value() = QVariant();
+}
+
+void FiscalPrinter::registerFPSale(FPSale fps)
+{
+    const double total = fps.total();
+    if (qFuzzyCompare(total + 1, 1.0)) {
+        qCWarning(lcPrinter) << "Iznos stavke 0, stavka se ne fiskalizuje ";
+        return;
+    }
+    registerSale(fps.item, fps.quantity, fps.price, fps.discountPrice, fps.discountPercent);
+}
+
+void FiscalPrinter::registerFPPayment(FPPayment fpp)
+{
+    registerPayment(fpp.received, fpp.type);
+}
+
+void FiscalPrinter::openTicket()
+{
+    ticketText.clear();
+}
+
+void FiscalPrinter::printTicketText(QString tekst)
+{
+    ticketText += tekst + QStringLiteral("\r\n");
+}
+
+void FiscalPrinter::closeTicket()
+{
+    qCDebug(lcPrinter).noquote() << objectName() << "Pripremljen nefiskalni blok\r\n" + ticketText;
+}
+
+void FiscalPrinter::writeKlenCommand(QString)
+{
+    notImplemented();
+}
+
+void FiscalPrinter::printKlen(QDateTime, QDateTime)
+{
+    notImplemented();
+}
+
+void FiscalPrinter::readKlen(QDateTime, QDateTime)
+{
+    notImplemented();
+}
+
+void FiscalPrinter::getFiscalModuleNumber()
+{
+    notImplemented();
+}
+
+void FiscalPrinter::getSerialNumber()
+{
+    notImplemented();
+}
+
+void FiscalPrinter::getVatNumber()
+{
+    notImplemented();
+}
+
+void FiscalPrinter::getTaxRates()
+{
+    notImplemented();
+}
+
+void FiscalPrinter::getPayments()
+{
+    notImplemented();
+}
+
+void FiscalPrinter::setTaxRate(int, double)
+{
+    notImplemented();
+}
+
+void FiscalPrinter::setTaxRates()
+{
+    notImplemented();
+}
+
+void FiscalPrinter::setLogo()
+{
+    qCWarning(lcPrinter) << objectName() << "Komanda nije podrzana za ovaj model fiskalnog stampaca";
+}
+
+void FiscalPrinter::cancelAll()
+{
+    QList<QPointer<Command>> dropped;
+    int count = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        count = commands.size() + CommandProcessor::commands.size();
+        commands.clear();
+        dropped.append(current);
+        dropped.append(CommandProcessor::commands);
+        CommandProcessor::commands.clear();
+    }
+    qCWarning(lcPrinter) << "Stampa prekinuta obrisano " << count << "naredbi";
+    // Deleted outside the lock: a deleted command announces it.
+    for (const QPointer<Command> &command : dropped)
+        delete command.data();
+    // One at a time, so that the summary comes once, after the last one.
+    for (QMap<int, Item *> *pending : { &itemsToRead, &itemsToProgram }) {
+        for (;;) {
+            Item *item = nullptr;
+            {
+                QMutexLocker lock(&printerLock);
+                if (pending->isEmpty())
+                    break;
+                item = pending->take(pending->firstKey());
+            }
+            notifyItemVerified(item, false);
+        }
+    }
+    completeReceipt(false);
+    if (m_checking) {
+        // The check of an unresolved receipt starts again a little later.
+        m_checking = false;
+        m_checkAgainAt = Clock::elapsed() + 5000;
+    }
+    setWaitingResponse(false);
+    setLastError(QString());
+}
+
+void FiscalPrinter::verifyItemId(int id)
+{
+    Item *item = static_cast<Item *>(ItemModel::instance()->idMap.value(id));
+    if (!item) {
+        qCCritical(lcPrinter) << objectName() << "Preskocena verifikacija, artikal nije pronadjen " << id;
+        return;
+    }
+    verifyItem(item);
+}
+
+void FiscalPrinter::verifyItem(Item *item)
+{
+    if (!item)
+        return;
+    const int id = item->fiscalId();
+    bool reading = false;
+    bool programming = false;
+    bool known = false;
+    FPItem stored;
+    {
+        QMutexLocker lock(&printerLock);
+        reading = itemsToRead.contains(id);
+        programming = itemsToProgram.contains(id);
+        known = verifiedItems.contains(id);
+        stored = verifiedItems.value(id);
+    }
+    if (reading) {
+        qCDebug(lcPrinter) << objectName() << "Verifikacija artikla u toku, nije potrebna nova" << item->id()
+                           << item->name();
+        return;
+    }
+    if (programming) {
+        qCDebug(lcPrinter) << objectName() << "Programiranje artikla u toku, nije potrebna novo" << item->id()
+                           << item->name();
+        return;
+    }
+    qCDebug(lcPrinter) << objectName() << "Provjera artikla " << item->id() << item->name();
+    if (!known) {
+        QMutexLocker lock(&printerLock);
+        if (!itemsToProgram.contains(id))
+            itemsToRead.insert(id, item);
+        return;
+    }
+    const FPItem article = fpItem(item);
+    bool changed = false;
+    if (article.name != stored.name) {
+        qCWarning(lcPrinter) << objectName() << "Naziv artikla promijenjen nakon provjere, u bazi "
+                             << item->fiscalName() << ",  u stampacu" << stored.name;
+        changed = true;
+    }
+    if (article.taxGroup != stored.taxGroup) {
+        qCWarning(lcPrinter) << objectName() << "Poreska grupa artikla promijenjena nakon provjere, u bazi "
+                             << article.taxGroup << ",  u stampacu" << stored.taxGroup;
+        changed = true;
+    }
+    // Compared in cents: a difference below half a cent is no change.
+    if (!m_canChangePrice && money(stored.price - article.price).toDouble() != 0) {
+        qCWarning(lcPrinter) << objectName() << "Cijena artikla promijenjena nakon provjere, u bazi "
+                             << money(article.price) << ",  u stampacu" << money(stored.price);
+        changed = true;
+    }
+    if (!changed) {
+        qCDebug(lcPrinter) << objectName() << "Artikal ranije verifikovan " << stored;
+        notifyItemVerified(item, true);
+        return;
+    }
+    QMutexLocker lock(&printerLock);
+    if (!itemsToRead.contains(id))
+        itemsToProgram.insert(id, item);
+}
+
+void FiscalPrinter::verifyAllItems()
+{
+    {
+        QMutexLocker lock(&printerLock);
+        verifyErrors = 0;
+    }
+    qCInfo(lcPrinter) << objectName() << "Zapoceta verifikacija artikala na fiskalnom stampacu";
+    ItemModel *model = ItemModel::instance();
+    int count = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        Item *item = model->at(row);
+        if (!item)
+            continue;
+        if (item->price() == 0) {
+            qCDebug(lcPrinter) << objectName() << "Cijena artikla 0, preskocena verifikacija";
+            continue;
+        }
+        verifyItem(item);
+        ++count;
+    }
+    qCInfo(lcPrinter).noquote() << objectName() << tr("Ucitano %1 artikala za verifikaciju").arg(count);
+}
+
+void FiscalPrinter::printReceipt(FPReceipt *receipt)
+{
+    if (!receipt)
+        return;
+    if (lcPrinter().isDebugEnabled())
+        qCDebug(lcPrinter).noquote() << objectName() << QStringLiteral("Štampa računa: \n") + receiptPreview(receipt);
+
+    // The same object again belongs to the print already queued; another one with its id gets an answer.
+    const auto offered = [this, receipt]() {
+        QMutexLocker lock(&printerLock);
+        if (receipt == currentReceipt || receiptQueue.contains(receipt))
+            return 1;
+        for (const FPReceipt *waiting : qAsConst(receiptQueue)) {
+            if (waiting->id == receipt->id)
+                return 2;
+        }
+        return 0;
+    };
+    const QString duplicate = QStringLiteral("Račun već postoji u nizu za štampu...");
+    int state = offered();
+    if (state != 0) {
+        qCCritical(lcPrinter) << objectName() << duplicate << receipt;
+        if (state == 2) {
+            setLastError(duplicate);
+            receipt->error = duplicate;
+            receipt->notifyFailed();
+        }
+        return;
+    }
+
+    const QString limits = limitError(receipt->sales, receipt->fiscal);
+    if (!limits.isEmpty()) {
+        setLastError(limits);
+        receipt->error = limits;
+        receipt->notifyFailed();
+        return;
+    }
+    const double sales = receipt->salesSum();
+    const double payments = receipt->paymentsSum();
+    if (receipt->fiscal && !(std::fabs(payments) <= 1e13)) {
+        setLastError(tr("Iznos placanja %1 je van granica fiskalnog stampaca").arg(shortest(payments)));
+        receipt->error = m_lastError;
+        receipt->notifyFailed();
+        return;
+    }
+    if (receipt->fiscal && qRound64(100 * (sales - payments)) > 0) {
+        setLastError(tr("Nedovoljno placanje %1 za iznos %2").arg(shortest(payments), shortest(sales)));
+        receipt->error = m_lastError;
+        receipt->notifyFailed();
+        return;
+    }
+
+    const QString kind = receipt->fiscal ? QStringLiteral("fiskalni") : QStringLiteral("nefiskalni");
+    const QString amount = money(sales) + QStringLiteral("€");
+    bool print = true;
+    if (m_confirm) {
+        Prompt::Question question;
+        question.kind = Prompt::Confirm;
+        question.title = QStringLiteral("Potvrda štampe racuna");
+        question.label = QStringLiteral("\r\nDa li želite da odštampate ") + kind
+            + QStringLiteral(" račun u iznosu od <b>") + amount + QStringLiteral("</b>? <br></br><br></br>")
+            + QStringLiteral("(Forma ce se zatvoriti za %1 sekundi)").arg(qRound(m_confirmTimeout / 1000.0));
+        question.okText = QStringLiteral("Štampaj ") + kind + QStringLiteral("\r\nračun ") + amount;
+        question.cancelText = QStringLiteral("Otkaži stampu\r\n") + kind + QStringLiteral(" računa");
+        question.okIcon = QStringLiteral("://RES/Apply.png");
+        question.cancelIcon = QStringLiteral("://RES/Cancel.png");
+        question.timeout = m_confirmTimeout;
+        print = Prompt::askOnGuiThread(question).accepted;
+        if (!print)
+            qCWarning(lcPrinter) << objectName() << "Korisnik nije potvrdio stampanje računa";
+    }
+    QCoreApplication::processEvents();
+    if (!print) {
+        setLastError(QStringLiteral("Simulacija greške računa"));
+        receipt->error = m_lastError;
+        receipt->notifyFailed();
+        return;
+    }
+
+    // Its time-out runs from the hand-off, also while the printer is busy with something else.
+    receipt->waitingSince = Clock::elapsed();
+    receipt->error.clear();
+    receipt->unresolved = false;
+    // Flagged before the printer's thread can see it, so that its end is never overwritten.
+    receipt->setQueued(true);
+    {
+        QMutexLocker lock(&printerLock);
+        // Another caller may have queued the same id while the cashier was asked.
+        state = offered();
+        if (state == 0)
+            receiptQueue.append(receipt);
+    }
+    if (state == 0) {
+        // An idle worker takes the receipt up at once instead of at its next tick.
+        if (m_thread)
+            QMetaObject::invokeMethod(this, &FiscalPrinter::fastRollCall, Qt::QueuedConnection);
+        return;
+    }
+    qCCritical(lcPrinter) << objectName() << duplicate << receipt;
+    // The same object queued meanwhile keeps its flags and signals for that print.
+    if (state == 2) {
+        receipt->setQueued(false);
+        setLastError(duplicate);
+        receipt->error = duplicate;
+        receipt->notifyFailed();
+    }
+}
+
+void FiscalPrinter::loadReceiptEstimate(FPReceipt *receipt)
+{
+    const QStringList lines = receiptLines(receipt);
+    test();
+    openTicket();
+    for (const QString &line : lines)
+        printTicketText(line);
+    closeTicket();
+}
+
+void FiscalPrinter::fiscalClosure(double total, int number)
+{
+    qCInfo(lcPrinter) << objectName()
+                      << QStringLiteral("Z izvjestaj %1 ukupno %2")
+                             .arg(number)
+                             .arg(QString::number(total, 'g', QLocale::FloatingPointShortest));
+    emit zReportCompleted(total, number);
+}
+
+void FiscalPrinter::setLastError(QString arg)
+{
+    const QString prefix = current ? current->name() : QString();
+    if (arg == m_lastError) {
+        emit lastErrorRepeted(arg);
+        // Clearing an error that is already clear is no error.
+        if (!arg.isEmpty()) {
+            qCWarning(lcPrinter) << objectName() << prefix + QStringLiteral(" Greska: ") << arg;
+            emit error();
+        }
+        return;
+    }
+    if (!arg.isEmpty()) {
+        qCCritical(lcPrinter) << objectName() << prefix + QStringLiteral(" Greska: ") << arg;
+        emit error();
+    }
+    m_lastError = arg;
+    emit lastErrorChanged(arg);
+}
+
+void FiscalPrinter::setLastErrorCode(int code)
+{
+    const auto text = errorTexts.constFind(code);
+    if (text != errorTexts.constEnd())
+        setLastError(QString::number(code) + QStringLiteral(" - ") + text.value());
+    else if (code != 0)
+        setLastError(QString::number(code) + QStringLiteral(" (nepoznata greska)"));
+    else
+        setLastError(QString());
+}
+
+void FiscalPrinter::setReceiptTimeout(int receiptTimeout)
+{
+    if (m_receiptTimeout == receiptTimeout)
+        return;
+    m_receiptTimeout = receiptTimeout;
+    emit receiptTimeoutChanged(receiptTimeout);
+}
+
+void FiscalPrinter::setConfirm(bool confirm)
+{
+    if (m_confirm == confirm)
+        return;
+    m_confirm = confirm;
+    emit confirmChanged(confirm);
+}
+
+void FiscalPrinter::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        qCDebug(lcPrinter) << objectName() << "Fiskalni stampac zauzet, blokirano dodavanje komandi";
+        emit working();
+    } else {
+        qCDebug(lcPrinter) << objectName() << "Fiskalni stampac slobodan za novi racun";
+        emit ready();
+    }
+    emit busyChanged(busy);
+}
+
+void FiscalPrinter::setConfirmTimeout(int confirmTimeout)
+{
+    if (m_confirmTimeout == confirmTimeout)
+        return;
+    m_confirmTimeout = confirmTimeout;
+    emit confirmTimeoutChanged(confirmTimeout);
+}
+
+void FiscalPrinter::createForm()
+{
+    qCDebug(lcPrinter) << objectName() << "Kreiram formu za fiskalni";
+    auto *form = new FiscalPrinterForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->connectPrinter(this);
+    form->show();
+}
+
+void FiscalPrinter::prependLastCommand()
+{
+    if (commands.size() > 1)
+        commands.prepend(commands.takeLast());
+}
+
+void FiscalPrinter::setTextSize(int textSize)
+{
+    if (m_textSize == textSize)
+        return;
+    m_textSize = textSize;
+    emit textSizeChanged(textSize);
+}
+
+void FiscalPrinter::setPaused(bool paused)
+{
+    if (m_paused == paused)
+        return;
+    m_paused = paused;
+    emit pausedChanged(paused);
+}
+
+void FiscalPrinter::completeReceipt(bool success)
+{
+    if (receiptTimer)
+        receiptTimer->stop();
+    FPReceipt *receipt = nullptr;
+    const bool mayBePrinted = receiptMayBePrinted;
+    const int number = receiptNumber;
+    const bool numberUnknown = m_numberUnknown;
+    receiptMayBePrinted = false;
+    receiptNumber = 0;
+    m_numberUnknown = false;
+    {
+        QMutexLocker lock(&printerLock);
+        receipt = currentReceipt;
+        currentReceipt = nullptr;
+    }
+    if (!receipt) {
+        if (success)
+            qCWarning(lcPrinter) << objectName() << "Odstampan racun blok BEZ DOKUMENTA";
+        else
+            qCWarning(lcPrinter) << objectName() << "Racun BEZ DOKUMENTA nije odstampan ";
+        return;
+    }
+    restartWaiting();
+    if (success) {
+        if (receipt->fiscal && numberUnknown) {
+            qCWarning(lcPrinter).noquote()
+                << objectName() << tr("Odstampan racun %1, fiskalni broj nepoznat").arg(receipt->id);
+            receipt->setFiscalId(-1);
+        } else if (receipt->fiscal) {
+            qCInfo(lcPrinter) << objectName() << "Odstampan racun " << receipt->id << "Fiskalni ID" << m_lastReceiptId;
+            receipt->setFiscalId(m_lastReceiptId);
+        }
+        if (mayBePrinted && receipt->fiscal) {
+            // Kept until the number is stored: a stop before that must not make the sale look unprinted.
+            {
+                QMutexLocker lock(&printerLock);
+                m_outcomes.insert(receipt->id, receipt->fiscalId());
+            }
+            saveReceiptState();
+        }
+        receipt->setPrinting(false);
+        receipt->setQueued(false);
+        receipt->notifyCompleted();
+        return;
+    }
+    receipt->error = m_lastError;
+    receipt->setFiscalId(0);
+    receipt->setPrinting(false);
+    if (mayBePrinted && receipt->fiscal) {
+        // The closing command went out unanswered: printed or not, only the printer can tell.
+        int count = 0;
+        {
+            QMutexLocker lock(&printerLock);
+            m_unresolved.append({ receipt->id, number });
+            count = m_unresolved.size();
+        }
+        qCCritical(lcPrinter).noquote()
+            << objectName() << tr("Racun %1 je mozda odstampan, provjeravam fiskalni stampac").arg(receipt->id);
+        receipt->unresolved = true;
+        if (receipt->error.isEmpty())
+            receipt->error = tr("Fiskalni stampac nije potvrdio racun %1").arg(receipt->id);
+        saveReceiptState();
+        emit unresolvedCountChanged(count);
+    } else {
+        if (mayBePrinted)
+            saveReceiptState();
+        qCCritical(lcPrinter).noquote() << tr("Racun nije odstampan %1").arg(receipt->id);
+    }
+    receipt->setQueued(false);
+    receipt->notifyFailed();
+}
+
+void FiscalPrinter::noteClosing()
+{
+    receiptMayBePrinted = true;
+    saveReceiptState();
+}
+
+void FiscalPrinter::saveReceiptState()
+{
+    if (m_receiptStateFile.isEmpty())
+        return;
+    // One writer at a time: the engine acknowledges from its own thread.
+    QMutexLocker lock(&printerLock);
+    QByteArray text;
+    for (const Unresolved &receipt : qAsConst(m_unresolved))
+        text += QByteArray::number(receipt.id) + ',' + QByteArray::number(receipt.number) + '\n';
+    if (receiptMayBePrinted && currentReceipt && currentReceipt->fiscal)
+        text += QByteArray::number(currentReceipt->id) + ',' + QByteArray::number(receiptNumber) + '\n';
+    for (auto it = m_outcomes.constBegin(); it != m_outcomes.constEnd(); ++it)
+        text += QByteArray::number(it.key()) + ",0," + QByteArray::number(it.value()) + '\n';
+    // Written beside and put in place at once: a stop in the middle leaves the old file, never half of one.
+    QSaveFile file(m_receiptStateFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()
+        || ::fsync(file.handle()) != 0 || !file.commit()) {
+        qCCritical(lcPrinter).noquote()
+            << objectName() << tr("Stanje racuna nije upisano u %1: %2").arg(m_receiptStateFile, file.errorString());
+    }
+}
+
+void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
+{
+    if (m_receiptStateFile == receiptStateFile)
+        return;
+    QList<QByteArray> lines;
+    QFile file(receiptStateFile);
+    if (!receiptStateFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        lines = file.readAll().split('\n');
+        file.close();
+    }
+    // Taken in before the file is named, so that it is written once, with all of them.
+    m_receiptStateFile.clear();
+    for (const QByteArray &line : qAsConst(lines)) {
+        const QList<QByteArray> parts = line.trimmed().split(',');
+        const uint id = parts.value(0).toUInt();
+        if (id == 0)
+            continue;
+        if (parts.size() == 2) {
+            addUnresolved(id, parts.at(1).toInt());
+        } else if (parts.size() == 3) {
+            // Known outcome whose number was not stored yet.
+            QMutexLocker lock(&printerLock);
+            m_outcomes.insert(id, parts.at(2).toInt());
+        }
+    }
+    m_receiptStateFile = receiptStateFile;
+    saveReceiptState();
+    emit receiptStateFileChanged(receiptStateFile);
+}
+
+void FiscalPrinter::completeReceiptWithoutNumber()
+{
+    m_numberUnknown = true;
+    completeReceipt(true);
+}
+
+void FiscalPrinter::checkUnresolved(uint, int)
+{
+    resolveReceipt(-1);
+}
+
+void FiscalPrinter::resolveReceipt(int fiscalId)
+{
+    Unresolved done;
+    int count = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        m_checking = false;
+        if (m_unresolved.isEmpty())
+            return;
+        done = m_unresolved.takeFirst();
+        count = m_unresolved.size();
+        // Kept until acknowledged: an engine that connects later still learns it.
+        m_outcomes.insert(done.id, fiscalId);
+    }
+    if (fiscalId > 0)
+        qCInfo(lcPrinter).noquote() << objectName()
+                                    << tr("Racun %1 je odstampan, fiskalni broj %2").arg(done.id).arg(fiscalId);
+    else if (fiscalId < 0)
+        qCWarning(lcPrinter).noquote() << objectName()
+                                       << tr("Racun %1 je odstampan, fiskalni broj nepoznat").arg(done.id);
+    else
+        qCWarning(lcPrinter).noquote() << objectName() << tr("Racun %1 nije odstampan").arg(done.id);
+    saveReceiptState();
+    restartWaiting();
+    emit receiptResolved(done.id, fiscalId);
+    emit unresolvedCountChanged(count);
+}
+
+QMap<uint, int> FiscalPrinter::resolvedOutcomes() const
+{
+    QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
+    return m_outcomes;
+}
+
+void FiscalPrinter::acknowledgeOutcome(uint id)
+{
+    QMutexLocker lock(&printerLock);
+    if (m_outcomes.remove(id) > 0)
+        saveReceiptState();
+}
+
+QList<uint> FiscalPrinter::unresolvedReceipts() const
+{
+    QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
+    QList<uint> ids;
+    for (const Unresolved &receipt : m_unresolved)
+        ids.append(receipt.id);
+    return ids;
+}
+
+bool FiscalPrinter::isUnresolved(uint id) const
+{
+    return id != 0 && unresolvedReceipts().contains(id);
+}
+
+void FiscalPrinter::addUnresolved(uint id, int expectedNumber)
+{
+    int count = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        for (const Unresolved &receipt : qAsConst(m_unresolved))
+            if (receipt.id == id)
+                return;
+        m_unresolved.append({ id, expectedNumber });
+        count = m_unresolved.size();
+    }
+    saveReceiptState();
+    qCWarning(lcPrinter).noquote() << objectName()
+                                   << tr("Racun %1 je mozda odstampan, provjeravam fiskalni stampac").arg(id);
+    emit unresolvedCountChanged(count);
+}
+
+void FiscalPrinter::expireWaiting()
+{
+    if (m_receiptTimeout <= 0)
+        return;
+    const qint64 now = Clock::elapsed();
+    QList<FPReceipt *> expired;
+    {
+        QMutexLocker lock(&printerLock);
+        // Behind a receipt in print they wait for its end, which has a time-out of its own.
+        if (currentReceipt)
+            return;
+        for (int i = 0; i < receiptQueue.size();) {
+            FPReceipt *receipt = receiptQueue.at(i);
+            if (now - receipt->waitingSince >= m_receiptTimeout)
+                expired.append(receiptQueue.takeAt(i));
+            else
+                ++i;
+        }
+    }
+    for (FPReceipt *receipt : qAsConst(expired)) {
+        if (m_lastError.isEmpty())
+            setLastError(tr("Fiskalni stampac ne odgovara"));
+        receipt->error = m_lastError;
+        qCCritical(lcPrinter).noquote() << objectName()
+                                        << tr("Racun %1 nije zapocet za %2 ms").arg(receipt->id).arg(m_receiptTimeout);
+        qCCritical(lcPrinter).noquote() << tr("Racun nije odstampan %1").arg(receipt->id);
+        receipt->setFiscalId(0);
+        receipt->setQueued(false);
+        receipt->notifyFailed();
+    }
+}
+
+void FiscalPrinter::restartWaiting()
+{
+    const qint64 now = Clock::elapsed();
+    QMutexLocker lock(&printerLock);
+    for (FPReceipt *receipt : qAsConst(receiptQueue))
+        receipt->waitingSince = qMax(receipt->waitingSince, now);
+}
+
+QString FiscalPrinter::limitError(const QList<FPSale> &sales, bool fiscal)
+{
+    double sum = 0;
+    for (const FPSale &sale : sales) {
+        if (sale.item <= 0)
+            continue;
+        if (!(std::fabs(sale.quantity) <= maxQuantity))
+            return tr("Kolicina %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
+                .arg(QString::number(sale.quantity, 'f', 3), sale.name, QString::number(maxQuantity, 'f', 3));
+        if (!(std::fabs(sale.price) <= maxAmount))
+            return tr("Cijena %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
+                .arg(money(sale.price), sale.name, money(maxAmount));
+        if (!(std::fabs(sale.discountPrice) <= maxAmount) || !(std::fabs(sale.discountPercent) <= 100))
+            return tr("Popust artikla %1 je van granica fiskalnog stampaca").arg(sale.name);
+        const double total = sale.total();
+        if (!(std::fabs(total) <= maxAmount))
+            return tr("Iznos %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
+                .arg(money(total), sale.name, money(maxAmount));
+        sum += total;
+    }
+    if (!(std::fabs(sum) <= maxAmount))
+        return tr("Iznos racuna %1 je van granica fiskalnog stampaca (najvise %2)").arg(money(sum), money(maxAmount));
+    if (fiscal && qRound64(sum * 100) < 0)
+        return tr("Fiskalni racun ne moze imati negativan iznos %1").arg(money(sum));
+    return QString();
+}
+
+void FiscalPrinter::setVerifyItems(bool verifyItems)
+{
+    if (m_verifyItems == verifyItems)
+        return;
+    m_verifyItems = verifyItems;
+    emit verifyItemsChanged(verifyItems);
+}
+
+void FiscalPrinter::setPrintEmpty(bool printEmpty)
+{
+    if (m_printEmpty == printEmpty)
+        return;
+    m_printEmpty = printEmpty;
+    emit printEmptyChanged(printEmpty);
+}
+
+void FiscalPrinter::setItemCount(int itemCount)
+{
+    if (m_itemCount == itemCount)
+        return;
+    m_itemCount = itemCount;
+    emit itemCountChanged(itemCount);
+}
+
+void FiscalPrinter::setItemSize(int itemSize)
+{
+    if (m_itemSize == itemSize)
+        return;
+    m_itemSize = itemSize;
+    emit itemSizeChanged(itemSize);
+}
+
+void FiscalPrinter::setPrintBarCode(int printBarCode)
+{
+    if (m_printBarCode == printBarCode)
+        return;
+    m_printBarCode = printBarCode;
+    emit printBarCodeChanged(printBarCode);
+}
+
+void FiscalPrinter::setDisplaySize(int displaySize)
+{
+    if (m_displaySize == displaySize)
+        return;
+    m_displaySize = displaySize;
+    emit displaySizeChanged(displaySize);
+}
+
+void FiscalPrinter::setWaitingResponse(bool waitingResponse)
+{
+    if (m_waitingResponse == waitingResponse)
+        return;
+    m_waitingResponse = waitingResponse;
+    emit waitingResponseChanged(waitingResponse);
+}
+
+void FiscalPrinter::setSerialNumber(QString serialNumber)
+{
+    if (m_serialNumber == serialNumber)
+        return;
+    m_serialNumber = serialNumber;
+    emit serialNumberChanged(serialNumber);
+}
+
+void FiscalPrinter::setVatNumber(QString vatNumber)
+{
+    if (m_vatNumber == vatNumber)
+        return;
+    m_vatNumber = vatNumber;
+    emit vatNumberChanged(vatNumber);
+}
+
+void FiscalPrinter::onTimer()
+{
+    if (m_paused)
+        return;
+    expireWaiting();
+    enum Step { Nothing, Check, Read, Program, Idle, Print } step = Nothing;
+    int id = 0;
+    Item *item = nullptr;
+    FPReceipt *receipt = nullptr;
+    int waiting = 0;
+    Unresolved unresolved;
+    {
+        QMutexLocker lock(&printerLock);
+        if (commands.isEmpty() && CommandProcessor::commands.isEmpty() && !currentReceipt) {
+            if (!m_unresolved.isEmpty()) {
+                // Nothing else prints before the printer tells what became of the receipt.
+                if (!m_checking && !m_waitingResponse && Clock::elapsed() >= m_checkAgainAt) {
+                    step = Check;
+                    m_checking = true;
+                    unresolved = m_unresolved.first();
+                }
+            } else if (!itemsToRead.isEmpty()) {
+                if (!m_waitingResponse) {
+                    step = Read;
+                    id = itemsToRead.firstKey();
+                    m_readingId = id;
+                }
+            } else if (!itemsToProgram.isEmpty()) {
+                if (!m_waitingResponse) {
+                    step = Program;
+                    id = itemsToProgram.firstKey();
+                    item = itemsToProgram.first();
+                }
+            } else if (receiptQueue.isEmpty()) {
+                step = Idle;
+            } else {
+                step = Print;
+                waiting = receiptQueue.size();
+                receipt = receiptQueue.takeFirst();
+                currentReceipt = receipt;
+            }
+        }
+    }
+    switch (step) {
+    case Check:
+        qCDebug(lcPrinter).noquote() << objectName()
+                                     << tr("Provjera racuna %1 na fiskalnom stampacu").arg(unresolved.id);
+        checkUnresolved(unresolved.id, unresolved.number);
+        break;
+    case Read:
+        qCDebug(lcPrinter) << objectName() << "Provjera artikla (getItem)" << id;
+        getItem(uint(id));
+        break;
+    case Program: {
+        const FPItem article = fpItem(item);
+        qCDebug(lcPrinter) << objectName() << "Programiranje artikla  (setItem)" << id;
+        setItem(article);
+        break;
+    }
+    case Idle:
+        setBusy(false);
+        break;
+    case Print:
+        receiptMayBePrinted = false;
+        receiptNumber = 0;
+        m_numberUnknown = false;
+        receipt->setPrinting(true);
+        qCDebug(lcPrinter) << objectName() << waiting
+                           << " racuna u buffer-u, zapocinjem stampu racuna: " << receipt->id;
+        setBusy(true);
+        if (receipt->fiscal)
+            loadReceipt(receipt);
+        else
+            loadReceiptEstimate(receipt);
+        startTimeout();
+        break;
+    case Nothing:
+        break;
+    }
+    rollCall();
+}
+
+void FiscalPrinter::setLastReceiptId(int lastReceiptId)
+{
+    if (m_lastReceiptId == lastReceiptId)
+        return;
+    m_lastReceiptId = lastReceiptId;
+    emit lastReceiptIdChanged(lastReceiptId);
+}
+
+FPItem FiscalPrinter::fpItem(Item *item)
+{
+    FPItem article;
+    if (!item)
+        return article;
+    article.id = item->fiscalId();
+    article.name = item->fiscalName().left(m_itemSize);
+    article.price = item->price();
+    const Tax *tax = item->tax();
+    article.taxGroup = tax ? tax->fiscalId() : 0;
+    return article;
+}
+
+QString FiscalPrinter::translate(QByteArray data)
+{
+    const int end = data.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? data : data.left(end));
+}
+
+QByteArray FiscalPrinter::translate(QString text)
+{
+    return text.toUtf8();
+}
+
+void FiscalPrinter::itemReceived(FPItem fpitem)
+{
+    Item *item = nullptr;
+    {
+        QMutexLocker lock(&printerLock);
+        // A printer without the article may answer it without its number: it is the one asked for last.
+        if (fpitem.isEmpty() && fpitem.id == 0 && itemsToRead.contains(m_readingId))
+            fpitem.id = m_readingId;
+        item = itemsToRead.take(fpitem.id);
+    }
+    if (!item) {
+        qCWarning(lcPrinter) << objectName() << "Izvrseno RUCNO citanje artikla " << fpitem;
+        return;
+    }
+    const FPItem article = fpItem(item);
+    if (fpitem.isEmpty()) {
+        qCWarning(lcPrinter) << objectName() << "Artikal nije pronadjen, potrebno je programiranje" << fpitem;
+    } else if (fpitem.id == article.id && fpitem.name == article.name && fpitem.taxGroup == article.taxGroup) {
+        qCInfo(lcPrinter) << objectName() << "Artikal verifikovan na fiskalnom " << fpitem;
+        {
+            QMutexLocker lock(&printerLock);
+            verifiedItems.insert(fpitem.id, fpitem);
+        }
+        notifyItemVerified(item, true);
+        return;
+    } else {
+        qCWarning(lcPrinter).noquote() << "Artikal se razlikuje, potrebno programiranje"
+                                       << "\nu aplikaciji: " << article << "\nu fiskalnom:  " << fpitem;
+    }
+    QMutexLocker lock(&printerLock);
+    itemsToProgram.insert(article.id, item);
+}
+
+void FiscalPrinter::itemProgrammed(int fpid, bool success)
+{
+    Item *item = nullptr;
+    {
+        QMutexLocker lock(&printerLock);
+        item = itemsToProgram.take(fpid);
+    }
+    if (!item) {
+        if (success)
+            qCWarning(lcPrinter) << objectName() << "Izvrseno RUCNO programiranje artikla fp:" << fpid;
+        else
+            qCCritical(lcPrinter) << objectName() << "RUCNO programiranje artikla fp:" << fpid << "NIJE izvrseno";
+        return;
+    }
+    const FPItem article = fpItem(item);
+    if (success) {
+        {
+            QMutexLocker lock(&printerLock);
+            verifiedItems.insert(article.id, article);
+        }
+        qCInfo(lcPrinter) << objectName() << "Izvrseno programiranje artikla " << article;
+    } else {
+        qCCritical(lcPrinter) << objectName() << "Programiranje artikla " << article << "NIJE izvrseno";
+    }
+    notifyItemVerified(item, success);
+}
+
+void FiscalPrinter::zReportUser()
+{
+    Prompt::Question question;
+    question.kind = Prompt::Confirm;
+    question.title = objectName();
+    question.label = QStringLiteral("Da li zelite da zakljucite fiskalni dan?");
+    question.okText = QStringLiteral("Z Izvjestaj");
+    question.cancelText = QStringLiteral("Odustani");
+    if (Prompt::askOnGuiThread(question).accepted)
+        zReport();
+}
+
+void FiscalPrinter::xReportUser()
+{
+    Prompt::Question question;
+    question.kind = Prompt::Choice;
+    question.title = objectName();
+    question.label = QStringLiteral("Da li zelite da štampate fiskalni presjek dana?");
+    question.choices
+        = QStringList { QStringLiteral("Odustani"), QStringLiteral("Samo pročitaj"), QStringLiteral("Štampaj") };
+    const int choice = Prompt::askOnGuiThread(question).choice;
+    if (choice == 2)
+        xReport();
+    else if (choice == 1)
+        xReportInfo();
+}
+
+void FiscalPrinter::notifyItemVerified(Item *item, bool success)
+{
+    if (success)
+        emit itemVerified(item);
+    else
+        emit itemFailed(item);
+    bool done = false;
+    int errors = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        if (!success)
+            ++verifyErrors;
+        done = itemsToRead.isEmpty() && itemsToProgram.isEmpty();
+        errors = verifyErrors;
+        if (done)
+            verifyErrors = 0;
+    }
+    if (!done)
+        return;
+    if (errors <= 0)
+        qCInfo(lcPrinter) << objectName() << "Verifikacija artikala zavrsena uspjesno";
+    else
+        qCCritical(lcPrinter) << objectName() << "Verifikacija artikala zavrsena, broj gresaka: " << errors;
+}
+
+QStringList FiscalPrinter::receiptLines(FPReceipt *receipt)
+{
+    QStringList lines;
+    if (!receipt)
+        return lines;
+    const int width = m_textSize;
+    const QString rule(qMax(width, 0), QLatin1Char('-'));
+    lines << QStringLiteral("Dokument: ") + QString::number(receipt->id) << rule;
+    for (const FPSale &sale : qAsConst(receipt->sales)) {
+        lines << sale.name;
+        if (sale.item != 0)
+            lines << (QString::number(sale.quantity, 'g', 6) + QStringLiteral(" x ") + money(sale.price)
+                      + QStringLiteral(" = ") + money(sale.quantity * sale.price))
+                         .rightJustified(width);
+        const double discount = sale.discount();
+        if (discount != 0)
+            lines << money(-discount).rightJustified(width);
+    }
+    const double sales = receipt->salesSum();
+    lines << rule << QStringLiteral("Ukupno: ") + money(sales).rightJustified(width - 8) << rule;
+    for (const FPPayment &payment : qAsConst(receipt->payments)) {
+        const QString prefix = payment.name + QStringLiteral(": ");
+        lines << prefix + money(payment.received).rightJustified(width - prefix.size());
+    }
+    const double change = receipt->paymentsSum() - sales;
+    if (change > 0.001)
+        lines << QStringLiteral("Kusur: ") + money(change).rightJustified(width - 7);
+    return lines;
+}
+
+QString FiscalPrinter::receiptPreview(FPReceipt *r)
+{
+    QString text;
+    for (const QString &line : receiptLines(r))
+        text += line + QLatin1Char('\n');
+    return text;
+}
+
+void FiscalPrinter::setCanChangePrice(bool canChangePrice)
+{
+    if (m_canChangePrice == canChangePrice)
+        return;
+    m_canChangePrice = canChangePrice;
+    emit canChangePriceChanged(canChangePrice);
+}
+
+void FiscalPrinter::verifyItemsFromFile() { }
+
+void FiscalPrinter::sendHeader(QString)
+{
+    notImplemented();
+}
+
+void FiscalPrinter::sendFooter(QString)
+{
+    // Not compared: the service form shows that the footer never reached the printer.
+    m_footer = QStringLiteral("Komanda sendFooter nije implementirana");
+    qCWarning(lcPrinter) << objectName() << m_footer;
+    emit footerChanged(m_footer);
+}
+
+void FiscalPrinter::setHeader(QString header)
+{
+    if (header.split(QLatin1Char('\n'), Qt::SkipEmptyParts).isEmpty()) {
+        qCCritical(lcPrinter) << objectName() << "Header ne moze biti prazan";
+        return;
+    }
+    if (m_header == header)
+        return;
+    m_header = header;
+    emit headerChanged(header);
+    sendHeader(header);
+}
+
+void FiscalPrinter::setFooter(QString footer)
+{
+    if (m_footer == footer)
+        return;
+    m_footer = footer;
+    emit footerChanged(footer);
+    sendFooter(footer);
+}
+
+void FiscalPrinter::getHeader()
+{
+    notImplemented();
+}
+
+void FiscalPrinter::getFooter()
+{
+    notImplemented();
+}
+
+void FiscalPrinter::setDiscountFormat(int discountFormat)
+{
+    if (m_discountFormat == discountFormat)
+        return;
+    m_discountFormat = discountFormat;
+    emit discountFormatChanged(discountFormat);
+}
+
+void FiscalPrinter::selfInit()
+{
+    setPaused(false);
+    setObjectName(QStringLiteral("Fiskalni stampac"));
+    setTextSize(16);
+    setReceiptTimeout(60000);
+    setConfirmTimeout(20000);
+    {
+        QMutexLocker lock(&printerLock);
+        currentReceipt = nullptr;
+    }
+    receiptTimer = new QTimer(this);
+    receiptTimer->setObjectName(QStringLiteral("ReceiptTimerFP"));
+    receiptTimer->setSingleShot(true);
+    connect(this, &FiscalPrinter::timeoutStarted, receiptTimer, QOverload<>::of(&QTimer::start));
+    connect(receiptTimer, &QTimer::timeout, this, &FiscalPrinter::cancelAll);
+    workTimer = new QTimer(this);
+    workTimer->setObjectName(QStringLiteral("WorkTimerFP"));
+    workTimer->setInterval(50);
+    connect(workTimer, &QTimer::timeout, this, &FiscalPrinter::onTimer);
+    connect(this, &FiscalPrinter::fastRollCall, this, &FiscalPrinter::onTimer);
+    connect(this, &FiscalPrinter::fastRollCall, workTimer, QOverload<>::of(&QTimer::start));
+    workTimer->start();
+}
+
+void FiscalPrinter::start()
+{
+    if (m_thread) {
+        qCWarning(lcPrinter) << objectName() << "start(): stampac vec radi";
+        return;
+    }
+    m_thread = new QThread();
+    m_thread->setObjectName(objectName() + QStringLiteral("_thread"));
+    connect(m_thread, &QThread::started, this, &FiscalPrinter::selfInit);
+    moveToThread(m_thread);
+    FiscalClosureModel *closures = FiscalClosureModel::instance();
+    connect(this, &FiscalPrinter::xReportCompleted, closures, &FiscalClosureModel::updateCurrent);
+    connect(this, &FiscalPrinter::zReportCompleted, closures, &FiscalClosureModel::closeCurrent);
+    m_thread->start(QThread::InheritPriority);
+}

@@ -1,0 +1,84 @@
+#pragma once
+#include "gui/responsivewidget.h"
+#include "sale/payment.h"
+
+#include <QWidget>
+
+class Document;
+class DocumentPaymentModel;
+class NumpadLineEdit;
+class PaymentType;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class Subject;
+
+// How a document is paid: type, terminal, reference, guarantor and the amount handed over. It prepares a
+// payment on every change and adds it to the document's payments on request.
+class SelectPaymentTypeForm : public QWidget, public ResponsiveWidget
+{
+    Q_OBJECT
+public:
+    explicit SelectPaymentTypeForm(QWidget *parent = nullptr);
+    ~SelectPaymentTypeForm() override;
+
+    void responsive() override;
+
+    // The prepared payment: its type, terminal and reference.
+    Payment payment;
+
+    QLabel *placanjeLabel;
+    QComboBox *placanjeComboBox;
+    QLabel *bankLabel;
+    QComboBox *bank;
+    QLabel *referenceLabel;
+    QLineEdit *reference;
+    QLabel *referenceLabel_2;
+    QLineEdit *guarantor;
+    QAction *guarantorAction;
+    QLabel *karticaLabel_2;
+    NumpadLineEdit *received;
+    QToolButton *addPaymentButton;
+
+    Subject *chosenGuarantor() const { return m_guarantor; }
+    PaymentType *chosenType() const { return m_type; }
+
+signals:
+    void paymentReady();
+    void paymentsChanged();
+
+public slots:
+    void setDocument(Document *doc);
+    void repaintData();
+    void clear();
+    void nextPayment();
+    void preparePayment();
+    void reset();
+    void nextTerminal();
+    void selectFirstCash();
+    void selectFirstVirman();
+    void selectFirstDebit();
+    void bankReset();
+    void paymentReset();
+    void selectGuarantor();
+    void setGuarantor(Subject *s);
+    void editPaymentAmount();
+    void on_addPayment_clicked();
+    bool addPayment();
+
+private slots:
+    void on_placanjeComboBox_currentIndexChanged(int index);
+    void on_bankaComboBox_currentIndexChanged(int index);
+    void on_reference_textChanged(const QString &text);
+    void on_reference_returnPressed();
+    void on_placanjeComboBox_activated(const QString &text);
+
+private:
+    bool bound(const char *operation) const;
+    PaymentType *m_type = nullptr;
+    Subject *m_guarantor = nullptr;
+    Document *m_document = nullptr;
+    DocumentPaymentModel *m_payments = nullptr;
+};

@@ -1,0 +1,343 @@
+#pragma once
+
+#include "core/jobmonitor.h"
+#include "database/record.h"
+#include "database/synctabletemplate.h"
+#include "sale/threadsteps.h"
+
+#include <QJsonArray>
+#include <QMap>
+#include <QMetaObject>
+#include <QModelIndex>
+#include <QSemaphore>
+#include <QString>
+#include <QThread>
+#include <QThreadPool>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Runs the call on the object's thread and waits for it; at once when the caller is on that thread.
+template<typename Call> void runOnThreadOf(QObject *object, Call call)
+{
+    if (QThread::currentThread() == object->thread())
+        call();
+    else
+        QMetaObject::invokeMethod(object, call, Qt::BlockingQueuedConnection);
+}
+
+// Records a table let go of, kept alive under this object's key until they are released on the table's thread; the
+// ones still held when it goes are released then.
+class HeldRecords
+{
+public:
+    HeldRecords() = default;
+    HeldRecords(const HeldRecords &) = delete;
+    HeldRecords &operator=(const HeldRecords &) = delete;
+    ~HeldRecords() { releaseUpTo(m_records.size()); }
+
+    // Holds the records; on their table's thread.
+    void hold(const QList<Record *> &records, const QMap<int, Record *> &byId)
+    {
+        // The table's id map goes with its rows: freed with the last release, not in the swap.
+        m_byId = byId;
+        m_records = records;
+        for (Record *record : qAsConst(m_records))
+            record->registerObserver(this);
+    }
+
+    // Releases the records held, deleting those nobody else holds, in slices of the given size queued for the
+    // object's thread (at once on that thread). Nothing waits for them.
+    static void release(const std::shared_ptr<HeldRecords> &held, QObject *object, int slice)
+    {
+        if (QThread::currentThread() == object->thread()) {
+            held->releaseUpTo(held->m_records.size());
+            return;
+        }
+        QMetaObject::invokeMethod(
+            object,
+            [held, object, slice] {
+                held->releaseUpTo(qMin(held->m_next + slice, held->m_records.size()));
+                if (held->m_next < held->m_records.size())
+                    release(held, object, slice);
+                else
+                    held->m_byId.clear();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    void releaseUpTo(int end)
+    {
+        for (; m_next < end; ++m_next)
+            releaseShared(m_records.at(m_next), this);
+    }
+
+    QList<Record *> m_records;
+    QMap<int, Record *> m_byId;
+    int m_next = 0;
+};
+
+// The tables of a server's full snapshot, applied in the order added from a worker to models that live on another
+// thread: each table's records are built, compared with copies of the model's rows and written on the worker's
+// connection; the model's thread only hands over the copies and takes the new rows in one reset, in short steps.
+// A helper thread builds the next table's records while the worker compares and writes the table before (the first
+// table's in two halves with the worker); the rows replaced are held until all tables are swapped, and nothing
+// waits for their release.
+class SnapshotClone
+{
+public:
+    using Map = QMap<int, Record *>;
+    // Makes the snapshot's records from the elements first up to end of the array; runs on a helper thread (the
+    // first table's in two halves at once, one of them in the worker) and may touch only what it alone holds (or
+    // what is locked). A later element of an id takes the place of an earlier one, also across the halves.
+    using Build = std::function<Map(const QJsonArray &array, int first, int end)>;
+    // Completes the snapshot's records from the copies of the rows held now, by id; in the worker.
+    using Fill = std::function<void(const Map &snapshot, const Map &held)>;
+    // Readies, in the worker, the hand-over of the compared and written rows; the call returned gives the model
+    // the rows, on the model's thread.
+    using Adopt = std::function<std::function<void()>(const Map &rows)>;
+
+    explicit SnapshotClone(JobMonitor *monitor)
+        : m_monitor(monitor)
+    {
+    }
+
+    SnapshotClone(const SnapshotClone &) = delete;
+    SnapshotClone &operator=(const SnapshotClone &) = delete;
+
+    // Waits for the steps (they use the tables); releases what the caller has not.
+    ~SnapshotClone()
+    {
+        m_steps.wait();
+        release();
+    }
+
+    template<typename T>
+    void add(SyncTableTemplate<T> *model, const QJsonArray &array, const QString &compareText, const QString &saveText,
+             Build build = &SyncTableTemplate<T>::recordsFromJson, Fill fill = Fill(), Adopt adopt = Adopt())
+    {
+        if (!adopt) {
+            adopt = [model](const Map &rows) { return [model, rows] { model->setMap(rows); }; };
+        }
+        m_tables.push_back(std::make_unique<Table<T>>(model, array, compareText, saveText, std::move(build),
+                                                      std::move(fill), std::move(adopt)));
+    }
+
+    // Applies the tables in the order added and returns the number of records whose writing failed. Returns
+    // once every model holds its new rows; the rows they replaced are held until release.
+    int apply()
+    {
+        int errors = 0;
+        if (!m_tables.empty())
+            m_tables.front()->prepare(m_steps, m_builder, true);
+        for (size_t at = 0; at < m_tables.size(); ++at) {
+            m_tables.at(at)->awaitRecords();
+            if (at + 1 < m_tables.size())
+                m_tables.at(at + 1)->prepare(m_steps, m_builder, false);
+            errors += m_tables.at(at)->apply(m_steps, m_monitor);
+        }
+        // Every swap has run: the replaced rows are out of every view.
+        m_steps.wait();
+        return errors;
+    }
+
+    // Queues the releases of the rows the swaps replaced, in short steps on the models' threads (at once on
+    // them); nothing waits for them. After apply, and after what else the caller has the models' threads do.
+    void release()
+    {
+        for (const auto &table : m_tables)
+            table->release();
+        m_tables.clear();
+    }
+
+private:
+    // Rows handled in one step on a model's thread.
+    static constexpr int step = 2000;
+
+    // The helper threads of every clone: not the global pool, which may be full of jobs that wait for them. They
+    // outlive the clones, so that no clone waits for a thread to end.
+    static QThreadPool &builders()
+    {
+        static QThreadPool pool;
+        static const bool sized = [] {
+            // One build at a time per clone; two clones at once do not wait for each other.
+            pool.setMaxThreadCount(2);
+            return true;
+        }();
+        Q_UNUSED(sized)
+        return pool;
+    }
+
+    class TableBase
+    {
+    public:
+        virtual ~TableBase() = default;
+        // Queues the copies of the model's rows and the build of the records (on the builder); with halves, the
+        // builder makes the second half and awaitRecords the first.
+        virtual void prepare(ThreadSteps &steps, QThreadPool &builder, bool halves) = 0;
+        virtual void awaitRecords() = 0;
+        // Compares, writes and queues the swap; the number of failures.
+        virtual int apply(ThreadSteps &steps, JobMonitor *monitor) = 0;
+        // Queues the releases of the replaced rows; after the swap has run.
+        virtual void release() = 0;
+    };
+
+    template<typename T> class Table : public TableBase
+    {
+    public:
+        Table(SyncTableTemplate<T> *model, const QJsonArray &array, const QString &compareText, const QString &saveText,
+              Build build, Fill fill, Adopt adopt)
+            : m_model(model)
+            , m_array(array)
+            , m_compareText(compareText)
+            , m_saveText(saveText)
+            , m_build(std::move(build))
+            , m_fill(std::move(fill))
+            , m_adopt(std::move(adopt))
+        {
+        }
+
+        ~Table() override
+        {
+            // A build started and not taken uses this table; records never handed over are deleted.
+            if (m_building)
+                m_built.acquire();
+            qDeleteAll(m_snapshot);
+            // Only the shadow's own lists: its rows went to the model or were never handed out.
+            m_shadow.rows.clear();
+            m_shadow.idMap.clear();
+            qDeleteAll(m_held);
+        }
+
+        void prepare(ThreadSteps &steps, QThreadPool &builder, bool halves) override
+        {
+            // Copied in short steps, so that the model's thread keeps serving its timers and views.
+            m_copying = steps.post(m_model, [this] {
+                if (!m_counted) {
+                    m_counted = true;
+                    m_before = m_model->rows.size();
+                    m_name = m_model->objectName();
+                    m_ids = m_model->idMap.keys();
+                    return m_ids.isEmpty();
+                }
+                for (const int end = qMin(m_next + step, m_ids.size()); m_next < end; ++m_next) {
+                    Record *row = m_model->idMap.value(m_ids.at(m_next));
+                    if (!row)
+                        continue;
+                    T *copy = new T(*static_cast<T *>(row));
+                    // Ours alone: no table ever deletes a copy.
+                    copy->registerObserver(&m_held);
+                    // The ids come in ascending order: each goes to the end.
+                    m_held.insert(m_held.constEnd(), m_ids.at(m_next), copy);
+                }
+                return m_next >= m_ids.size();
+            });
+            // The records need nothing of the model: built while the copies are made and the table before is
+            // written.
+            m_half = halves ? m_array.size() / 2 : 0;
+            m_building = true;
+            builder.start([this] {
+                m_snapshot = m_build(m_array, m_half, m_array.size());
+                m_built.release();
+            });
+        }
+
+        void awaitRecords() override
+        {
+            Map first = m_half > 0 ? m_build(m_array, 0, m_half) : Map();
+            m_built.acquire();
+            m_building = false;
+            if (first.isEmpty())
+                return;
+            // The second half follows the first: its records take the places of the first's of the same ids.
+            Map second;
+            second.swap(m_snapshot);
+            m_snapshot.swap(first);
+            for (auto it = second.cbegin(); it != second.cend(); ++it) {
+                if (!m_snapshot.isEmpty() && (m_snapshot.constEnd() - 1).key() < it.key()) {
+                    m_snapshot.insert(m_snapshot.constEnd(), it.key(), it.value());
+                    continue;
+                }
+                delete m_snapshot.value(it.key());
+                m_snapshot.insert(it.key(), it.value());
+            }
+        }
+
+        int apply(ThreadSteps &steps, JobMonitor *monitor) override
+        {
+            steps.waitFor(m_copying);
+            if (m_fill)
+                m_fill(m_snapshot, m_held);
+
+            monitor->startJob(m_compareText.arg(m_before).arg(m_array.size()), 1);
+            m_shadow.setObjectName(m_name);
+            // The copies stand for the rows; the shadow compares and writes without holding them.
+            m_shadow.idMap = m_held;
+            m_shadow.rows = m_held.values();
+            m_shadow.jobMonitor = monitor;
+            m_shadow.updateMap(m_snapshot);
+
+            monitor->startJob(m_saveText, 1);
+            const int errors = m_shadow.dbSaveErrorCount();
+            m_shadow.jobMonitor = nullptr;
+
+            // Nobody else has the new rows yet: the shadow lets go of them here, the model takes them below.
+            for (Record *row : qAsConst(m_shadow.rows))
+                row->unregisterObserver(&m_shadow);
+            m_shadow.rows.clear();
+            m_shadow.idMap.clear();
+            // The copies were this worker's alone; the steps never reach them.
+            qDeleteAll(m_held);
+            m_held.clear();
+
+            // One reset swaps the rows; the replaced ones are held until released after the last table.
+            steps.post(m_model, [this, give = m_adopt(m_snapshot)] {
+                m_replaced->hold(m_model->rows, m_model->idMap);
+                give();
+                return true;
+            });
+            // The model's now.
+            m_snapshot.clear();
+            return errors;
+        }
+
+        void release() override { HeldRecords::release(m_replaced, m_model, step); }
+
+    private:
+        class Shadow : public SyncTableTemplate<T>
+        {
+        public:
+            int columnCount(const QModelIndex & = QModelIndex()) const override { return 0; }
+            QVariant data(const QModelIndex &, int = Qt::DisplayRole) const override { return QVariant(); }
+        };
+
+        SyncTableTemplate<T> *m_model;
+        const QJsonArray m_array;
+        const QString m_compareText;
+        const QString m_saveText;
+        const Build m_build;
+        const Fill m_fill;
+        const Adopt m_adopt;
+        QSemaphore m_built;
+        bool m_building = false;
+        Map m_snapshot;
+        int m_copying = 0;
+        int m_half = 0;
+        bool m_counted = false;
+        int m_before = 0;
+        QString m_name;
+        QList<int> m_ids;
+        int m_next = 0;
+        Shadow m_shadow;
+        Map m_held;
+        std::shared_ptr<HeldRecords> m_replaced = std::make_shared<HeldRecords>();
+    };
+
+    JobMonitor *m_monitor;
+    ThreadSteps m_steps;
+    QThreadPool &m_builder = builders();
+    std::vector<std::unique_ptr<TableBase>> m_tables;
+};

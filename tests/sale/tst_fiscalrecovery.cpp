@@ -1,0 +1,436 @@
+#include "documents/document.h"
+#include "enginedatabase.h"
+#include "fakedatecs.h"
+#include "fiscal/drivers/datecs.h"
+#include "fiscal/fpreceipt.h"
+#include "io/ports/serial/serialport.h"
+#include "logcapture.h"
+#include "pseudoterminal.h"
+#include "registry/objectmodel.h"
+#include "sale/poscore.h"
+#include "scriptedprompt.h"
+#include "testprogram.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Items 1 and 2 with fiscal ids 11 and 12; user 1 "ana" in shift 3; payment types cash and card; fiscal type 1.
+// Document 6 is a closed sale of 26.50 paid with 30 and not fiscalised yet.
+bool storeSale()
+{
+    const QStringList statements = {
+        QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"),
+        QStringLiteral("INSERT INTO item (id, code, name, price, tax_id, fiscal_id) VALUES "
+                       "(1, 'A1', 'Majica', 3, 1, 11), (2, 'B2', 'Kapa', 20, 1, 12)"),
+        QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (1, 'ana', 'x')"),
+        QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id) VALUES (1, 'Gotovina', 0), (3, 'Kartica', 3)"),
+        QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, report, fiscal, sync) "
+                       "VALUES (1, 'Racun', 'invoice', 0, 0, 1, 0, 0, 1, 0)")
+            .arg(customerColumn()),
+        QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
+                       "(6, 'invoice', 1, 5, 'R-5', '2026-03-15 10:00:00', 'ok')"),
+        QStringLiteral("INSERT INTO document_item (id, document_id, item_id, description, quantity, price, discount) "
+                       "VALUES (21, 6, 1, 'Majica', 2, 3, 0), (22, 6, 2, 'Kapa', 1, 20, 2), "
+                       "(23, 6, 1, 'Majica', 1, 3, 0.5)"),
+        QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, price) VALUES "
+                       "(31, 6, 1, 0, 10, 6.5), (32, 6, 3, 3, 20, 20)"),
+        QStringLiteral("INSERT INTO shift (id, user_id, `start`) VALUES (3, 1, '2026-12-01 08:00:00')"),
+    };
+    const QSqlDatabase db = Baza::instance()->threadConnection();
+    if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
+        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
+        return false;
+    for (const QString &statement : statements) {
+        if (!TestDatabase::exec(statement))
+            return false;
+    }
+    return true;
+}
+
+// Sales 101 to 112: copies of sale 6.
+bool storeMoreSales()
+{
+    if (!storeSale())
+        return false;
+    for (int id = 101; id <= 112; ++id) {
+        const QStringList statements = {
+            QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
+                           "(%1, 'invoice', 1, %1, 'R-%1', '2026-03-15 10:00:00', 'ok')")
+                .arg(id),
+            QStringLiteral("INSERT INTO document_item (id, document_id, item_id, description, quantity, price, "
+                           "discount) VALUES (%2, %1, 1, 'Majica', 2, 3, 0), (%3, %1, 2, 'Kapa', 1, 20, 2), "
+                           "(%4, %1, 1, 'Majica', 1, 3, 0.5)")
+                .arg(id)
+                .arg(id * 10 + 1)
+                .arg(id * 10 + 2)
+                .arg(id * 10 + 3),
+            QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, price) VALUES "
+                           "(%2, %1, 1, 0, 10, 6.5), (%3, %1, 3, 3, 20, 20)")
+                .arg(id)
+                .arg(id * 10 + 1)
+                .arg(id * 10 + 2),
+        };
+        for (const QString &statement : statements)
+            if (!TestDatabase::exec(statement))
+                return false;
+    }
+    return true;
+}
+
+const QList<int> killTrialSales = { 6, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112 };
+
+QVariant fiscalIdOf(int id)
+{
+    return TestDatabase::value(QStringLiteral("SELECT fiscal_id FROM document WHERE id = %1").arg(id));
+}
+
+// The engine and a Datecs printer on a serial line to the fake printer at the other end of a pseudo-terminal.
+class Counter
+{
+public:
+    Counter()
+        : line(pty.master(), 115200)
+    {
+        line.start();
+        port.setObjectName(QStringLiteral("fp-port"));
+        port.setAddress(pty.otherEnd());
+        port.setBaudRate(115200);
+        port.start();
+        QObject::connect(&port, &SerialPort::received, &printer, &Datecs::read);
+        QObject::connect(&printer, &Datecs::sent, &port, &SerialPort::write);
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
+    }
+    ~Counter()
+    {
+        if (line.isRunning())
+            line.stop();
+    }
+    // A counter on a line the test's fake printer answers elsewhere (a child process of the test).
+    explicit Counter(const QString &linePath)
+        : line(pty.master(), 115200)
+    {
+        port.setObjectName(QStringLiteral("fp-port"));
+        port.setAddress(linePath);
+        port.setBaudRate(115200);
+        port.start();
+        QObject::connect(&port, &SerialPort::received, &printer, &Datecs::read);
+        QObject::connect(&printer, &Datecs::sent, &port, &SerialPort::write);
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
+    }
+    bool start(int receiptTimeout, const QString &stateFile = QString())
+    {
+        printer.setReceiptStateFile(stateFile);
+        printer.start();
+        if (!QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 10000))
+            return false;
+        QMetaObject::invokeMethod(
+            &printer, [this, receiptTimeout]() { printer.setReceiptTimeout(receiptTimeout); },
+            Qt::BlockingQueuedConnection);
+        engine.setFiscalPrinterId(QStringLiteral("/fp"));
+        return true;
+    }
+    QList<QPair<int, qint64>> journal()
+    {
+        return line.with([](FakeDatecs &fake) { return fake.printed; });
+    }
+
+    PseudoTerminal pty;
+    FakeDatecsLine line;
+    SerialPort port;
+    PosCore engine;
+    // Declared after the engine: it stops before the engine's receipt goes away.
+    FP700 printer;
+};
+
+} // namespace
+
+// A sale whose receipt was printed while its answer was lost is fiscalised once, with the printer's number.
+class TestFiscalRecovery : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> database;
+
+private:
+    // The child's part: a counter on the test's line and database that fiscalises each sale that has no number,
+    // after the printer has accounted for what it kept.
+    void runCounter()
+    {
+        Baza::dbType = qEnvironmentVariable("KASA_COUNTER_DRIVER");
+        Baza::dbHost = QStringLiteral("localhost");
+        Baza::dbName = qEnvironmentVariable("KASA_COUNTER_DB");
+        Baza::dbUsername = qEnvironmentVariable("KASA_COUNTER_USER");
+        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
+        ScriptedPrompt prompt;
+        QVERIFY(Baza::instance()->dbConnect());
+        Counter counter(qEnvironmentVariable("KASA_COUNTER_LINE"));
+        QVERIFY(counter.start(5000, qEnvironmentVariable("KASA_COUNTER_STATE")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            counter.printer.unresolvedReceipts().isEmpty() && counter.printer.resolvedOutcomes().isEmpty(), 60000);
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        for (int id : killTrialSales) {
+            for (int attempt = 0; attempt < 5 && fiscalIdOf(id).isNull(); ++attempt) {
+                const int failures = failed.count();
+                counter.engine.fiscalizeDocumentId(id);
+                QTRY_VERIFY_WITH_TIMEOUT(!fiscalIdOf(id).isNull() || failed.count() > failures, 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 60000);
+            }
+            QVERIFY(!fiscalIdOf(id).isNull());
+        }
+    }
+
+private slots:
+    void initTestCase() { qRegisterMetaType<Document *>(); }
+    void cleanup()
+    {
+        enginedatabase::resetTables();
+        database.reset();
+        TestDatabase::closeAll();
+    }
+
+    void printedAnswerLost_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("afterClose");
+        QTest::addColumn<int>("receiptTimeout");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "silent") << driver.second << int(FakeDatecs::CloseSilent) << 3000;
+            QTest::newRow(driver.first + "busy") << driver.second << int(FakeDatecs::CloseBusy) << 3000;
+            // The close sent again after the power came back is refused: the printer no longer knows it.
+            QTest::newRow(driver.first + "power loss") << driver.second << int(FakeDatecs::ClosePowerLoss) << 12000;
+        }
+    }
+    void printedAnswerLost()
+    {
+        QFETCH(int, afterClose);
+        QFETCH(int, receiptTimeout);
+        if (!enginedatabase::open(database, storeSale))
+            return;
+        Counter counter;
+        counter.line.with([afterClose](FakeDatecs &fake) {
+            fake.afterClose = FakeDatecs::AfterClose(afterClose);
+            fake.afterCloseMs = 4000;
+            return 0;
+        });
+        QVERIFY(counter.start(receiptTimeout));
+        ScriptedPrompt prompt;
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
+        // What the cashier reads when the failure comes (the answer may follow at once).
+        QStringList told;
+        connect(&counter.engine, &PosCore::fiscalReceiptFailed, this,
+                [&]() { told.append(counter.engine.lastError()); });
+        counter.engine.fiscalizeDocumentId(6);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        // No "fiscalise it later" for a receipt that may be printed; the cashier is told to wait.
+        QCOMPARE(prompt.asked(), 0);
+        QVERIFY2(told.value(0).contains(QStringLiteral("mozda je odstampan")), qPrintable(told.value(0)));
+        QVERIFY(!counter.engine.busy());
+        // The cashier tries again: refused (still waiting, or the number has come meanwhile), nothing printed.
+        counter.engine.fiscalizeDocumentId(6);
+        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("ceka provjeru"))
+                     || counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
+                 qPrintable(counter.engine.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 40000);
+        QCOMPARE(fiscalIdOf(6).toInt(), 345);
+        QCOMPARE(counter.journal().size(), 1);
+        QCOMPARE(counter.journal().first(), qMakePair(345, qint64(2650)));
+        // Once more: it has its number now.
+        counter.engine.fiscalizeDocumentId(6);
+        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
+                 qPrintable(counter.engine.lastError()));
+        QTest::qWait(300);
+        QCOMPARE(counter.journal().size(), 1);
+        QVERIFY(!counter.engine.busy());
+        QCOMPARE(prompt.asked(), 0);
+    }
+    // A printer that is dead before the sale: the receipt waits behind an article read sent again and again,
+    // and fails within its time-out from the hand-off; the cashier can go on and the sale keeps no number.
+    void deadPrinterFreesTheCounter_data() { TestDatabase::driverRows(); }
+    void deadPrinterFreesTheCounter()
+    {
+        if (!enginedatabase::open(database, storeSale))
+            return;
+        Counter counter;
+        counter.line.with([](FakeDatecs &fake) {
+            for (int i = 0; i < 1000; ++i)
+                fake.script.append(FakeDatecs::Step { FakeDatecs::Silence, 0, 0 });
+            return 0;
+        });
+        QVERIFY(counter.start(2000));
+        ScriptedPrompt prompt;
+        prompt.answer(QString());
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        counter.engine.fiscalizeDocumentId(6);
+        QVERIFY(counter.engine.busy());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QVERIFY(!counter.engine.busy());
+        QCOMPARE(prompt.asked(), 1);
+        QVERIFY2(prompt.questions().first().label.startsWith(QStringLiteral("Fiskalni stampac ne odgovara")),
+                 qPrintable(prompt.questions().first().label));
+        QVERIFY2(counter.engine.lastError().startsWith(QStringLiteral("Dokument 6 nije fiskalizovan: Fiskalni stampac "
+                                                                      "ne odgovara")),
+                 qPrintable(counter.engine.lastError()));
+        QVERIFY(fiscalIdOf(6).isNull());
+        QVERIFY(counter.journal().isEmpty());
+        // The next hand-off is taken, not refused as queued.
+        counter.engine.fiscalizeDocumentId(6);
+        QVERIFY(counter.engine.busy());
+        QVERIFY(!counter.engine.lastError().startsWith(QStringLiteral("Fiskalni racun u toku")));
+    }
+
+    // The counter killed at random moments while it fiscalises thirteen sales, started again each time: in the
+    // end every sale is printed once and has the number of its own receipt.
+    void killedAndStartedAgain_data() { TestDatabase::driverRows(); }
+    void killedAndStartedAgain()
+    {
+        if (qEnvironmentVariableIsSet("KASA_COUNTER_LINE")) {
+            runCounter();
+            return;
+        }
+        if (!enginedatabase::open(database, storeMoreSales))
+            return;
+        QFETCH(QString, driver);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        FakeDatecsLine line(pty.master(), 115200);
+        line.start();
+        QTemporaryDir dir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KASA_COUNTER_LINE"), pty.otherEnd());
+        environment.insert(QStringLiteral("KASA_COUNTER_STATE"), dir.filePath(QStringLiteral("fp-racuni")));
+        environment.insert(QStringLiteral("KASA_COUNTER_DRIVER"), driver);
+        environment.insert(QStringLiteral("KASA_COUNTER_DB"), database->name());
+        environment.insert(QStringLiteral("KASA_COUNTER_USER"), database->user());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QStringList arguments = testprogram::arguments(
+            { QStringLiteral("killedAndStartedAgain:") + QString::fromLatin1(QTest::currentDataTag()) });
+        QStringList moments;
+        for (int trial = 0; trial <= 8; ++trial) {
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(testprogram::program(), arguments);
+            QVERIFY(child.waitForStarted(30000));
+            if (trial < 8) {
+                const int moment = 150 + QRandomGenerator::global()->bounded(800);
+                moments.append(QString::number(moment));
+                QTest::qWait(moment);
+                // A counter that ended by itself has fiscalised the sale already, or failed.
+                if (child.state() != QProcess::NotRunning) {
+                    child.kill();
+                    QVERIFY(child.waitForFinished(30000));
+                } else {
+                    moments.last() += QStringLiteral(" (ended by itself)");
+                    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                             qPrintable(QString::fromUtf8(child.readAll()).right(4000)));
+                }
+                continue;
+            }
+            QVERIFY(child.waitForFinished(120000));
+            const QString output = QString::fromUtf8(child.readAll());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     qPrintable(moments.join(QLatin1Char(' ')) + QLatin1Char('\n') + output.right(3000)));
+        }
+        const auto journal = line.with([](FakeDatecs &fake) { return fake.printed; });
+        line.stop();
+        // Every sale printed once, each with the number of its own receipt.
+        QString trials = QStringLiteral("killed after ") + moments.join(QStringLiteral(", ")) + " ms; printed";
+        for (const auto &receipt : journal)
+            trials += QLatin1Char(' ') + QString::number(receipt.first);
+        trials += QStringLiteral("; stored");
+        for (int id : killTrialSales)
+            trials += QStringLiteral(" %1:%2").arg(id).arg(fiscalIdOf(id).toString());
+        QVERIFY2(journal.size() == killTrialSales.size(), qPrintable(trials));
+        QSet<int> numbers;
+        for (const auto &receipt : journal) {
+            QCOMPARE(receipt.second, qint64(2650));
+            numbers.insert(receipt.first);
+        }
+        QSet<int> stored;
+        for (int id : killTrialSales)
+            stored.insert(fiscalIdOf(id).toInt());
+        QVERIFY2(stored == numbers, qPrintable(trials));
+        qInfo().noquote() << trials;
+    }
+
+    // The program was stopped between the printer and the save: at the next start the receipt it was closing
+    // is checked on the printer; a printed one gets its number, one that was not printed may be fiscalised.
+    void restartAfterAStop_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("printed");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "printed") << driver.second << true;
+            QTest::newRow(driver.first + "left open") << driver.second << false;
+        }
+    }
+    void restartAfterAStop()
+    {
+        QFETCH(bool, printed);
+        if (!enginedatabase::open(database, storeSale))
+            return;
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("fp-racuni"));
+        {
+            QFile file(state);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("6,345\n");
+        }
+        Counter counter;
+        counter.line.with([printed](FakeDatecs &fake) {
+            if (printed) {
+                fake.printed.append({ 345, 2650 });
+                fake.nextNumber = 346;
+            } else {
+                fake.receiptOpen = true;
+                fake.receiptTotal = 2650;
+            }
+            return 0;
+        });
+        ScriptedPrompt prompt;
+        QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        LogCapture log;
+        QVERIFY(counter.start(20000, state));
+        QVERIFY(log.contains(QStringLiteral("Zakljuceno 1 fiskalnih dokumenata bez fiskalnog broja"), QtWarningMsg)
+                || completed.count() == 1);
+        if (printed) {
+            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 30000);
+            QCOMPARE(fiscalIdOf(6).toInt(), 345);
+            QCOMPARE(counter.engine.unfiscalisedCount(), 0);
+            counter.engine.fiscalizeDocumentId(6);
+            QVERIFY2(counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
+                     qPrintable(counter.engine.lastError()));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+            QVERIFY(fiscalIdOf(6).isNull());
+            QCOMPARE(counter.engine.unfiscalisedCount(), 1);
+            QVERIFY2(counter.engine.lastError().contains(QStringLiteral("nije odstampan")),
+                     qPrintable(counter.engine.lastError()));
+            // The open receipt was cancelled; now it may go out, once.
+            counter.engine.fiscalizeDocumentId(6);
+            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 30000);
+            QCOMPARE(fiscalIdOf(6).toInt(), 345);
+        }
+        QCOMPARE(counter.journal().size(), 1);
+        QCOMPARE(counter.journal().first(), qMakePair(345, qint64(2650)));
+        QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 10000);
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFiscalRecovery)
+#include "tst_fiscalrecovery.moc"

@@ -1,0 +1,292 @@
+#include "catalogue/tax.h"
+#include "core/jobmonitor.h"
+#include "documents/deliverytype.h"
+#include "sale/snapshotapply.h"
+#include "testdatabase.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QStringList>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Records that tell whether they are still alive; copies and deletes happen on several threads.
+QMutex s_liveLock;
+QSet<const void *> s_live;
+
+template<typename Base> class Probe : public Base
+{
+public:
+    Probe() { track(true); }
+    Probe(const Probe &other)
+        : Base(other)
+    {
+        track(true);
+    }
+    ~Probe() override { track(false); }
+
+    static bool alive(const Record *record)
+    {
+        QMutexLocker lock(&s_liveLock);
+        return s_live.contains(record);
+    }
+
+private:
+    void track(bool live)
+    {
+        QMutexLocker lock(&s_liveLock);
+        if (live)
+            s_live.insert(static_cast<const Record *>(this));
+        else
+            s_live.remove(static_cast<const Record *>(this));
+    }
+};
+
+template<typename Base> class ProbeModel : public SyncTableTemplate<Probe<Base>>
+{
+public:
+    int columnCount(const QModelIndex & = QModelIndex()) const override { return 1; }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        const Record *row = this->at(index.row());
+        return row && role == Qt::DisplayRole ? row->value(QStringLiteral("name")) : QVariant();
+    }
+};
+
+using DeliveryModel = ProbeModel<DeliveryType>;
+using TaxModel = ProbeModel<Tax>;
+
+QStringList names(const QAbstractItemModel &model)
+{
+    QStringList list;
+    for (int row = 0; row < model.rowCount(); ++row)
+        list.append(model.data(model.index(row, 0)).toString());
+    return list;
+}
+
+QJsonArray deliveries()
+{
+    // 1 renamed (by its later element), 2 kept, 3 gone, 4 new.
+    return { QJsonObject { { "id", 1 }, { "name", "Avion" }, { "version", 2 } },
+             QJsonObject { { "id", 2 }, { "name", "Licno" }, { "version", 1 } },
+             QJsonObject { { "id", 4 }, { "name", "Posta" }, { "version", 1 } },
+             QJsonObject { { "id", 1 }, { "name", "Dostava" }, { "version", 2 } } };
+}
+
+// Where a build ran and on which elements.
+struct BuildCall
+{
+    QThread *thread;
+    int first;
+    int end;
+};
+
+QJsonArray taxes()
+{
+    return { QJsonObject { { "id", 1 }, { "name", "PDV 21" }, { "percent", 21 }, { "version", 2 } },
+             QJsonObject { { "id", 2 }, { "name", "PDV 7" }, { "percent", 7 }, { "version", 1 } } };
+}
+
+// Probes alive of any kind: rows, copies, records built and dropped.
+int liveCount()
+{
+    QMutexLocker lock(&s_liveLock);
+    return s_live.size();
+}
+
+} // namespace
+
+// The tables of a full snapshot applied from a worker: builds beside the worker, the order of the jobs, the
+// swaps, and the replaced rows released only after the last swap.
+class TestSnapshotClone : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> database;
+
+    bool openTables()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver)) {
+            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+            return false;
+        }
+        TestDatabase::closeAll();
+        database = std::make_unique<TestDatabase>(driver);
+        if (!database->open()
+            || !TestDatabase::exec(QStringLiteral("INSERT INTO delivery_type (id, name, version) VALUES (1, "
+                                                  "'Kurir', 1), (2, 'Licno', 1), (3, 'Brod', 1)"))
+            || !TestDatabase::exec(
+                QStringLiteral("INSERT INTO tax (id, name, percent, version) VALUES (1, 'PDV', 21, 1)"))) {
+            QTest::qFail("the test database did not open", __FILE__, __LINE__);
+            return false;
+        }
+        return true;
+    }
+
+private slots:
+    void cleanup()
+    {
+        database.reset();
+        TestDatabase::closeAll();
+    }
+
+    void tablesFromAWorker_data() { TestDatabase::driverRows(); }
+    void tablesFromAWorker()
+    {
+        if (!openTables())
+            return;
+        DeliveryModel delivery;
+        TaxModel tax;
+        QVERIFY(delivery.loadRows(QStringLiteral("SELECT * FROM delivery_type")));
+        QVERIFY(tax.loadRows(QStringLiteral("SELECT * FROM tax")));
+        const QList<Record *> replacedDeliveries = delivery.rows;
+        const QList<Record *> replacedTaxes = tax.rows;
+        // Another holder of a replaced row keeps it.
+        int keeper = 0;
+        replacedDeliveries.first()->registerObserver(&keeper);
+
+        JobMonitor monitor;
+        QMutex textsLock;
+        QStringList texts;
+        connect(
+            &monitor, &JobMonitor::guiStartJob, this,
+            [&](const QString &name) {
+                QMutexLocker lock(&textsLock);
+                texts << name;
+            },
+            Qt::DirectConnection);
+        QThread *main = QThread::currentThread();
+        QThread *workerThread = nullptr;
+        QMutex buildsLock;
+        QList<BuildCall> deliveryBuilds;
+        QList<BuildCall> taxBuilds;
+        const auto noteBuild = [&](QList<BuildCall> &builds, int first, int end) {
+            QMutexLocker lock(&buildsLock);
+            builds.append({ QThread::currentThread(), first, end });
+        };
+        bool deliveriesLiveAtTheLastSwap = false;
+        bool heldUntilReleased = false;
+        int errors = -1;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            workerThread = QThread::currentThread();
+            Baza::instance()->openThreadConnection();
+            {
+                SnapshotClone clone(&monitor);
+                clone.add(&delivery, deliveries(), QStringLiteral("Dostave %1 => %2"), QStringLiteral("Dostave"),
+                          [&](const QJsonArray &array, int first, int end) {
+                              noteBuild(deliveryBuilds, first, end);
+                              return SyncTableTemplate<Probe<DeliveryType>>::recordsFromJson(array, first, end);
+                          });
+                clone.add(
+                    &tax, taxes(), QStringLiteral("Porezi %1 => %2"), QStringLiteral("Porezi"),
+                    [&](const QJsonArray &array, int first, int end) {
+                        noteBuild(taxBuilds, first, end);
+                        return SyncTableTemplate<Probe<Tax>>::recordsFromJson(array, first, end);
+                    },
+                    SnapshotClone::Fill(),
+                    [&](const SnapshotClone::Map &rows) {
+                        return [&, rows] {
+                            // The swap of the last table, on the model's thread: the first table's replaced
+                            // rows are not released yet.
+                            deliveriesLiveAtTheLastSwap = QThread::currentThread() == main;
+                            for (const Record *row : replacedDeliveries)
+                                deliveriesLiveAtTheLastSwap
+                                    = deliveriesLiveAtTheLastSwap && Probe<DeliveryType>::alive(row);
+                            tax.setMap(rows);
+                        };
+                    });
+                errors = clone.apply();
+                // Nothing is released before the caller asks.
+                heldUntilReleased = true;
+                for (const Record *row : replacedDeliveries + replacedTaxes)
+                    heldUntilReleased = heldUntilReleased && Probe<Tax>::alive(row);
+                clone.release();
+            }
+            Baza::instance()->closeThreadConnection();
+        }));
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+        worker->wait();
+
+        QCOMPARE(errors, 0);
+        QCOMPARE(texts, (QStringList { "Dostave 3 => 4", "Dostave", "Porezi 1 => 2", "Porezi" }));
+        // The first table in two halves, the worker's and a helper's; the next one whole on a helper.
+        QCOMPARE(deliveryBuilds.size(), 2);
+        std::sort(deliveryBuilds.begin(), deliveryBuilds.end(),
+                  [](const BuildCall &a, const BuildCall &b) { return a.first < b.first; });
+        QCOMPARE(deliveryBuilds.at(0).thread, workerThread);
+        QCOMPARE(deliveryBuilds.at(0).first, 0);
+        QCOMPARE(deliveryBuilds.at(0).end, 2);
+        QVERIFY(deliveryBuilds.at(1).thread != workerThread && deliveryBuilds.at(1).thread != main);
+        QCOMPARE(deliveryBuilds.at(1).first, 2);
+        QCOMPARE(deliveryBuilds.at(1).end, 4);
+        QCOMPARE(taxBuilds.size(), 1);
+        QVERIFY(taxBuilds.first().thread != workerThread && taxBuilds.first().thread != main);
+        QCOMPARE(taxBuilds.first().first, 0);
+        QCOMPARE(taxBuilds.first().end, 2);
+        QVERIFY(deliveriesLiveAtTheLastSwap);
+        QVERIFY(heldUntilReleased);
+
+        QCOMPARE(names(delivery), (QStringList { "Dostava", "Licno", "Posta" }));
+        QCOMPARE(names(tax), (QStringList { "PDV 21", "PDV 7" }));
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM delivery_type ORDER BY id")),
+                 (QStringList { "Dostava", "Licno", "Posta" }));
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM tax ORDER BY id")),
+                 (QStringList { "PDV 21", "PDV 7" }));
+
+        // Released once the model's thread has run its events; the new rows and the row held elsewhere live on.
+        QTRY_VERIFY_WITH_TIMEOUT(!Probe<DeliveryType>::alive(replacedDeliveries.at(2)), 10000);
+        for (const Record *row : replacedTaxes)
+            QTRY_VERIFY_WITH_TIMEOUT(!Probe<Tax>::alive(row), 10000);
+        QVERIFY(!Probe<DeliveryType>::alive(replacedDeliveries.at(1)));
+        QVERIFY(Probe<DeliveryType>::alive(replacedDeliveries.first()));
+        for (const Record *row : qAsConst(delivery.rows))
+            QVERIFY(Probe<DeliveryType>::alive(row));
+        for (const Record *row : qAsConst(tax.rows))
+            QVERIFY(Probe<Tax>::alive(row));
+        // Nothing else is left: no copy, no replaced row, no record built and dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(liveCount(), delivery.rowCount() + tax.rowCount() + 1, 10000);
+        QVERIFY(releaseShared(replacedDeliveries.first(), &keeper));
+    }
+
+    // Run on the models' own thread everything happens at once: the replaced rows are gone on return.
+    void tablesOnTheModelsThread_data() { TestDatabase::driverRows(); }
+    void tablesOnTheModelsThread()
+    {
+        if (!openTables())
+            return;
+        DeliveryModel delivery;
+        TaxModel tax;
+        QVERIFY(delivery.loadRows(QStringLiteral("SELECT * FROM delivery_type")));
+        QVERIFY(tax.loadRows(QStringLiteral("SELECT * FROM tax")));
+        const QList<Record *> replaced = delivery.rows + tax.rows;
+        JobMonitor monitor;
+        int errors = -1;
+        {
+            SnapshotClone clone(&monitor);
+            clone.add(&delivery, deliveries(), QStringLiteral("Dostave %1 => %2"), QStringLiteral("Dostave"));
+            clone.add(&tax, taxes(), QStringLiteral("Porezi %1 => %2"), QStringLiteral("Porezi"));
+            errors = clone.apply();
+        }
+        QCOMPARE(errors, 0);
+        for (const Record *row : replaced)
+            QVERIFY(!Probe<DeliveryType>::alive(row));
+        QCOMPARE(liveCount(), delivery.rowCount() + tax.rowCount());
+        QCOMPARE(names(delivery), (QStringList { "Dostava", "Licno", "Posta" }));
+        QCOMPARE(names(tax), (QStringList { "PDV 21", "PDV 7" }));
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM delivery_type ORDER BY id")),
+                 (QStringList { "Dostava", "Licno", "Posta" }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSnapshotClone)
+#include "tst_snapshotclone.moc"
