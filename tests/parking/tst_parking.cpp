@@ -16,6 +16,8 @@ private slots:
         QTest::addColumn<QString>("className");
         QTest::newRow("parking gate") << "ParkingGate";
         QTest::newRow("garage door") << "GarageDoor";
+        QTest::newRow("parking access control") << "ParkingAccessControl";
+        QTest::newRow("tariff") << "Tariff";
     }
     void registersTheCreatableClasses()
     {
@@ -30,6 +32,13 @@ private slots:
     {
         Parking::registerObjects();
         QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("Barrier")));
+    }
+
+    void areasAreNotCreatable()
+    {
+        Parking::registerObjects();
+        QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("Area")));
+        QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("BaseAccessControl")));
     }
 };
 
