@@ -3,6 +3,7 @@
 #include "parking/garagedoor.h"
 #include "parking/parkingaccesscontrol.h"
 #include "parking/parkinggate.h"
+#include "parking/parkingpaymentform.h"
 #include "parking/tariff.h"
 #include "registry/objectmodel.h"
 
@@ -13,4 +14,5 @@ void Parking::registerObjects()
     model->registerMetaObject(&ParkingGate::staticMetaObject);
     model->registerMetaObject(&ParkingAccessControl::staticMetaObject);
     model->registerMetaObject(&Tariff::staticMetaObject);
+    model->registerMetaObject(&ParkingPaymentForm::staticMetaObject);
 }

@@ -7,7 +7,12 @@
 #include "../pos/documentlists.h"
 #include "database/sqlquery.h"
 #include "keptdatabase.h"
+#include "pos/cardmodel.h"
+#include "pos/deliverytypemodel.h"
+#include "printer/fiscalclosuremodel.h"
 #include "testdatabase.h"
+#include "users/shift.h"
+#include "users/usermodel.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -37,11 +42,48 @@ inline bool store()
     return true;
 }
 
+// The car park with what a pay desk needs besides: a tax on the parking items, an item of 12.30, user 1 "ana" in
+// shift 3, the payment types cash and card, the invoice type, and ticket 5's card owner's validity limit.
+inline bool storePayDesk()
+{
+    const QSqlDatabase db = Baza::instance()->threadConnection();
+    // The server schema gets the closure id from the migrations.
+    if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
+        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
+        return false;
+    if (!store())
+        return false;
+    const QStringList statements {
+        QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"),
+        QStringLiteral("UPDATE item SET tax_id = 1"),
+        QStringLiteral("INSERT INTO item (id, name, price, tax_id) VALUES (8, 'Parking dan', 12.30, 1)"),
+        QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (1, 'ana', 'x')"),
+        QStringLiteral("INSERT INTO shift (id, user_id, `start`) VALUES (3, 1, '2026-12-01 08:00:00')"),
+        QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id) VALUES (1, 'Gotovina', 0), (3, 'Kartica', 3)"),
+        QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, report, fiscal, sync, "
+                       "active) VALUES (1, 'Racun', 'invoice', 0, 0, 1, 0, 0, 1, 0, 1)")
+            .arg(customerColumn()),
+        QStringLiteral("INSERT INTO subject_property (subject_id, name, value) VALUES (10, 'vazi-do', '2026-12-31')"),
+    };
+    for (const QString &statement : statements) {
+        if (!TestDatabase::exec(statement))
+            return false;
+    }
+    return true;
+}
+
 // Forgets the process-wide tables a document reaches, so that the next database is read afresh.
 inline void resetTables()
 {
     resetCatalogue();
     resetDocumentLists();
+    delete CardModel::one;
+    delete DeliveryTypeModel::one;
+    delete UserModel::one;
+    UserModel::one = nullptr;
+    delete FiscalClosureModel::one;
+    delete Shift::one;
+    Shift::one = nullptr;
 }
 
 // The row of a document, empty when there is none.

@@ -18,6 +18,7 @@ private slots:
         QTest::newRow("garage door") << "GarageDoor";
         QTest::newRow("parking access control") << "ParkingAccessControl";
         QTest::newRow("tariff") << "Tariff";
+        QTest::newRow("pay desk") << "ParkingPaymentForm";
     }
     void registersTheCreatableClasses()
     {
@@ -34,13 +35,15 @@ private slots:
         QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("Barrier")));
     }
 
-    void areasAreNotCreatable()
+    void theOlderFormsAndAreasAreNotCreatable()
     {
         Parking::registerObjects();
         QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("Area")));
         QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("BaseAccessControl")));
+        for (const char *form : { "NaplataFr", "ParkingPayment", "ParkingPOSForm", "LinkCardForm" })
+            QVERIFY(!ObjectModel::instance()->classMap.contains(QLatin1String(form)));
     }
 };
 
-QTEST_GUILESS_MAIN(TestParking)
+QTEST_MAIN(TestParking)
 #include "tst_parking.moc"
