@@ -601,9 +601,18 @@ void ParkingPaymentForm::linkCustomer(Subject *s)
         qCCritical(lcParking).noquote() << objectName() << m_message->text() << clear.lastError().text();
         return;
     }
+    // Only the customer is written: the lines and the paid-until time the tariff put on an unpaid ticket in memory
+    // would make the exit take it for paid.
+    SqlQuery link;
+    link.prepare(QStringLiteral("UPDATE document SET customer_id = :pC WHERE id = :pId"));
+    link.bindValue(QStringLiteral(":pC"), s->id());
+    link.bindValue(QStringLiteral(":pId"), m_document->id());
+    if (!link.exec()) {
+        showMessage(QStringLiteral("Greska povezivanja ulaznice ") + m_id->text() + QStringLiteral(" za ") + name);
+        qCCritical(lcParking).noquote() << objectName() << m_message->text() << link.lastError().text();
+        return;
+    }
     m_document->setCustomerId(s->id());
-    m_document->keepsIssueDate = true;
-    m_document->dbSave();
     showMessage(name + QStringLiteral(" povezana ulaznica ") + m_id->text());
     qCInfo(lcParking).noquote() << objectName() << m_message->text();
 }

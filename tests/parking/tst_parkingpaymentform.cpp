@@ -396,9 +396,12 @@ private slots:
         LogCapture log;
         QTest::keyClick(desk.child<QLineEdit>("id"), Qt::Key_F4);
         QVERIFY(log.contains(QStringLiteral("Ne moze se podici rampa dok je forma onemogucena"), QtWarningMsg));
+        auto *terminals = desk.form->findChild<QComboBox *>(QStringLiteral("bank"));
+        const int terminal = terminals->currentIndex();
         QTest::keyClick(desk.child<QLineEdit>("id"), Qt::Key_F3);
         QVERIFY(log.contains(QStringLiteral("Ne moze se stampati racun dok je forma onemogucena"), QtWarningMsg));
         QCOMPARE(types->currentIndex(), 0);
+        QCOMPARE(terminals->currentIndex(), terminal);
 
         QTest::keyClick(desk.child<QLineEdit>("id"), Qt::Key_F7);
         QCOMPARE(types->currentIndex(), 1);
@@ -560,6 +563,73 @@ private slots:
         QCOMPARE(desk.form->document()->id(), shown);
         const int limits = count("SELECT COUNT(*) FROM subject_property WHERE subject_id = 10 AND name = 'vazi-do'");
         QCOMPARE(limits, customer ? 0 : 1);
+    }
+
+    // A customer linked to an unpaid ticket leaves it unpaid: the exit still refuses it past its free time.
+    void linkingLeavesTheTicketUnpaid_data() { TestDatabase::driverRows(); }
+    void linkingLeavesTheTicketUnpaid()
+    {
+        QFETCH(QString, driver);
+        if (!open(driver))
+            return;
+        QVERIFY(ticket(5, at("08:30")));
+        Desk desk;
+        desk.enter(5);
+        QCOMPARE(desk.text("remainig"), QStringLiteral("2"));
+        desk.form->linkCustomer(10);
+        QCOMPARE(desk.message(), QStringLiteral("Marko Markovic povezana ulaznica 5"));
+        const QSqlRecord linked = row(5);
+        QCOMPARE(linked.value("customer_id").toInt(), 10);
+        QVERIFY(linked.isNull("due_date"));
+        QCOMPARE(count("SELECT COUNT(*) FROM document_item WHERE document_id = 5"), 0);
+        QSignalSpy denied(&desk.exit, &ParkingAccessControl::accessDenied);
+        desk.exit.completeRecordId(5);
+        QCOMPARE(denied.count(), 1);
+        // Paid afterwards, the customer stays.
+        desk.key("F3");
+        QCOMPARE(row(5).value("customer_id").toInt(), 10);
+        QCOMPARE(row(5).value("status").toString(), QStringLiteral("ok"));
+    }
+
+    // A receipt the printer fails leaves the ticket paid; the box is closed and the car may leave.
+    void fiscalFailureLeavesTheTicketPaid()
+    {
+        if (!open(QStringLiteral("QSQLITE")))
+            return;
+        QVERIFY(ticket(5, at("09:30")));
+        Desk desk;
+        QVERIFY(desk.start());
+        desk.printer.failReceipts = true;
+        desk.printer.setLastError(QStringLiteral("Nema papira"));
+        ScriptedPrompt prompt;
+        prompt.answer(QString());
+        QSignalSpy failed(&desk.engine, &PosCore::fiscalReceiptFailed);
+        desk.enter(5);
+        desk.key("F3");
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QCOMPARE(prompt.asked(), 1);
+        QCOMPARE(prompt.questions().first().title, QStringLiteral("Štampa fiskalnog računa"));
+        QCOMPARE(row(5).value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(count("SELECT COUNT(*) FROM payment WHERE document_id = 5"), 1);
+        QVERIFY(row(5).isNull("fiscal_id"));
+        QSignalSpy left(&desk.exit, &ParkingAccessControl::accessGranted);
+        desk.key("F4");
+        QCOMPARE(left.count(), 1);
+    }
+
+    // The refresh every five seconds recharges a ticket whose charged time has run out.
+    void refreshRechargesAnExpiredTicket()
+    {
+        if (!open(QStringLiteral("QSQLITE")))
+            return;
+        QVERIFY(ticket(5, at("09:30")));
+        Desk desk;
+        desk.enter(5);
+        QCOMPARE(desk.text("remainig"), QStringLiteral("1"));
+        Clock::setNow(at("10:31"));
+        QTRY_COMPARE_WITH_TIMEOUT(desk.text("remainig"), QStringLiteral("2"), 15000);
+        QCOMPARE(desk.text("due_date"), QStringLiteral("2026-12-17 11:30:00"));
+        QCOMPARE(desk.text("date"), QStringLiteral("2026-12-17 10:31:00"));
     }
 
     void linkingAnUnknownSubject()
