@@ -900,7 +900,7 @@ bool Document::dbSave()
 
     Record stored = *this;
     stored.revert();
-    if (stored.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+    if (!keepsIssueDate && stored.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         setIssueDate(Clock::now());
 
     const auto saveHeader

@@ -105,6 +105,9 @@ public:
     // Adds what a save of the document may change in memory: the header, contact, address and every child row.
     void addToSnapshot(SaveSnapshot &snapshot);
 
+    // Set, a save keeps issue_date as it is also for a document not yet 'ok' (a parking ticket's entry time).
+    bool keepsIssueDate = false;
+
     DocumentItemModel *items = nullptr;
     DocumentPaymentModel *payments = nullptr;
     InstallmentModel *installments = nullptr;

@@ -116,12 +116,20 @@ SelectPaymentTypeForm::SelectPaymentTypeForm(QWidget *parent)
     f4->setShortcut(QKeySequence(Qt::Key_F4));
     connect(f4, &QAction::triggered, this, &SelectPaymentTypeForm::nextTerminal);
     addAction(f4);
+    m_nextPaymentKey = f3;
+    m_nextTerminalKey = f4;
 
     if (ResponsiveWidget::isResponsive)
         responsive();
 }
 
 SelectPaymentTypeForm::~SelectPaymentTypeForm() = default;
+
+void SelectPaymentTypeForm::setOwnKeysEnabled(bool enabled)
+{
+    m_nextPaymentKey->setEnabled(enabled);
+    m_nextTerminalKey->setEnabled(enabled);
+}
 
 bool SelectPaymentTypeForm::bound(const char *operation) const
 {

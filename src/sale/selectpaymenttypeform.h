@@ -42,6 +42,9 @@ public:
     NumpadLineEdit *received;
     QToolButton *addPaymentButton;
 
+    // Off, F3 and F4 no longer step the payment type and the terminal (for a form that binds those keys).
+    void setOwnKeysEnabled(bool enabled);
+
     Subject *chosenGuarantor() const { return m_guarantor; }
     PaymentType *chosenType() const { return m_type; }
 
@@ -77,6 +80,8 @@ private slots:
 
 private:
     bool bound(const char *operation) const;
+    QAction *m_nextPaymentKey = nullptr;
+    QAction *m_nextTerminalKey = nullptr;
     PaymentType *m_type = nullptr;
     Subject *m_guarantor = nullptr;
     Document *m_document = nullptr;

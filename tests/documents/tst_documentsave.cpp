@@ -435,6 +435,14 @@ private slots:
         QCOMPARE(
             TestDatabase::value(QStringLiteral("SELECT issue_date FROM document WHERE id = %1").arg(id)).toDateTime(),
             first.addSecs(60));
+        // Told to, an open document keeps its date.
+        document.keepsIssueDate = true;
+        document.setDescription(QStringLiteral("Ulaznica"));
+        Clock::setNow(first.addSecs(120));
+        QVERIFY(document.dbSave());
+        QCOMPARE(
+            TestDatabase::value(QStringLiteral("SELECT issue_date FROM document WHERE id = %1").arg(id)).toDateTime(),
+            first.addSecs(60));
 
         QVERIFY(TestDatabase::exec(QStringLiteral("UPDATE document SET status = 'ok' WHERE id = %1").arg(id)));
         Document stored;

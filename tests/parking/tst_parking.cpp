@@ -16,6 +16,9 @@ private slots:
         QTest::addColumn<QString>("className");
         QTest::newRow("parking gate") << "ParkingGate";
         QTest::newRow("garage door") << "GarageDoor";
+        QTest::newRow("parking access control") << "ParkingAccessControl";
+        QTest::newRow("tariff") << "Tariff";
+        QTest::newRow("pay desk") << "ParkingPaymentForm";
     }
     void registersTheCreatableClasses()
     {
@@ -31,7 +34,16 @@ private slots:
         Parking::registerObjects();
         QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("Barrier")));
     }
+
+    void theOlderFormsAndAreasAreNotCreatable()
+    {
+        Parking::registerObjects();
+        QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("Area")));
+        QVERIFY(!ObjectModel::instance()->classMap.contains(QStringLiteral("BaseAccessControl")));
+        for (const char *form : { "NaplataFr", "ParkingPayment", "ParkingPOSForm", "LinkCardForm" })
+            QVERIFY(!ObjectModel::instance()->classMap.contains(QLatin1String(form)));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestParking)
+QTEST_MAIN(TestParking)
 #include "tst_parking.moc"

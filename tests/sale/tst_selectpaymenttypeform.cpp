@@ -122,6 +122,17 @@ private slots:
         QTest::keyClick(&form, Qt::Key_F4);
         QCOMPARE(form.bank->currentIndex(), 0);
 
+        // Switched off, the keys are left to the form around it; on again, they step once more.
+        form.setOwnKeysEnabled(false);
+        QTest::keyClick(&form, Qt::Key_F3);
+        QTest::keyClick(&form, Qt::Key_F4);
+        QCOMPARE(form.placanjeComboBox->currentIndex(), 0);
+        QCOMPARE(form.bank->currentIndex(), 0);
+        form.setOwnKeysEnabled(true);
+        QTest::keyClick(&form, Qt::Key_F3);
+        QCOMPARE(form.placanjeComboBox->currentIndex(), 1);
+        form.placanjeComboBox->setCurrentIndex(0);
+
         // Fewer than three types: no row shown, the chosen type stays.
         PaymentTypeModel::instance()->removeId(3);
         PaymentTypeModel::instance()->removeId(4);

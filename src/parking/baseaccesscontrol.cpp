@@ -1,0 +1,6 @@
+#include "baseaccesscontrol.h"
+
+BaseAccessControl::BaseAccessControl(QObject *parent)
+    : QObject(parent)
+{
+}
