@@ -35,7 +35,7 @@ CashRecyclerForm::CashRecyclerForm(QWidget *parent)
         edit->setReadOnly(true);
         return edit;
     };
-    const auto row = [this](const char *name) {
+    const auto row = [](const char *name) {
         auto *layout = new QHBoxLayout();
         layout->setObjectName(QLatin1String(name));
         return layout;

@@ -973,8 +973,8 @@ bool Document::dbDelete()
         return Record::dbDelete();
     // A file database does not enforce foreign keys: the rows of the document would outlive it.
     static const char *const children[] = {
-        "DELETE FROM document_item_discount WHERE document_item_id IN "
-        "(SELECT id FROM document_item WHERE document_id = ?)",
+        ("DELETE FROM document_item_discount WHERE document_item_id IN "
+         "(SELECT id FROM document_item WHERE document_id = ?)"),
         "DELETE FROM document_item WHERE document_id = ?",
         "DELETE FROM payment WHERE document_id = ?",
         "DELETE FROM installment WHERE document_id = ?",

@@ -1,10 +1,10 @@
 #include "tariff.h"
 #include "parking/parkinglog.h"
 
+#include "catalogue/item.h"
 #include "core/clock.h"
-#include "pos/document.h"
-#include "pos/documentitemmodel.h"
-#include "pos/item.h"
+#include "documents/document.h"
+#include "documents/documentitemmodel.h"
 #include "registry/objectmodel.h"
 
 namespace {

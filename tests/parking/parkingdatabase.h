@@ -3,13 +3,13 @@
 // A small car park in a database: two areas, two subjects with cards (one with the right of area 1), and the
 // parking items of the tariffs.
 
-#include "../pos/catalogue.h"
-#include "../pos/documentlists.h"
+#include "../catalogue/catalogue.h"
+#include "../documents/documentlists.h"
 #include "database/sqlquery.h"
+#include "documents/cardmodel.h"
+#include "documents/deliverytypemodel.h"
+#include "fiscal/fiscalclosuremodel.h"
 #include "keptdatabase.h"
-#include "pos/cardmodel.h"
-#include "pos/deliverytypemodel.h"
-#include "printer/fiscalclosuremodel.h"
 #include "testdatabase.h"
 #include "users/shift.h"
 #include "users/usermodel.h"

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "fiscal/ticketprinter.h"
 #include "io/peripherals/keypad.h"
 #include "io/stock.h"
 #include "keptdatabase.h"
@@ -6,7 +7,6 @@
 #include "parking/parking.h"
 #include "parking/parkingaccesscontrol.h"
 #include "parkingdatabase.h"
-#include "printer/ticketprinter.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 #include "testprogram.h"
