@@ -1,11 +1,18 @@
 // Shows the older port frame and its monitor window on a placeholder port with some traffic, a concentrator
-// frame and a door frame, and saves pictures of them.
+// frame, a door frame and the printer frames and windows, and saves pictures of them.
 #include "core/clock.h"
+#include "legacy/camel.h"
+#include "legacy/camelfr.h"
+#include "legacy/camelw.h"
 #include "legacy/cport.h"
+#include "legacy/custom.h"
+#include "legacy/customw.h"
 #include "legacy/koncentrator.h"
 #include "legacy/koncentratorfr.h"
 #include "legacy/portfr.h"
 #include "legacy/portw.h"
+#include "legacy/stampac.h"
+#include "legacy/stampacfr.h"
 #include "legacy/vrata.h"
 #include "legacy/vratafr.h"
 
@@ -13,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QToolButton>
 
 int main(int argc, char **argv)
 {
@@ -71,5 +79,36 @@ int main(int argc, char **argv)
     Screenshot::settle();
     Screenshot::save(&muxFrame, out + QStringLiteral("/legacy-concentrator-frame.png"));
     Screenshot::save(&doorFrame, out + QStringLiteral("/legacy-door-frame.png"));
+
+    Camel camel;
+    camel.setPort(&port);
+    camel.fiskalniMod = true;
+    camel.errOpstaGreska = true;
+    camel.errPapir = true;
+    camel.askInfo3();
+    Stampac fiscal(Stampac::StampacCAMEL);
+    fiscal.camel = &camel;
+    StampacFr printerFrame;
+    printerFrame.setStampac(&fiscal);
+    printerFrame.show();
+    printerFrame.Detalji->click();
+    CamelW *camelWindow = printerFrame.camelWindow();
+    emit camel.StigaoPaket("S31000,1001,1002,1003,1004,1005,1006,1007,1008," + QByteArray(40, '0') + "\x03");
+    emit camel.PoslatPaket(Camel::frame("S3"));
+    printerFrame.Prikazi();
+    CamelFr camelFrame;
+    camelFrame.DodijeliCamel(&camel);
+    camelFrame.show();
+    camelFrame.Prikazi();
+    Custom custom;
+    CustomW customWindow;
+    customWindow.DodijeliCustom(&custom);
+    customWindow.show();
+    Screenshot::settle();
+    Screenshot::save(&printerFrame, out + QStringLiteral("/legacy-printer-frame.png"));
+    Screenshot::save(camelWindow, out + QStringLiteral("/legacy-fiscal-printer-window.png"));
+    Screenshot::save(&camelFrame, out + QStringLiteral("/legacy-fiscal-printer-frame.png"));
+    Screenshot::save(&customWindow, out + QStringLiteral("/legacy-ticket-printer-window.png"));
+    delete camelWindow;
     return 0;
 }
