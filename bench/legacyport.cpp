@@ -13,9 +13,9 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = 10000;
+    constexpr int count = 10000;
     const int baud = 115200;
-    FakeDeviceLine line(baud, [count](const QByteArray &bytes) {
+    FakeDeviceLine line(baud, [](const QByteArray &bytes) {
         return bytes.contains('G') ? QList<FakeDeviceLine::Output>({ { 0, QByteArray(count, 'b') } })
                                    : QList<FakeDeviceLine::Output>();
     });

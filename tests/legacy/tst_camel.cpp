@@ -404,16 +404,17 @@ void tst_camel::passwordsStayOutOfTheLog()
 
 void tst_camel::serialPrinterPrintsAReceipt()
 {
-    CamelPrinter printer;
-    FakeDeviceLine line(9600, [&printer](const QByteArray &heard) { return printer.feed(heard); });
-    QVERIFY(line.isValid());
-    line.start();
     CPort port;
     port.VrstaID = CPort::KindRS232;
-    port.Opis = QStringLiteral("camel-line");
-    port.Adresa = line.path();
+    port.Adresa = QStringLiteral("/dev/ptmx");
     port.Otvori();
     QVERIFY(port.otvoren);
+    // The printer sits on the slave side of the port's pseudo-terminal.
+    CamelPrinter printer;
+    FakeDeviceLine line(
+        9600, [&printer](const QByteArray &heard) { return printer.feed(heard); }, port.Opis);
+    QVERIFY(line.isValid());
+    line.start();
     Camel camel;
     camel.setObjectName(QStringLiteral("Camel"));
     camel.setPort(&port);

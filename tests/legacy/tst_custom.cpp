@@ -175,16 +175,16 @@ void tst_custom::sameBufferTwice()
 
 void tst_custom::printsOnASerialLine()
 {
-    CustomPrinter printer;
-    FakeDeviceLine line(9600, [&printer](const QByteArray &heard) { return printer.feed(heard); });
-    QVERIFY(line.isValid());
-    line.start();
     CPort port;
     port.VrstaID = CPort::KindRS232;
-    port.Opis = QStringLiteral("custom-line");
-    port.Adresa = line.path();
+    port.Adresa = QStringLiteral("/dev/ptmx");
     port.Otvori();
     QVERIFY(port.otvoren);
+    CustomPrinter printer;
+    FakeDeviceLine line(
+        9600, [&printer](const QByteArray &heard) { return printer.feed(heard); }, port.Opis);
+    QVERIFY(line.isValid());
+    line.start();
     Custom custom;
     custom.DodijeliPort(&port);
     custom.TestPrint();

@@ -177,19 +177,11 @@ void tst_koncentrator::bindingFaults()
 
 void tst_koncentrator::serialMaster()
 {
-    // The device on the line answers "~2xy~~" to "~4~~", the framed packet of slave 4.
-    QByteArray heard;
-    FakeDeviceLine line(115200, [&heard](const QByteArray &bytes) {
-        heard += bytes;
-        return heard.endsWith("~4~~") ? QList<FakeDeviceLine::Output>({ { 0, QByteArray("~2xy~~") } })
-                                      : QList<FakeDeviceLine::Output>();
-    });
-    QVERIFY(line.isValid());
-    line.start();
+    // The device answers "~2xy~~" to "~4~~", the framed packet of slave 4.
     CPort master;
     master.VrstaID = CPort::KindRS232;
     master.Opis = QStringLiteral("mux-line");
-    master.Adresa = line.path();
+    master.Adresa = QStringLiteral("/dev/ptmx");
     master.Baud = 115200;
     Koncentrator koncentrator;
     koncentrator.Opis = QStringLiteral("mux");
@@ -200,6 +192,18 @@ void tst_koncentrator::serialMaster()
     koncentrator.setSlavePort(&four, 4);
     master.Otvori();
     QVERIFY(master.otvoren);
+    // The device sits on the slave side of the master's pseudo-terminal.
+    QByteArray heard;
+    FakeDeviceLine line(
+        115200,
+        [&heard](const QByteArray &bytes) {
+            heard += bytes;
+            return heard.endsWith("~4~~") ? QList<FakeDeviceLine::Output>({ { 0, QByteArray("~2xy~~") } })
+                                          : QList<FakeDeviceLine::Output>();
+        },
+        master.Opis);
+    QVERIFY(line.isValid());
+    line.start();
     QSignalSpy received(&two, &CPort::StigaoPaket);
     four.PosaljiPaket(QByteArray("~"));
     QTRY_COMPARE_WITH_TIMEOUT(joined(received), QByteArray("xy~"), 10000);
