@@ -58,6 +58,7 @@ private slots:
     void infoAnswers();
     void refreshShowsTheFlags();
     void withoutDriver();
+    void languageChangeResetsTheTexts();
 };
 
 void tst_camelw::form()
@@ -246,6 +247,19 @@ void tst_camelw::withoutDriver()
     QCOMPARE(child<QLabel>(&window, "rxtxbr")->text(), QStringLiteral("RX/TX 000/000"));
     window.findChild<QAbstractButton *>(QStringLiteral("ENQ"))->click();
     window.findChild<QAbstractButton *>(QStringLiteral("PosaljiHEX"))->click();
+}
+
+void tst_camelw::languageChangeResetsTheTexts()
+{
+    Bench bench;
+    bench.window.Prikazi();
+    QLabel *counts = child<QLabel>(&bench.window, "rxtxbr");
+    QCOMPARE(counts->text(), QStringLiteral("RX-TX 0/0"));
+    child<QToolButton>(&bench.window, "ENQ")->setText(QStringLiteral("x"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&bench.window, &change);
+    QCOMPARE(counts->text(), QStringLiteral("RX/TX 000/000"));
+    QCOMPARE(child<QToolButton>(&bench.window, "ENQ")->text(), QStringLiteral("STATUS1  (ENQ)"));
 }
 
 QTEST_MAIN(tst_camelw)

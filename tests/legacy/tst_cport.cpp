@@ -57,6 +57,7 @@ private slots:
     void serialLineIsSetUp_data();
     void serialLineIsSetUp();
     void serialSendWritesTheLine();
+    void lineFlagsAnnounceChanges();
     void tcpUnconnectedRefuses();
     void tcpEchoesReceivedChunks();
     void udpDatagramIsOneChunk();
@@ -215,6 +216,24 @@ void tst_cport::serialSendWritesTheLine()
     QCOMPARE(sent.count(), 2);
     QVERIFY(!log.contains(QStringLiteral("predato:")));
     ::close(slave);
+}
+
+void tst_cport::lineFlagsAnnounceChanges()
+{
+    auto port = pseudoTerminalPort();
+    port->Otvori();
+    QVERIFY(port->otvoren);
+    QSignalSpy cts(port.get(), &CPort::OnCTS);
+    QSignalSpy dsr(port.get(), &CPort::OnDSR);
+    // A pseudo-terminal has no modem lines: they read as all set, and change once.
+    QCOMPARE(port->GetStatus(), 0xFFFFFFFFu);
+    QVERIFY(port->CTS && port->DSR && port->DCD);
+    QCOMPARE(cts.count(), 1);
+    QCOMPARE(cts.at(0).at(0).toBool(), true);
+    QCOMPARE(port->GetCTS(), 1);
+    QCOMPARE(port->GetDSR(), 1);
+    QCOMPARE(cts.count(), 1);
+    QCOMPARE(dsr.count(), 1);
 }
 
 void tst_cport::tcpUnconnectedRefuses()
