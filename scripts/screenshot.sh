@@ -23,6 +23,7 @@ demos+=(tests/screens/screens_entry_screenshots)
 demos+=(tests/screens/screens_sales_screenshots)
 demos+=(tests/cash/cash_screenshots)
 demos+=(tests/parking/parking_screenshots)
+demos+=(tests/legacy/legacy_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"

@@ -10,6 +10,7 @@
 #include "io/forms/iodevicemonitorform.h"
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
+#include "legacy/legacy.h"
 #include "parking/parking.h"
 #include "registry/objectmodel.h"
 #include "rfid/rfid.h"
@@ -94,6 +95,7 @@ void MainApp::registerObjects()
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
     Parking::registerObjects();
+    Legacy::registerObjects();
 }
 
 void MainApp::serverCommand(QByteArray command)

@@ -55,7 +55,22 @@ public:
         m_link = m_dir.path() + QStringLiteral("/line");
         powerUp();
     }
-    ~FakeDeviceLine() override { stop(); }
+    // The device on a line a port already made: the slave side of the pseudo-terminal a port opened on
+    // "/dev/ptmx". Such a line has no power switch.
+    FakeDeviceLine(int baud, Answerer answerer, const QString &device)
+        : m_baud(qMax(baud, 1))
+        , m_answerer(std::move(answerer))
+        , m_device(PseudoTerminal::openEnd(device))
+    {
+        m_link = device;
+        m_powered = m_device >= 0;
+    }
+    ~FakeDeviceLine() override
+    {
+        stop();
+        if (m_device >= 0)
+            ::close(m_device);
+    }
 
     bool isValid() const { return m_dir.isValid() && m_powered.load(); }
     // The path a port opens: the same across power losses.
@@ -101,7 +116,7 @@ protected:
     {
         while (!m_stop) {
             applyPower();
-            const int fd = m_pty ? m_pty->master() : -1;
+            const int fd = m_pty ? m_pty->master() : m_device;
             if (fd < 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 continue;
@@ -180,6 +195,8 @@ private:
     }
     void setPower(bool on)
     {
+        if (m_device >= 0)
+            return;
         m_wantPower = on;
         if (!isRunning()) {
             applyPower();
@@ -220,6 +237,7 @@ private:
     int m_baud;
     Answerer m_answerer;
     std::unique_ptr<PseudoTerminal> m_pty;
+    int m_device = -1;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_echo { false };
     std::atomic<bool> m_silent { false };

@@ -1,0 +1,3 @@
+#include "communicationinterface.h"
+
+CommunicationInterface::CommunicationInterface() = default;

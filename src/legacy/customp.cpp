@@ -1,0 +1,4 @@
+#include "customp.h"
+
+CustomP::CustomP() = default;
+CustomP::~CustomP() = default;

@@ -1,0 +1,4 @@
+#include "customs.h"
+
+CustomS::CustomS() = default;
+CustomS::~CustomS() = default;

@@ -1,0 +1,3 @@
+#include "legacylog.h"
+
+Q_LOGGING_CATEGORY(lcLegacy, "kasa.legacy")

@@ -1,0 +1,3 @@
+#include "port.h"
+
+Port::Port() = default;

@@ -1,0 +1,8 @@
+#pragma once
+
+// Placeholder of the older framework: no operations.
+class Port
+{
+public:
+    Port();
+};

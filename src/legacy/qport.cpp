@@ -1,0 +1,6 @@
+#include "qport.h"
+
+QPort::QPort(QObject *parent)
+    : QThread(parent)
+{
+}
