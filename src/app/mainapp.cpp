@@ -12,6 +12,7 @@
 #include "io/ports/websocket/websocketserver.h"
 #include "parking/parking.h"
 #include "registry/objectmodel.h"
+#include "rfid/cardreaderform.h"
 #include "rfid/rfid.h"
 
 #include <QClipboard>
@@ -91,6 +92,7 @@ void MainApp::registerObjects()
     Pos::registerObjects();
     RFID::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
+    model->registerMetaObject(&CardReaderForm::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
     Parking::registerObjects();
 }

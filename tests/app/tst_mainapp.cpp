@@ -44,6 +44,16 @@ private slots:
         QVERIFY(!classes.contains(QStringLiteral("CashRecycler")));
     }
 
+    // The object table may name the NFC reader and the card reader panel.
+    void registersTheCardReaderClasses()
+    {
+        MainApp app;
+        app.registerObjects();
+        const auto classes = ObjectModel::instance()->classMap;
+        for (const char *name : { "PN532Reader", "CardReaderForm" })
+            QVERIFY2(classes.contains(QString::fromLatin1(name)), name);
+    }
+
     void unreadableObjectTable_data()
     {
         QTest::addColumn<QString>("damage");
