@@ -23,6 +23,7 @@ demos+=(tests/printer/printer_entry_screenshots)
 demos+=(tests/printer/printer_sales_screenshots)
 demos+=(tests/cash/cash_screenshots)
 demos+=(tests/rfid/rfid_screenshots)
+demos+=(tests/fuel/fuel_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"

@@ -7,6 +7,7 @@
 #include "cash/cash.h"
 #include "database/baza.h"
 #include "database/tablejson.h"
+#include "fuel/fuel.h"
 #include "io/forms/iodevicemonitorform.h"
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
@@ -82,6 +83,7 @@ void MainApp::registerObjects()
     Core::registerObjects();
     Lime::registerObjects();
     Cash::registerObjects();
+    Fuel::registerObjects();
     Network::registerObjects();
     AccessControl::registerObjects();
     model->registerMetaObject(&WebSocket::staticMetaObject);
