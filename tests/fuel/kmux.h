@@ -40,6 +40,8 @@ struct Dispenser
 {
     int ta = 1;
     int cycles = 1;
+    // A short cycle ends with the price set: the nozzle is lifted again at once.
+    bool shortCycle = false;
     int done = 0;
     int step = 0;
     int sale = 0;
@@ -75,6 +77,12 @@ struct Dispenser
         if (pendingChecksum > 0) {
             // The filler, then the checksum, end the driver's packet: the price set.
             if (--pendingChecksum == 0 && step == 2) {
+                if (shortCycle) {
+                    step = 1;
+                    if (++done < cycles)
+                        out.append({ 5, lifted() });
+                    return out;
+                }
                 step = 3;
                 out.append({ 5, say(packet("02F06")) });
             }
