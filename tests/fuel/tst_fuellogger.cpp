@@ -1,10 +1,14 @@
 #include "../printer/enginedatabase.h"
+#include "fakedatecs.h"
 #include "fakedeviceline.h"
 #include "fakefiscalprinter.h"
 #include "fuel/fuellogger.h"
 #include "io/ports/serial/portserial.h"
+#include "io/ports/serial/serialport.h"
 #include "logcapture.h"
+#include "printer/datecs.h"
 #include "printer/receipt.h"
+#include "pseudoterminal.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 
@@ -330,6 +334,38 @@ private slots:
         QVERIFY(receipt);
         QTRY_VERIFY_WITH_TIMEOUT(receipt.isNull(), 10000);
         QCOMPARE(loadedReceipts(*printer).size(), 1);
+    }
+
+    // A sale printed by a real printer driver on its serial line: the printer closes one receipt of the total.
+    void printsThroughADriver()
+    {
+        if (!openShop())
+            return;
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        FakeDatecsLine line(pty.master(), 115200);
+        line.start();
+        SerialPort port;
+        port.setObjectName(QStringLiteral("fp-port"));
+        port.setAddress(pty.otherEnd());
+        port.setBaudRate(115200);
+        port.start();
+        FP700 driver;
+        driver.setObjectName(QStringLiteral("fp700"));
+        connect(&port, &SerialPort::received, &driver, &Datecs::read);
+        connect(&driver, &Datecs::sent, &port, &SerialPort::write);
+        driver.start();
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp700"), &driver);
+        auto fuel = logger();
+        fuel->setPrinter(QStringLiteral("/fp700"));
+        fuel->addFuelItem(QStringLiteral("2"), 2);
+        fuel->read("d30*2+A!!!");
+        const auto printed = [&line] { return line.with([](FakeDatecs &printer) { return printer.printed; }); };
+        QTRY_COMPARE_WITH_TIMEOUT(printed().size(), 1, 30000);
+        QCOMPARE(printed().first().second, qint64(4800));
+        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 10000);
+        fuel.reset();
+        line.stop();
     }
 
     // A failed print frees the receipt too; its save stands.
