@@ -1,4 +1,5 @@
 #include "../printer/enginedatabase.h"
+#include "commitdropproxy.h"
 #include "fakedatecs.h"
 #include "fakedeviceline.h"
 #include "fakefiscalprinter.h"
@@ -15,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -366,6 +368,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 10000);
         fuel.reset();
         line.stop();
+    }
+
+    // The save's commit cut on the way (MariaDB): the sale is printed once all the same, and stored at most once.
+    void cutCommit_data() { CommitDropProxy::cutRows(); }
+    void cutCommit()
+    {
+        QFETCH(QString, driver);
+        QFETCH(int, cut);
+        if (!openShop(driver))
+            return;
+        FakeFiscalPrinter *printer = startPrinter();
+        QVERIFY(printer);
+        auto fuel = logger();
+        fuel->setPrinter(QStringLiteral("/fp"));
+        fuel->addFuelItem(QStringLiteral("2"), 2);
+        // The catalogue and payment types are read before the link is cut.
+        fuel->read("d1*2+!!!");
+        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 1, 10000);
+
+        CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
+        QVERIFY(proxy.isListening());
+        Baza *baza = Baza::instance();
+        QSqlDatabase db = baza->threadConnection();
+        CommitDropProxy::route(db, proxy.path());
+        QVERIFY(
+            baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+        QVERIFY(baza->reopenIfLost(db));
+        proxy.cutNextCommit();
+        fuel->read("d30*2+!!!");
+        QCOMPARE(proxy.cuts(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 10000);
+        QCOMPARE(baza->transactionDepth(db), 0);
+        // The cut link is opened again for the check.
+        db = baza->threadConnection();
+        baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006")));
+        QVERIFY(baza->reopenIfLost(db));
+        const int stored
+            = TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM document_item WHERE quantity = 30")).toInt();
+        QCOMPARE(stored, cut == CommitDropProxy::AfterAnswer ? 1 : 0);
     }
 
     // A failed print frees the receipt too; its save stands.
