@@ -440,6 +440,57 @@ private slots:
         reader.start();
         line.stop();
     }
+
+    // A silent controller and one whose list answers fail their checksum, on the line: polls go on, no card.
+    void faultsOverPseudoTerminal_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("level");
+        QTest::newRow("silent") << true << QStringLiteral("Didn't find PN53x board") << int(QtCriticalMsg);
+        QTest::newRow("bad checksum") << false << QStringLiteral("\"nfc\" Checksum error") << int(QtWarningMsg);
+    }
+    void faultsOverPseudoTerminal()
+    {
+        QFETCH(bool, silent);
+        QFETCH(QString, message);
+        QFETCH(int, level);
+        if (!m_database.open(QStringLiteral("QSQLITE")))
+            return;
+        FakePn532 device;
+        QByteArray frame = answerFrame(0x4B, targetData(QByteArray::fromHex("DEADBEEF")));
+        frame[frame.size() - 2] = char(frame.at(frame.size() - 2) ^ 0x01);
+        device.replace.insert(0x4A, ackFrame + frame);
+        FakeDeviceLine line(115200, [&device](const QByteArray &bytes) {
+            QList<FakeDeviceLine::Output> out;
+            for (const QByteArray &answer : device.feed(bytes))
+                out.append({ 0, answer });
+            return out;
+        });
+        line.setSilent(silent);
+        QVERIFY(line.isValid());
+        line.start();
+        SerialPort port;
+        port.setObjectName(QStringLiteral("port"));
+        port.setAddress(line.path());
+        port.setBaudRate(115200);
+        PN532Reader reader;
+        reader.setObjectName(QStringLiteral("nfc"));
+        connect(&port, &SerialPort::received, &reader, &PN532Reader::read);
+        connect(&reader, &PN532Reader::sent, &port, &SerialPort::write);
+        port.start();
+        QSignalSpy detected(&reader, &CardReader::codeDetected);
+        LogCapture log;
+        reader.setInterval(50);
+        reader.start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(message, level) >= 2, 30000);
+        QVERIFY(detected.isEmpty());
+        if (silent)
+            QVERIFY(reader.version().isEmpty());
+        reader.setInterval(100000);
+        reader.start();
+        line.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPN532Reader)
