@@ -7,12 +7,14 @@
 #include "cash/cash.h"
 #include "database/baza.h"
 #include "database/tablejson.h"
+#include "fuel/fuel.h"
 #include "io/forms/iodevicemonitorform.h"
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
 #include "legacy/legacy.h"
 #include "parking/parking.h"
 #include "registry/objectmodel.h"
+#include "rfid/cardreaderform.h"
 #include "rfid/rfid.h"
 #include "sale/pos.h"
 
@@ -83,6 +85,7 @@ void MainApp::registerObjects()
     Core::registerObjects();
     Lime::registerObjects();
     Cash::registerObjects();
+    Fuel::registerObjects();
     Network::registerObjects();
     AccessControl::registerObjects();
     model->registerMetaObject(&WebSocket::staticMetaObject);
@@ -93,6 +96,7 @@ void MainApp::registerObjects()
     Pos::registerObjects();
     RFID::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
+    model->registerMetaObject(&CardReaderForm::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
     Parking::registerObjects();
     Legacy::registerObjects();

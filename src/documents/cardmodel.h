@@ -41,11 +41,11 @@ public slots:
     // when done.
     void update(QJsonArray array);
 
-private:
     // Files every row under its code again: after any change of the rows made by the table itself, so that the
-    // index never holds a card the table let go of.
+    // index never holds a card the table let go of, and after a card's pending code is reverted.
     void reindex();
 
+private:
     QMultiHash<QString, Card *> m_codes;
     QMetaObject::Connection m_resetConnection;
     QMetaObject::Connection m_removedConnection;

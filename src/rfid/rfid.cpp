@@ -4,6 +4,7 @@
 #include "rfid/cardreader.h"
 #include "rfid/cardreaderemi.h"
 #include "rfid/cardreaderhex.h"
+#include "rfid/pn532reader.h"
 #include "rfid/uhfprotocol.h"
 #include "rfid/uhfreader.h"
 
@@ -16,4 +17,5 @@ void RFID::registerObjects()
     registry->registerMetaObject(&CardReaderEMI::staticMetaObject);
     registry->registerMetaObject(&UHFProtocol::staticMetaObject);
     registry->registerMetaObject(&UHFReader::staticMetaObject);
+    registry->registerMetaObject(&PN532Reader::staticMetaObject);
 }

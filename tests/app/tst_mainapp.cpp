@@ -44,6 +44,16 @@ private slots:
         QVERIFY(!classes.contains(QStringLiteral("CashRecycler")));
     }
 
+    // The object table may name the NFC reader, the card reader panel and the loggers.
+    void registersTheCardAndFuelClasses()
+    {
+        MainApp app;
+        app.registerObjects();
+        const auto classes = ObjectModel::instance()->classMap;
+        for (const char *name : { "PN532Reader", "CardReaderForm", "FuelLogger", "ValueLogger", "PowerLogger" })
+            QVERIFY2(classes.contains(QString::fromLatin1(name)), name);
+    }
+
     void unreadableObjectTable_data()
     {
         QTest::addColumn<QString>("damage");

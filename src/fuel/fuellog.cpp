@@ -1,0 +1,3 @@
+#include "fuellog.h"
+
+Q_LOGGING_CATEGORY(lcFuel, "kasa.fuel")
