@@ -1,9 +1,11 @@
 #include "accesscontrol.h"
 
 #include "access/accesscenter.h"
+#include "access/accessclient.h"
 #include "registry/objectmodel.h"
 
 void AccessControl::registerObjects()
 {
     ObjectModel::instance()->registerMetaObject(&AccessCenter::staticMetaObject);
+    ObjectModel::instance()->registerMetaObject(&AccessClient::staticMetaObject);
 }

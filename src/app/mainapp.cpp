@@ -1,5 +1,6 @@
 #include "mainapp.h"
 #include "access/accesscontrol.h"
+#include "access/ustrel.h"
 #include "app/applog.h"
 
 #include "app/mainwindow.h"
@@ -82,6 +83,7 @@ void MainApp::registerObjects()
     Lime::registerObjects();
     Cash::registerObjects();
     Network::registerObjects();
+    Ustrel::registerObjects();
     AccessControl::registerObjects();
     model->registerMetaObject(&WebSocket::staticMetaObject);
     model->registerMetaObject(&WebSocketServer::staticMetaObject);
