@@ -1,5 +1,7 @@
 #include "mainapp.h"
 #include "access/accesscontrol.h"
+#include "access/accesspoint.h"
+#include "access/accesspointform.h"
 #include "access/ustrel.h"
 #include "app/applog.h"
 
@@ -94,6 +96,8 @@ void MainApp::registerObjects()
     RFID::registerObjects();
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
+    model->registerMetaObject(&AccessPointForm::staticMetaObject);
+    model->registerMetaObject(&AccessPoint::staticMetaObject);
     Parking::registerObjects();
 }
 
