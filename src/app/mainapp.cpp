@@ -1,5 +1,7 @@
 #include "mainapp.h"
 #include "access/accesscontrol.h"
+#include "access/accesscontroladministrationform.h"
+#include "access/accesscontrolmenu.h"
 #include "access/accesspoint.h"
 #include "access/accesspointform.h"
 #include "access/ustrel.h"
@@ -97,6 +99,8 @@ void MainApp::registerObjects()
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
     model->registerMetaObject(&AccessPointForm::staticMetaObject);
+    model->registerMetaObject(&AccessControlMenu::staticMetaObject);
+    model->registerMetaObject(&AccessControlAdministrationForm::staticMetaObject);
     model->registerMetaObject(&AccessPoint::staticMetaObject);
     Parking::registerObjects();
 }
