@@ -48,6 +48,14 @@ LocationForm::LocationForm(QWidget *parent)
     layout->addWidget(m_view);
     m_scene = new QGraphicsScene(this);
     m_view->setScene(m_scene);
+    m_view->installEventFilter(this);
+}
+
+bool LocationForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &LocationForm::fitView, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 LocationForm::~LocationForm()

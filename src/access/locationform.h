@@ -59,6 +59,8 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The view takes its new size after the form's resize: it is fitted again then.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitView();

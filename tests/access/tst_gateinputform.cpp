@@ -6,6 +6,7 @@
 #include "access/subjectgraphmodel.h"
 #include "access/ustrel.h"
 #include "accessfixture.h"
+#include "core/clock.h"
 #include "io/command.h"
 #include "io/commanddevice.h"
 #include "io/ports/websocket/websocketserver.h"
@@ -343,6 +344,28 @@ private slots:
         QVERIFY(edit(form, "tCode")->text().isEmpty());
         QVERIFY(!button(form, "addTrailer")->isEnabled());
         QVERIFY(form.part<QCheckBox>(QStringLiteral("emptyIn"))->isChecked());
+    }
+
+    void unansweredRequest()
+    {
+        const QString path = offlineClient();
+        m_client->setIsConnected(true);
+        GateInputForm form;
+        form.setClient(path);
+        form.subjectAccepted(subject(20));
+        form.subjectAccepted(subject(30));
+        button(form, "confirm")->click();
+        m_client->checkSend();
+        QCOMPARE(m_client->current.data(), form.commandDevice()->command);
+        QVERIFY(!form.isEnabled());
+        LogCapture log;
+        Clock::setElapsed(Clock::elapsed() + AccessClient::replyTimeoutMs);
+        m_client->checkSend();
+        Clock::reset();
+        QCOMPARE(log.count(QStringLiteral("Nema odgovora"), QtCriticalMsg), 1);
+        QVERIFY(form.isEnabled());
+        // The data stay for another try.
+        QCOMPARE(form.accepted(QStringLiteral("driver")), subject(20));
     }
 
     void withoutClient()

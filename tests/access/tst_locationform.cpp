@@ -8,6 +8,7 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,6 +140,16 @@ private slots:
         m_model->loadJson({});
         QVERIFY(form.markers().isEmpty());
         QCOMPARE(form.scene()->items().size(), 1 + form.labels().size());
+
+        // Shown, the view fits the picture: it fills the view's width (the plan is wider than the view).
+        form.resize(552, 412);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto shownWidth
+            = [&form] { return form.view()->mapFromScene(form.scene()->itemsBoundingRect()).boundingRect().width(); };
+        QTRY_VERIFY(qAbs(shownWidth() - form.view()->viewport()->width()) <= 8);
+        form.resize(900, 700);
+        QTRY_VERIFY(qAbs(shownWidth() - form.view()->viewport()->width()) <= 8);
     }
 
     void failures()
