@@ -355,6 +355,17 @@ private slots:
         m_client->setIsCloned(true);
         QCOMPARE(status->text(), QStringLiteral("Petar Petrović@127.0.0.1\nA1,D2"));
         QVERIFY(!status->isEnabled());
+        // Without an icon in the centre's status the mark is the steady success one.
+        ActiveIcon steady;
+        steady.setIcon(QIcon(QStringLiteral("://RES/checklist.png")));
+        steady.success();
+        const auto image = [](const QIcon &icon) { return icon.pixmap(32).toImage(); };
+        QCOMPARE(image(form.windowIcon()), image(steady.icon()));
+        // The status names another state: it takes over the window icon.
+        m_client->read(AccessMessage::toText(QJsonObject {
+            { QStringLiteral("command"), QStringLiteral("notify") },
+            { QStringLiteral("status"), QJsonObject { { QStringLiteral("icon"), QStringLiteral("db") } } } }));
+        QTRY_VERIFY(image(form.windowIcon()) != image(steady.icon()));
 
         LogCapture log;
         AccessClientForm unbound;
