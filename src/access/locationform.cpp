@@ -142,6 +142,9 @@ void LocationForm::loadLocation()
     filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
     filter->setFilterFixedString(QStringLiteral("location"));
     m_points.clear();
+    // A reload replaces the labels of the earlier one.
+    qDeleteAll(m_labels);
+    m_labels.clear();
     const int site = m_location.toInt();
     for (int row = 0; row < filter->rowCount(); ++row) {
         if (filter->index(row, 3).data().toInt() != site)

@@ -136,6 +136,11 @@ private slots:
                  QStringLiteral("11"));
         QCOMPARE(log.count(QStringLiteral("Nije definisana lokacija  42"), QtWarningMsg), 1);
 
+        // The places reload with the subject graph, without doubling their labels.
+        SubjectGraphModel::one->loadJson(SubjectGraphModel::one->toJsonArray());
+        QCOMPARE(form.labels().size(), 2);
+        QCOMPARE(centre(form.markers().value(1)), QPointF(1000, 500));
+
         // An empty model leaves the picture and the labels.
         m_model->loadJson({});
         QVERIFY(form.markers().isEmpty());
