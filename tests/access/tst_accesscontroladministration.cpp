@@ -292,6 +292,7 @@ private slots:
 
         first->close();
         QTRY_VERIFY(!first);
+        QVERIFY(!ObjectModel::instance()->findObject(QStringLiteral("/ac-menu/administration")));
         actions.at(0)->trigger();
         AccessControlAdministrationForm *second = menu.administration();
         QVERIFY(second);
