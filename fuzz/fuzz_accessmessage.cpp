@@ -1,5 +1,5 @@
 // Access-control message reader: any bytes give an object or none, a reply keeps no key but its command,
-// index, and an object travels through the binary form unchanged.
+// index and sender, and an object travels through the binary form unchanged.
 #include "access/accessmessage.h"
 #include "harness.h"
 
@@ -13,11 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QJsonObject &request : { AccessMessage::decode(input, bound), AccessMessage::fromText(input) }) {
         const QJsonObject reply = AccessMessage::reply(request);
         for (const QString &key : reply.keys())
-            require(key == QLatin1String("command") || key == QLatin1String("index"),
+            require(key == QLatin1String("command") || key == QLatin1String("index") || key == QLatin1String("client"),
                     "a reply copies a key of the request it must not");
-        if (reply.contains(QStringLiteral("index")))
-            require(request.value(QStringLiteral("command")).toString() == QLatin1String("push"),
-                    "a reply to no push carries an index");
+        for (const QString &key : { QStringLiteral("index"), QStringLiteral("client") }) {
+            if (reply.contains(key))
+                require(request.value(QStringLiteral("command")).toString() == QLatin1String("push"),
+                        "a reply to no push carries an index or a sender");
+        }
         require(AccessMessage::decode(AccessMessage::encode(request), 1 << 30) == request,
                 "an object does not come back from its binary form");
     }

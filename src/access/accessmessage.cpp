@@ -9,6 +9,7 @@ namespace {
 
 const QString commandKey = QStringLiteral("command");
 const QString indexKey = QStringLiteral("index");
+const QString clientKey = QStringLiteral("client");
 
 } // namespace
 
@@ -49,8 +50,13 @@ QJsonObject AccessMessage::reply(const QJsonObject &request)
     QJsonObject reply;
     if (request.contains(commandKey))
         reply.insert(commandKey, request.value(commandKey));
-    if (request.value(commandKey).toString() == QLatin1String("push") && request.contains(indexKey))
-        reply.insert(indexKey, request.value(indexKey));
+    if (request.value(commandKey).toString() == QLatin1String("push")) {
+        if (request.contains(indexKey))
+            reply.insert(indexKey, request.value(indexKey));
+        // Every client receives every reply: the sender's id tells it which are its own.
+        if (request.contains(clientKey))
+            reply.insert(clientKey, request.value(clientKey));
+    }
     return reply;
 }
 

@@ -22,8 +22,8 @@ public:
 
     // A client's request: its counter, version 0, the operator, the command.
     static QJsonObject request(qint64 index, int userId, const QString &command);
-    // The start of the centre's reply: the request's command, and for a push its index. Nothing else of the
-    // request.
+    // The start of the centre's reply: the request's command, and for a push its index and its sender's
+    // "client". Nothing else of the request.
     static QJsonObject reply(const QJsonObject &request);
     // A notification carrying the status object.
     static QJsonObject notification(const QJsonObject &status);

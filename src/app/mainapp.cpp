@@ -1,5 +1,10 @@
 #include "mainapp.h"
 #include "access/accesscontrol.h"
+#include "access/accesscontroladministrationform.h"
+#include "access/accesscontrolmenu.h"
+#include "access/accesspoint.h"
+#include "access/accesspointform.h"
+#include "access/ustrel.h"
 #include "app/applog.h"
 
 #include "app/mainwindow.h"
@@ -87,6 +92,7 @@ void MainApp::registerObjects()
     Cash::registerObjects();
     Fuel::registerObjects();
     Network::registerObjects();
+    Ustrel::registerObjects();
     AccessControl::registerObjects();
     model->registerMetaObject(&WebSocket::staticMetaObject);
     model->registerMetaObject(&WebSocketServer::staticMetaObject);
@@ -98,6 +104,10 @@ void MainApp::registerObjects()
     model->registerMetaObject(&MainWindow::staticMetaObject);
     model->registerMetaObject(&CardReaderForm::staticMetaObject);
     model->registerMetaObject(&IODeviceMonitorForm::staticMetaObject);
+    model->registerMetaObject(&AccessPointForm::staticMetaObject);
+    model->registerMetaObject(&AccessControlMenu::staticMetaObject);
+    model->registerMetaObject(&AccessControlAdministrationForm::staticMetaObject);
+    model->registerMetaObject(&AccessPoint::staticMetaObject);
     Parking::registerObjects();
     Legacy::registerObjects();
 }

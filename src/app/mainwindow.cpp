@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "access/accesspointform.h"
 #include "app/applog.h"
 
 #include "app/mainapp.h"
@@ -378,7 +379,13 @@ void MainWindow::on_actionKorisnici_u_smjeni_triggered()
     form->show();
 }
 
-void MainWindow::on_actionAccessControlForm_triggered() { }
+void MainWindow::on_actionAccessControlForm_triggered()
+{
+    // Unbound: it shows that it is not configured.
+    auto *form = new AccessPointForm(nullptr);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
 
 void MainWindow::on_actionDotest_triggered() { }
 

@@ -72,8 +72,13 @@ private slots:
         QTest::newRow("unknown command") << object(R"({"command": "Push", "index": 2})")
                                          << object(R"({"command": "Push"})");
         QTest::newRow("no command") << object(R"({"index": 2, "user_id": 1})") << QJsonObject();
-        QTest::newRow("other keys are not copied")
+        QTest::newRow("push names its sender")
             << object(R"({"command": "push", "index": 1, "user_id": 3, "client": "a7"})")
+            << object(R"({"command": "push", "index": 1, "client": "a7"})");
+        QTest::newRow("clone names no sender")
+            << object(R"({"command": "clone", "index": 0, "client": "a7"})") << object(R"({"command": "clone"})");
+        QTest::newRow("other keys are not copied")
+            << object(R"({"command": "push", "index": 1, "user_id": 3, "version": 0, "presence": {}})")
             << object(R"({"command": "push", "index": 1})");
     }
     void reply()

@@ -1,3 +1,4 @@
+#include "access/accesspointform.h"
 #include "app/mainapp.h"
 #include "app/mainwindow.h"
 #include "core/clock.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -196,6 +198,21 @@ private slots:
     {
         QMetaObject::invokeMethod(m_window, "on_actionKorisnici_u_smjeni_triggered");
         QCOMPARE(openWindows<ShiftForm>(), 1);
+    }
+
+    void accessPointFormUnbound()
+    {
+        QMetaObject::invokeMethod(m_window, "on_actionAccessControlForm_triggered");
+        QCOMPARE(openWindows<AccessPointForm>(), 1);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *form = qobject_cast<AccessPointForm *>(widget)) {
+                QCOMPARE(form->group()->title(), QStringLiteral("Form is not configured!"));
+                QVERIFY(!form->parentWidget());
+                form->close();
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(openWindows<AccessPointForm>(), 0);
     }
 
     // Last: it ends an event loop.
