@@ -22,6 +22,7 @@ demos+=(tests/printer/printer_document_screenshots)
 demos+=(tests/printer/printer_entry_screenshots)
 demos+=(tests/printer/printer_sales_screenshots)
 demos+=(tests/cash/cash_screenshots)
+demos+=(tests/parking/parking_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"

@@ -1,7 +1,11 @@
 #include "parking.h"
 
+#include "parking/emiparkinggate.h"
 #include "parking/garagedoor.h"
 #include "parking/parkinggate.h"
+#include "parking/piparkinggate.h"
+#include "parking/rampa.h"
+#include "parking/rampafr.h"
 #include "registry/objectmodel.h"
 
 void Parking::registerObjects()
@@ -9,4 +13,8 @@ void Parking::registerObjects()
     ObjectModel *model = ObjectModel::instance();
     model->registerMetaObject(&GarageDoor::staticMetaObject);
     model->registerMetaObject(&ParkingGate::staticMetaObject);
+    model->registerMetaObject(&PiParkingGate::staticMetaObject);
+    model->registerMetaObject(&EmiParkingGate::staticMetaObject);
+    model->registerMetaObject(&Rampa::staticMetaObject);
+    model->registerMetaObject(&RampaFr::staticMetaObject);
 }

@@ -16,6 +16,9 @@ private slots:
         QTest::addColumn<QString>("className");
         QTest::newRow("parking gate") << "ParkingGate";
         QTest::newRow("garage door") << "GarageDoor";
+        QTest::newRow("remote-I/O parking gate") << "PiParkingGate";
+        QTest::newRow("controller-fed parking gate") << "EmiParkingGate";
+        QTest::newRow("barrier controller") << "Rampa";
     }
     void registersTheCreatableClasses()
     {
