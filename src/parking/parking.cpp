@@ -2,10 +2,13 @@
 
 #include "parking/emiparkinggate.h"
 #include "parking/garagedoor.h"
+#include "parking/parkingdisplay.h"
 #include "parking/parkinggate.h"
 #include "parking/piparkinggate.h"
+#include "parking/proximitysensor.h"
 #include "parking/rampa.h"
 #include "parking/rampafr.h"
+#include "parking/twodoorlock.h"
 #include "registry/objectmodel.h"
 
 void Parking::registerObjects()
@@ -17,4 +20,7 @@ void Parking::registerObjects()
     model->registerMetaObject(&EmiParkingGate::staticMetaObject);
     model->registerMetaObject(&Rampa::staticMetaObject);
     model->registerMetaObject(&RampaFr::staticMetaObject);
+    model->registerMetaObject(&TwoDoorLock::staticMetaObject);
+    model->registerMetaObject(&ProximitySensor::staticMetaObject);
+    model->registerMetaObject(&ParkingDisplay::staticMetaObject);
 }

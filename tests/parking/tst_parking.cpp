@@ -19,6 +19,9 @@ private slots:
         QTest::newRow("remote-I/O parking gate") << "PiParkingGate";
         QTest::newRow("controller-fed parking gate") << "EmiParkingGate";
         QTest::newRow("barrier controller") << "Rampa";
+        QTest::newRow("two-door interlock") << "TwoDoorLock";
+        QTest::newRow("proximity sensor") << "ProximitySensor";
+        QTest::newRow("free-places display") << "ParkingDisplay";
     }
     void registersTheCreatableClasses()
     {
