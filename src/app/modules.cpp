@@ -54,6 +54,8 @@
 #include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
+#include "parking/remotegpio.h"
+#include "parking/singlegpio.h"
 #include "printer/collectionpickerform.h"
 #include "printer/datecs.h"
 #include "printer/datetickettoolbar.h"
@@ -170,7 +172,8 @@ void Network::registerObjects()
 
 void Raspberry::registerObjects()
 {
-    registerAll({ &QObject::staticMetaObject });
+    // QObject too: a plain grouping node of the object tree.
+    registerAll({ &QObject::staticMetaObject, &RemoteGPIO::staticMetaObject, &SingleGPIO::staticMetaObject });
 }
 
 void Multimedia::registerObjects()
