@@ -9,6 +9,7 @@
 #include "parking/rampa.h"
 #include "parking/rampafr.h"
 #include "parking/twodoorlock.h"
+#include "parking/zelvogate.h"
 #include "registry/objectmodel.h"
 
 void Parking::registerObjects()
@@ -23,4 +24,5 @@ void Parking::registerObjects()
     model->registerMetaObject(&TwoDoorLock::staticMetaObject);
     model->registerMetaObject(&ProximitySensor::staticMetaObject);
     model->registerMetaObject(&ParkingDisplay::staticMetaObject);
+    model->registerMetaObject(&ZelvoGate::staticMetaObject);
 }

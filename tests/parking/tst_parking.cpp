@@ -22,6 +22,7 @@ private slots:
         QTest::newRow("two-door interlock") << "TwoDoorLock";
         QTest::newRow("proximity sensor") << "ProximitySensor";
         QTest::newRow("free-places display") << "ParkingDisplay";
+        QTest::newRow("bus-station card gate") << "ZelvoGate";
     }
     void registersTheCreatableClasses()
     {
