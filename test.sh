@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 source scripts/mariadb.sh
+source scripts/postgresql.sh
 source scripts/build.sh
 
 kasa_install "${KASA_PACKAGES[@]}" "${KASA_TEST_PACKAGES[@]}"
@@ -27,8 +28,9 @@ cmake --build "$build" -j"$jobs" 2>&1 | tee "$build/build.log"
 warnings=$(grep -c 'warning:' "$build/build.log" || true)
 [ "$warnings" -eq 0 ] || echo "$warnings compiler warnings, see $build/build.log"
 
-trap kasa_mariadb_stop EXIT
+trap 'kasa_mariadb_stop; kasa_postgresql_stop' EXIT
 kasa_mariadb_start "$(mktemp -d /tmp/kasa-mariadb.XXXXXX)"
+kasa_postgresql_start "$(mktemp -d /tmp/kasa-postgresql.XXXXXX)"
 
 # Leaks are reported unless Qt allocated the memory itself: the suppressions name Qt's libraries, and only
 # the five innermost frames of an allocation are kept, so memory the program allocates from inside Qt's

@@ -3,10 +3,11 @@ KASA_PACKAGES=(
     cmake g++ make ccache pkg-config sqlite3
     qtbase5-dev libqt5serialport5-dev libqt5websockets5-dev qtmultimedia5-dev zlib1g-dev
     libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools qttools5-dev
-    libxlsxwriter-dev libpigpiod-if-dev libqt5svg5 libsqlite3-dev
+    libxlsxwriter-dev libpigpiod-if-dev libqt5svg5 libsqlite3-dev libqt5sql5-psql
 )
 # What ./test.sh uses (it builds with clang, lld and Ninja); the screenshot scripts install their own (Xvfb).
-KASA_TEST_PACKAGES=(clang lld ninja-build python3 mariadb-server mariadb-client socat clang-format unzip openssl curl poppler-utils)
+KASA_TEST_PACKAGES=(clang lld ninja-build python3 mariadb-server mariadb-client socat clang-format unzip openssl curl poppler-utils
+    postgresql)
 
 kasa_install() {
     local missing=()

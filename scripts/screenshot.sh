@@ -27,6 +27,7 @@ demos+=(tests/legacy/legacy_screenshots)
 demos+=(tests/rfid/rfid_screenshots)
 demos+=(tests/fuel/fuel_screenshots)
 demos+=(tests/access/access_screenshots)
+demos+=(tests/parking/parking_barrier_screenshots)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${demos[@]##*/}"
 mkdir -p "$out"

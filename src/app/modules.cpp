@@ -61,6 +61,8 @@
 #include "network/updater.h"
 #include "network/webreader.h"
 #include "network/webreaderform.h"
+#include "parking/remotegpio.h"
+#include "parking/singlegpio.h"
 #include "registry/objectmodel.h"
 #include "sale/fidelioimport.h"
 #include "sale/microsimport.h"
@@ -169,7 +171,8 @@ void Network::registerObjects()
 
 void Raspberry::registerObjects()
 {
-    registerAll({ &QObject::staticMetaObject });
+    // QObject too: a plain grouping node of the object tree.
+    registerAll({ &QObject::staticMetaObject, &RemoteGPIO::staticMetaObject, &SingleGPIO::staticMetaObject });
 }
 
 void Multimedia::registerObjects()

@@ -21,6 +21,7 @@ void Timer::setActive(bool active)
 
 void Timer::wait()
 {
+    m_stoppedEarly = false;
     if (!m_loop) {
         m_loop = new QEventLoop(this);
         connect(this, &QTimer::timeout, m_loop, &QEventLoop::quit);
@@ -36,6 +37,7 @@ void Timer::wait()
 
 void Timer::stopWaiting()
 {
+    m_stoppedEarly = true;
     if (!m_loop) {
         qCWarning(lcCore) << objectName() << "funkcija stopWaiting nije izvrsena jer cekanje nije pokrenuto";
         return;

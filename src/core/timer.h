@@ -23,6 +23,8 @@ public:
 
     // Runs a local event loop until timeout() or stopWaiting().
     void wait();
+    // The last wait() was ended by stopWaiting(), not by the time-out.
+    bool stoppedEarly() const { return m_stoppedEarly; }
 
     // The time of construction from Clock; the timer never changes it again, its users keep a moment here.
     QDateTime dateTime;
@@ -32,4 +34,5 @@ public slots:
 
 private:
     QEventLoop *m_loop = nullptr;
+    bool m_stoppedEarly = false;
 };

@@ -64,6 +64,7 @@ private slots:
         QVERIFY2(elapsed.elapsed() < 30000, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(timer.isActive()); // the stop ends the wait, not the timer
         QVERIFY(timer.isSingleShot());
+        QVERIFY(timer.stoppedEarly());
 
         QSignalSpy timeouts(&timer, &QTimer::timeout);
         timer.setInterval(10);
@@ -71,6 +72,7 @@ private slots:
         timer.wait();
         QCOMPARE(timer.findChild<QEventLoop *>(), loop);
         QVERIFY(timeouts.count() >= 1);
+        QVERIFY(!timer.stoppedEarly());
     }
 
     void stopWaitingWithoutWait()

@@ -19,6 +19,13 @@ private slots:
         QTest::newRow("parking access control") << "ParkingAccessControl";
         QTest::newRow("tariff") << "Tariff";
         QTest::newRow("pay desk") << "ParkingPaymentForm";
+        QTest::newRow("remote-I/O parking gate") << "PiParkingGate";
+        QTest::newRow("controller-fed parking gate") << "EmiParkingGate";
+        QTest::newRow("barrier controller") << "Rampa";
+        QTest::newRow("two-door interlock") << "TwoDoorLock";
+        QTest::newRow("proximity sensor") << "ProximitySensor";
+        QTest::newRow("free-places display") << "ParkingDisplay";
+        QTest::newRow("bus-station card gate") << "ZelvoGate";
     }
     void registersTheCreatableClasses()
     {

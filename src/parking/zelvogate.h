@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class SingleGPIO;
+class TarvoDatabase;
+class Timer;
+
+// A bus-station passage: every code presented is checked out at the bus-ticket service (over HTTP, or through
+// its database) by a voiding task in the global thread pool, and the gate allows or denies the passenger.
+class ZelvoGate : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int waitTime READ waitTime WRITE setWaitTime NOTIFY waitTimeChanged)
+    Q_PROPERTY(int pulseTime READ pulseTime WRITE setPulseTime NOTIFY pulseTimeChanged)
+    Q_PROPERTY(int gpio READ gpio WRITE setGpio NOTIFY gpioChanged)
+    Q_PROPERTY(QString currentCard READ currentCard WRITE setCurrentCard NOTIFY currentCardChanged)
+    Q_PROPERTY(int location READ location WRITE setLocation NOTIFY locationChanged)
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(bool unsafe READ unsafe WRITE setUnsafe NOTIFY unsafeChanged)
+
+public:
+    Q_INVOKABLE explicit ZelvoGate(QObject *parent = nullptr);
+    ~ZelvoGate() override;
+
+    // A checkout still open after this many wait times is aborted: one hung request cannot stall the gate.
+    static constexpr int checkoutWaits = 10;
+
+    int waitTime() const;
+    int pulseTime() const;
+    int gpio() const { return m_gpio; }
+    QString currentCard() const { return m_currentCard; }
+    int location() const { return m_location; }
+    QString url() const { return m_url; }
+    bool unsafe() const { return m_unsafe; }
+    TarvoDatabase *connector() const { return m_connector; }
+    SingleGPIO *output() const { return m_output; }
+    // The voiding task is running.
+    bool isVoiding() const;
+
+    // The checkout address for a card, and the form body carrying its JSON document.
+    static QString checkoutUrl(const QString &url, int location, const QString &card);
+    static QByteArray checkoutBody(int location, const QString &card);
+    // Reads the service's checkout reply, logging under the name: true only for a JSON true "success".
+    static bool checkoutAllows(const QByteArray &reply, const QString &name);
+
+signals:
+    void waitTimeChanged(int waitTime);
+    void pulseTimeChanged(int pulseTime);
+    void gpioChanged(int gpio);
+    void currentCardChanged(QString currentCard);
+    void locationChanged(int location);
+    void urlChanged(QString url);
+    void unsafeChanged(bool unsafe);
+    void allowed();
+    void denied();
+
+public slots:
+    void checkCard(QString code);
+    void allow(QString card);
+    void deny(QString card);
+    void voidCard(QString card);
+    void cardVoiderTask();
+    void open();
+    void dbConnect();
+    void start();
+    void setWaitTime(int waitTime);
+    void setPulseTime(int pulseTime);
+    void setGpio(int gpio);
+    void setCurrentCard(QString currentCard);
+    void setLocation(int location);
+    void setUrl(QString url);
+    void setUnsafe(bool unsafe);
+
+private:
+    // Voids queued cards until the queue is empty; a pooled task marks itself finished under the queue's lock.
+    void voidQueued(bool pooled);
+    void checkout(const QString &card);
+    // An answer reaches allow or deny on the gate's thread.
+    void answer(bool allowed, const QString &card);
+    void endWait();
+
+    QString m_currentCard;
+    Timer *m_waitTimer;
+    Timer *m_pulseTimer;
+    TarvoDatabase *m_connector = nullptr;
+    QStringList m_queue;
+    int m_location = 0;
+    bool m_voiding = false;
+    mutable QMutex m_queueMutex;
+    QString m_url;
+    bool m_unsafe = false;
+    bool m_pass = false;
+    SingleGPIO *m_output;
+    int m_gpio = 0;
+    // A check is under way (also after a deny emptied the current card), an answer came, the wait runs.
+    bool m_checking = false;
+    bool m_answered = false;
+    bool m_waiting = false;
+};
