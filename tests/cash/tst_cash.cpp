@@ -22,6 +22,8 @@ private slots:
         QTest::newRow("stock") << "BanknoteStock";
         QTest::newRow("ccTalk bus") << "CCTalk";
         QTest::newRow("ccTalk recycler") << "CCTalkRecycler";
+        QTest::newRow("coin acceptor") << "CoinAcceptor";
+        QTest::newRow("coin hopper") << "Hopper";
     }
     void registersTheCreatableClasses()
     {
