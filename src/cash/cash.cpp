@@ -6,6 +6,7 @@
 #include "cash/cctalk.h"
 #include "cash/cctalkdevice.h"
 #include "cash/coinacceptor.h"
+#include "cash/escrowsorter.h"
 #include "cash/hopper.h"
 #include "cash/multirecycler.h"
 #include "registry/objectmodel.h"
@@ -18,6 +19,7 @@ void Cash::registerObjects()
     model->registerMetaObject(&MultiRecycler::staticMetaObject);
     model->registerMetaObject(&Hopper::staticMetaObject);
     model->registerMetaObject(&CoinAcceptor::staticMetaObject);
+    model->registerMetaObject(&EscrowSorter::staticMetaObject);
     model->registerMetaObject(&CashBox::staticMetaObject);
     model->registerMetaObject(&CashRecyclerForm::staticMetaObject);
     model->registerMetaObject(&BanknoteStock::staticMetaObject);

@@ -24,6 +24,7 @@ private slots:
         QTest::newRow("ccTalk recycler") << "CCTalkRecycler";
         QTest::newRow("coin acceptor") << "CoinAcceptor";
         QTest::newRow("coin hopper") << "Hopper";
+        QTest::newRow("coin escrow sorter") << "EscrowSorter";
     }
     void registersTheCreatableClasses()
     {

@@ -3,7 +3,9 @@
 #include "cctalkresponder.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 // Stateful ccTalk peripherals for a CCTalkResponder. A test that changes one while a FakeDeviceLine answers
@@ -161,6 +163,84 @@ private:
             --remaining;
             ++paid;
             ++total;
+        }
+    }
+};
+
+// A coin escrow sorter: a magazine of (first byte, destination) entries filled by Inject coin, emptied by Flush
+// coins into "flushed" and by Eject coins into "ejected". It reports power-on until restarted when powerOn is set,
+// else ready (2) with coins and ready-empty (3) without; status, when not negative, overrides that. The Inject coin
+// replies in injectReplies are given first, one per request, before real injections.
+class Sorter
+{
+public:
+    using Entry = QPair<uchar, uchar>;
+
+    void attach(CCTalkResponder &responder, uchar address)
+    {
+        responder.addDevice(address);
+        identify(responder, address, QByteArrayLiteral("Escrow"));
+        responder.handle(address, [this](uchar header, const QByteArray &data, CCTalkResponder::Reply &reply) {
+            return answer(header, data, reply);
+        });
+    }
+
+    QList<Entry> magazine;
+    QList<Entry> flushed;
+    QList<Entry> ejected;
+    QList<QByteArray> ejects;
+    QList<uchar> injectReplies;
+    bool powerOn = false;
+    int status = -1;
+    int restarts = 0;
+    uchar antiPin = 255;
+
+private:
+    static uchar byte(const QByteArray &data, int at) { return at < data.size() ? uchar(data.at(at)) : 0; }
+    bool answer(uchar header, const QByteArray &data, CCTalkResponder::Reply &reply)
+    {
+        switch (header) {
+        case 20:
+            ++restarts;
+            powerOn = false;
+            return true;
+        case 21: {
+            const int now = status >= 0 ? status : powerOn ? 0 : magazine.isEmpty() ? 3 : 2;
+            reply.data = QByteArray(1, char(now)) + QByteArray(4, '\0');
+            return true;
+        }
+        case 22:
+            if (!injectReplies.isEmpty()) {
+                reply.data = QByteArray(1, char(injectReplies.takeFirst()));
+                return true;
+            }
+            magazine.append({ byte(data, 0), byte(data, 1) });
+            reply.data = QByteArray(1, char(magazine.size()));
+            return true;
+        case 23:
+            flushed += magazine;
+            magazine.clear();
+            return true;
+        case 24:
+            ejects.append(data);
+            ejected += magazine;
+            magazine.clear();
+            return true;
+        case 28:
+            reply.data = QByteArray(1, char(magazine.size()));
+            return true;
+        case 33:
+            antiPin = byte(data, 0);
+            return true;
+        case 44: {
+            // The highest position first.
+            reply.data = QByteArray(1, char(magazine.size())) + char(magazine.size());
+            for (int i = magazine.size() - 1; i >= 0; --i)
+                reply.data += QByteArray(1, char(magazine.at(i).first)) + char(magazine.at(i).second);
+            return true;
+        }
+        default:
+            return false;
         }
     }
 };
