@@ -20,7 +20,7 @@ namespace {
 
 void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    if (type >= QtCriticalMsg)
+    if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 

@@ -4,6 +4,7 @@
 #include "cash/banknotemap.h"
 #include "cash/banknotestockinterface.h"
 #include "cash/cctalkdevice.h"
+#include "cash/coinacceptor.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -12,7 +13,6 @@
 #include <QString>
 
 class BanknoteStock;
-class CoinAcceptor;
 class QState;
 
 // A ccTalk coin escrow sorter: coins from its coin acceptor wait in a magazine, each with its destination (a chute
