@@ -6,6 +6,7 @@
 #include "cashfixture.h"
 #include "cashpoint.h"
 #include "cctalkpeers.h"
+#include "commitdropproxy.h"
 #include "database/baza.h"
 #include "fakedeviceline.h"
 #include "io/command.h"
@@ -536,6 +537,54 @@ private slots:
                  QStringList { "1" });
         QCOMPARE(alone.sorter.escrow()->count(Banknote("1 EUR")), 1);
         QCOMPARE(CashRecycler::unsavedMoves(), 0);
+    }
+
+    // The connection cut at the commit of a flush's booking (MariaDB): every coin is written once, into its chute.
+    void flushBookingSurvivesACutCommit_data() { CommitDropProxy::cutRows(); }
+    void flushBookingSurvivesACutCommit()
+    {
+        QFETCH(int, cut);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO item_stock (subject_id, item_id, quantity) VALUES (7, 50, 10), (7, 100, 10)")));
+        Alone alone;
+        auto supplier = coinStock(QStringLiteral("Dobavljac"), QString(), 0, 7);
+        auto chute2 = coinStock(QStringLiteral("chute2"), QStringLiteral("0.5 EUR"), 100, 10);
+        auto chute5 = coinStock(QStringLiteral("chute5"), QStringLiteral("1 EUR"), 100, 11);
+        alone.sorter.escrow()->setDbStock(QStringLiteral("8"));
+        alone.sorter.setSupplierStock(filed(supplier.get(), QStringLiteral("s")));
+        alone.sorter.setChute(2, filed(chute2.get(), QStringLiteral("c2")));
+        alone.sorter.setChute(5, filed(chute5.get(), QStringLiteral("c5")));
+        alone.sorter.moveBanknote(supplier.get(), alone.sorter.escrow(), Banknote("0.5 EUR"), 2);
+        alone.sorter.moveBanknote(supplier.get(), alone.sorter.escrow(), Banknote("1 EUR"), 1);
+        alone.answer(44, QByteArray(), hex("0303050202020202"));
+        chute2->reserveSpace(2);
+        chute5->reserveSpace(1);
+
+        CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
+        QVERIFY(proxy.isListening());
+        Baza *baza = Baza::instance();
+        QSqlDatabase db = baza->threadConnection();
+        CommitDropProxy::route(db, proxy.path());
+        QVERIFY(
+            baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+        QVERIFY(baza->reopenIfLost(db));
+        proxy.cutNextCommit();
+        alone.sorter.flushCoins();
+        alone.sorter.read(QByteArray(1, '\0'));
+        alone.answer(44, QByteArray(), hex("0000"));
+        QCOMPARE(proxy.cuts(), 1);
+        // The second move's commit carries the first when that one never arrived.
+        QCOMPARE(CashRecycler::unsavedMoves(), 0);
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT COUNT(*) FROM item_log WHERE source_id = 8")),
+                 QStringList { "2" });
+        QCOMPARE(cashfixture::rows(10), QStringList { "50:2" });
+        QCOMPARE(cashfixture::rows(11), QStringList { "100:1" });
+        QCOMPARE(cashfixture::rows(7), (QStringList { "50:8", "100:9" }));
+        QCOMPARE(alone.sorter.escrow()->value(), 0.0);
     }
 
     void reservationSlots_data() { TestDatabase::driverRows(); }

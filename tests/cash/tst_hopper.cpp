@@ -478,6 +478,33 @@ private slots:
         QCOMPARE(bus.hopper.dispenseCount(), 12u + paid);
     }
 
+    // A reservation above what one request can ask for is paid in passes of at most 255 coins.
+    void largePayoutGoesInPasses_data() { TestDatabase::driverRows(); }
+    void largePayoutGoesInPasses()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeCoins(5, 300));
+        Line line;
+        line.peer.perStatus = 300;
+        Bus bus(line.line.path());
+        bus.hopper.coinStock()->setCapacity(300);
+        QVERIFY(bus.start());
+        QCOMPARE(bus.hopper.coinStock()->count(Banknote("0.2 EUR")), 300);
+        QVERIFY(bus.hopper.coinStock()->reserveItem(300));
+        QTRY_VERIFY_WITH_TIMEOUT(bus.hopper.coinStock()->reservedItem() == 0
+                                     && bus.hopper.phaseLabel() == QLatin1String("Return->Test(WaitReserved)"),
+                                 60000);
+        QCOMPARE(line.line.with([&] { return line.peer.dispenses; }), 2);
+        const QList<QByteArray> frames = line.line.with([&] { return line.responder.requests(); });
+        QVERIFY(frames.contains(CCTalkResponder::frame(3, 1, 167, line.peer.key + hex("ff"))));
+        QVERIFY(frames.contains(CCTalkResponder::frame(3, 1, 167, line.peer.key + hex("2d"))));
+        QCOMPARE(logRows(), (QStringList { "20 5 7 255", "20 5 7 45" }));
+        QCOMPARE(coinsFromRows(), (QMap<int, int> { { 7, 300 } }));
+    }
+
     void emptyHopperBooksItsCoinsAsLost_data() { TestDatabase::driverRows(); }
     void emptyHopperBooksItsCoinsAsLost()
     {
