@@ -134,6 +134,18 @@ int main(int argc, char **argv)
     const qint64 delaysBefore = line.delayedMs();
     QElapsedTimer timer;
     timer.start();
+    // Where the time goes: from a frame to its reply (line and devices), and from a reply to the next frame.
+    qint64 lastSent = 0;
+    qint64 lastReply = 0;
+    qint64 gaps = 0;
+    int frames = 0;
+    QObject::connect(&bus, &CCTalk::sent, &bus, [&] {
+        lastSent = timer.nsecsElapsed();
+        ++frames;
+        if (lastReply)
+            gaps += lastSent - lastReply;
+    });
+    QObject::connect(&bus, &CCTalk::received, &bus, [&] { lastReply = timer.nsecsElapsed(); });
     line.with([&] { acceptorPeer.credit(12); });
     bool done = waitFor([&] { return sorter.coinCount() == 1; }, 60000);
     sorter.setTargetStateReturn();
@@ -149,6 +161,7 @@ int main(int argc, char **argv)
     std::printf("Escrow sorter, one coin from credit to flushed coin list over a 9600 baud line: %.0f ms, %.0f ms on "
                 "the line and in the devices; ratio %.2f (goal <= 1.20)\n",
                 elapsed, wire, elapsed / wire);
+    std::printf("  %d frames; from a reply to the next frame: %.2f ms in all\n", frames, double(gaps) / 1e6);
     port.close();
     line.stop();
     return 0;
