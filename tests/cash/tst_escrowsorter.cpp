@@ -316,6 +316,68 @@ private slots:
         QCOMPARE(int(alone.sorter.coinCount()), 3);
     }
 
+    void injectReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("critical");
+        QTest::newRow("no byte: asked again")
+            << QByteArray() << false << 0 << "sorter Inject coin bez odgovora, ponavljam";
+        QTest::newRow("0: refused") << hex("00") << true << 0
+                                    << "inject coin failed, coin not injected or magazine full";
+        QTest::newRow("above 50") << hex("33") << false << 0 << "sorter ERROR DURING INSERTION 51";
+        QTest::newRow("50") << hex("32") << false << 50 << "";
+    }
+    void injectReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, blocked);
+        QFETCH(int, count);
+        QFETCH(QString, critical);
+        Alone alone;
+        QSignalSpy error(&alone.sorter, &CashRecycler::error);
+        QSignalSpy injected(&alone.sorter, &EscrowSorter::coinInjected);
+        LogCapture log;
+        alone.answer(22, hex("0402"), reply);
+        QCOMPARE(error.count(), blocked ? 1 : 0);
+        QCOMPARE(int(alone.sorter.coinCount()), count);
+        QCOMPARE(injected.count(), count > 0 ? 1 : 0);
+        QCOMPARE(alone.sorter.pocketMap().value(uchar(count), EscrowSorter::Entry(0, 0)),
+                 count > 0 ? EscrowSorter::Entry(4, 2) : EscrowSorter::Entry(0, 0));
+        if (!critical.isEmpty())
+            QVERIFY2(log.contains(critical, QtCriticalMsg), qPrintable(log.text()));
+    }
+
+    void entriesWithoutAStock_data()
+    {
+        QTest::addColumn<int>("pocket");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("coin");
+        QTest::addColumn<QString>("critical");
+        QTest::newRow("chute without a stock") << 9 << 2 << "0 EUR"
+                                               << "sorter Pocket stock not found pocket 9, mode 2";
+        QTest::newRow("cash box not set") << 12 << 3 << "1 EUR"
+                                          << "sorter Pocket stock not found pocket 12, mode 3";
+        QTest::newRow("unknown mode") << 12 << 7 << "1 EUR"
+                                      << "sorter Mode not supported 7";
+    }
+    void entriesWithoutAStock()
+    {
+        QFETCH(int, pocket);
+        QFETCH(int, mode);
+        QFETCH(QString, coin);
+        QFETCH(QString, critical);
+        Alone alone;
+        CoinAcceptor acceptor;
+        acceptor.defineBanknote(12, QStringLiteral("1 EUR A"));
+        alone.sorter.setCoinAcceptor(filed(&acceptor, QStringLiteral("acceptor")));
+        LogCapture log;
+        QCOMPARE(alone.sorter.pocketCoin(uchar(pocket), uchar(mode)), Banknote(coin));
+        QVERIFY(!alone.sorter.pocketStock(uchar(pocket), uchar(mode)));
+        QVERIFY2(log.contains(critical, QtCriticalMsg), qPrintable(log.text()));
+    }
+
     void coinListsOddAndCut_data()
     {
         QTest::addColumn<QByteArray>("list");
