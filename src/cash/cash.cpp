@@ -5,6 +5,9 @@
 #include "cash/cashrecyclerform.h"
 #include "cash/cctalk.h"
 #include "cash/cctalkdevice.h"
+#include "cash/coinacceptor.h"
+#include "cash/escrowsorter.h"
+#include "cash/hopper.h"
 #include "cash/multirecycler.h"
 #include "registry/objectmodel.h"
 
@@ -14,6 +17,9 @@ void Cash::registerObjects()
     model->registerMetaObject(&CCTalk::staticMetaObject);
     model->registerMetaObject(&CCTalkRecycler::staticMetaObject);
     model->registerMetaObject(&MultiRecycler::staticMetaObject);
+    model->registerMetaObject(&Hopper::staticMetaObject);
+    model->registerMetaObject(&CoinAcceptor::staticMetaObject);
+    model->registerMetaObject(&EscrowSorter::staticMetaObject);
     model->registerMetaObject(&CashBox::staticMetaObject);
     model->registerMetaObject(&CashRecyclerForm::staticMetaObject);
     model->registerMetaObject(&BanknoteStock::staticMetaObject);

@@ -22,6 +22,9 @@ private slots:
         QTest::newRow("stock") << "BanknoteStock";
         QTest::newRow("ccTalk bus") << "CCTalk";
         QTest::newRow("ccTalk recycler") << "CCTalkRecycler";
+        QTest::newRow("coin acceptor") << "CoinAcceptor";
+        QTest::newRow("coin hopper") << "Hopper";
+        QTest::newRow("coin escrow sorter") << "EscrowSorter";
     }
     void registersTheCreatableClasses()
     {

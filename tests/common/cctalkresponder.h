@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <functional>
 
 // ccTalk peripherals behind one bus, for a FakeDeviceLine or a direct hook-up. Each address answers a request by
 // its header from a script (the replies to one header are taken in turn, the last one repeats); a header without
@@ -45,6 +46,10 @@ public:
     {
         m_devices[address].replies[requestHeader] = replies;
     }
+    // A device that answers from its own state: the handler gets the request header and data and fills the reply;
+    // when it returns false the script answers.
+    using Handler = std::function<bool(uchar header, const QByteArray &data, Reply &reply)>;
+    void handle(uchar address, Handler handler) { m_devices[address].handler = std::move(handler); }
     // Milliseconds between the answers of the devices to the address poll.
     void setPollSpacing(int ms) { m_spacing = ms; }
 
@@ -76,6 +81,7 @@ private:
         QMap<uchar, QList<Reply>> replies;
         QMap<uchar, int> next;
         QList<uchar> asked;
+        Handler handler;
     };
 
     void answer(const QByteArray &request, QList<FakeDeviceLine::Output> &out)
@@ -98,7 +104,8 @@ private:
             return;
         Reply reply;
         const QList<Reply> replies = device->replies.value(header);
-        if (!replies.isEmpty()) {
+        const bool handled = device->handler && device->handler(header, request.mid(4, request.size() - 5), reply);
+        if (!handled && !replies.isEmpty()) {
             int &n = device->next[header];
             reply = replies.at(qMin(n, replies.size() - 1));
             ++n;
