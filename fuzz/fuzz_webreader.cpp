@@ -9,6 +9,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 
+#include <memory>
+
 namespace {
 
 // A finished reply with the headers of the input.
@@ -73,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char name[] = "fuzz_webreader";
     static char *argv[] = { name, nullptr };
     static QCoreApplication app(argc, argv);
-    static WebReader *reader = [] {
-        auto *created = new WebReader;
+    // Deleted before the application at exit: its network thread ends first, not while it opens a socket.
+    static const std::unique_ptr<WebReader> reader = [] {
+        auto created = std::make_unique<WebReader>();
         created->setTimeout(0);
         created->networkManager()->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
         return created;
