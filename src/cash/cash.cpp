@@ -5,6 +5,8 @@
 #include "cash/cashrecyclerform.h"
 #include "cash/cctalk.h"
 #include "cash/cctalkdevice.h"
+#include "cash/ebds.h"
+#include "cash/meiscr.h"
 #include "cash/multirecycler.h"
 #include "registry/objectmodel.h"
 
@@ -17,4 +19,6 @@ void Cash::registerObjects()
     model->registerMetaObject(&CashBox::staticMetaObject);
     model->registerMetaObject(&CashRecyclerForm::staticMetaObject);
     model->registerMetaObject(&BanknoteStock::staticMetaObject);
+    model->registerMetaObject(&EBDS::staticMetaObject);
+    model->registerMetaObject(&MeiSCR::staticMetaObject);
 }
