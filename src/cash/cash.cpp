@@ -1,11 +1,13 @@
 #include "cash.h"
 
 #include "cash/banknotestock.h"
+#include "cash/c2spider.h"
 #include "cash/cashbox.h"
 #include "cash/cashrecyclerform.h"
 #include "cash/cctalk.h"
 #include "cash/cctalkdevice.h"
 #include "cash/ebds.h"
+#include "cash/mdb.h"
 #include "cash/meiscr.h"
 #include "cash/multirecycler.h"
 #include "registry/objectmodel.h"
@@ -21,4 +23,6 @@ void Cash::registerObjects()
     model->registerMetaObject(&BanknoteStock::staticMetaObject);
     model->registerMetaObject(&EBDS::staticMetaObject);
     model->registerMetaObject(&MeiSCR::staticMetaObject);
+    model->registerMetaObject(&MDB::staticMetaObject);
+    model->registerMetaObject(&C2Spider::staticMetaObject);
 }
