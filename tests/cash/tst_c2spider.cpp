@@ -178,6 +178,10 @@ private slots:
         QVERIFY(!layerThread || !layerThread->isRunning());
         QVERIFY(changerThread && changerThread->isRunning());
         QVERIFY(rig.device.isRunning());
+        // The changer's own stop, as its deletion runs it: its thread ends and the changer is back here.
+        QVERIFY(WorkerThread::stopFor(&rig.device));
+        QVERIFY(!changerThread || !changerThread->isRunning());
+        QCOMPARE(rig.device.thread(), QThread::currentThread());
     }
 
     // Coins in Escrow: the tubes take them and the escrow counts them; rejected, they become the master's change.
