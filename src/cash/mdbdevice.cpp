@@ -53,6 +53,9 @@ void MDBDevice::send(const QString &name, const QByteArray &body)
     cmd->requestBody = body;
     cmd->maxRetries = commandRetries;
     cmd->timeout = commandTimeoutMs;
+    // Marked before the hand-off to the layer's thread, so that the flow sends nothing else meanwhile.
+    if (m_commandDevice->processorObject)
+        cmd->setState(Command::Queued);
     m_commandDevice->sendCommand();
 }
 

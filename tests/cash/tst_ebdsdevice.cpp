@@ -7,8 +7,10 @@
 #include "logcapture.h"
 #include "pos/document.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -259,6 +261,27 @@ private slots:
         rig.answer(0x15, Rig::idle(), statusRest(0, 0, QByteArray(16, 0)));
         QCOMPARE(rig.device.nakCount, 0);
         QVERIFY(rig.device.ackToggle);
+    }
+
+    // A layer in another thread takes the command later: the device counts it as outstanding at once.
+    void commandOutstandingUntilTheLayerTakesIt()
+    {
+        Rig rig(false);
+        QThread elsewhere;
+        CommandProcessor layer;
+        layer.moveToThread(&elsewhere);
+        ObjectModel::instance()->registerObject(rig.processorPath + QStringLiteral("-elsewhere"), &layer);
+        rig.connectTo(rig.processorPath + QStringLiteral("-elsewhere"));
+        rig.device.getStatus();
+        QVERIFY(rig.device.isBusy());
+        QCOMPARE(rig.device.command()->state(), Command::Queued);
+        elsewhere.start();
+        QTRY_COMPARE_WITH_TIMEOUT(layer.queueSize(), 1, 10000);
+        QMetaObject::invokeMethod(
+            &layer, [&layer] { layer.moveToThread(QCoreApplication::instance()->thread()); },
+            Qt::BlockingQueuedConnection);
+        elsewhere.quit();
+        elsewhere.wait();
     }
 
     void fallingFlagsBeforeRisingOnes()

@@ -5,8 +5,10 @@
 #include "logcapture.h"
 #include "mdbrig.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -313,6 +315,28 @@ private slots:
         QCOMPARE(error.count() > 0, blocked);
         QCOMPARE(rig.device.lastError(), lastError);
         QCOMPARE(fromRows(), fromLog({ { qMakePair(6, 20), 5 }, { qMakePair(6, 5), 5 } }));
+    }
+
+    // A layer in another thread takes the command later: the changer counts it as outstanding at once.
+    void commandOutstandingUntilTheLayerTakesIt()
+    {
+        Rig rig(false);
+        QThread elsewhere;
+        CommandProcessor layer;
+        layer.moveToThread(&elsewhere);
+        ObjectModel::instance()->registerObject(rig.base + QStringLiteral("elsewhere"), &layer);
+        rig.connectTo(rig.base + QStringLiteral("elsewhere"));
+        rig.device.getEvents();
+        QCOMPARE(rig.device.command()->state(), Command::Queued);
+        QVERIFY(layer.commands.isEmpty());
+        elsewhere.start();
+        QTRY_COMPARE_WITH_TIMEOUT(layer.queueSize(), 1, 10000);
+        // Back here before the thread ends, so that it is deleted where it lives.
+        QMetaObject::invokeMethod(
+            &layer, [&layer] { layer.moveToThread(QCoreApplication::instance()->thread()); },
+            Qt::BlockingQueuedConnection);
+        elsewhere.quit();
+        elsewhere.wait();
     }
 
     void emptyPollAndReset()
