@@ -129,18 +129,23 @@ void C2Spider::process()
 void C2Spider::processInit()
 {
     if (m_reset->active()) {
+        setPhaseLabel(QStringLiteral("Init->Reset"));
         qCDebug(lcCash).noquote() << objectName() << "Init - Reset";
         setReset();
     } else if (m_waitReset->active()) {
+        setPhaseLabel(QStringLiteral("Init->WaitReset"));
         qCDebug(lcCash).noquote() << objectName() << "Init - Wait for JUST RESET";
         getEvents();
     } else if (m_readSetup->active()) {
+        setPhaseLabel(QStringLiteral("Init->Setup"));
         qCDebug(lcCash).noquote() << objectName() << "Init - Get Setup";
         getSetup();
     } else if (m_readTubes->active()) {
+        setPhaseLabel(QStringLiteral("Init->TubeStatus"));
         qCDebug(lcCash).noquote() << objectName() << "Init - Get Tube Status";
         getTubeStatus();
     } else if (m_coinSettings->active()) {
+        setPhaseLabel(QStringLiteral("Init->CoinType"));
         qCDebug(lcCash).noquote() << objectName() << "Init - Set Coin Type";
         setCoinTypeNone();
     }
@@ -149,14 +154,17 @@ void C2Spider::processInit()
 void C2Spider::processEscrow()
 {
     if (m_enabling->active()) {
+        setPhaseLabel(QStringLiteral("Escrow->EnableCoins"));
         setCanChangeState(false);
         if (m_escrowStock)
             m_escrowStock->clear();
         qCDebug(lcCash).noquote() << objectName() << "Escrow - setCoinType";
         setCoinTypeAll();
     } else if (m_accepting->active()) {
+        setPhaseLabel(QStringLiteral("Escrow->WaitCoin"));
         getEvents();
     } else if (m_disabling->active()) {
+        setPhaseLabel(QStringLiteral("Escrow->DisableCoins"));
         setCanChangeState(true);
         setCoinTypeNone();
     } else {
@@ -167,14 +175,18 @@ void C2Spider::processEscrow()
 void C2Spider::processReturn()
 {
     settleEscrow();
-    if (m_waitItem->active())
+    if (m_waitItem->active()) {
+        setPhaseLabel(QStringLiteral("Return->WaitItem"));
         dispenseReserved();
-    else if (m_waitDispense->active())
+    } else if (m_waitDispense->active()) {
+        setPhaseLabel(QStringLiteral("Return->Dispense"));
         getEvents();
-    else if (m_verify->active())
+    } else if (m_verify->active()) {
+        setPhaseLabel(QStringLiteral("Return->Verify"));
         verifyDispense();
-    else
+    } else {
         qCCritical(lcCash).noquote() << objectName() << "Illegal return state";
+    }
 }
 
 void C2Spider::settleEscrow()

@@ -162,6 +162,13 @@ private slots:
         QVERIFY(started(rig, line));
         QCOMPARE(rig.device.workerThread()->objectName(), QStringLiteral("MDB_thread"));
         QCOMPARE(rig.device.state(), CashRecycler::Return);
+        const auto phase = [&rig] {
+            QString label;
+            QMetaObject::invokeMethod(
+                &rig.device, [&] { label = rig.device.phaseLabel(); }, Qt::BlockingQueuedConnection);
+            return label;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(phase(), QStringLiteral("Return->WaitItem"), 10000);
         // Reset, the polls until the changer reports its reset, setup, tubes, coins off.
         const QList<uchar> asked = line.with([&line] { return line.box.asked(); });
         QCOMPARE(asked.mid(0, 2), (QList<uchar> { 0x08, 0x0b }));
