@@ -1,0 +1,107 @@
+// The MDB layer on a real line: 200 polls of a coin changer through the NRI box on a pseudo-terminal at 38400
+// baud, each answered at once. Each exchange is timed from the command frame leaving the layer to the changer
+// having handled the reply; prints their sum against the time the bytes need on the line.
+#include "cash/mdb.h"
+#include "cash/mdbdevice.h"
+#include "fakedeviceline.h"
+#include "io/command.h"
+#include "io/ports/serial/portserial.h"
+#include "nriresponder.h"
+#include "registry/objectmodel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = 200;
+    const int baud = 38400;
+
+    NRIResponder responder;
+    responder.setTubes({ 1, 2, 3 });
+    FakeDeviceLine line(baud, [&responder](const QByteArray &bytes) { return responder.feed(bytes); });
+    if (!line.isValid()) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    line.start();
+    PortSerial port;
+    port.setObjectName(QStringLiteral("serial-mdb"));
+    port.setAddress(line.path());
+    port.setBaudRate(baud);
+    port.start();
+    QElapsedTimer opening;
+    opening.start();
+    while (port.state() != PortSerial::StateOpen && opening.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (port.state() != PortSerial::StateOpen) {
+        std::fprintf(stderr, "the port did not open\n");
+        return 1;
+    }
+
+    auto *layer = new MDB;
+    layer->setObjectName(QStringLiteral("mdb"));
+    ObjectModel::instance()->registerObject(QStringLiteral("/bench/mdb"), layer);
+    QObject::connect(&port, SIGNAL(received(QByteArray)), layer, SLOT(read(QByteArray)));
+    QObject::connect(layer, SIGNAL(sent(QByteArray)), &port, SLOT(write(QByteArray)));
+    MDBDevice device;
+    device.setObjectName(QStringLiteral("coins"));
+    device.as(QStringLiteral("CommandDevice"))->setProperty("processor", QStringLiteral("/bench/mdb"));
+
+    QElapsedTimer timer;
+    timer.start();
+    std::atomic<qint64> sentAt { 0 };
+    // The command frames alone: the box's initialisation and the acknowledges are part of the exchange.
+    QObject::connect(
+        layer, &MDB::sent, layer,
+        [&](QByteArray frame) {
+            if (frame.size() > 1 && uchar(frame.at(1)) == MDB::nriCommand)
+                sentAt = timer.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+    QEventLoop loop;
+    int done = 0;
+    qint64 sum = 0;
+    qint64 bytesBefore = 0;
+    qint64 delaysBefore = 0;
+    // The command is emptied as the last step of handling its reply.
+    QObject::connect(device.command(), &Command::stateChanged, &device, [&](Command::State state) {
+        if (state != Command::Init)
+            return;
+        // The first exchange warms the port up and is not counted.
+        if (done == 0) {
+            bytesBefore = line.wireBytes();
+            delaysBefore = line.delayedMs();
+        } else {
+            sum += timer.nsecsElapsed() - sentAt;
+        }
+        if (++done > count) {
+            loop.quit();
+            return;
+        }
+        QTimer::singleShot(0, &device, [&device] { device.getEvents(); });
+    });
+    QTimer::singleShot(0, &device, [&device] { device.getEvents(); });
+    QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (done <= count) {
+        std::fprintf(stderr, "MDB: %d of %d polls finished\n", done, count);
+        return 1;
+    }
+    const double wire
+        = double(line.wireBytes() - bytesBefore) * 10 * 1000 / baud + double(line.delayedMs() - delaysBefore);
+    const double measured = double(sum) / 1e6;
+    std::printf("MDB over a 38400 baud line: %d polls, %.0f ms from frame to handled reply, "
+                "%.0f ms on the line; ratio %.2f (goal <= 1.20)\n",
+                count, measured, wire, measured / wire);
+    delete layer;
+    port.close();
+    line.stop();
+    return 0;
+}

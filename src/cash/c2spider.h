@@ -1,0 +1,67 @@
+#pragma once
+
+#include "cash/mdbdevice.h"
+#include "core/workerthread.h"
+
+#include <QString>
+
+class QState;
+class QTimer;
+
+// The coin changer flow: resets the changer and reads its setup and tubes under Init, lets coins in and counts
+// them in a virtual escrow under Escrow, and under Return settles the escrow and pays out the reserved coins one
+// denomination at a time, in passes of at most 15. Runs its 200 ms loop and its state machine in a thread of its
+// own, started once the object's configuration has been applied.
+class C2Spider : public MDBDevice
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit C2Spider(QObject *parent = nullptr);
+    ~C2Spider() override;
+
+    static constexpr int processMs = 200;
+
+    QThread *workerThread() const { return m_worker.thread(); }
+    bool isRunning() const { return m_worker.isRunning(); }
+    QTimer *timer() const { return m_timer; }
+    // The sub-state with the label, for the tests and the operator screens; null when none has it.
+    QState *subState(const QString &label) const;
+    // The label of the active sub-state, empty when none is active.
+    QString activeSubState() const;
+
+signals:
+    void returnVerified();
+
+public slots:
+    void process();
+
+private slots:
+    void startWorker();
+
+private:
+    QState *addSubState(QState *parent, const QString &label);
+    void processInit();
+    void processEscrow();
+    void processReturn();
+    void settleEscrow();
+    void dispenseReserved();
+    void verifyDispense();
+
+    QTimer *m_timer;
+    QString m_threadName;
+    QThread *m_home;
+    QList<QState *> m_subStates;
+    QState *m_reset;
+    QState *m_waitReset;
+    QState *m_readSetup;
+    QState *m_readTubes;
+    QState *m_coinSettings;
+    QState *m_waitItem;
+    QState *m_waitDispense;
+    QState *m_verify;
+    QState *m_enabling;
+    QState *m_accepting;
+    QState *m_disabling;
+    WorkerThread m_worker;
+};

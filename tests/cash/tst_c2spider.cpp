@@ -1,0 +1,364 @@
+#include "cash/c2spider.h"
+#include "cash/mdb.h"
+#include "cashfixture.h"
+#include "cashpoint.h"
+#include "database/baza.h"
+#include "fakedeviceline.h"
+#include "io/ports/serial/portserial.h"
+#include "logcapture.h"
+#include "mdbrig.h"
+#include "nriresponder.h"
+#include "testprogram.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QState>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+using Rig = MDBRig<C2Spider>;
+
+// Coin types 0.05, 0.1, 0.2, 0.5, 2 and 1 EUR: the 1 EUR coins are type 5.
+const QByteArray credits = hex("050a1432c864");
+
+// The box and changer behind a 38400 baud line, a port and the layer.
+struct Line
+{
+    explicit Line(const QList<int> &tubes)
+        : line(38400, [this](const QByteArray &bytes) { return box.feed(bytes); })
+    {
+        static int counter = 0;
+        box.setCoins(credits);
+        box.setTubes(tubes);
+        line.start();
+        port.setObjectName(QStringLiteral("serial-mdb"));
+        port.setAddress(line.path());
+        port.setBaudRate(38400);
+        port.start();
+        layer = new MDB;
+        layer->setObjectName(QStringLiteral("mdb"));
+        path = QStringLiteral("/c2-line-%1/mdb").arg(++counter);
+        ObjectModel::instance()->registerObject(path, layer);
+        QObject::connect(&port, SIGNAL(received(QByteArray)), layer, SLOT(read(QByteArray)));
+        QObject::connect(layer, SIGNAL(sent(QByteArray)), &port, SLOT(write(QByteArray)));
+    }
+    ~Line()
+    {
+        delete layer;
+        port.close();
+        line.stop();
+    }
+    bool open()
+    {
+        return QTest::qWaitFor([this] { return port.state() == PortSerial::StateOpen; }, 15000);
+    }
+    template<typename F> auto with(F f) { return line.with(f); }
+    QList<QByteArray> frames()
+    {
+        return line.with([this] { return box.frames(); });
+    }
+
+    NRIResponder box;
+    FakeDeviceLine line;
+    PortSerial port;
+    MDB *layer = nullptr;
+    QString path;
+};
+
+bool storeRows(int subject, const QString &coin, int count)
+{
+    return TestDatabase::exec(
+        QStringLiteral("INSERT INTO item_stock (subject_id, item_id, quantity) VALUES (%1, %2, %3)")
+            .arg(subject)
+            .arg(Banknote(coin).intValue())
+            .arg(count));
+}
+
+QStringList fromRows()
+{
+    return TestDatabase::column(
+        QStringLiteral("SELECT %1 FROM item_stock WHERE quantity <> 0 AND subject_id <> 3 ORDER BY subject_id, item_id")
+            .arg(Baza::dbType == QLatin1String("QMYSQL")
+                     ? QStringLiteral("CONCAT(subject_id, '/', item_id, ':', CAST(quantity AS SIGNED))")
+                     : QStringLiteral("subject_id || '/' || item_id || ':' || CAST(quantity AS INTEGER)")));
+}
+QStringList fromLog(QMap<QPair<int, int>, int> totals)
+{
+    const QStringList moves = TestDatabase::column(
+        Baza::dbType == QLatin1String("QMYSQL")
+            ? QStringLiteral("SELECT CONCAT(IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', item_id, ' ', "
+                             "count) FROM item_log")
+            : QStringLiteral("SELECT IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' || item_id || ' ' "
+                             "|| count FROM item_log"));
+    for (const QString &move : moves) {
+        const QStringList p = move.split(QLatin1Char(' '));
+        if (p.at(0) != QLatin1String("0"))
+            totals[qMakePair(p.at(0).toInt(), p.at(2).toInt())] -= p.at(3).toInt();
+        if (p.at(1) != QLatin1String("0"))
+            totals[qMakePair(p.at(1).toInt(), p.at(2).toInt())] += p.at(3).toInt();
+    }
+    QStringList rows;
+    for (auto it = totals.constBegin(); it != totals.constEnd(); ++it) {
+        if (it.value() != 0)
+            rows.append(QStringLiteral("%1/%2:%3").arg(it.key().first).arg(it.key().second).arg(it.value()));
+    }
+    return rows;
+}
+
+// The active sub-state, read in the changer's thread where its machine runs.
+QString activeState(C2Spider &changer)
+{
+    QString label;
+    QMetaObject::invokeMethod(
+        &changer, [&] { label = changer.activeSubState(); }, Qt::BlockingQueuedConnection);
+    return label;
+}
+
+bool started(Rig &rig, Line &line)
+{
+    return QTest::qWaitFor([&] { return rig.device.isRunning(); }, 10000)
+        && QTest::qWaitFor([&] { return activeState(rig.device) == QLatin1String("Waiting for item to dispense"); },
+                           60000);
+}
+
+// The changer is created with its processor set, as the object table does before the start.
+struct Changer
+{
+    explicit Changer(Line &line, bool withDatabase = true)
+        : rig(withDatabase)
+    {
+        rig.connectTo(line.path);
+    }
+    // The changer's thread ends before the stocks it books on go.
+    ~Changer() { WorkerThread::stopFor(&rig.device); }
+    Rig rig;
+};
+
+} // namespace
+
+// The coin changer flow over the NRI box: start-up, coins in escrow, escrow given back, payouts in passes, and a
+// restart after being killed mid-payout.
+class TestC2Spider : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startRunsTheInitialisation()
+    {
+        Line line({ 0, 0, 0, 0, 0, 0 });
+        QVERIFY(line.open());
+        Changer changer(line, false);
+        Rig &rig = changer.rig;
+        QVERIFY(started(rig, line));
+        QCOMPARE(rig.device.workerThread()->objectName(), QStringLiteral("MDB_thread"));
+        QCOMPARE(rig.device.state(), CashRecycler::Return);
+        const auto phase = [&rig] {
+            QString label;
+            QMetaObject::invokeMethod(
+                &rig.device, [&] { label = rig.device.phaseLabel(); }, Qt::BlockingQueuedConnection);
+            return label;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(phase(), QStringLiteral("Return->WaitItem"), 10000);
+        // Reset, the polls until the changer reports its reset, setup, tubes, coins off.
+        const QList<uchar> asked = line.with([&line] { return line.box.asked(); });
+        QCOMPARE(asked.mid(0, 2), (QList<uchar> { 0x08, 0x0b }));
+        QCOMPARE(asked.mid(2, 3), (QList<uchar> { 0x09, 0x0a, 0x0c }));
+        QCOMPARE(line.frames().value(0).toHex(), QByteArray("02850a"));
+        QCOMPARE(rig.device.banknoteAtIndex(5).banknote(), QStringLiteral("1 EUR"));
+        QVERIFY(rig.tube("0.05 EUR")->active());
+
+        // Deleting layer and changer leaves no thread running.
+        QPointer<QThread> changerThread = rig.device.workerThread();
+        QPointer<QThread> layerThread = line.layer->workerThread();
+        delete line.layer;
+        line.layer = nullptr;
+        QVERIFY(!layerThread || !layerThread->isRunning());
+        QVERIFY(changerThread && changerThread->isRunning());
+        QVERIFY(rig.device.isRunning());
+        // The changer's own stop, as its deletion runs it: its thread ends and the changer is back here.
+        QVERIFY(WorkerThread::stopFor(&rig.device));
+        QVERIFY(!changerThread || !changerThread->isRunning());
+        QCOMPARE(rig.device.thread(), QThread::currentThread());
+    }
+
+    // Coins in Escrow: the tubes take them and the escrow counts them; rejected, they become the master's change.
+    void escrowCountsAndIsSettled_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("accepted");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "accepted") << driver.second << true;
+            QTest::newRow(driver.first + "rejected") << driver.second << false;
+        }
+    }
+    void escrowCountsAndIsSettled()
+    {
+        QFETCH(bool, accepted);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeRows(6, QStringLiteral("1 EUR"), 3) && storeRows(6, QStringLiteral("0.1 EUR"), 3));
+        Line line({ 0, 0, 0, 0, 0, 0 });
+        QVERIFY(line.open());
+        Changer changer(line);
+        Rig &rig = changer.rig;
+        QVERIFY(started(rig, line));
+        LogCapture log;
+        rig.top.startSession(QStringLiteral("charge"));
+        rig.top.setTargetStateEscrow();
+        QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Accepting coins"), 30000);
+        line.with([&line] {
+            line.box.insert(5);
+            line.box.insert(1);
+            return 0;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->value(), 1.1, 30000);
+        QVERIFY(log.contains(QStringLiteral("coins Deposited 1 EUR to route TUBES, total coins 1")));
+        QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1);
+        QCOMPARE(rig.customer->count(Banknote("0.1 EUR")), 2);
+        if (accepted)
+            rig.top.accept();
+        else
+            rig.top.reject();
+        rig.top.setTargetStateReturn();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->value(), 0.0, 30000);
+        if (accepted) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("coins Host Accepted, clear virtual escrow")), 10000);
+            QCOMPARE(rig.top.changeValue(), 0.0);
+        } else {
+            QVERIFY(log.contains(QStringLiteral("coins Escrow Rejected, returning  1.1"), QtCriticalMsg));
+            QTRY_COMPARE_WITH_TIMEOUT(rig.top.changeValue(), 1.1, 10000);
+        }
+        // The coins stay in the tubes either way; giving change is the payout's work.
+        QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1);
+        QCOMPARE(fromRows(), fromLog({ { qMakePair(6, 100), 3 }, { qMakePair(6, 10), 3 } }));
+    }
+
+    // 18 coins reserved: a NAK'd dispense is sent again, then 15 are paid and booked, then the other 3.
+    void payoutInPasses_data() { TestDatabase::driverRows(); }
+    void payoutInPasses()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeRows(11, QStringLiteral("1 EUR"), 20));
+        Line line({ 0, 0, 0, 0, 0, 20 });
+        QVERIFY(line.open());
+        Changer changer(line);
+        Rig &rig = changer.rig;
+        QVERIFY(started(rig, line));
+        LogCapture log;
+        BanknoteStock *euro = rig.tube("1 EUR");
+        line.with([&line] {
+            line.box.nakNext(1);
+            return 0;
+        });
+        QVERIFY(euro->reserveItem(18));
+        QTRY_COMPARE_WITH_TIMEOUT(euro->reservedItem(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(euro->count(Banknote("1 EUR")), 2, 10000);
+        QList<QByteArray> dispenses;
+        for (const QByteArray &frame : line.frames()) {
+            if (frame.size() == 4 && frame.at(1) == char(0x88) && frame.at(2) == char(0x0d))
+                dispenses.append(frame.mid(2).toHex());
+        }
+        QCOMPARE(dispenses, (QList<QByteArray> { "0df5", "0df5", "0d35" }));
+        QVERIFY(log.contains(QStringLiteral("coins Protokol ogranicava dispense na  15"), QtWarningMsg));
+        QCOMPARE(line.with([&line] { return line.box.dispensed(); }), 18);
+        QCOMPARE(rig.supplier->count(Banknote("1 EUR")), 18);
+        QCOMPARE(rig.device.returnMap().value(), 18.0);
+        QCOMPARE(cashfixture::rows(11), (QStringList { "100:2" }));
+        QCOMPARE(fromRows(), fromLog({ { qMakePair(11, 100), 20 } }));
+    }
+
+    // Runs in a child process: reserves coins and waits to be killed while the changer pays them out.
+    void payoutThenWait()
+    {
+        if (!qEnvironmentVariableIsSet("KASA_C2_CHILD"))
+            QSKIP("runs only as the child of killedMidPayoutBooksTheDifferenceOnce");
+        Baza::dbType = qEnvironmentVariable("KASA_C2_DRIVER");
+        Baza::dbName = qEnvironmentVariable("KASA_C2_NAME");
+        Baza::dbUsername = qEnvironmentVariable("KASA_C2_USER");
+        Baza::dbHost = QStringLiteral("localhost");
+        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
+        QVERIFY(Baza::instance()->dbConnect());
+        Line line({ 0, 0, 0, 0, 0, 20 });
+        line.with([&line] {
+            // Still paying out when it dies.
+            line.box.setPayoutPolls(100000);
+            return 0;
+        });
+        QVERIFY(line.open());
+        Changer changer(line);
+        Rig &rig = changer.rig;
+        QVERIFY(started(rig, line));
+        QVERIFY(rig.tube("1 EUR")->reserveItem(18));
+        QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.box.dispensed(); }), 15, 30000);
+        fputs("ready\n", stdout);
+        fflush(stdout);
+        QThread::sleep(600);
+    }
+
+    void killedMidPayoutBooksTheDifferenceOnce_data() { TestDatabase::driverRows(); }
+    void killedMidPayoutBooksTheDifferenceOnce()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeRows(11, QStringLiteral("1 EUR"), 20));
+        TestDatabase::closeAll();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KASA_C2_CHILD"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("KASA_C2_DRIVER"), database->driver());
+        environment.insert(QStringLiteral("KASA_C2_NAME"), database->name());
+        environment.insert(QStringLiteral("KASA_C2_USER"), database->user());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("payoutThenWait") }));
+        QVERIFY(child.waitForStarted(60000));
+        QByteArray output;
+        while (!output.contains("ready\n") && child.state() == QProcess::Running) {
+            if (!child.waitForReadyRead(90000))
+                break;
+            output += child.readAllStandardOutput();
+        }
+        QVERIFY2(output.contains("ready\n"), output + child.readAllStandardError());
+        child.kill();
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        QVERIFY(Baza::instance()->dbConnect());
+        QCOMPARE(cashfixture::rows(11), (QStringList { "100:20" }));
+        // Restarted twice: the changer's tube holds 5, booked once.
+        for (int run = 0; run < 2; ++run) {
+            Line line({ 0, 0, 0, 0, 0, 5 });
+            QVERIFY(line.open());
+            LogCapture log;
+            Changer changer(line);
+            Rig &rig = changer.rig;
+            QVERIFY(started(rig, line));
+            QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 5);
+            QCOMPARE(log.count(QStringLiteral("Coin 1 EUR Content changed, expected 20 found in device 5")),
+                     run == 0 ? 1 : 0);
+            QCOMPARE(cashfixture::rows(11), (QStringList { "100:5" }));
+            QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 1);
+            QCOMPARE(fromRows(), fromLog({ { qMakePair(11, 100), 20 } }));
+        }
+    }
+};
+
+QTEST_MAIN(TestC2Spider)
+#include "tst_c2spider.moc"

@@ -1,0 +1,290 @@
+#include "cash/mdb.h"
+#include "core/clock.h"
+#include "fakedeviceline.h"
+#include "io/command.h"
+#include "io/ports/serial/portserial.h"
+#include "io/ports/tcp/tcpsocket.h"
+#include "logcapture.h"
+#include "nriresponder.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+// Runs a slot of the layer in its thread and waits for it.
+void feed(MDB &layer, const QByteArray &bytes)
+{
+    QMetaObject::invokeMethod(&layer, "read", Qt::BlockingQueuedConnection, Q_ARG(QByteArray, bytes));
+}
+
+// A layer whose box has answered its initialisation and whose command is on the wire.
+struct Bus
+{
+    Bus()
+        : sent(&layer, &MDB::sent)
+    {
+        layer.setObjectName(QStringLiteral("mdb"));
+        command.setName(QStringLiteral("Poll (GetEvents)"));
+        command.requestBody = hex("0b");
+        command.maxRetries = 5;
+        command.timeout = 2000;
+    }
+    bool commandSent()
+    {
+        layer.queue(&command);
+        if (!QTest::qWaitFor([this] { return frames().contains(hex("02850a")); }, 10000))
+            return false;
+        feed(layer, QByteArray("."));
+        return QTest::qWaitFor([this] { return frames().contains(hex("02880b")); }, 10000);
+    }
+    QList<QByteArray> frames() const
+    {
+        QList<QByteArray> list;
+        for (const QList<QVariant> &args : sent)
+            list.append(args.first().toByteArray());
+        return list;
+    }
+
+    MDB layer;
+    Command command;
+    QSignalSpy sent;
+};
+
+} // namespace
+
+// The MDB layer over the NRI box: initialisation, the reply pairs, acknowledges, time-outs and the box's break.
+class TestMDB : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Clock::reset(); }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("acknowledged");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("data and checksum") << hex("0005000a010f") << hex("00") << hex("050a") << true << QString();
+        QTest::newRow("checksum wrong, still delivered")
+            << hex("0005000a010d") << hex("00") << hex("050a") << true << "mdb CHECKSUM GRESKA 2";
+        QTest::newRow("negative acknowledge") << hex("01ff") << hex("ff") << QByteArray() << false << QString();
+        QTest::newRow("acknowledge") << hex("0100") << hex("00") << QByteArray() << false << QString();
+        QTest::newRow("bad mode byte, then a reply")
+            << hex("05"
+                   "0100")
+            << hex("00") << QByteArray() << false << "mdb pogresan mode bit 5 odbacujem ";
+    }
+    void replies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, acknowledged);
+        QFETCH(QString, log);
+        Bus bus;
+        QVERIFY(bus.commandSent());
+        QSignalSpy finished(&bus.command, &Command::finished);
+        LogCapture lines;
+        // Pair by pair, as the line gives them.
+        for (int i = 0; i < reply.size(); i += 2)
+            feed(bus.layer, reply.mid(i, 2));
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QCOMPARE(bus.command.responseHeader.toHex(), header.toHex());
+        QCOMPARE(bus.command.responseBody.toHex(), body.toHex());
+        QCOMPARE(bus.frames().contains(hex("028600")), acknowledged);
+        if (!log.isEmpty())
+            QVERIFY2(lines.contains(log), qPrintable(lines.text()));
+        QVERIFY(!bus.layer.current);
+        QCOMPARE(bus.layer.pendingCommand(), uchar(0));
+    }
+
+    // Half a reply, then silence: the command goes out again and the pairs of the new reply stand alone.
+    void partialReplyIsDroppedOnResend()
+    {
+        Clock::setElapsed(100000);
+        Bus bus;
+        QVERIFY(bus.commandSent());
+        feed(bus.layer, hex("0033"));
+        QCOMPARE(bus.layer.pairBuffer().toHex(), QByteArray("0033"));
+        LogCapture lines;
+        Clock::setElapsed(102001);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.frames().count(hex("02880b")), 2, 10000);
+        QVERIFY(lines.contains(QStringLiteral("Nema odgovora na komandu  Poll (GetEvents)"), QtDebugMsg));
+        QSignalSpy finished(&bus.command, &Command::finished);
+        feed(bus.layer, hex("0105"));
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QCOMPARE(bus.command.responseHeader.toHex(), QByteArray("05"));
+        QVERIFY(bus.command.responseBody.isEmpty());
+        QVERIFY(!bus.frames().contains(hex("028600")));
+    }
+
+    void pairBufferIsCapped()
+    {
+        Bus bus;
+        QVERIFY(bus.commandSent());
+        LogCapture lines;
+        QByteArray many;
+        for (int i = 0; i < 45; ++i)
+            many += hex("0011");
+        feed(bus.layer, many);
+        QVERIFY(bus.layer.pairBuffer().size() <= MDB::pairBufferLimit);
+        QVERIFY(lines.contains(QStringLiteral("mdb pogresan mode bit"), QtCriticalMsg));
+        QCOMPARE(bus.command.state(), Command::Queued);
+    }
+
+    // A zero byte from an idle box breaks the link: the next command waits for a new initialisation.
+    void breakForcesInitialisation()
+    {
+        Bus bus;
+        QVERIFY(bus.commandSent());
+        feed(bus.layer, hex("0100"));
+        QTRY_COMPARE_WITH_TIMEOUT(bus.command.state(), Command::Finished, 10000);
+        QVERIFY(bus.layer.hasGoodExchange());
+        LogCapture lines;
+        feed(bus.layer, hex("2e"));
+        QVERIFY(lines.contains(QStringLiteral("mdb Stigao znak bez komande  46"), QtDebugMsg));
+        QVERIFY(bus.layer.hasGoodExchange());
+        feed(bus.layer, hex("00"));
+        QVERIFY(lines.contains(QStringLiteral("mdb Prekid komuminkacije, potrebna reinicijalizacija"), QtDebugMsg));
+        QVERIFY(!bus.layer.hasGoodExchange());
+        bus.sent.clear();
+        bus.command.clear();
+        bus.layer.queue(&bus.command);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.frames().contains(hex("02850a")), 10000);
+        QVERIFY(!bus.frames().contains(hex("02880b")));
+    }
+
+    // A box that never answers its initialisation is asked again; a wrong answer is logged.
+    void initialisationRetried_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("silent box") << true;
+        QTest::newRow("wrong answer") << false;
+    }
+    void initialisationRetried()
+    {
+        QFETCH(bool, silent);
+        Clock::setElapsed(50000);
+        Bus bus;
+        LogCapture lines;
+        bus.layer.queue(&bus.command);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.frames().contains(hex("02850a")), 10000);
+        if (silent) {
+            Clock::setElapsed(52001);
+            QTRY_VERIFY_WITH_TIMEOUT(lines.contains(QStringLiteral("Nema odgovora na NRI komandu  133")), 10000);
+        } else {
+            feed(bus.layer, hex("15"));
+            QVERIFY(lines.contains(QStringLiteral("mdb GRESKA NRI Inicijalizacije  21"), QtWarningMsg));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bus.frames().count(hex("02850a")), 2, 10000);
+        QVERIFY(!bus.frames().contains(hex("02880b")));
+    }
+
+    // Over a 38400 baud line and over a TCP port: init first, then the command, replies acknowledged.
+    void exchangeOverAPort_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("serial line") << false;
+        QTest::newRow("tcp port") << true;
+    }
+    void exchangeOverAPort()
+    {
+        QFETCH(bool, tcp);
+        NRIResponder box;
+        box.setTubes({ 3, 4 });
+        std::unique_ptr<FakeDeviceLine> line;
+        std::unique_ptr<PortSerial> serial;
+        QTcpServer server;
+        QTcpSocket *peer = nullptr;
+        std::unique_ptr<TcpSocket> socket;
+        QObject *port = nullptr;
+        if (tcp) {
+            QVERIFY(server.listen(QHostAddress::LocalHost));
+            connect(&server, &QTcpServer::newConnection, &server, [&] {
+                peer = server.nextPendingConnection();
+                connect(peer, &QTcpSocket::readyRead, peer, [&] {
+                    for (const auto &out : box.feed(peer->readAll()))
+                        peer->write(out.bytes);
+                });
+            });
+            socket = std::make_unique<TcpSocket>();
+            socket->setObjectName(QStringLiteral("tcp"));
+            QSignalSpy connected(socket.get(), &TcpSocket::connected);
+            socket->connectToHost(QHostAddress::LocalHost, server.serverPort());
+            QVERIFY(connected.count() > 0 || connected.wait(10000));
+            port = socket.get();
+        } else {
+            line = std::make_unique<FakeDeviceLine>(38400, [&box](const QByteArray &bytes) { return box.feed(bytes); });
+            QVERIFY(line->isValid());
+            line->start();
+            serial = std::make_unique<PortSerial>();
+            serial->setObjectName(QStringLiteral("serial-mdb"));
+            serial->setAddress(line->path());
+            serial->setBaudRate(38400);
+            serial->start();
+            QTRY_COMPARE_WITH_TIMEOUT(serial->state(), PortSerial::StateOpen, 15000);
+            port = serial.get();
+        }
+        LogCapture lines;
+        MDB layer;
+        layer.setObjectName(QStringLiteral("mdb"));
+        connect(port, SIGNAL(received(QByteArray)), &layer, SLOT(read(QByteArray)));
+        connect(&layer, SIGNAL(sent(QByteArray)), port, SLOT(write(QByteArray)));
+        Command tubes;
+        tubes.setName(QStringLiteral("Get Tube Status"));
+        tubes.requestBody = hex("0a");
+        tubes.maxRetries = 5;
+        Command poll;
+        poll.setName(QStringLiteral("Poll (GetEvents)"));
+        poll.requestBody = hex("0b");
+        poll.maxRetries = 5;
+        QSignalSpy tubesDone(&tubes, &Command::finished);
+        QSignalSpy pollDone(&poll, &Command::finished);
+        layer.queue(&tubes);
+        layer.queue(&poll);
+        QVERIFY(pollDone.count() > 0 || pollDone.wait(20000));
+        QCOMPARE(tubesDone.count(), 1);
+        QCOMPARE(tubes.responseHeader.toHex(), QByteArray("00"));
+        QCOMPARE(tubes.responseBody.toHex(), QByteArray("00000304"));
+        QCOMPARE(poll.responseHeader.toHex(), QByteArray("00"));
+        QVERIFY(lines.contains(QStringLiteral("mdb NRI Inicijalizovan")));
+        const QList<QByteArray> frames = tcp ? box.frames() : line->with([&box] { return box.frames(); });
+        QCOMPARE(frames.value(0).toHex(), QByteArray("02850a"));
+        QCOMPARE(frames.value(1).toHex(), QByteArray("02880a"));
+        QCOMPARE(frames.value(2).toHex(), QByteArray("028600"));
+        QCOMPARE(frames.value(3).toHex(), QByteArray("02880b"));
+        if (serial)
+            serial->close();
+        if (line)
+            line->stop();
+    }
+
+    void deletingStopsTheThread()
+    {
+        auto *layer = new MDB;
+        QPointer<QThread> thread = layer->workerThread();
+        QVERIFY(thread && thread->isRunning());
+        QCOMPARE(thread->objectName(), QStringLiteral("_MDB_thread"));
+        QCOMPARE(layer->version(), QStringLiteral("4.2"));
+        QVERIFY(layer->as(QStringLiteral("QTimer")));
+        delete layer;
+        QVERIFY(!thread || !thread->isRunning());
+    }
+};
+
+QTEST_MAIN(TestMDB)
+#include "tst_mdb.moc"
