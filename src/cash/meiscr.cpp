@@ -3,7 +3,7 @@
 #include "cash/banknotestock.h"
 #include "cash/cashlog.h"
 #include "core/timer.h"
-#include "pos/document.h"
+#include "documents/document.h"
 
 #include <QDebug>
 #include <QtMath>

@@ -5,7 +5,7 @@
 #include "database/baza.h"
 #include "ebdsrig.h"
 #include "logcapture.h"
-#include "pos/document.h"
+#include "documents/document.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
