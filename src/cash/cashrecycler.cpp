@@ -558,6 +558,13 @@ void CashRecycler::setSupplierStock(QString path)
     emit supplierStockChanged(path);
 }
 
+BanknoteStock *CashRecycler::lostStockNow()
+{
+    if (!m_lostStock && !m_lostStockPath.isEmpty())
+        m_lostStock = findStock(m_lostStockPath);
+    return m_lostStock;
+}
+
 void CashRecycler::setLostStock(QString path)
 {
     if (path == m_lostStockPath)

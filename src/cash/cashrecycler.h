@@ -265,6 +265,9 @@ public slots:
     BanknoteStock *recyclerStock(Banknote banknote);
 
 protected:
+    // The lost stock of the path set, looked up when first needed (the stock may be configured later).
+    BanknoteStock *lostStockNow();
+
     QStateMachine m_machine;
     QState *m_initState;
     QFinalState *m_initFinalState;

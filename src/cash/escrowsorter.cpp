@@ -130,14 +130,6 @@ void EscrowSorter::goIdle()
     setCanChangeState(true);
 }
 
-BanknoteStock *EscrowSorter::lostStockNow()
-{
-    if (!m_lostStock && !lostStock().isEmpty())
-        m_lostStock = qobject_cast<BanknoteStock *>(
-            ObjectModel::instance()->findObject(lostStock(), QStringLiteral("BanknoteStock")));
-    return m_lostStock;
-}
-
 void EscrowSorter::move(BanknoteStock *source, BanknoteStock *destination, const Banknote &coin, int count)
 {
     if (count != 0)

@@ -171,7 +171,6 @@ private:
     QState *addState(QState *parent, const QString &name);
     bool active(const char *name) const;
     void goIdle();
-    BanknoteStock *lostStockNow();
     void move(BanknoteStock *source, BanknoteStock *destination, const Banknote &coin, int count);
 
     BanknoteStock *m_escrow;

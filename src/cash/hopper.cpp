@@ -80,14 +80,6 @@ QState *Hopper::subState(const QString &label) const
     return nullptr;
 }
 
-BanknoteStock *Hopper::lostStockNow()
-{
-    if (!m_lostStock && !lostStock().isEmpty())
-        m_lostStock = qobject_cast<BanknoteStock *>(
-            ObjectModel::instance()->findObject(lostStock(), QStringLiteral("BanknoteStock")));
-    return m_lostStock;
-}
-
 void Hopper::goIdle()
 {
     m_command->clear();

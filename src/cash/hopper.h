@@ -117,7 +117,6 @@ public slots:
 private:
     void goIdle();
     QState *addState(QState *parent, const QString &label);
-    BanknoteStock *lostStockNow();
 
     BanknoteStock *m_stock;
     QString m_banknote;
