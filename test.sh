@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting of changed C++ files and the names the test files
-# define, builds kasa with AddressSanitizer and UndefinedBehaviorSanitizer, starts the services the
-# tests need and runs every test.
+# Installs what is missing, checks the formatting of changed C++ files, the names the test files
+# define, the folder order of the includes and that every header compiles alone, builds kasa with
+# AddressSanitizer and UndefinedBehaviorSanitizer, starts the services the tests need and runs every test.
 # KASA_JOBS sets the number of parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,6 +18,8 @@ python3 scripts/check_test_names.py .
 export LANG=C.UTF-8
 jobs=${KASA_JOBS:-$(nproc)}
 build=build-test
+# A folder includes only the folders before it, and every header compiles on its own.
+python3 scripts/check_folders.py . --headers "$build/headers" --jobs "$jobs"
 # clang with precompiled Qt headers and Ninja: the build is most of the run's time. The code is not
 # optimised and carries only line tables (what the sanitizers' reports need); the sanitizers check it
 # all the same.

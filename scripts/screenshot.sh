@@ -10,7 +10,7 @@ kasa_install "${KASA_PACKAGES[@]}" xvfb
 
 out="$(realpath -m "${1:-screenshots}")"
 build=build-shots
-demos=(tests/gui/gui_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots)
+demos=(tests/app/app_screenshots tests/io/io_screenshots tests/network/network_screenshots tests/users/users_screenshots)
 demos+=(tests/sale/sale_screenshots tests/fiscal/fiscal_journal_tax_screenshots tests/sale/sale_payment_screenshots)
 demos+=(tests/fiscal/fiscal_service_screenshots)
 demos+=(tests/fiscal/fiscal_datecs_screenshots tests/sale/sale_subject_payment_screenshots)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cash/cashrecycler.h"
+
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogue/collection.h"
+#include "catalogue/collectiongraphmodel.h"
+#include "catalogue/collectionitemmodel.h"
 #include "database/synctabletemplate.h"
 
 #include <QJsonArray>

@@ -6,7 +6,9 @@
 #include "catalogue/itemmodel.h"
 #include "catalogue/poslog.h"
 #include "catalogue/tax.h"
+#include "core/money.h"
 #include "documents/documentitemdiscountmodel.h"
+#include "documents/linediscounts.h"
 
 #include <QJsonArray>
 #include <QtGlobal>
@@ -14,17 +16,6 @@
 #include <cmath>
 
 namespace {
-
-// Cents as qRound takes them: halves up, for both signs.
-double roundCents(double value)
-{
-    return double(qRound64(value * 100)) / 100;
-}
-
-double roundDecimals(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals).toDouble();
-}
 
 QVariant nullForZero(int id)
 {
@@ -162,7 +153,7 @@ double DocumentItem::totalNoDiscount() const
 
 double DocumentItem::total() const
 {
-    return roundCents(quantity() * price() - discount() + 0.001);
+    return Money::documentLine(quantity() * price() - discount());
 }
 
 double DocumentItem::priceTaxFree() const
@@ -177,7 +168,7 @@ double DocumentItem::taxBase() const
 
 double DocumentItem::taxValue() const
 {
-    return roundCents(total() - taxBase() + 0.001);
+    return Money::documentLine(total() - taxBase());
 }
 
 double DocumentItem::discountTaxFree() const
@@ -224,7 +215,7 @@ void DocumentItem::setItemId(int itemId)
 
 void DocumentItem::setQuantity(double quantity)
 {
-    insert(QStringLiteral("quantity"), roundDecimals(quantity, 3));
+    insert(QStringLiteral("quantity"), Money::documentDecimals(quantity, 3));
     setCalculatedValues();
 }
 
@@ -244,16 +235,16 @@ void DocumentItem::setTotal(double total)
                          << current;
         return;
     }
-    double wanted = roundDecimals(total / (current / count), 3);
+    double wanted = Money::documentDecimals(total / (current / count), 3);
     if (wanted >= 100)
-        wanted = roundDecimals(wanted, 2);
+        wanted = Money::documentDecimals(wanted, 2);
     insert(QStringLiteral("quantity"), wanted);
     setCalculatedValues();
 }
 
 void DocumentItem::setDelivery(double delivery)
 {
-    double value = roundDecimals(delivery, 3);
+    double value = Money::documentDecimals(delivery, 3);
     if (value < 0)
         value = 0;
     const double count = quantity();
@@ -313,32 +304,10 @@ void DocumentItem::applyDiscount(Discount *discount)
 
 void DocumentItem::calculateDiscount()
 {
-    const double full = quantity() * price();
-    double base = full;
-    double sum = 0;
-    const int lineId = id();
-    for (int i = m_discounts->rows.size() - 1; i >= 0; --i) {
-        Record *row = m_discounts->rows.at(i);
-        // Computed on the total after the rows already counted, so a recalculation gives the same figures.
-        if (row->value(QStringLiteral("apply")).toInt() == 2)
-            base = roundCents(full - sum + 0.001);
-        const double percent = row->value(QStringLiteral("percent")).toDouble();
-        double amount = row->value(QStringLiteral("amount")).toDouble();
-        if (percent != 0) {
-            const double share = percent * base;
-            if (std::isfinite(share)) {
-                amount = double(qRound64(share)) / 100;
-            } else {
-                qCWarning(lcPos) << tableName() << "Neispravan procenat popusta" << percent;
-                amount = 0;
-            }
-        }
-        row->insert(QStringLiteral("amount"), amount);
-        sum += amount;
-        if (lineId != 0)
-            row->insert(QStringLiteral("document_item_id"), lineId);
-    }
-    setDiscount(sum);
+    const LineDiscounts::Rules rules { Money::documentLine, Money::documentShare, [this](double percent) {
+                                          qCWarning(lcPos) << tableName() << "Neispravan procenat popusta" << percent;
+                                      } };
+    setDiscount(LineDiscounts::calculate(m_discounts->rows, quantity() * price(), id(), rules));
 }
 
 void DocumentItem::calculateTax()

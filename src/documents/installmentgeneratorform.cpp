@@ -2,6 +2,7 @@
 
 #include "catalogue/poslog.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "documents/document.h"
 #include "documents/documentpaymentmodel.h"
 #include "documents/installment.h"
@@ -27,12 +28,6 @@
 namespace {
 
 const char *const readOnlyText = "Dokument je zaključen i ne može se mijenjati";
-
-// Cents of an amount, halves upwards.
-qint64 cents(double value)
-{
-    return static_cast<qint64>(std::floor(value * 100.0 + 0.5));
-}
 
 QString money(double value)
 {
@@ -224,8 +219,8 @@ void InstallmentGeneratorForm::on_generate_clicked()
     }
     InstallmentModel *model = m_document->installments;
     model->deleteAll();
-    qint64 need = cents(m_installmentNeed->text().toDouble());
-    qint64 rate = cents(m_amount->doubleValue());
+    qint64 need = Money::instalmentCents(m_installmentNeed->text().toDouble());
+    qint64 rate = Money::instalmentCents(m_amount->doubleValue());
     const int n = m_count->intValue();
     const QDate first = m_firstDate->date();
     const QDate today = Clock::today();

@@ -1,21 +1,6 @@
 #include "fpsale.h"
 
-#include <QtGlobal>
-
-#include <cmath>
-
-namespace {
-
-// Hundredths rounded half away from zero; a value past what 64 bits hold is left as it is (the printer's
-// limits refuse such a line before it is sent).
-double cents(double hundredths)
-{
-    if (!(std::fabs(hundredths) < 9e15))
-        return hundredths / 100.0;
-    return qRound64(hundredths) / 100.0;
-}
-
-} // namespace
+#include "core/money.h"
 
 double FPSale::totalNoDiscount() const
 {
@@ -26,10 +11,10 @@ double FPSale::discount() const
 {
     if (discountPercent == 0)
         return discountPrice;
-    return discountPrice + cents(discountPercent * quantity * price);
+    return discountPrice + Money::fiscalSaleCents(discountPercent * quantity * price);
 }
 
 double FPSale::total() const
 {
-    return cents((quantity * price - discount() + 0.0001) * 100);
+    return Money::fiscalSaleTotal(quantity * price - discount());
 }

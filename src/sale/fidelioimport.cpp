@@ -1,5 +1,6 @@
 #include "fidelioimport.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "documents/paymenttypemodel.h"
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/printerlog.h"
@@ -29,12 +30,6 @@ double numberOf(const FidelioRecord &record, const QString &name)
     bool ok = false;
     const double value = record.fields.value(name).trimmed().toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0;
-}
-
-// 100 × the amount, to the nearest cent, halves upward.
-double cents(double amount)
-{
-    return std::floor(100 * amount + 0.5);
 }
 
 QString general(double value)
@@ -223,7 +218,7 @@ void FidelioImport::read(QByteArray data)
     }
     const double total = m_receipt->totalSum();
     const double paid = m_receipt->paymentSum();
-    const double shortBy = cents(total - paid);
+    const double shortBy = Money::importCents(total - paid);
     if (shortBy >= 1) {
         refuse(QStringLiteral("Nedovoljan iznos placanja %1 za racun od %2").arg(general(paid), general(total)));
         return;
@@ -231,7 +226,7 @@ void FidelioImport::read(QByteArray data)
     if (shortBy < 0)
         qCWarning(lcPrinter).noquote()
             << objectName() << QStringLiteral("Racun od %1 preplacen za %2").arg(general(total), general(paid - total));
-    const double totalCents = cents(total);
+    const double totalCents = Money::importCents(total);
     if (totalCents >= 1) {
         handOver();
     } else if (totalCents == 0) {

@@ -3,6 +3,7 @@
 #include "catalogue/remotestockmodel.h"
 #include "gui/activeicon.h"
 #include "gui/responsivewidget.h"
+#include "sale/poscore.h"
 
 #include <QDialog>
 #include <QPointer>

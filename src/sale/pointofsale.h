@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sqlrecord.h"
+#include "fiscal/fiscalprinter.h"
 #include "gui/menuinterface.h"
 
 #include <QObject>

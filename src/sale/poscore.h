@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/object.h"
+#include "fiscal/fiscalprinter.h"
 
 #include <QModelIndex>
 #include <QMutex>

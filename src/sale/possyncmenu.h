@@ -1,10 +1,12 @@
 #pragma once
 
 #include "gui/toolbarinterface.h"
+#include "sale/possync.h"
 
 #include <QMenu>
 #include <QPointer>
 #include <QString>
+#include <QToolBar>
 
 class PosSync;
 class QAction;

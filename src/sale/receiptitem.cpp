@@ -6,7 +6,9 @@
 #include "catalogue/itemmodel.h"
 #include "catalogue/tax.h"
 #include "catalogue/taxmodel.h"
+#include "core/money.h"
 #include "documents/documentitemdiscountmodel.h"
+#include "documents/linediscounts.h"
 #include "fiscal/printerlog.h"
 
 #include "database/sqlquery.h"
@@ -44,11 +46,7 @@ ReceiptItem::~ReceiptItem() = default;
 
 double ReceiptItem::round(double value)
 {
-    // Truncations of doubles, so that no amount overflows an int.
-    if (value >= 0)
-        return std::trunc(value + 0.5);
-    const double k = std::trunc(value - 1);
-    return k + std::trunc(value - k + 0.5);
+    return Money::receiptRound(value);
 }
 
 void ReceiptItem::clear()
@@ -88,13 +86,13 @@ double ReceiptItem::discount() const
 {
     double value = discountAmount;
     if (discountPercent != 0)
-        value += round(m_price * m_quantity * discountPercent) / 100;
+        value += Money::receiptShare(m_price * m_quantity * discountPercent);
     return value;
 }
 
 double ReceiptItem::total() const
 {
-    return round((discount() + m_quantity * m_price + 0.001) * 100) / 100;
+    return Money::receiptLine(discount() + m_quantity * m_price);
 }
 
 double ReceiptItem::taxBase() const
@@ -139,33 +137,15 @@ void ReceiptItem::setTotal(double total)
 
 void ReceiptItem::calculateDiscount()
 {
-    const double full = totalNoDiscount();
-    double base = full;
-    double sum = 0;
     const QList<Record *> rows = m_discounts ? m_discounts->rows : QList<Record *>();
-    for (int i = rows.size() - 1; i >= 0; --i) {
-        Record *row = rows.at(i);
-        // The total after the rows counted so far, so that a recalculation gives the same figures.
-        if (row->value(QStringLiteral("apply")).toInt() == 2)
-            base = round((sum + full + 0.001) * 100) / 100;
-        const double percent = row->value(QStringLiteral("percent")).toDouble();
-        double amount = row->value(QStringLiteral("amount")).toDouble();
-        if (percent != 0) {
-            const double share = percent * base;
-            if (std::isfinite(share)) {
-                amount = round(share) / 100;
-            } else {
-                qCWarning(lcPrinter) << "Neispravan procenat popusta" << percent;
-                amount = 0;
-            }
-        }
-        row->insert(QStringLiteral("amount"), amount);
+    // The rows replace a percent of the line's own.
+    if (!rows.isEmpty())
         discountPercent = 0;
-        sum -= amount;
-        if (lineId != 0)
-            row->insert(QStringLiteral("document_item_id"), lineId);
-    }
-    discountAmount = sum;
+    const LineDiscounts::Rules rules { Money::receiptLine, Money::receiptShare, [](double percent) {
+                                          qCWarning(lcPrinter) << "Neispravan procenat popusta" << percent;
+                                      } };
+    // Stored as a negative amount: what the line is lowered by.
+    discountAmount = 0 - LineDiscounts::calculate(rows, totalNoDiscount(), lineId, rules);
 }
 
 void ReceiptItem::applyDiscount(Discount *discount)

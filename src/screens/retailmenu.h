@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/salesforshiftform.h"
+
 #include <QMenu>
 #include <QPointer>
 
