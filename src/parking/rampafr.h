@@ -2,6 +2,8 @@
 
 #include "gui/layout.h"
 #include "parking/barrier.h"
+#include "parking/parkinggate.h"
+#include "parking/rampa.h"
 
 #include <QPointer>
 #include <QString>
@@ -9,7 +11,6 @@
 
 class CheckBox2;
 class DigitalInput;
-class ParkingGate;
 class QAction;
 class QAbstractButton;
 class QCheckBox;
@@ -18,7 +19,6 @@ class QLabel;
 class QRadioButton;
 class QTimer;
 class QVBoxLayout;
-class Rampa;
 
 // The operator panel of one barrier: mode, command, state, lines and a lane picture with the pass countdown;
 // the operator drives the barrier by mouse or keys, and with simulate on drives its lines by hand.
