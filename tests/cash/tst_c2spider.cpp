@@ -124,7 +124,7 @@ QString activeState(C2Spider &changer)
     return label;
 }
 
-bool started(Rig &rig, Line &line)
+bool started(Rig &rig)
 {
     return QTest::qWaitFor([&] { return rig.device.isRunning(); }, 10000)
         && QTest::qWaitFor([&] { return activeState(rig.device) == QLatin1String("Waiting for item to dispense"); },
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(line.open());
         Changer changer(line, false);
         Rig &rig = changer.rig;
-        QVERIFY(started(rig, line));
+        QVERIFY(started(rig));
         QCOMPARE(rig.device.workerThread()->objectName(), QStringLiteral("MDB_thread"));
         QCOMPARE(rig.device.state(), CashRecycler::Return);
         const auto phase = [&rig] {
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(line.open());
         Changer changer(line);
         Rig &rig = changer.rig;
-        QVERIFY(started(rig, line));
+        QVERIFY(started(rig));
         LogCapture log;
         rig.top.startSession(QStringLiteral("charge"));
         rig.top.setTargetStateEscrow();
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(line.open());
         Changer changer(line);
         Rig &rig = changer.rig;
-        QVERIFY(started(rig, line));
+        QVERIFY(started(rig));
         LogCapture log;
         BanknoteStock *euro = rig.tube("1 EUR");
         line.with([&line] {
@@ -302,7 +302,7 @@ private slots:
         QVERIFY(line.open());
         Changer changer(line);
         Rig &rig = changer.rig;
-        QVERIFY(started(rig, line));
+        QVERIFY(started(rig));
         QVERIFY(rig.tube("1 EUR")->reserveItem(18));
         QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.box.dispensed(); }), 15, 30000);
         fputs("ready\n", stdout);
@@ -349,7 +349,7 @@ private slots:
             LogCapture log;
             Changer changer(line);
             Rig &rig = changer.rig;
-            QVERIFY(started(rig, line));
+            QVERIFY(started(rig));
             QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 5);
             QCOMPARE(log.count(QStringLiteral("Coin 1 EUR Content changed, expected 20 found in device 5")),
                      run == 0 ? 1 : 0);
