@@ -491,6 +491,8 @@ private slots:
                                   << QStringLiteral("Račun nije plaćen");
         QTest::newRow("unknown error") << receiptStatus(20, false, 0x2D, 1000, 812) << false << true
                                        << QStringLiteral("Nepoznata greska20");
+        // Too short to hold the receipt number: logged, the receipt waits for its time-out.
+        QTest::newRow("short") << receiptStatus(0, true, 0x2E, 1000, 812).left(40) << false << false << QString();
     }
     void receiptCompletion()
     {
