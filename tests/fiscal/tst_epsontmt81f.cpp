@@ -374,6 +374,14 @@ private slots:
         QTest::newRow("cash 20.00") << queued([](EpsonTMT81F &d) { d.registerPayment(20, 0); })
                                     << hexBytes("0900000007d0");
         QTest::newRow("negative deposit") << queued([](EpsonTMT81F &d) { d.deposit(-1); }) << hexBytes("01ffffffff9c");
+        QTest::newRow("delete all") << queued([](EpsonTMT81F &d) { d.deleteAllItems(); }) << hexBytes("00000002");
+        QTest::newRow("display") << queued([](EpsonTMT81F &d) {
+            FPSale line;
+            line.name = QStringLiteral("Sok");
+            line.price = 1.5;
+            d.displayFPSale(line);
+        }) << QByteArray("Sok").leftJustified(35, ' ') + QByteArray(" 1.50");
+        QTest::newRow("summer time") << queued([](EpsonTMT81F &d) { d.setDST(true); }) << hexBytes("ffff");
         QTest::newRow("login") << queued(
             [](EpsonTMT81F &d) { d.setOperater(258, QStringLiteral("Blagajnaprodavnica")); })
                                << QByteArray("\x00\x03"
@@ -407,6 +415,15 @@ private slots:
         QCOMPARE(data.right(4).toHex(), hexBytes("000003e8").toHex());
         h.driver.loginOperater(1, QStringLiteral("Blagajna Jutarnja Smjena Dva"));
         QCOMPARE(h.driver.loginRecord.mid(2, 16), QByteArray("Blagajna J.S.Dva"));
+    }
+
+    void articleNotInTheCatalogue()
+    {
+        DriverHarness<EpsonTMT81F> h;
+        LogCapture log;
+        h.driver.getItemGlobal(987654);
+        QVERIFY(log.contains(QStringLiteral("Artikal nije pronadjen")));
+        QVERIFY(h.driver.commands.isEmpty());
     }
 
     void taxRatesNeedThePib()

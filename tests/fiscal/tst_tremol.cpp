@@ -348,6 +348,16 @@ private slots:
         QTest::newRow("long name") << last([](Tremol &d) {
             d.setItem(5, QStringLiteral("Čokoladni napitak od ljes"), 1, 2.5);
         }) << QByteArray("00005;Cokoladni napitak od;0000002.50;2;\x81;; ljes       ;");
+        QTest::newRow("journal print") << last([](Tremol &d) {
+            d.printKlen(QDateTime(QDate(2026, 3, 1), QTime()), QDateTime(QDate(2026, 3, 2), QTime()));
+        }) << QByteArray("J1;D;010326;020326");
+        QTest::newRow("display name") << last([](Tremol &d) {
+            FPSale line;
+            line.name = QStringLiteral("Šljivovica domaća stara");
+            line.quantity = 1;
+            line.price = 12;
+            d.displayFPSale(line);
+        }) << QByteArray("Sljivovica domaca st");
         QTest::newRow("operator") << last([](Tremol &d) {
             d.setUser(2, QStringLiteral("Ana"), QStringLiteral("1234"));
         }) << QByteArray("2;Ana                 ;1234");
@@ -442,6 +452,16 @@ private slots:
         }
         QCOMPARE(lost.count(), 1);
         QCOMPARE(loop.h.driver.isUnresolved(77), unresolved);
+    }
+
+    void journalText()
+    {
+        Loop loop;
+        QSignalSpy journal(&loop.h.driver, &FiscalPrinter::receivedKlen);
+        loop.h.driver.readKlen(QDateTime(QDate(2026, 3, 1), QTime()), QDateTime(QDate(2026, 3, 2), QTime()));
+        loop.run();
+        QCOMPARE(journal.count(), 1);
+        QCOMPARE(journal.first().first().toString(), QStringLiteral("JOURNAL J0;D;010326;020326\n"));
     }
 
     void zReportClosesTheDay()
