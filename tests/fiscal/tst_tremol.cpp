@@ -454,6 +454,24 @@ private slots:
         QCOMPARE(loop.h.driver.isUnresolved(77), unresolved);
     }
 
+    // An empty receipt that is not printed does not take the number of the receipt before it.
+    void emptyReceiptIsSkipped()
+    {
+        DriverHarness<Tremol> h;
+        h.driver.setPrintEmpty(false);
+        h.driver.setLastReceiptId(77);
+        FPReceipt receipt;
+        receipt.sales = { saleLine(1, 1, 0) };
+        QSignalSpy completed(&receipt, &FPReceipt::completed);
+        LogCapture log;
+        h.driver.printReceipt(&receipt);
+        h.tick();
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(receipt.fiscalId(), -1);
+        QVERIFY(h.takeSent().isEmpty());
+        QVERIFY(log.contains(QStringLiteral(", stampa preskocena")));
+    }
+
     void journalText()
     {
         Loop loop;
