@@ -7,6 +7,8 @@
 #include "core/timerat.h"
 #include "fiscal/datetickettoolbar.h"
 #include "fiscal/drivers/datecs.h"
+#include "fiscal/drivers/epsontmt81f.h"
+#include "fiscal/drivers/tremol.h"
 #include "fiscal/epson.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/fiscalprintermenu.h"
@@ -125,6 +127,11 @@ void Core::registerObjects()
     // Datecs fiscal printers (their diagnostic widget is built by code that hands it a driver).
     registerAll(
         { &Datecs::staticMetaObject, &FP1000::staticMetaObject, &FP700::staticMetaObject, &FP550::staticMetaObject });
+    // Epson TM-T81F fiscal printer.
+    registerAll({ &EpsonTMT81F::staticMetaObject });
+    // Tremol fiscal printers.
+    registerAll({ &Tremol::staticMetaObject, &TremolFP03::staticMetaObject, &TremolFP05::staticMetaObject,
+                  &TremolFP15::staticMetaObject });
     // The light point of sale with its sales menu.
     registerAll({ &PointOfSale::staticMetaObject });
     // Receipt imports from hotel systems (FiscalImport itself is abstract and never created).

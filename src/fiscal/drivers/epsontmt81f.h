@@ -1,0 +1,158 @@
+#pragma once
+
+#include "fiscal/fiscalprinter.h"
+#include "io/iodevice.h"
+#include "io/requestengine.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMetaObject>
+#include <QString>
+#include <QThread>
+
+// Frames of the Epson TM-T81F: AA 55 00 SEQ CMD LEN data CHK, the bytes from SEQ to CHK adding up to 0.
+class EpsonTMT81FFrames : public FrameReader
+{
+public:
+    static constexpr int overhead = 7;
+
+    static QByteArray frame(quint8 seq, quint8 code, const QByteArray &data);
+    static quint8 checksum(const QByteArray &bytes, int from, int to);
+    // The header is right and the bytes from SEQ to the last add up to 0.
+    static bool valid(const QByteArray &frame);
+
+    int frameStart(const char *data, int size) const override;
+    Scan scan(const char *data, int size, int &length) const override;
+};
+
+// Epson TM-T81F fiscal printer with the Montenegrin firmware: the command list framed onto the wire, the
+// reply frames split from the electronic journal text and turned into receipts, reports and articles.
+class EpsonTMT81F : public FiscalPrinter, public IODevice
+{
+    Q_OBJECT
+    Q_INTERFACES(IODevice)
+    Q_PROPERTY(int ignoreChecksum READ ignoreChecksum WRITE setIgnoreChecksum NOTIFY ignoreChecksumChanged)
+
+public:
+    Q_INVOKABLE explicit EpsonTMT81F(QObject *parent = nullptr);
+    ~EpsonTMT81F() override;
+
+    // Whole seconds between two chunks past which a partial frame is dropped.
+    static constexpr int maxGapSeconds = 5;
+    static constexpr int defaultTimeout = 2000;
+    static constexpr int busyDelay = 200;
+    static constexpr int errorDelay = 5000;
+
+    int ignoreChecksum() const { return m_ignoreChecksum; }
+
+    void addCommand(const FiscalPrinterCommand &command, bool prepend = false);
+    void brojacSledeci();
+    void obradiPaket(const QByteArray &frame);
+    void popustIznos(double amount);
+    void popustPosto(double percent);
+
+    int retriesLeft = 3;
+    int operatorLine = 3;
+    QByteArray operatorRecord;
+    QByteArray loginRecord;
+    QByteArray lastReply;
+    QByteArray journalText;
+    QDateTime replyDeadline;
+    bool printerBusy = false;
+    QString pib;
+    double reportTotal = 0;
+    int lastZNumber = 0;
+    int badFrames = 0;
+    QByteArray commandHistory;
+
+signals:
+    void received(QByteArray data) override;
+    void sent(QByteArray data) override;
+    void ignoreChecksumChanged(int ignoreChecksum);
+
+public slots:
+    void rollCall() override;
+    void zReport() override;
+    void xReportInfo() override;
+    void xReport() override;
+    void lastReceiptCopy() override;
+    void deposit(double amount) override;
+    void openDrawer() override;
+    void test() override;
+    void setDateTime() override;
+    void sumReportByDate(QDateTime from, QDateTime to) override;
+    void detailReportByDate(QDateTime from, QDateTime to) override;
+    void sumReportByNumber(uint from, uint to) override;
+    void detailReportByNumber(uint from, uint to) override;
+    void displayFPSale(FPSale sale, double total = 0) override;
+    void clearDisplay() override;
+    void loadReceipt(FPReceipt *receipt) override;
+    void deleteAllItems() override;
+    void getItem(uint id) override;
+    void setItem(FPItem fpitem) override;
+    void openReceipt() override;
+    void registerSale(int item, double quantity, double price, double discountPrice = 0,
+                      double discountPercent = 0) override;
+    void registerPayment(double received = 0, int type = 0) override;
+    void cancelReceipt() override;
+    void closeReceipt() override;
+    void openTicket() override;
+    void printTicketText(QString text) override;
+    void closeTicket() override;
+    void writeKlenCommand(QString command) override;
+    void printKlen(QDateTime from, QDateTime to) override;
+    void readKlen(QDateTime from, QDateTime to) override;
+    void getTaxRates() override;
+    void setTaxRates() override;
+    FPItem fpItem(Item *item) override;
+    void read(QByteArray data) override;
+    void write(QByteArray data) override;
+
+    void getStatus();
+    void logoutOperater();
+    void loginOperater(uint id, QString name);
+    void setOperater(uint id, QString name);
+    void getDatum();
+    void getItemGlobal(uint id);
+    void getOperater();
+    void getReceiptInfo();
+    void displayText(QString text);
+    void setDST(bool summer);
+    void printLogo();
+    void printReceiptText(QString text);
+    void getPrinterModel();
+    void getId();
+    void getPIB();
+    void writeCommand(uchar code, QByteArray data);
+    void depositPayment(double amount, int kind);
+    void emptyRX();
+    QString translate(QString text);
+    void setIgnoreChecksum(int ignoreChecksum);
+
+private:
+    // Calls from another thread are handed to the printer's thread.
+    template<typename F> bool elsewhere(F call)
+    {
+        if (QThread::currentThread() == thread())
+            return false;
+        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
+        return true;
+    }
+    void queue(quint8 code, const QByteArray &data, int timeoutMs, int retries, bool prepend = false);
+    void send();
+    // The three ends of a reply.
+    void finish();
+    void keepWaiting();
+    void cancel();
+    void handleOperator(const QByteArray &payload);
+    void handleItem(quint8 length, const QByteArray &payload);
+    void handleReportInfo(const QByteArray &payload);
+    void handleReport(const QByteArray &payload);
+    void handleReceiptInfo(const QByteArray &payload);
+    void handleDate(const QByteArray &payload);
+    void handleError(const QByteArray &payload);
+
+    EpsonTMT81FFrames m_frames;
+    RequestEngine *m_engine = nullptr;
+    int m_ignoreChecksum = 0;
+};

@@ -1,0 +1,1110 @@
+#include "tremol.h"
+
+#include "catalogue/taxmodel.h"
+#include "core/clock.h"
+#include "fiscal/printerlog.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace tremolwire {
+
+QByteArray money(double value, int width = 0)
+{
+    // No negative zero on the wire.
+    const QByteArray text = QByteArray::number(value == 0 ? 0.0 : value, 'f', 2);
+    return width > 0 ? text.rightJustified(width, '0') : text;
+}
+
+QByteArray padded(int value, int width)
+{
+    return QByteArray::number(value).rightJustified(width, '0');
+}
+
+QByteArray field(const QList<QByteArray> &fields, int index)
+{
+    return index >= 0 && index < fields.size() ? fields.at(index) : QByteArray();
+}
+
+QString fprText(int code)
+{
+    static const QStringList texts = {
+        QStringLiteral("FPR error: Out of paper, printer failure"),
+        QStringLiteral("FPR error: Registers overflow"),
+        QStringLiteral("FPR error: Clock failure or incorrect date&time"),
+        QStringLiteral("FPR error: Opened fiscal receipt"),
+        QStringLiteral("FPR error: Payment residue account"),
+        QStringLiteral("FPR error: Opened non-fiscal receipt"),
+        QStringLiteral("FPR error: Registered payment but receipt is not closed"),
+        QStringLiteral("FPR error: Fiscal memory failure"),
+        QStringLiteral("FPR error: Incorrect password"),
+        QStringLiteral("FPR error: Missing external display"),
+        QStringLiteral("FPR error: 24hours block – missing Z report"),
+        QStringLiteral("FPR error: Overheated printer thermal head."),
+        QStringLiteral("FPR error: Interrupt power supply in fiscal receipt (one time until status is read)"),
+        QStringLiteral("FPR error: Overflow EJ"),
+        QStringLiteral("FPR error: Insufficient conditions"),
+    };
+    return code >= 1 && code <= texts.size() ? Tremol::tr(qPrintable(texts.at(code - 1))) : Tremol::tr("FPR error: ?");
+}
+
+QString cmdText(int code)
+{
+    static const QStringList texts = {
+        QStringLiteral("CMD error: Invalid command"),
+        QStringLiteral("CMD error: Illegal command"),
+        QStringLiteral("CMD error: Z daily report is not zero"),
+        QStringLiteral("CMD error: Syntax error"),
+        QStringLiteral("CMD error: Input registers overflow"),
+        QStringLiteral("CMD error: Zero input registers"),
+        QStringLiteral("CMD error: Unavailable transaction for correnction"),
+        QStringLiteral("CMD error: Insufficient amount on hand"),
+    };
+    return code >= 1 && code <= texts.size() ? Tremol::tr(qPrintable(texts.at(code - 1))) : Tremol::tr("FPR error: ?");
+}
+
+QByteArray masked(const QByteArray &data, int index)
+{
+    QList<QByteArray> fields = data.split(';');
+    if (index < fields.size())
+        fields[index] = "****";
+    return fields.join(';');
+}
+
+} // namespace tremolwire
+
+const char *const Tremol::defaultPassword = "83PLW9";
+const char *const Tremol::defaultOperatorPassword = "7373";
+
+int TremolPackets::frameStart(const char *data, int size) const
+{
+    for (int i = 0; i < size; ++i)
+        if (data[i] == Tremol::Stx || data[i] == Tremol::Ack)
+            return i;
+    return -1;
+}
+
+FrameReader::Scan TremolPackets::scan(const char *data, int size, int &length) const
+{
+    for (int i = 1; i < size; ++i) {
+        if (data[i] == Tremol::Lf) {
+            length = i + 1;
+            return Whole;
+        }
+    }
+    return More;
+}
+
+Tremol::Tremol(QObject *parent)
+    : FiscalPrinter(parent)
+    , m_engine(new RequestEngine(&m_packets, this))
+    , m_password(QString::fromLatin1(defaultPassword))
+    , m_operatorPassword(QString::fromLatin1(defaultOperatorPassword))
+{
+    setPrintBarCode(0);
+    setTextSize(48);
+    setDisplaySize(20);
+    setItemSize(32);
+    setItemCount(99999);
+    setCanChangePrice(false);
+    m_engine->setObjectName(QStringLiteral("Tremol link"));
+    // The engine gets only whole packets with a right checksum; deadlines and repeats stay with the roll call.
+    connect(m_engine, &RequestEngine::sent, this, &Tremol::write);
+    connect(m_engine, &RequestEngine::unsolicited, this, &Tremol::handlePacket);
+    m_engine->setHandler([this](RequestEngine::Outcome outcome, const QByteArray &reply) {
+        if (outcome == RequestEngine::Done)
+            handlePacket(reply);
+    });
+    const QList<QPair<int, QString>> rows = {
+        { 0, QStringLiteral("FM Read only ( ST3.0 or ST3.1 or ST3.2 )") },
+        { 1, QStringLiteral("Power down in opened fiscal receipt") },
+        { 2, QStringLiteral("Printer not ready - overheat") },
+        { 3, QStringLiteral("Date&time not set") },
+        { 4, QStringLiteral("Date&time wrong") },
+        { 5, QStringLiteral("RAM reset") },
+        { 6, QStringLiteral("Date&time - hardware error") },
+        { 8, QStringLiteral("Printer not ready - no paper") },
+        { 9, QStringLiteral("Reports registers Overflow") },
+        { 10, QStringLiteral("24 hours blocking") },
+        { 11, QStringLiteral("Daily report is not zero") },
+        { 12, QStringLiteral("Article report is not zero") },
+        { 13, QStringLiteral("Operator report is not zero") },
+        { 14, QStringLiteral("Duplicate printed") },
+        { 16, QStringLiteral("Opened Non-fiscal Receipt") },
+        { 17, QStringLiteral("Opened Fiscal Receipt") },
+        { 18, QStringLiteral("fiscal receipt type 1") },
+        { 19, QStringLiteral("fiscal receipt type 2") },
+        { 20, QStringLiteral("fiscal receipt type 3") },
+        { 21, QStringLiteral("SD card near full") },
+        { 22, QStringLiteral("SD card full") },
+        { 24, QStringLiteral("No FM module") },
+        { 25, QStringLiteral("FM error") },
+        { 26, QStringLiteral("FM full") },
+        { 27, QStringLiteral("FM near full") },
+        { 28, QStringLiteral("Decimal point (1=fract, 0=whole)") },
+        { 29, QStringLiteral("FM fiscalized") },
+        { 30, QStringLiteral("FM produced") },
+        { 31, QStringLiteral("1ST4") },
+        { 32, QStringLiteral("Printer: automatic cutting") },
+        { 33, QStringLiteral("External display: transparent display") },
+        { 36, QStringLiteral("Drawer: automatic opening") },
+        { 37, QStringLiteral("Customer logo included in the receipt") },
+    };
+    for (const auto &row : rows)
+        defineStatus(row.first, row.second, QVariant());
+}
+
+Tremol::~Tremol()
+{
+    stopThread();
+}
+
+void Tremol::setPassword(QString password)
+{
+    if (m_password == password)
+        return;
+    m_password = password;
+    emit passwordChanged(m_password);
+}
+
+void Tremol::setOperatorPassword(QString operatorPassword)
+{
+    if (m_operatorPassword == operatorPassword)
+        return;
+    m_operatorPassword = operatorPassword;
+    emit operatorPasswordChanged(m_operatorPassword);
+}
+
+void Tremol::setCheckItemPrice(int checkItemPrice)
+{
+    if (m_checkItemPrice == checkItemPrice)
+        return;
+    m_checkItemPrice = checkItemPrice;
+    emit checkItemPriceChanged(m_checkItemPrice);
+}
+
+int Tremol::operatorNumber(int userId)
+{
+    const int number = ((userId % 20) + 20) % 20;
+    return number == 0 ? 20 : number;
+}
+
+QByteArray Tremol::frame(quint8 nbl, char command, const QByteArray &data)
+{
+    QByteArray out;
+    out.reserve(data.size() + 7);
+    out.append(Stx);
+    out.append(char((0x23 + data.size()) & 0xFF));
+    out.append(char(nbl));
+    out.append(command);
+    out.append(data);
+    uchar x = 0;
+    for (int i = 1; i < out.size(); ++i)
+        x ^= uchar(out.at(i));
+    out.append(char(0x30 + (x >> 4)));
+    out.append(char(0x30 + (x & 0x0F)));
+    out.append(Lf);
+    return out;
+}
+
+bool Tremol::checksumOk(const QByteArray &packet)
+{
+    const int n = packet.size();
+    if (n < 4)
+        return false;
+    uchar sum = uchar((uchar(packet.at(n - 3)) << 4) & 0xFF) + uchar(uchar(packet.at(n - 2)) & 0x0F);
+    for (int i = 1; i < n - 3; ++i)
+        sum ^= uchar(packet.at(i));
+    return sum == 0;
+}
+
+QByteArray Tremol::loggable(char code, const QByteArray &data, bool reply) const
+{
+    if (reply)
+        return code == 'j' ? tremolwire::masked(data, 2) : data;
+    switch (code) {
+    case '.':
+    case '0':
+    case ';':
+        return tremolwire::masked(data, 1);
+    case 'J':
+        return tremolwire::masked(data, 2);
+    case 'B':
+        return tremolwire::masked(data, 0);
+    default:
+        return data;
+    }
+}
+
+QByteArray Tremol::loggablePacket(const QByteArray &packet) const
+{
+    if (packet.size() < 7 || packet.at(0) != Stx)
+        return packet;
+    const QByteArray data = packet.mid(4, packet.size() - 7);
+    return packet.left(4) + loggable(packet.at(3), data, true) + packet.right(3);
+}
+
+void Tremol::write(QByteArray data)
+{
+    emit sent(data);
+}
+
+void Tremol::writeCommand(char command, QByteArray data, bool increment, int timeout)
+{
+    if (elsewhere([=]() { writeCommand(command, data, increment, timeout); }))
+        return;
+    currentCommand.code = uchar(command);
+    currentCommand.data = data;
+    if (increment) {
+        ++nbl;
+        if (nbl >= 0x80)
+            nbl = 0x21;
+    }
+    txFrame = frame(nbl, command, data);
+    FiscalPrinterCommand shown = currentCommand;
+    shown.data = loggable(command, data);
+    int count = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        count = commands.size();
+    }
+    qCDebug(lcPrinter).noquote() << objectName() << "(" << count << ")" << shown;
+    RequestEngine::Request request;
+    request.bytes = txFrame;
+    request.timeoutMs = qMax(timeout, 1);
+    m_engine->cancel();
+    m_engine->send(request);
+    replyDeadline = Clock::now().addMSecs(timeout);
+    setWaitingResponse(true);
+}
+
+void Tremol::writeHexCommand(QString command, QString data)
+{
+    if (elsewhere([this, command, data]() { writeHexCommand(command, data); }))
+        return;
+    const QByteArray code = QByteArray::fromHex(command.toLatin1());
+    queue(code.isEmpty() ? '\0' : code.at(0), data.toUtf8(), 0, 1000);
+}
+
+void Tremol::queue(char code, const QByteArray &data, int retries, int timeout, bool head)
+{
+    command = FiscalPrinterCommand();
+    command.code = uchar(code);
+    command.data = data;
+    command.retries = quint16(retries);
+    command.timeout = quint16(timeout);
+    QMutexLocker lock(&printerLock);
+    if (!head)
+        commands.append(command);
+    else if (waitingResponse() && !commands.isEmpty())
+        commands.insert(1, command);
+    else
+        commands.prepend(command);
+}
+
+void Tremol::rollCall()
+{
+    FiscalPrinterCommand head;
+    {
+        QMutexLocker lock(&printerLock);
+        if (commands.isEmpty())
+            return;
+        head = commands.first();
+    }
+    FiscalPrinterCommand shown = head;
+    shown.data = loggable(char(head.code), head.data);
+    if (!waitingResponse()) {
+        resendCount = 0;
+        qCDebug(lcPrinter).noquote() << objectName() << "Saljem komandu" << shown;
+        // The closing command of a fiscal receipt: from now on the printer may have printed it.
+        if (head.code == '8') {
+            QMutexLocker lock(&printerLock);
+            if (currentReceipt && currentReceipt->fiscal && !receiptMayBePrinted)
+                noteClosing();
+        }
+        writeCommand(char(head.code), head.data, true, head.timeout);
+        return;
+    }
+    const QDateTime now = Clock::now();
+    if (replyDeadline.isValid() && now < replyDeadline)
+        return;
+    ++resendCount;
+    if (resendCount > head.retries) {
+        setLastError(tr("Fiskalni stampac ne odgovara na komandu"));
+        cancelAll();
+        m_engine->cancel();
+        return;
+    }
+    qCDebug(lcPrinter).noquote() << objectName() << "Ponavljam komandu" << shown;
+    writeCommand(char(head.code), head.data, false, head.timeout);
+}
+
+void Tremol::read(QByteArray data)
+{
+    emit received(data);
+    if (data.isEmpty())
+        return;
+    countRead(data);
+    for (const char c : qAsConst(data))
+        readChar(uchar(c));
+}
+
+void Tremol::readChar(uchar c)
+{
+    if (c == uchar(Nak)) {
+        qCWarning(lcPrinter).noquote() << objectName() << "Stampac posalo NAK (pogrešan format komande)";
+        if (++nakCount > maxNak) {
+            setLastError(QStringLiteral("Stampac ne razumije komandu "));
+            cancelAll();
+            m_engine->cancel();
+        } else {
+            replyDeadline = Clock::now();
+        }
+        return;
+    }
+    nakCount = 0;
+    if (c == uchar(Retry)) {
+        qCDebug(lcPrinter).noquote() << objectName()
+                                     << "Stampac poslao RETRY - zahtjeva vise vremena za prethodnu komandu";
+        replyDeadline = Clock::now().addMSecs(retryDelay);
+        return;
+    }
+    if (rxFrame.isEmpty()) {
+        if (c == uchar(Stx) || c == uchar(Ack))
+            rxFrame.append(char(c));
+        return;
+    }
+    rxFrame.append(char(c));
+    if (c != uchar(Lf))
+        return;
+    const QByteArray packet = rxFrame;
+    rxFrame.clear();
+    qCDebug(lcPrinter).noquote() << objectName() << " odgovor: " << loggablePacket(packet).toHex(' ');
+    if (!checksumOk(packet)) {
+        qCDebug(lcPrinter).noquote() << objectName() << "CSUM greska, neispravan paket";
+        return;
+    }
+    if (packet.at(0) == Stx && packet.size() <= 6) {
+        qCWarning(lcPrinter).noquote() << objectName() << "Odbacen paket " << packet.toHex(' ') << "nedovoljno znakova";
+        return;
+    }
+    // The engine hands the packet on as the answer, or as one that came with nothing in flight.
+    m_engine->read(packet);
+}
+
+void Tremol::handlePacket(const QByteArray &packet)
+{
+    if (packet.at(0) == Stx) {
+        const quint8 number = uchar(packet.at(2));
+        const char code = packet.at(3);
+        const int length = qBound(0, int(uchar(packet.at(1))) - 0x23, packet.size() - 7);
+        const QByteArray data = packet.mid(4, length);
+        qCDebug(lcPrinter).noquote() << objectName() << "odgovor (obradjen): " << loggablePacket(packet).toHex(' ')
+                                     << ", br. paketa: " << number << QString::number(number, 16)
+                                     << ", komanda: " << code << QString::number(uchar(code), 16)
+                                     << ", duzina podataka: " << length << QString::number(length, 16)
+                                     << ", Podaci: " << loggable(code, data, true);
+        if (number != nbl) {
+            qCWarning(lcPrinter).noquote()
+                << objectName() << QStringLiteral("Razlicit redni broj pitanja %1 i odgovora %2").arg(nbl).arg(number);
+            return;
+        }
+        decode(uchar(code), data);
+        return;
+    }
+    // An ACK: NBL, two error digits, checksum and LF; what is missing counts as 0.
+    const int body = packet.size() - 3;
+    const quint8 number = body > 1 ? uchar(packet.at(1)) : 0;
+    if (number != nbl) {
+        qCWarning(lcPrinter).noquote() << objectName() << "Razlicit redni broj pitanja i odgovora ACK";
+        return;
+    }
+    const uchar fpr = body > 2 ? uchar(packet.at(2)) : uchar('0');
+    const uchar cmd = body > 3 ? uchar(packet.at(3)) : uchar('0');
+    if (cmd == '0') {
+        if (fpr != '0')
+            qCWarning(lcPrinter).noquote() << objectName() << tremolwire::fprText(fpr ^ 0x30);
+        setLastError(QString());
+        uchar head = 0;
+        {
+            QMutexLocker lock(&printerLock);
+            if (!commands.isEmpty())
+                head = uchar(commands.first().code);
+        }
+        decode(head, QByteArray());
+    } else {
+        decodeErrorStatus(fpr ^ 0x30, cmd ^ 0x30);
+    }
+}
+
+void Tremol::commonEnding()
+{
+    {
+        QMutexLocker lock(&printerLock);
+        if (!commands.isEmpty())
+            commands.removeFirst();
+    }
+    setWaitingResponse(false);
+    emit fastRollCall();
+}
+
+void Tremol::decode(uchar command, QByteArray data)
+{
+    switch (command) {
+    case ' ':
+        decodeStatus(data);
+        break;
+    case '8':
+        completeReceipt(true);
+        break;
+    case 'K': {
+        const int id = tremolwire::field(currentCommand.data.split(';'), 0).toInt();
+        if (currentCommand.data.endsWith('@'))
+            qCDebug(lcPrinter).noquote() << objectName() << "Azurirana cijena artikla...";
+        else
+            itemProgrammed(id, true);
+        break;
+    }
+    case 'b':
+        decodeTaxRates(data);
+        break;
+    case 'j': {
+        const QList<QByteArray> fields = data.split(';');
+        const int number = tremolwire::field(fields, 0).toInt();
+        QString name = QString::fromUtf8(tremolwire::field(fields, 1)).trimmed();
+        if (fields.size() < 2)
+            name = QStringLiteral("?");
+        QString pass = QString::fromUtf8(tremolwire::field(fields, 2)).trimmed();
+        if (fields.size() < 3)
+            pass = m_operatorPassword;
+        FPUser user;
+        bool printing = false;
+        {
+            QMutexLocker lock(&printerLock);
+            if (currentReceipt) {
+                printing = true;
+                user = currentReceipt->user;
+            }
+        }
+        if (printing && (number != operatorNumber(user.id) || name != user.name)) {
+            qCWarning(lcPrinter).noquote() << objectName() << "Operater se razlikuje, postavljam novog korisnika...";
+            setUser(user);
+            commonEnding();
+            return;
+        }
+        if (printing)
+            operatorPasswords.insert(number, pass);
+        qCDebug(lcPrinter).noquote() << objectName() << "Operater" << number << name;
+        break;
+    }
+    case 'k':
+        decodeItem(data);
+        return;
+    case 'm':
+        decodeXReportSumByTax(data);
+        break;
+    case 'n':
+        decodeZReportInfo(data);
+        break;
+    case 'q':
+        setLastReceiptId(data.trimmed().toInt() + 1);
+        break;
+    case '|':
+        if (currentCommand.data.startsWith('Z')) {
+            ++zNumber;
+            fiscalClosure(dayTotal, zNumber);
+        } else if (currentCommand.data.startsWith("J0")) {
+            emit receivedKlen(QString::fromUtf8(data) + QLatin1Char('\n'));
+        }
+        break;
+    default:
+        if (!data.isEmpty())
+            qCWarning(lcPrinter).noquote() << objectName() << "Komanda nije obradjena" << char(command) << data;
+        break;
+    }
+    commonEnding();
+}
+
+void Tremol::decodeErrorStatus(uchar errorFPR, uchar errorCMD)
+{
+    if (errorFPR == 0 && errorCMD == 0)
+        return;
+    if (errorFPR != 0)
+        setLastError(tremolwire::fprText(errorFPR));
+    if (errorCMD != 0)
+        setLastError(tremolwire::cmdText(errorCMD));
+    if (currentCommand.code == 'K')
+        itemProgrammed(tremolwire::field(currentCommand.data.split(';'), 0).toInt(), false);
+    if (errorFPR != 1) {
+        cancelAll();
+        m_engine->cancel();
+        emit fastRollCall();
+    }
+}
+
+void Tremol::decodeStatus(QByteArray status)
+{
+    if (status.size() < 5) {
+        setLastError(QStringLiteral("Ocekivan status 5 znakova, primljeno samo %1").arg(status.size()));
+        return;
+    }
+    if (status.size() > 5)
+        qCWarning(lcPrinter).noquote() << objectName()
+                                       << QStringLiteral("Ocekivan status 5 znakova, primljeno %1").arg(status.size());
+    bool receiptOpen = false;
+    {
+        QMutexLocker lock(&printerLock);
+        for (int byte = 0; byte < 5; ++byte) {
+            for (int bit = 0; bit < 8; ++bit) {
+                const int id = 8 * byte + bit;
+                if (!statusNames.contains(id))
+                    continue;
+                const bool on = (uchar(status.at(byte)) >> bit) & 1;
+                statusValues.insert(id, on);
+                if (id == 17)
+                    receiptOpen = on;
+            }
+        }
+    }
+    emit statusChanged();
+    // A fiscal receipt left open on the printer is voided before anything else.
+    if (receiptOpen)
+        queue(CmdVoidReceipt, QByteArray(), 1, 1000, true);
+}
+
+void Tremol::decodeItem(QByteArray data)
+{
+    const QList<QByteArray> fields = data.split(';');
+    FPItem item;
+    item.id = tremolwire::field(fields, 0).trimmed().toInt();
+    item.name = (QString::fromUtf8(tremolwire::field(fields, 1)) + QString::fromUtf8(tremolwire::field(fields, 10)))
+                    .trimmed();
+    item.price = tremolwire::field(fields, 2).trimmed().toDouble();
+    const QString letter = QString::fromUtf8(tremolwire::field(fields, 3));
+    item.taxGroup = letter.isEmpty() ? 0 : letter.at(0).unicode() > 0xFF ? -65 : letter.at(0).unicode() - 'A';
+    {
+        QMutexLocker lock(&printerLock);
+        if (!commands.isEmpty())
+            commands.removeFirst();
+    }
+    itemReceived(item);
+    setWaitingResponse(false);
+    emit fastRollCall();
+}
+
+void Tremol::decodeTaxRates(QByteArray data)
+{
+    QList<double> rates;
+    const QList<QByteArray> fields = data.split(';');
+    for (int i = 0; i < fields.size(); ++i) {
+        const QByteArray &text = fields.at(i);
+        if (text.isEmpty())
+            continue;
+        const double value = text.left(text.size() - 1).trimmed().toDouble();
+        qCDebug(lcPrinter).noquote() << objectName() << "Tax id" << i << text << value;
+        rates.append(value);
+    }
+    taxModel->setTaxList(rates);
+}
+
+void Tremol::decodeXReportSumByTax(QByteArray data)
+{
+    double sum = 0;
+    const QList<QByteArray> fields = data.split(';');
+    for (int i = 0; i < fields.size(); ++i) {
+        const double value = fields.at(i).trimmed().toDouble();
+        if (!fields.at(i).isEmpty())
+            qCDebug(lcPrinter).noquote() << objectName() << "Suma za poresku grupu " << QChar('A' + i) << fields.at(i)
+                                         << value;
+        sum += value;
+    }
+    qCInfo(lcPrinter).noquote() << objectName() << "Ukupno prometa za fiskalni dan " << QString::number(sum, 'f', 2);
+    dayTotal = sum;
+    emit xReportCompleted(sum);
+}
+
+void Tremol::decodeZReportInfo(QByteArray data)
+{
+    const QList<QByteArray> fields = data.split(';');
+    if (fields.size() <= 5)
+        return;
+    zNumber = fields.at(2).trimmed().toInt();
+    qCDebug(lcPrinter).noquote() << objectName() << "Prethodni z izvjestaj " << fields.at(2) << fields.at(4);
+}
+
+void Tremol::decodeFiscalReport(QByteArray data)
+{
+    Q_UNUSED(data)
+    if (currentCommand.data.startsWith('Z'))
+        qCDebug(lcPrinter).noquote() << objectName() << "Napravljen z izvjestaj";
+}
+
+QString Tremol::translate(QString text)
+{
+    static const QList<QPair<QString, QString>> table = {
+        { QStringLiteral("č"), QStringLiteral("c") },   { QStringLiteral("ć"), QStringLiteral("c") },
+        { QStringLiteral("€"), QStringLiteral("EUR") }, { QStringLiteral("Č"), QStringLiteral("C") },
+        { QStringLiteral("Ć"), QStringLiteral("C") },   { QStringLiteral("Đ"), QStringLiteral("Dj") },
+        { QStringLiteral("đ"), QStringLiteral("dj") },  { QStringLiteral("Ž"), QStringLiteral("Z") },
+        { QStringLiteral("ž"), QStringLiteral("z") },   { QStringLiteral("Š"), QStringLiteral("S") },
+        { QStringLiteral("š"), QStringLiteral("s") },   { QStringLiteral("ø"), QStringLiteral("*") },
+        { QStringLiteral("и"), QStringLiteral("*") },
+    };
+    for (const auto &pair : table)
+        text.replace(pair.first, pair.second);
+    return text;
+}
+
+// Operations
+
+void Tremol::test()
+{
+    if (elsewhere([this]() { test(); }))
+        return;
+    queue(' ', QByteArray(), 0, 1000);
+}
+
+void Tremol::printDiagnostic()
+{
+    if (elsewhere([this]() { printDiagnostic(); }))
+        return;
+    queue('"', QByteArray(), 0, 1000);
+}
+
+void Tremol::clearDisplay()
+{
+    if (elsewhere([this]() { clearDisplay(); }))
+        return;
+    queue('$', QByteArray(), 5, 1000);
+}
+
+void Tremol::displayLine(QString text, int line)
+{
+    if (elsewhere([this, text, line]() { displayLine(text, line); }))
+        return;
+    queue(char('%' + line), text.toUtf8(), 1, 1000);
+}
+
+void Tremol::openDrawer()
+{
+    if (elsewhere([this]() { openDrawer(); }))
+        return;
+    queue('*', QByteArray(), 0, 1000);
+}
+
+void Tremol::openTicket()
+{
+    if (elsewhere([this]() { openTicket(); }))
+        return;
+    FiscalPrinter::openTicket();
+    queue('.', "1;" + m_operatorPassword.toUtf8(), 1, 1000);
+}
+
+void Tremol::printTicketText(QString text)
+{
+    if (elsewhere([this, text]() { printTicketText(text); }))
+        return;
+    FiscalPrinter::printTicketText(text);
+    queue('7', text.left(textSize()).toUtf8(), 0, 1000);
+}
+
+void Tremol::closeTicket()
+{
+    if (elsewhere([this]() { closeTicket(); }))
+        return;
+    FiscalPrinter::closeTicket();
+    queue('/', QByteArray(), 1, 1000);
+}
+
+void Tremol::openReceiptUser(int userId)
+{
+    if (elsewhere([this, userId]() { openReceiptUser(userId); }))
+        return;
+    const int number = operatorNumber(userId);
+    const QString pass = operatorPasswords.value(number, m_operatorPassword);
+    queue('0', QByteArray::number(number) + ';' + pass.toUtf8() + ";0;1;2", 1, 1000);
+}
+
+void Tremol::sellPosItem(QString name, int tax_group, double price, double quantity, double discount)
+{
+    if (elsewhere([=]() { sellPosItem(name, tax_group, price, quantity, discount); }))
+        return;
+    QByteArray data = name.leftJustified(36, QLatin1Char(' ')).toUtf8() + ';' + char('1' + tax_group) + ';'
+        + tremolwire::money(price) + '*' + QByteArray::number(quantity, 'f', 3);
+    if (discount != 0)
+        data += ':' + tremolwire::money(-discount);
+    queue('1', data, 1, 1000);
+}
+
+void Tremol::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
+{
+    Q_UNUSED(discountPercent)
+    if (elsewhere([=]() { registerSale(item, quantity, price, discountPrice, discountPercent); }))
+        return;
+    if (m_checkItemPrice == 2)
+        setItemPrice(item, price);
+    queue('2',
+          "+" + tremolwire::padded(item, 5) + '*' + QByteArray::number(quantity, 'f', 3) + ':'
+              + tremolwire::money(-discountPrice),
+          1, 1000);
+}
+
+void Tremol::registerPayment(double received, int type)
+{
+    if (elsewhere([this, received, type]() { registerPayment(received, type); }))
+        return;
+    static const QMap<int, char> digits = { { 0, '0' }, { 1, '3' }, { 2, '2' }, { 3, '1' }, { 4, '4' } };
+    QByteArray data;
+    if (digits.contains(type))
+        data.append(digits.value(type));
+    data += ";1;";
+    data += received == 0 ? QByteArray("\"") : tremolwire::money(received, 10);
+    data += ";1";
+    queue('5', data, 1, 2000);
+}
+
+void Tremol::registerCashPayment(double amount)
+{
+    if (elsewhere([this, amount]() { registerCashPayment(amount); }))
+        return;
+    queue('5', "0;1;" + tremolwire::money(amount, 10) + ";1", 1, 2000);
+}
+
+void Tremol::registerFullCashPayment()
+{
+    if (elsewhere([this]() { registerFullCashPayment(); }))
+        return;
+    queue('5', "0;1;\";1", 1, 2000);
+}
+
+void Tremol::closeReceipt()
+{
+    if (elsewhere([this]() { closeReceipt(); }))
+        return;
+    queue('8', QByteArray(), 3, 1000);
+}
+
+void Tremol::cancelReceipt()
+{
+    if (elsewhere([this]() { cancelReceipt(); }))
+        return;
+    queue(CmdVoidReceipt, QByteArray(), 1, 1000);
+}
+
+void Tremol::openReceipt() { }
+
+void Tremol::lastReceiptCopy()
+{
+    if (elsewhere([this]() { lastReceiptCopy(); }))
+        return;
+    queue(':', "X", 0, 1000);
+}
+
+void Tremol::deposit(double value)
+{
+    if (elsewhere([this, value]() { deposit(value); }))
+        return;
+    if (value == 0) {
+        qCWarning(lcPrinter).noquote() << objectName()
+                                       << "Ajde da vidimo šta će da se desi kada uneses depozit 0... mmm... ništa";
+        return;
+    }
+    QByteArray data = "1;" + m_operatorPassword.toUtf8() + ";0";
+    if (value > 0)
+        data += ';' + tremolwire::money(value, 10);
+    else
+        data += ";-" + tremolwire::money(-value, 9);
+    queue(';', data, 0, 1000);
+}
+
+void Tremol::setTaxRates()
+{
+    if (elsewhere([this]() { setTaxRates(); }))
+        return;
+    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
+    QByteArray data = m_password.toUtf8();
+    for (int group = 0; group < 6; ++group)
+        data += ';' + tremolwire::money(rates.value(group, 0)) + '%';
+    data += ";-1.00%;-1.00%";
+    queue('B', data, 0, 10000);
+    getTaxRates();
+}
+
+void Tremol::setDateTime()
+{
+    if (elsewhere([this]() { setDateTime(); }))
+        return;
+    queue('H', Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toLatin1(), 0, 1000, true);
+}
+
+void Tremol::setUser(int fpid, QString name, QString pass)
+{
+    if (elsewhere([this, fpid, name, pass]() { setUser(fpid, name, pass); }))
+        return;
+    queue('J', QByteArray::number(fpid) + ';' + name.leftJustified(20, QLatin1Char(' ')).toUtf8() + ';' + pass.toUtf8(),
+          0, 1000, true);
+}
+
+void Tremol::setUser(FPUser user)
+{
+    setUser(operatorNumber(user.id), user.name, m_operatorPassword);
+}
+
+void Tremol::setItem(int id, QString name, int tax_group, double price)
+{
+    if (elsewhere([=]() { setItem(id, name, tax_group, price); }))
+        return;
+    const QString text = translate(name);
+    QByteArray data = tremolwire::padded(id, 5) + ';' + text.left(20).leftJustified(20, QLatin1Char(' ')).toUtf8() + ';'
+        + tremolwire::money(price, 10) + ';' + char('1' + tax_group) + ';' + char(0x81) + ";;"
+        + text.mid(20).leftJustified(12, QLatin1Char(' '), true).toUtf8() + ';';
+    queue('K', data, 0, 1000, true);
+}
+
+void Tremol::setItem(FPItem item)
+{
+    setItem(item.id, item.name, item.taxGroup, item.price);
+}
+
+void Tremol::setItemPrice(int id, double price)
+{
+    if (elsewhere([this, id, price]() { setItemPrice(id, price); }))
+        return;
+    queue('K', tremolwire::padded(id, 5) + ';' + QByteArray(20, ' ') + ';' + tremolwire::money(price, 10) + ";@", 0,
+          5000);
+}
+
+void Tremol::deleteAllItems()
+{
+    if (elsewhere([this]() { deleteAllItems(); }))
+        return;
+    qCWarning(lcPrinter).noquote() << objectName() << "Pokrenuto brisanje artikala";
+    {
+        QMutexLocker lock(&printerLock);
+        verifiedItems.clear();
+    }
+    queue('K', "00000;N018KI              ;0000001.00;$", 1, 1000, true);
+}
+
+void Tremol::printBarcode(QString code)
+{
+    if (elsewhere([this, code]() { printBarcode(code); }))
+        return;
+    queue('Q', "P;4;" + QByteArray::number(code.size()) + ';' + code.toUtf8(), 1, 1000);
+}
+
+void Tremol::getTaxRates()
+{
+    if (elsewhere([this]() { getTaxRates(); }))
+        return;
+    queue('b', QByteArray(), 0, 1000);
+}
+
+void Tremol::getPaymentTypes()
+{
+    if (elsewhere([this]() { getPaymentTypes(); }))
+        return;
+    queue('d', QByteArray(), 0, 1000);
+}
+
+void Tremol::getUser(int id)
+{
+    if (elsewhere([this, id]() { getUser(id); }))
+        return;
+    queue('j', QByteArray::number(operatorNumber(id)), 0, 1000);
+}
+
+void Tremol::getItem(uint id)
+{
+    if (elsewhere([this, id]() { getItem(id); }))
+        return;
+    queue('k', tremolwire::padded(int(id), 5), 0, 1000, true);
+}
+
+void Tremol::xReportSumByTax()
+{
+    if (elsewhere([this]() { xReportSumByTax(); }))
+        return;
+    queue('m', QByteArray(), 0, 1000);
+}
+
+void Tremol::zReportInfo()
+{
+    if (elsewhere([this]() { zReportInfo(); }))
+        return;
+    queue('n', "5", 1, 1000);
+}
+
+void Tremol::getReceiptNumber()
+{
+    if (elsewhere([this]() { getReceiptNumber(); }))
+        return;
+    queue('q', QByteArray(), 0, 1000);
+}
+
+void Tremol::detailReportByNumber(uint first, uint last)
+{
+    if (elsewhere([this, first, last]() { detailReportByNumber(first, last); }))
+        return;
+    queue('x', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000);
+}
+
+void Tremol::sumReportByNumber(uint first, uint last)
+{
+    if (elsewhere([this, first, last]() { sumReportByNumber(first, last); }))
+        return;
+    queue('y', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000);
+}
+
+void Tremol::detailReportByDate(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { detailReportByDate(from, to); }))
+        return;
+    queue('z', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(), 0,
+          1000);
+}
+
+void Tremol::sumReportByDate(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { sumReportByDate(from, to); }))
+        return;
+    queue('{', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(), 0,
+          1000);
+}
+
+void Tremol::printKlen(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { printKlen(from, to); }))
+        return;
+    queue('|', ("J1;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
+          0, 1000);
+}
+
+void Tremol::readKlen(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { readKlen(from, to); }))
+        return;
+    queue('|', ("J0;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
+          1, 1000);
+}
+
+void Tremol::readKlenNumber(int first, int last)
+{
+    if (elsewhere([this, first, last]() { readKlenNumber(first, last); }))
+        return;
+    queue('|', "J0;N;" + QByteArray::number(first) + ';' + QByteArray::number(last), 1, 1000);
+}
+
+void Tremol::zReport()
+{
+    if (elsewhere([this]() { zReport(); }))
+        return;
+    zReportInfo();
+    xReportSumByTax();
+    queue('|', "Z", 0, 1000);
+}
+
+void Tremol::xReport()
+{
+    if (elsewhere([this]() { xReport(); }))
+        return;
+    xReportSumByTax();
+    queue('|', "X", 0, 1000);
+}
+
+void Tremol::xReportInfo()
+{
+    if (elsewhere([this]() { xReportInfo(); }))
+        return;
+    zReportInfo();
+    xReportSumByTax();
+}
+
+void Tremol::displayFPSale(FPSale sale, double total)
+{
+    Q_UNUSED(total)
+    if (elsewhere([this, sale]() { displayFPSale(sale); }))
+        return;
+    const int width = displaySize();
+    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+    displayLine(translate(sale.name).left(width).leftJustified(width, QLatin1Char(' ')), 1);
+}
+
+FPItem Tremol::fpItem(Item *item)
+{
+    FPItem fp = FiscalPrinter::fpItem(item);
+    fp.name = translate(fp.name);
+    return fp;
+}
+
+void Tremol::loadReceipt(FPReceipt *receipt)
+{
+    if (elsewhere([this, receipt]() { loadReceipt(receipt); }))
+        return;
+    if (!receipt)
+        return;
+    const double sum = receipt->salesSum();
+    if (sum <= 0 && !printEmpty()) {
+        qCWarning(lcPrinter).noquote() << objectName() << "Iznos na racunu " << QString::number(sum, 'f', 2)
+                                       << ", stampa preskocena";
+        // Nothing printed, so no number of its own.
+        completeReceiptWithoutNumber();
+        return;
+    }
+    test();
+    getUser(receipt->user.id);
+    printBarcode(QString::number(receipt->id).rightJustified(5, QLatin1Char('0')));
+    if (m_checkItemPrice == 1)
+        for (const FPSale &sale : receipt->sales)
+            setItemPrice(sale.item, sale.price);
+    openReceiptUser(receipt->user.id);
+    for (const FPSale &sale : receipt->sales)
+        registerFPSale(sale);
+    QMap<int, double> byType;
+    double change = 0;
+    for (const FPPayment &payment : receipt->payments) {
+        byType[payment.type] += payment.received;
+        change += payment.change;
+    }
+    for (auto it = byType.constEnd(); it != byType.constBegin();) {
+        --it;
+        const bool lowest = it == byType.constBegin();
+        registerPayment(lowest && change == 0 ? 0 : it.value(), it.key());
+    }
+    getReceiptNumber();
+    closeReceipt();
+    QMutexLocker lock(&printerLock);
+    for (const FiscalPrinterCommand &queued : qAsConst(commands)) {
+        const QByteArray data = loggable(char(queued.code), queued.data);
+        qCDebug(lcPrinter).noquote() << objectName() << char(queued.code) << QString::number(queued.code, 16) << data
+                                     << data.toHex(' ');
+    }
+}
+
+TremolFP03::TremolFP03(QObject *parent)
+    : Tremol(parent)
+{
+    setTextSize(38);
+    setItemSize(20);
+}
+
+TremolFP03::~TremolFP03() = default;
+
+TremolFP05::TremolFP05(QObject *parent)
+    : Tremol(parent)
+{
+    setTextSize(38);
+    setItemSize(20);
+    setCheckItemPrice(1);
+}
+
+TremolFP05::~TremolFP05() = default;
+
+TremolFP15::TremolFP15(QObject *parent)
+    : Tremol(parent)
+{
+    setTextSize(38);
+    setItemSize(20);
+}
+
+TremolFP15::~TremolFP15() = default;

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "fiscal/fiscalprinter.h"
+#include "io/iodevice.h"
+#include "io/requestengine.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QMetaObject>
+#include <QString>
+#include <QThread>
+
+// Packets of the Tremol printers as the driver hands them on: from STX or ACK up to LF.
+class TremolPackets : public FrameReader
+{
+public:
+    int frameStart(const char *data, int size) const override;
+    Scan scan(const char *data, int size, int &length) const override;
+};
+
+// Tremol fiscal printers: short ASCII commands in STX frames with a sequence byte (NBL) and an XOR checksum;
+// the printer answers with ACK packets or data packets, NAK or RETRY.
+class Tremol : public FiscalPrinter, public IODevice
+{
+    Q_OBJECT
+    Q_INTERFACES(IODevice)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(QString operatorPassword READ operatorPassword WRITE setOperatorPassword NOTIFY operatorPasswordChanged)
+    Q_PROPERTY(int checkItemPrice READ checkItemPrice WRITE setCheckItemPrice NOTIFY checkItemPriceChanged)
+
+public:
+    Q_INVOKABLE explicit Tremol(QObject *parent = nullptr);
+    ~Tremol() override;
+
+    static constexpr char Stx = 0x02;
+    static constexpr char Ack = 0x06;
+    static constexpr char Nak = 0x15;
+    static constexpr char Retry = 0x0E;
+    static constexpr char Lf = 0x0A;
+    // Voids the open fiscal receipt.
+    static constexpr char CmdVoidReceipt = '9';
+    static constexpr int retryDelay = 5000;
+    static constexpr int maxNak = 5;
+    static const char *const defaultPassword;
+    static const char *const defaultOperatorPassword;
+
+    // The frame of a command under a sequence byte.
+    static QByteArray frame(quint8 nbl, char command, const QByteArray &data);
+    // A reply packet's checksum holds.
+    static bool checksumOk(const QByteArray &packet);
+    // The printer's operator number of an application user id: 1 to 20.
+    static int operatorNumber(int userId);
+
+    QString password() const { return m_password; }
+    QString operatorPassword() const { return m_operatorPassword; }
+    int checkItemPrice() const { return m_checkItemPrice; }
+
+    quint8 nbl = 0x1F;
+    int nakCount = 0;
+    int resendCount = 0;
+    QDateTime replyDeadline;
+    double dayTotal = 0;
+    int zNumber = 0;
+    QMap<int, QString> operatorPasswords;
+
+signals:
+    void received(QByteArray data) override;
+    void sent(QByteArray data) override;
+    void passwordChanged(QString password);
+    void operatorPasswordChanged(QString operatorPassword);
+    void checkItemPriceChanged(int checkItemPrice);
+
+public slots:
+    void rollCall() override;
+    void zReport() override;
+    void xReportInfo() override;
+    void xReport() override;
+    void lastReceiptCopy() override;
+    void deposit(double value) override;
+    void openDrawer() override;
+    void test() override;
+    void setDateTime() override;
+    void sumReportByDate(QDateTime from, QDateTime to) override;
+    void detailReportByDate(QDateTime from, QDateTime to) override;
+    void sumReportByNumber(uint first, uint last) override;
+    void detailReportByNumber(uint first, uint last) override;
+    void displayFPSale(FPSale sale, double total = 0) override;
+    void clearDisplay() override;
+    void loadReceipt(FPReceipt *receipt) override;
+    void deleteAllItems() override;
+    void getItem(uint id) override;
+    void setItem(FPItem item) override;
+    void openReceipt() override;
+    void registerSale(int item, double quantity, double price, double discountPrice = 0,
+                      double discountPercent = 0) override;
+    void registerPayment(double received = 0, int type = 0) override;
+    void cancelReceipt() override;
+    void closeReceipt() override;
+    void openTicket() override;
+    void printTicketText(QString text) override;
+    void closeTicket() override;
+    void printKlen(QDateTime from, QDateTime to) override;
+    void readKlen(QDateTime from, QDateTime to) override;
+    void getTaxRates() override;
+    void setTaxRates() override;
+    FPItem fpItem(Item *item) override;
+    void read(QByteArray data) override;
+    void write(QByteArray data) override;
+
+    void writeCommand(char command, QByteArray data = QByteArray(), bool increment = true, int timeout = 1000);
+    void writeHexCommand(QString command, QString data);
+    void readChar(uchar c);
+    QString translate(QString text);
+    void printDiagnostic();
+    void displayLine(QString text, int line = 0);
+    void openReceiptUser(int userId = 1);
+    void sellPosItem(QString name, int tax_group, double price, double quantity, double discount = 0);
+    void registerCashPayment(double amount);
+    void registerFullCashPayment();
+    void setUser(int fpid, QString name, QString pass);
+    void setUser(FPUser user);
+    void setItem(int id, QString name, int tax_group = 0, double price = 1.0);
+    void setItemPrice(int id, double price);
+    void printBarcode(QString code);
+    void getPaymentTypes();
+    void getUser(int id);
+    void xReportSumByTax();
+    void zReportInfo();
+    void getReceiptNumber();
+    void readKlenNumber(int first, int last);
+    void decode(uchar command, QByteArray data);
+    void decodeErrorStatus(uchar errorFPR, uchar errorCMD);
+    void decodeStatus(QByteArray status);
+    void decodeItem(QByteArray data);
+    void decodeTaxRates(QByteArray data);
+    void decodeXReportSumByTax(QByteArray data);
+    void decodeZReportInfo(QByteArray data);
+    void decodeFiscalReport(QByteArray data);
+    void setPassword(QString password);
+    void setOperatorPassword(QString operatorPassword);
+    void setCheckItemPrice(int checkItemPrice);
+
+private:
+    // Calls from another thread are handed to the printer's thread.
+    template<typename F> bool elsewhere(F call)
+    {
+        if (QThread::currentThread() == thread())
+            return false;
+        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
+        return true;
+    }
+    void queue(char code, const QByteArray &data, int retries, int timeout, bool head = false);
+    // A whole packet with a right checksum.
+    void handlePacket(const QByteArray &packet);
+    void commonEnding();
+    // The data as it may be logged: passwords as "****".
+    QByteArray loggable(char code, const QByteArray &data, bool reply = false) const;
+    QByteArray loggablePacket(const QByteArray &packet) const;
+
+    TremolPackets m_packets;
+    RequestEngine *m_engine = nullptr;
+    QString m_password;
+    QString m_operatorPassword;
+    int m_checkItemPrice = 2;
+};
+
+// Tremol FP03: narrow paper, short article names.
+class TremolFP03 : public Tremol
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit TremolFP03(QObject *parent = nullptr);
+    ~TremolFP03() override;
+};
+
+// Tremol FP05: as the FP03, article prices written for the whole receipt before it opens.
+class TremolFP05 : public Tremol
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit TremolFP05(QObject *parent = nullptr);
+    ~TremolFP05() override;
+};
+
+// Tremol FP15: as the FP03.
+class TremolFP15 : public Tremol
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit TremolFP15(QObject *parent = nullptr);
+    ~TremolFP15() override;
+};
