@@ -7,6 +7,7 @@
 #include "core/timerat.h"
 #include "fiscal/datetickettoolbar.h"
 #include "fiscal/drivers/datecs.h"
+#include "fiscal/drivers/hcpbest.h"
 #include "fiscal/epson.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/fiscalprintermenu.h"
@@ -123,6 +124,8 @@ void Core::registerObjects()
     // Datecs fiscal printers (their diagnostic widget is built by code that hands it a driver).
     registerAll(
         { &Datecs::staticMetaObject, &FP1000::staticMetaObject, &FP700::staticMetaObject, &FP550::staticMetaObject });
+    // HCP fiscal printers.
+    registerAll({ &HCPBest::staticMetaObject });
     // The light point of sale with its sales menu.
     registerAll({ &PointOfSale::staticMetaObject });
     // Receipt imports from hotel systems (FiscalImport itself is abstract and never created).
