@@ -8,6 +8,7 @@
 #include "fiscal/datetickettoolbar.h"
 #include "fiscal/drivers/datecs.h"
 #include "fiscal/drivers/hcpbest.h"
+#include "fiscal/drivers/quorion.h"
 #include "fiscal/epson.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/fiscalprintermenu.h"
@@ -126,6 +127,8 @@ void Core::registerObjects()
         { &Datecs::staticMetaObject, &FP1000::staticMetaObject, &FP700::staticMetaObject, &FP550::staticMetaObject });
     // HCP fiscal printers.
     registerAll({ &HCPBest::staticMetaObject });
+    // Quorion fiscal printers.
+    registerAll({ &QUORION::staticMetaObject, &QPrintFM::staticMetaObject, &CR21::staticMetaObject });
     // The light point of sale with its sales menu.
     registerAll({ &PointOfSale::staticMetaObject });
     // Receipt imports from hotel systems (FiscalImport itself is abstract and never created).
