@@ -131,6 +131,43 @@ private slots:
         QVERIFY(!h.driver.waitingResponse());
     }
 
+    // cancelAll (a receipt's time-out) ends the request on the wire: its frame is not written again.
+    void cancelledCommandIsNotRepeated()
+    {
+        Harness h;
+        auto *engine = h.driver.findChild<RequestEngine *>();
+        QVERIFY(engine);
+        h.driver.appendCommand("F3;1;1", 3, 2000);
+        h.tick();
+        QCOMPARE(h.takeSent().size(), 1);
+        QVERIFY(engine->isBusy());
+        h.driver.cancelAll();
+        QVERIFY(!engine->isBusy());
+        h.clock.step(2001);
+        engine->poll();
+        h.tick();
+        QVERIFY(h.takeSent().isEmpty());
+    }
+
+    void printerRefusesTheFrame()
+    {
+        LogCapture log;
+        Harness h;
+        h.driver.test();
+        h.tick();
+        h.takeSent();
+        h.reply(hex("1015"));
+        QCOMPARE(log.count(QStringLiteral("FP nije razumio komandu (CRC)"), QtCriticalMsg), 1);
+        QVERIFY(h.driver.waitingResponse());
+        // A frame cut off by garbage and one with a bad CRC are dropped; the whole reply ends the command.
+        QByteArray bad = QuorionFrames::frame(QuorionFrames::status());
+        bad[bad.size() - 1] = char(bad.at(bad.size() - 1) ^ 1);
+        h.reply(hex("100206") + bad);
+        QVERIFY(h.driver.waitingResponse());
+        h.reply(QuorionFrames::frame(QuorionFrames::status()));
+        QVERIFY(!h.driver.waitingResponse());
+    }
+
     void keyCodes_data()
     {
         QTest::addColumn<QString>("codes");

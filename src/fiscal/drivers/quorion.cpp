@@ -41,11 +41,45 @@ QByteArray field(const QByteArray &data, int index)
 QUORION::QUORION(QObject *parent)
     : FiscalPrinter(parent)
     , bisync(new Bisync(this))
+    , m_engine(this, this)
 {
     bisync->setObjectName(QStringLiteral("Bisync"));
     bisync->setProperty("path", QStringLiteral("protocol"));
-    connect(bisync, &Bisync::received, this, &QUORION::process);
-    connect(bisync, &Bisync::sent, this, &QUORION::write);
+    connect(bisync, &Bisync::received, this, [this](QByteArray data) { payload(data); });
+    connect(bisync, &Bisync::sent, this, [this](QByteArray data) {
+        if (m_framing)
+            m_framed = data;
+        else
+            write(data);
+    });
+    connect(this, &QObject::objectNameChanged, &m_engine, &QObject::setObjectName);
+    connect(&m_engine, &RequestEngine::sent, this, &QUORION::write);
+    // A frame outside any command (a late reply) still reaches the child.
+    connect(&m_engine, &RequestEngine::unsolicited, bisync, &Bisync::read);
+    connect(&m_engine, &RequestEngine::resent, this, [this](int attempt) {
+        attempts = attempt - 1;
+        replyDeadline = Clock::now().addMSecs(currentCommand.timeout);
+        qCWarning(lcPrinter).noquote() << objectName()
+                                       << QStringLiteral("Fiskalni nije odgovorio na komandu, pokusaj %1").arg(attempt);
+    });
+    m_engine.setHandler([this](RequestEngine::Outcome outcome, const QByteArray &) {
+        if (outcome == RequestEngine::TimedOut) {
+            attempts = currentCommand.retries + 1;
+            setLastError(tr("Fiskalni stampac ne odgovara na komande"));
+            cancelAll();
+            return;
+        }
+        const QByteArray ending = m_ending;
+        m_ending.clear();
+        if (!ending.isEmpty())
+            process(ending);
+    });
+    m_engine.setBufferLimit(2 * Bisync::maxFrameBytes + 8);
+    // Whatever ends the wait (a reply, cancelAll) ends the request on the wire too.
+    connect(this, &FiscalPrinter::waitingResponseChanged, this, [this](bool waiting) {
+        if (!waiting && m_ending.isEmpty())
+            m_engine.cancel();
+    });
     const QVector<QPair<int, QString>> rows = {
         { 1, QStringLiteral("Kod greske") },
         { 2, QStringLiteral("Stanje fiskalnog stampaca") },
@@ -210,7 +244,74 @@ QUORION::~QUORION()
 
 void QUORION::read(QByteArray data)
 {
-    bisync->read(data);
+    m_engine.read(data);
+}
+
+int QUORION::frameStart(const char *data, int size) const
+{
+    for (int i = 0; i < size; ++i) {
+        if (data[i] != 0x10)
+            continue;
+        // A DLE at the end may start a frame with the next bytes.
+        if (i + 1 == size || data[i + 1] == 0x02 || data[i + 1] == Nak)
+            return i;
+    }
+    return -1;
+}
+
+FrameReader::Scan QUORION::scan(const char *data, int size, int &length) const
+{
+    if (size < 2)
+        return More;
+    if (data[1] == Nak) {
+        // The printer's DLE NAK: the child tells it in its log.
+        bisync->read(QByteArray(data, 2));
+        return Garbage;
+    }
+    if (data[1] != 0x02)
+        return Garbage;
+    for (int i = 2; i + 1 < size; ++i) {
+        if (data[i] != 0x10)
+            continue;
+        if (data[i + 1] == 0x10) {
+            ++i;
+        } else if (data[i + 1] == 0x03) {
+            if (i + 3 >= size)
+                return More;
+            length = i + 4;
+            return Whole;
+        } else if (data[i + 1] == 0x02) {
+            // A new frame starts: this one is cut off.
+            return Garbage;
+        }
+    }
+    return More;
+}
+
+bool QUORION::answers(const QByteArray &frame)
+{
+    m_classifying = true;
+    bisync->read(frame);
+    m_classifying = false;
+    const QList<QByteArray> payloads = m_payloads;
+    m_payloads.clear();
+    for (const QByteArray &data : payloads) {
+        const char first = data.isEmpty() ? char(0) : data.at(0);
+        if (first == Ack || first == Eot || first == Nak) {
+            m_ending = data;
+            return true;
+        }
+        process(data);
+    }
+    return false;
+}
+
+void QUORION::payload(const QByteArray &data)
+{
+    if (m_classifying)
+        m_payloads.append(data);
+    else
+        process(data);
 }
 
 void QUORION::write(QByteArray data)
@@ -262,21 +363,26 @@ void QUORION::rollCall()
         setWaitingResponse(true);
         replyDeadline = Clock::now().addMSecs(currentCommand.timeout);
         attempts = 0;
-        bisync->write(currentCommand.data);
+        send();
         return;
     }
-    if (Clock::now() < replyDeadline)
-        return;
-    ++attempts;
-    if (attempts > currentCommand.retries) {
-        setLastError(tr("Fiskalni stampac ne odgovara na komande"));
-        cancelAll();
-        return;
-    }
-    replyDeadline = Clock::now().addMSecs(currentCommand.timeout);
-    qCWarning(lcPrinter).noquote()
-        << objectName() << QStringLiteral("Fiskalni nije odgovorio na komandu, pokusaj %1").arg(attempts + 1);
+    // The engine repeats the frame or gives up once the deadline has passed.
+    m_engine.poll();
+}
+
+void QUORION::send()
+{
+    m_framing = true;
+    m_framed.clear();
     bisync->write(currentCommand.data);
+    m_framing = false;
+    RequestEngine::Request request;
+    request.bytes = m_framed;
+    request.reply = true;
+    request.timeoutMs = currentCommand.timeout;
+    request.resends = currentCommand.retries;
+    m_engine.cancel();
+    m_engine.send(request);
 }
 
 QString QUORION::keyPress(QString text)

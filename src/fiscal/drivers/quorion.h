@@ -3,9 +3,11 @@
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpuser.h"
 #include "io/iodevice.h"
+#include "io/requestengine.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QMetaObject>
 #include <QString>
 #include <QThread>
@@ -14,7 +16,7 @@ class Bisync;
 
 // Quorion fiscal printers: a text command language of ';' fields in DLE STX ... DLE ETX frames of the Bisync
 // child; a status reply ends each command, data packets before it are collected and decoded.
-class QUORION : public FiscalPrinter, public IODevice
+class QUORION : public FiscalPrinter, public IODevice, public FrameReader
 {
     Q_OBJECT
     Q_INTERFACES(IODevice)
@@ -33,6 +35,13 @@ public:
     double amount = 0;
     int lastZNumber = 0;
     bool itemsMerged = false;
+
+    // FrameReader: DLE STX ... DLE ETX and two CRC bytes, DLE doubled inside.
+    int frameStart(const char *data, int size) const override;
+    Scan scan(const char *data, int size, int &length) const override;
+    // De-frames through the child: a status reply, EOT or NAK ends the command in flight, data packets and SYN
+    // are handled at once and the wait goes on.
+    bool answers(const QByteArray &frame) override;
 
 signals:
     void received(QByteArray data) override;
@@ -106,8 +115,20 @@ private:
         return true;
     }
     void append(const QByteArray &data, int retry, int timeout, char code = 'C');
+    // Writes the command in flight through the child and hands the frame to the engine.
+    void send();
+    // A payload of the child: kept while a frame is being classified, else processed.
+    void payload(const QByteArray &data);
     void decodeStatus(const QByteArray &data);
 
+    RequestEngine m_engine;
+    // The child's output is the frame of the command being sent.
+    bool m_framing = false;
+    QByteArray m_framed;
+    bool m_classifying = false;
+    QList<QByteArray> m_payloads;
+    // The payload that ended the command in flight, processed once the engine is free for the next one.
+    QByteArray m_ending;
     int m_version = 2;
     // The "F1;2" at the head closes a block left open before the receipt: its reply does not end the receipt.
     bool m_closingLeftover = false;
