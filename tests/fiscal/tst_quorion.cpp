@@ -439,8 +439,15 @@ private slots:
         QCOMPARE(receipt.fiscalId(), 42);
     }
 
+    void receiptCompletesOnItsLastPayment_data()
+    {
+        QTest::addColumn<bool>("display");
+        QTest::newRow("nothing else queued") << false;
+        QTest::newRow("display text queued meanwhile") << true;
+    }
     void receiptCompletesOnItsLastPayment()
     {
+        QFETCH(bool, display);
         LogCapture log;
         Harness h;
         FPReceipt receipt;
@@ -454,7 +461,11 @@ private slots:
             const bool payment = !h.driver.commands.isEmpty() && h.driver.commands.first().data.startsWith("F2;2");
             payments += payment ? 1 : 0;
             QCOMPARE(completed.count(), 0);
+            if (display && payments == 1)
+                h.driver.displayLine(QStringLiteral("Ukupno 3.00"), 0);
             exchange(h, { QuorionFrames::status(0, 'R', 77) });
+            if (payments == 3)
+                break;
         }
         QCOMPARE(payments, 3);
         QCOMPARE(completed.count(), 1);

@@ -587,12 +587,14 @@ void QUORION::process(QByteArray data)
             completeReceipt(true);
         }
     } else if (sent.startsWith("F2;2")) {
-        bool empty = false;
+        // The last payment ends the receipt, also when other work (the customer display) waits behind it.
+        bool last = true;
         {
             QMutexLocker lock(&printerLock);
-            empty = commands.isEmpty();
+            for (const FiscalPrinterCommand &command : qAsConst(commands))
+                last = last && !command.data.startsWith("F2;2");
         }
-        if (empty)
+        if (last)
             completeReceipt(true);
         else
             qCDebug(lcPrinter) << objectName() << "Ima jos placanja prije zakljucenja racuna";
