@@ -219,6 +219,8 @@ private slots:
         row("sale with a surcharge", [](QUORION &fp) { fp.registerSale(7, 1.5, 10, -3); },
             { "U5;1;49;29;53;2;55;10000", "F2;6;;2;\"Dodatak\";2000;;46" });
         row("sale of item 0", [](QUORION &fp) { fp.registerSale(0, 1, 1); }, {});
+        row("discount on a line without amount left out", [](QUORION &fp) { fp.registerSale(5, 1, 0, 2); },
+            { "U5;1;49;2;53;10000" });
         row("article",
             [](QUORION &fp) {
                 fp.setItem(FPItem { 7, 1.25, 1, QStringLiteral("Mleko") });
