@@ -8,6 +8,8 @@
 #include "fiscal/datetickettoolbar.h"
 #include "fiscal/drivers/datecs.h"
 #include "fiscal/drivers/epsontmt81f.h"
+#include "fiscal/drivers/hcpbest.h"
+#include "fiscal/drivers/quorion.h"
 #include "fiscal/drivers/tremol.h"
 #include "fiscal/epson.h"
 #include "fiscal/fiscalprinterform.h"
@@ -132,6 +134,10 @@ void Core::registerObjects()
     // Tremol fiscal printers.
     registerAll({ &Tremol::staticMetaObject, &TremolFP03::staticMetaObject, &TremolFP05::staticMetaObject,
                   &TremolFP15::staticMetaObject });
+    // HCP fiscal printers.
+    registerAll({ &HCPBest::staticMetaObject });
+    // Quorion fiscal printers.
+    registerAll({ &QUORION::staticMetaObject, &QPrintFM::staticMetaObject, &CR21::staticMetaObject });
     // The light point of sale with its sales menu.
     registerAll({ &PointOfSale::staticMetaObject });
     // Receipt imports from hotel systems (FiscalImport itself is abstract and never created).
