@@ -1,7 +1,8 @@
-// A 50-line receipt from the Quorion CR21 driver in its thread, over a serial port, to the fake printer on the shared
-// fake device line, which paces its bytes at the line's baud rate. Prints elapsed time against the time the line
-// itself needs: the bytes of all frames both ways at 10 bits a byte, plus the scripted delays.
+// A 50-line receipt from the Quorion driver in its thread, over a serial port, to the fake printer on a
+// pseudo-terminal that paces its bytes at the line's baud rate. Prints elapsed time against the time the
+// line itself needs: the bytes of all frames both ways at 10 bits a byte, plus the answer delays.
 #include "fiscal/drivers/quorion.h"
+#include "fakedeviceline.h"
 #include "fakequorion.h"
 #include "io/ports/serial/serialport.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -17,7 +19,6 @@ void fill(FPReceipt &receipt, int id)
 {
     receipt.id = id;
     receipt.user.id = 1;
-    receipt.user.name = QStringLiteral("Ana");
     for (int i = 0; i < 50; ++i) {
         FPSale line;
         line.item = 100 + i;
@@ -34,13 +35,20 @@ void fill(FPReceipt &receipt, int id)
     receipt.payments = { card, cash };
 }
 
-bool runAt(int baud, int receipts, int printMs)
+bool runAt(int baud, int receipts, int delayMs)
 {
     FakeQuorion printer;
-    printer.printMs = printMs;
-    FakeDeviceLine line(baud, printer.answerer());
+    for (int i = 0; i < 50; ++i)
+        printer.articles.insert(100 + i, { "Artikal", 1, 1.25 + i });
+    FakeDeviceLine line(baud, [&printer](const QByteArray &bytes) {
+        QList<FakeDeviceLine::Output> out;
+        for (const QByteArray &frame : printer.feed(bytes))
+            out.append({ 0, frame });
+        return out;
+    });
     if (!line.isValid())
         return false;
+    line.setAnswerDelay(delayMs);
     line.start();
     SerialPort port;
     port.setAddress(line.path());
@@ -53,10 +61,12 @@ bool runAt(int baud, int receipts, int printMs)
 
     double worst = 0;
     double sum = 0;
+    double sumDriver = 0;
     for (int i = 0; i < receipts + 1; ++i) {
         FPReceipt receipt;
         fill(receipt, i + 1);
         bool done = false;
+        std::atomic<qint64> takenUp { 0 };
         QObject::connect(
             &receipt, &FPReceipt::completed, &receipt, [&done]() { done = true; }, Qt::DirectConnection);
         QObject::connect(
@@ -65,6 +75,13 @@ bool runAt(int baud, int receipts, int printMs)
         const qint64 delays = line.delayedMs();
         QElapsedTimer clock;
         clock.start();
+        QObject::connect(
+            &receipt, &FPReceipt::printingChanged, &receipt,
+            [&takenUp, &clock](bool printing) {
+                if (printing)
+                    takenUp = clock.nsecsElapsed();
+            },
+            Qt::DirectConnection);
         fp.printReceipt(&receipt);
         while (!done && clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -77,13 +94,17 @@ bool runAt(int baud, int receipts, int printMs)
         if (i == 0)
             continue; // warm-up
         const double ratio = elapsed / wire;
+        const double driver = (elapsed - takenUp / 1e6) / wire;
         sum += ratio;
         worst = qMax(worst, ratio);
-        std::printf("%6d baud, print %2d ms: %8.1f ms elapsed, %8.1f ms wire+delays, %6lld bytes, ratio %.3f\n", baud,
-                    printMs, elapsed, wire, static_cast<long long>(line.wireBytes() - bytes), ratio);
+        sumDriver += driver;
+        std::printf("%6d baud, delay %2d ms: %8.1f ms elapsed (%5.1f ms to take-up), %8.1f ms wire+delays, %6lld "
+                    "bytes, ratio %.3f, from take-up %.3f\n",
+                    baud, delayMs, elapsed, takenUp / 1e6, wire, static_cast<long long>(line.wireBytes() - bytes),
+                    ratio, driver);
     }
-    std::printf("%6d baud, print %2d ms: mean ratio %.3f, worst %.3f (goal <= 1.2)\n", baud, printMs, sum / receipts,
-                worst);
+    std::printf("%6d baud, delay %2d ms: mean ratio %.3f, worst %.3f, mean from take-up %.3f (goal <= 1.2)\n", baud,
+                delayMs, sum / receipts, worst, sumDriver / receipts);
     line.stop();
     return true;
 }
@@ -97,7 +118,7 @@ int main(int argc, char **argv)
     const int receipts = argc > 1 ? QByteArray(argv[1]).toInt() : 3;
     bool ok = true;
     for (const int baud : { 57600, 9600 })
-        for (const int print : { 0, 5 })
-            ok = runAt(baud, receipts, print) && ok;
+        for (const int delay : { 0, 5 })
+            ok = runAt(baud, receipts, delay) && ok;
     return ok ? 0 : 1;
 }

@@ -1,77 +1,109 @@
-#include "catalogue/item.h"
-#include "catalogue/itemmodel.h"
-#include "catalogue/taxmodel.h"
 #include "driverharness.h"
 #include "fakequorion.h"
 #include "fiscal/drivers/quorion.h"
 #include "io/protocols/bisync.h"
 #include "logcapture.h"
 
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
-#include <functional>
+#include <memory>
 
 namespace {
 
-using Harness = DriverHarness<QUORION>;
-using Operation = std::function<void(QUORION &)>;
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
-
-QList<QByteArray> queued(const QUORION &fp)
-{
-    QList<QByteArray> list;
-    for (const FiscalPrinterCommand &command : fp.commands)
-        list.append(command.data);
-    return list;
-}
-
-FPSale sale(int item, double quantity, double price)
+FPSale sale(int item, double quantity, double price, double discountPrice = 0)
 {
     FPSale line;
     line.item = item;
     line.quantity = quantity;
     line.price = price;
+    line.discountPrice = discountPrice;
     line.name = QStringLiteral("Sok");
     return line;
 }
 
 FPPayment payment(int type, double received, double change = 0)
 {
-    FPPayment pay;
-    pay.type = type;
-    pay.received = received;
-    pay.change = change;
-    return pay;
+    FPPayment paid;
+    paid.type = type;
+    paid.received = received;
+    paid.change = change;
+    return paid;
 }
 
-template<typename T> T *fromJson(const QJsonObject &object)
+// The command text inside a frame the driver wrote.
+QByteArray payload(const QByteArray &frame)
 {
-    auto *record = new T();
-    record->loadJsonObject(object);
-    return record;
+    QByteArray inner = frame.mid(2, frame.size() - 6);
+    inner.replace(QByteArray(2, 0x10), QByteArray(1, 0x10));
+    return inner;
 }
 
-// Sends the head command and answers it with the payloads, the status reply last.
-void exchange(Harness &h, const QList<QByteArray> &payloads)
+QList<QByteArray> payloads(const QList<QByteArray> &frames)
 {
-    h.tick();
-    for (const QByteArray &payload : payloads)
-        h.reply(QuorionFrames::frame(payload));
+    QList<QByteArray> list;
+    for (const QByteArray &frame : frames)
+        list.append(payload(frame));
+    return list;
 }
+
+QList<QByteArray> queued(const QUORION &d)
+{
+    QList<QByteArray> list;
+    for (const FiscalPrinterCommand &c : d.commands)
+        list.append(c.data);
+    return list;
+}
+
+QByteArray status(int error = 0, char state = 'R', int receipt = 300)
+{
+    FakeQuorion fake;
+    fake.state = state;
+    fake.receiptNumber = receipt;
+    return fake.status(error);
+}
+
+struct Harness : DriverHarness<QUORION>
+{
+    void answer(const QByteArray &data) { reply(FakeQuorion::frame(data)); }
+    // Sends the head command and returns its text.
+    QByteArray next()
+    {
+        tick();
+        const QList<QByteArray> frames = takeSent();
+        return frames.size() == 1 ? payload(frames.first()) : QByteArray("<" + QByteArray::number(frames.size()) + ">");
+    }
+};
+
+// The driver's frames go to the fake, its answers come back.
+struct Loop
+{
+    Harness h;
+    FakeQuorion fake;
+
+    void run(int rounds = 400)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            h.tick();
+            const QList<QByteArray> frames = h.takeSent();
+            if (frames.isEmpty()) {
+                if (h.driver.commands.isEmpty() && !h.driver.waitingResponse())
+                    return;
+                h.clock.step(2000);
+                continue;
+            }
+            for (const QByteArray &frame : frames)
+                for (const QByteArray &out : fake.feed(frame))
+                    h.reply(out);
+        }
+    }
+};
 
 } // namespace
 
-Q_DECLARE_METATYPE(Operation)
-
-// The Quorion driver without its thread, with its real framing child: the channel, the replies and the commands of
-// each operation.
 class TestQuorion : public QObject
 {
     Q_OBJECT
@@ -79,519 +111,754 @@ class TestQuorion : public QObject
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.printer.debug=true")); }
 
-    void framesOnTheWire()
+    void framing()
     {
         Harness h;
         h.driver.ack();
-        QCOMPARE(h.takeSent(),
-                 QList<QByteArray> { hex("100206100342"
-                                         "3f") });
+        QCOMPARE(h.takeSent(), QList<QByteArray> { QByteArray::fromHex("100206100342 3f") });
         h.driver.test();
         h.tick();
-        QCOMPARE(h.takeSent(),
-                 QList<QByteArray> { hex("10024630100"
-                                         "3c433") });
+        QCOMPARE(h.takeSent(), QList<QByteArray> { QByteArray::fromHex("10024630100 3c433") });
+        QVERIFY(h.driver.commands.isEmpty());
+        QCOMPARE(h.driver.currentCommand.data, QByteArray("F0"));
         QVERIFY(h.driver.waitingResponse());
     }
 
-    void repeatsAndGivesUp_data()
+    void silence_data()
     {
         QTest::addColumn<int>("retries");
         QTest::addColumn<int>("timeout");
         QTest::newRow("no repeat") << 0 << 10000;
         QTest::newRow("one repeat") << 1 << 2000;
+        QTest::newRow("two repeats") << 2 << 3000;
     }
-    void repeatsAndGivesUp()
+    void silence()
     {
         QFETCH(int, retries);
         QFETCH(int, timeout);
-        LogCapture log;
         Harness h;
-        QSignalSpy errors(&h.driver, &FiscalPrinter::lastErrorChanged);
-        h.driver.appendCommand("F3;1;1", ushort(retries), ushort(timeout));
-        h.driver.appendCommand("F1;4", 0);
-        QCOMPARE(h.driver.commands.last().timeout, quint16(2000));
+        LogCapture log;
+        h.driver.appendCommand("F1;4", ushort(retries), ushort(timeout));
+        h.driver.appendCommand("F1;5", 1);
         h.tick();
         int writes = h.takeSent().size();
-        for (int i = 0; i <= retries; ++i) {
+        for (int round = 0; round <= retries; ++round) {
             h.clock.step(timeout - 1);
             h.tick();
-            // The next command waits while one is in flight.
             QVERIFY(h.takeSent().isEmpty());
+            QVERIFY(h.driver.lastError().isEmpty());
             h.clock.step(1);
             h.tick();
             writes += h.takeSent().size();
         }
         QCOMPARE(writes, retries + 1);
-        if (retries > 0)
-            QCOMPARE(log.count(QStringLiteral("Fiskalni nije odgovorio na komandu, pokusaj 2"), QtWarningMsg), 1);
-        QVERIFY(!errors.isEmpty());
-        QCOMPARE(errors.first().first().toString(), QStringLiteral("Fiskalni stampac ne odgovara na komande"));
+        QCOMPARE(h.driver.lastError(), QStringLiteral("Fiskalni stampac ne odgovara na komande"));
         QVERIFY(h.driver.commands.isEmpty());
         QVERIFY(!h.driver.waitingResponse());
+        for (int n = 2; n <= retries + 1; ++n)
+            QCOMPARE(log.count(QStringLiteral("Fiskalni nije odgovorio na komandu, pokusaj ") + QString::number(n)), 1);
+        QCOMPARE(log.count(QStringLiteral("pokusaj ") + QString::number(retries + 2)), 0);
     }
 
-    // cancelAll (a receipt's time-out) ends the request on the wire: its frame is not written again.
-    void cancelledCommandIsNotRepeated()
+    void defaultTimeoutAndOneInFlight()
     {
         Harness h;
-        auto *engine = h.driver.findChild<RequestEngine *>();
-        QVERIFY(engine);
-        h.driver.appendCommand("F3;1;1", 3, 2000);
-        h.tick();
+        h.driver.appendCommand("F1;4", 0);
+        QCOMPARE(h.driver.commands.first().timeout, quint16(2000));
+        QCOMPARE(h.driver.commands.first().code, quint32('C'));
+        h.driver.appendCommand("F1;5", 0);
+        h.driver.appendCommand("F1;1", 0);
+        for (int i = 0; i < 5; ++i)
+            h.tick();
         QCOMPARE(h.takeSent().size(), 1);
-        QVERIFY(engine->isBusy());
-        h.driver.cancelAll();
-        QVERIFY(!engine->isBusy());
-        h.clock.step(2001);
-        engine->poll();
-        h.tick();
-        QVERIFY(h.takeSent().isEmpty());
+        QCOMPARE(h.driver.commands.size(), 2);
+        h.answer(status());
+        QCOMPARE(h.next(), QByteArray("F1;5"));
     }
 
-    void printerRefusesTheFrame()
+    // Work dropped while a command is in flight (the receipt time-out) lets the next command out at once.
+    void cancelEndsTheCommandInFlight()
     {
-        LogCapture log;
         Harness h;
-        h.driver.test();
-        h.tick();
-        h.takeSent();
-        h.reply(hex("1015"));
-        QCOMPARE(log.count(QStringLiteral("FP nije razumio komandu (CRC)"), QtCriticalMsg), 1);
-        QVERIFY(h.driver.waitingResponse());
-        // A frame cut off by garbage and one with a bad CRC are dropped; the whole reply ends the command.
-        QByteArray bad = QuorionFrames::frame(QuorionFrames::status());
-        bad[bad.size() - 1] = char(bad.at(bad.size() - 1) ^ 1);
-        h.reply(hex("100206") + bad);
-        QVERIFY(h.driver.waitingResponse());
-        h.reply(QuorionFrames::frame(QuorionFrames::status()));
+        h.driver.appendCommand("F1;4", 1, 10000);
+        QCOMPARE(h.next(), QByteArray("F1;4"));
+        h.driver.cancelAll();
+        h.driver.paperCut();
+        QCOMPARE(h.next(), QByteArray("F1;5"));
+        h.answer(status());
         QVERIFY(!h.driver.waitingResponse());
+        QVERIFY(h.driver.lastError().isEmpty());
     }
 
     void keyCodes_data()
     {
-        QTest::addColumn<QString>("codes");
-        QTest::addColumn<QString>("expected");
-        QUORION fp;
-        QTest::newRow("three with three decimals") << fp.keyPress(3.0, 3) << QStringLiteral(";51");
-        QTest::newRow("whole zero") << fp.keyPress(0) << QStringLiteral(";48");
-        QTest::newRow("decimal point") << fp.keyPress(12.5, 3) << QStringLiteral(";49;50;29;53");
-        QTest::newRow("two decimals by default") << fp.keyPress(1.25) << QStringLiteral(";49;29;50;53");
-        QTest::newRow("text") << fp.keyPress(QStringLiteral("A1")) << QStringLiteral(";65;49");
-        QTest::newRow("beyond Latin-1") << fp.keyPress(QStringLiteral("ž")) << QStringLiteral(";0");
+        QTest::addColumn<QString>("got");
+        QTest::addColumn<QString>("want");
+        QUORION d;
+        QTest::newRow("12.5, 3 decimals") << d.keyPress(12.5, 3) << ";49;50;29;53";
+        QTest::newRow("3.0, 3 decimals") << d.keyPress(3.0, 3) << ";51";
+        QTest::newRow("1.5, 3 decimals") << d.keyPress(1.5, 3) << ";49;29;53";
+        QTest::newRow("double, 2 decimals") << d.keyPress(0.25) << ";48;29;50;53";
+        QTest::newRow("integer 0") << d.keyPress(0) << ";48";
+        QTest::newRow("integer 2") << d.keyPress(2) << ";50";
+        QTest::newRow("text") << d.keyPress(QStringLiteral("A9")) << ";65;57";
+        QTest::newRow("beyond Latin-1") << d.keyPress(QStringLiteral("Ž")) << ";0";
     }
     void keyCodes()
     {
-        QFETCH(QString, codes);
-        QFETCH(QString, expected);
-        QCOMPARE(codes, expected);
+        QFETCH(QString, got);
+        QFETCH(QString, want);
+        QCOMPARE(got, want);
     }
 
-    void commandsOfEachOperation_data()
+    void commandData_data()
     {
-        QTest::addColumn<Operation>("operation");
-        QTest::addColumn<QList<QByteArray>>("expected");
-        const auto row
-            = [](const char *name, Operation op, QList<QByteArray> expected) { QTest::newRow(name) << op << expected; };
-        row("deposit", [](QUORION &fp) { fp.deposit(12.5); }, { "U5;1;49;50;53;48;902" });
-        row("withdrawal", [](QUORION &fp) { fp.deposit(-3); }, { "U5;1;51;48;48;901" });
-        row("operator 9",
-            [](QUORION &fp) {
-                fp.setUser(FPUser { 9, {}, {}, QStringLiteral("Ana") });
-            },
-            { "F2;8;2;;\"Ana\"" });
-        row("operator 8",
-            [](QUORION &fp) {
-                fp.setUser(FPUser { 8, {}, {}, QStringLiteral("Ana") });
-            },
-            { "F2;8;1;;\"Ana\"" });
-        row("bar code", [](QUORION &fp) { fp.printBarCode(QStringLiteral("567")); }, { "F1;7;0000000000567;3456" });
-        row("display line 5 is line 2", [](QUORION &fp) { fp.displayLine(QStringLiteral("Hvala"), 5); },
-            { "F1;6;2;2;\"Hvala\"" });
-        row("display cut to its width",
-            [](QUORION &fp) {
-                fp.setDisplaySize(4);
-                fp.displayLine(QStringLiteral("Hvala"), 0);
-            },
-            { "F1;6;2;1;\"Hval\"" });
-        row("sale with a discount", [](QUORION &fp) { fp.registerSale(5, 2, 10, 4); },
-            { "U5;1;50;2;53;10000", "F2;6;;1;\"Popust\";2000;;46" });
-        row("sale with a surcharge", [](QUORION &fp) { fp.registerSale(7, 1.5, 10, -3); },
-            { "U5;1;49;29;53;2;55;10000", "F2;6;;2;\"Dodatak\";2000;;46" });
-        row("sale of item 0", [](QUORION &fp) { fp.registerSale(0, 1, 1); }, {});
-        row("discount on a line without amount left out", [](QUORION &fp) { fp.registerSale(5, 1, 0, 2); },
-            { "U5;1;49;2;53;10000" });
-        row("article",
-            [](QUORION &fp) {
-                fp.setItem(FPItem { 7, 1.25, 1, QStringLiteral("Mleko") });
-            },
-            { "U10000;7;\"Mleko\";;2;;;1,25" });
-        row("article read-out merges first", [](QUORION &fp) { fp.getItem(12); }, { "CPM", "D10000;12" });
-        row("article read-out after a merge",
-            [](QUORION &fp) {
-                fp.itemsMerged = true;
-                fp.getItem(12);
-            },
-            { "D10000;12" });
-        row("card payment", [](QUORION &fp) { fp.registerPayment(30, 3); }, { "F2;2;30,00;3" });
-        row("payment of the rest", [](QUORION &fp) { fp.registerPayment(0, 0); }, { "F2;2;;1" });
-        row("unknown payment type", [](QUORION &fp) { fp.registerPayment(5, 9); }, { "F2;2;5,00;0" });
-        row("daily report", [](QUORION &fp) { fp.zReport(); }, { "F0;3", "RSx0000001", "F3;1;0" });
-        row("x report", [](QUORION &fp) { fp.xReport(); }, { "F0;3", "RSx0000001", "F3;1;1" });
-        row("report by date",
-            [](QUORION &fp) {
-                fp.sumReportByDate(QDateTime(QDate(2026, 3, 1), QTime()), QDateTime(QDate(2026, 3, 31), QTime()));
-            },
-            { "F3;2;260301;260331" });
-        row("report by number", [](QUORION &fp) { fp.detailReportByNumber(4, 9); }, { "F3;5;4;9" });
-        row("journal read-out",
-            [](QUORION &fp) {
-                fp.readKlen(QDateTime(QDate(2026, 3, 1), QTime()), QDateTime(QDate(2026, 3, 2), QTime()));
-            },
-            { "RUz120001001;010326;020326;0;0" });
-        row("clock",
-            [](QUORION &fp) {
-                Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(9, 5)));
-                fp.setDateTime();
-            },
-            { "U5;1;9;48;50;48;51;50;48;50;54;9;48;57;48;53;8" });
-        row("ticket",
-            [](QUORION &fp) {
-                fp.openTicket();
-                fp.printTicketText(QStringLiteral("Dobar dan"));
-                fp.closeTicket();
-            },
-            { "F1;1", "F1;3;\"Dobar dan\"", "F1;2" });
-        row("tax rates", [](QUORION &fp) { fp.getTaxRates(); },
-            { QByteArray("PR\x01\x04\x01\x01\x01", 7), QByteArray("PR\x01\x04\x01\x02\x01", 7),
-              QByteArray("PR\x01\x04\x01\x03\x01", 7), QByteArray("PR\x01\x04\x01\x04\x01", 7),
-              QByteArray("PR\x01\x04\x01\x05\x01", 7), QByteArray("PR\x01\x04\x01\x06\x01", 7),
-              QByteArray("PR\x01\x04\x01\x07\x01", 7), QByteArray("PR\x01\x04\x01\x08\x01", 7) });
-        row("no copy of the last receipt", [](QUORION &fp) { fp.lastReceiptCopy(); }, {});
-        const auto receipt = [](QList<FPPayment> payments) {
-            return Operation([payments](QUORION &fp) {
-                FPReceipt r;
-                r.id = 567;
-                r.user.id = 1;
-                r.user.name = QStringLiteral("Ana");
-                r.sales = { sale(5, 2, 10), sale(6, 1, 0) };
-                r.payments = payments;
-                fp.loadReceipt(&r);
-            });
-        };
-        const QList<QByteArray> opening
-            = { "F0", "F2;8;2;;\"Ana\"", "F1;7;0000000000567;3456", "F2;1;0", "U5;1;50;2;53;10000" };
-        row("receipt, card and cash with change", receipt({ payment(0, 50, 5), payment(3, 30) }),
-            opening + QList<QByteArray> { "F2;2;30,00;3", "F2;2;50,00;1" });
-        row("receipt, card and cash without change", receipt({ payment(0, 50), payment(3, 30) }),
-            opening + QList<QByteArray> { "F2;2;30,00;3", "F2;2;;1" });
-        row("receipt, two cash payments summed", receipt({ payment(0, 10, 1), payment(0, 15) }),
-            opening + QList<QByteArray> { "F2;2;25,00;1" });
-        row("receipt without payments", receipt({}), opening);
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QList<QByteArray>>("want");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("deposit") << "deposit 12.5" << QList<QByteArray> { "U5;1;49;50;53;48;902" } << 0 << 2000;
+        QTest::newRow("withdrawal") << "deposit -3" << QList<QByteArray> { "U5;1;51;48;48;901" } << 0 << 2000;
+        QTest::newRow("operator 9") << "user 9" << QList<QByteArray> { "F2;8;2;;\"Ana\"" } << 1 << 2000;
+        QTest::newRow("operator 8") << "user 8" << QList<QByteArray> { "F2;8;1;;\"Ana\"" } << 1 << 2000;
+        QTest::newRow("barcode") << "barcode" << QList<QByteArray> { "F1;7;0000000000567;3456" } << 1 << 2000;
+        QTest::newRow("display line 5") << "display 5" << QList<QByteArray> { "F1;6;2;2;\"12345678\"" } << 1 << 2000;
+        QTest::newRow("display line 0") << "display 0" << QList<QByteArray> { "F1;6;2;1;\"12345678\"" } << 1 << 2000;
+        QTest::newRow("sale with discount")
+            << "sale" << QList<QByteArray> { "U5;1;50;2;53;10000", "F2;6;;1;\"Popust\";2000;;46" } << 0 << 2000;
+        QTest::newRow("sale with surcharge")
+            << "surcharge" << QList<QByteArray> { "U5;1;49;29;53;2;49;50;10000", "F2;6;;2;\"Dodatak\";1000;;46" } << 0
+            << 2000;
+        QTest::newRow("discount on nothing")
+            << "discount on nothing" << QList<QByteArray> { "U5;1;49;2;53;10000" } << 0 << 2000;
+        QTest::newRow("sale of item 0") << "item 0" << QList<QByteArray> {} << 0 << 2000;
+        QTest::newRow("article") << "setItem" << QList<QByteArray> { "U10000;12;\"Kafa\";;3;;;1,50" } << 0 << 10000;
+        QTest::newRow("cash") << "pay 0" << QList<QByteArray> { "F2;2;5,00;1" } << 0 << 10000;
+        QTest::newRow("type 1") << "pay 1" << QList<QByteArray> { "F2;2;5,00;5" } << 0 << 10000;
+        QTest::newRow("unknown type") << "pay 7" << QList<QByteArray> { "F2;2;5,00;0" } << 0 << 10000;
+        QTest::newRow("rest") << "pay rest" << QList<QByteArray> { "F2;2;;3" } << 0 << 10000;
+        QTest::newRow("sum by date") << "sumByDate" << QList<QByteArray> { "F3;2;260301;260302" } << 0 << 5000;
+        QTest::newRow("detail by number") << "detailByNumber" << QList<QByteArray> { "F3;5;4;9" } << 0 << 5000;
+        QTest::newRow("journal print") << "printKlen" << QList<QByteArray> { "F3;5;260301;260302" } << 0 << 2000;
+        QTest::newRow("journal read") << "readKlen" << QList<QByteArray> { "RUz120001001;010326;020326;0;0" } << 1
+                                      << 2000;
+        QTest::newRow("z report") << "z" << QList<QByteArray> { "F0;3", "RSx0000001", "F3;1;0" } << 0 << 10000;
+        QTest::newRow("x report") << "x" << QList<QByteArray> { "F0;3", "RSx0000001", "F3;1;1" } << 0 << 5000;
+        QTest::newRow("date and time") << "clock"
+                                       << QList<QByteArray> { "U5;1;9;48;50;48;51;50;48;50;54;9;49;48;48;48;8" } << 1
+                                       << 2000;
+        QTest::newRow("typed command") << "klen command" << QList<QByteArray> { "F1;3;\"ć\"" } << 0 << 2000;
+        QTest::newRow("ticket") << "ticket" << QList<QByteArray> { "F1;1", "F1;3;\"Hvala\"", "F1;2" } << 1 << 2000;
     }
-    void commandsOfEachOperation()
+    void commandData()
     {
-        QFETCH(Operation, operation);
-        QFETCH(QList<QByteArray>, expected);
-        Harness h;
-        operation(h.driver);
-        QCOMPARE(queued(h.driver), expected);
+        QFETCH(QString, operation);
+        QFETCH(QList<QByteArray>, want);
+        QFETCH(int, retries);
+        QFETCH(int, timeout);
+        TestClock clock;
+        QUORION d;
+        d.setDisplaySize(8);
+        FPUser user;
+        user.name = QStringLiteral("Ana");
+        FPItem item;
+        item.id = 12;
+        item.name = QStringLiteral("Kafa");
+        item.taxGroup = 2;
+        item.price = 1.5;
+        const QDateTime from(QDate(2026, 3, 1), QTime(8, 0));
+        const QDateTime to(QDate(2026, 3, 2), QTime(20, 0));
+        if (operation == "deposit 12.5")
+            d.deposit(12.5);
+        else if (operation == "deposit -3")
+            d.deposit(-3);
+        else if (operation == "user 9" || operation == "user 8")
+            user.id = operation.endsWith('9') ? 9 : 8, d.setUser(user);
+        else if (operation == "barcode")
+            d.printBarCode(QStringLiteral("567"));
+        else if (operation == "display 5")
+            d.displayLine(QStringLiteral("1234567890"), 5);
+        else if (operation == "display 0")
+            d.displayLine(QStringLiteral("1234567890"), 0);
+        else if (operation == "sale")
+            d.registerSale(5, 2, 10, 4);
+        else if (operation == "surcharge")
+            d.registerSale(12, 1.5, 10, -1.5);
+        else if (operation == "discount on nothing")
+            d.registerSale(5, 1, 0, 2);
+        else if (operation == "item 0")
+            d.registerSale(0, 1, 10);
+        else if (operation == "setItem")
+            d.setItem(item);
+        else if (operation.startsWith("pay "))
+            operation == "pay rest" ? d.registerPayment(0, 3) : d.registerPayment(5, operation.back().digitValue());
+        else if (operation == "sumByDate")
+            d.sumReportByDate(from, to);
+        else if (operation == "detailByNumber")
+            d.detailReportByNumber(4, 9);
+        else if (operation == "printKlen")
+            d.printKlen(from, to);
+        else if (operation == "readKlen")
+            d.readKlen(from, to);
+        else if (operation == "z")
+            d.zReport();
+        else if (operation == "x")
+            d.xReport();
+        else if (operation == "clock")
+            d.setDateTime();
+        else if (operation == "klen command")
+            d.writeKlenCommand(QStringLiteral("F1;3;\"ć\""));
+        else if (operation == "ticket")
+            d.openTicket(), d.printTicketText(QStringLiteral("Hvala")), d.closeTicket();
+        QCOMPARE(queued(d), want);
+        if (!want.isEmpty()) {
+            QCOMPARE(int(d.commands.last().retries), retries);
+            QCOMPARE(int(d.commands.last().timeout), timeout);
+            QCOMPARE(d.commands.last().code, quint32(operation == "readKlen" ? 'F' : 'C'));
+        }
     }
 
-    void lastReceiptCopyIsRefused()
+    void taxRateCommands()
     {
-        Harness h;
-        h.driver.lastReceiptCopy();
-        QCOMPARE(h.driver.lastError(),
+        QUORION d;
+        d.taxModel->setTaxList({ 1, 2 });
+        d.getTaxRates();
+        QVERIFY(d.taxModel->taxList().isEmpty());
+        QCOMPARE(d.commands.size(), 8);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(d.commands.at(i).data, QByteArray("PR\x01\x04\x01", 5) + char(i + 1) + char(0x01));
+    }
+
+    void articleReadMergesFirst()
+    {
+        QUORION d;
+        d.getItem(12);
+        QCOMPARE(queued(d), (QList<QByteArray> { "CPM", "D10000;12" }));
+        d.commands.clear();
+        d.itemsMerged = true;
+        d.getItem(12);
+        QCOMPARE(queued(d), QList<QByteArray> { "D10000;12" });
+    }
+
+    void noReceiptCopy()
+    {
+        QUORION d;
+        d.lastReceiptCopy();
+        QVERIFY(d.commands.isEmpty());
+        QCOMPARE(d.lastError(),
                  QStringLiteral("Funkcija za štampanje duplikata računa ne postoji za ovaj fiskalni štampač"));
+    }
+
+    void receiptCommands_data()
+    {
+        QTest::addColumn<QList<FPPayment>>("paid");
+        QTest::addColumn<QList<QByteArray>>("payments");
+        QTest::newRow("with change") << QList<FPPayment> { payment(3, 30), payment(0, 50, 5) }
+                                     << QList<QByteArray> { "F2;2;30,00;3", "F2;2;50,00;1" };
+        QTest::newRow("no change") << QList<FPPayment> { payment(3, 30), payment(0, 50) }
+                                   << QList<QByteArray> { "F2;2;30,00;3", "F2;2;;1" };
+        QTest::newRow("summed per type") << QList<FPPayment> { payment(0, 20), payment(3, 10), payment(0, 30) }
+                                         << QList<QByteArray> { "F2;2;10,00;3", "F2;2;;1" };
+        QTest::newRow("no payments") << QList<FPPayment> {} << QList<QByteArray> {};
+    }
+    void receiptCommands()
+    {
+        QFETCH(QList<FPPayment>, paid);
+        QFETCH(QList<QByteArray>, payments);
+        QUORION d;
+        FPReceipt receipt;
+        receipt.id = 567;
+        receipt.user.id = 3;
+        receipt.user.name = QStringLiteral("Ana");
+        receipt.sales = { sale(5, 2, 10), sale(6, 1, 0) };
+        receipt.payments = paid;
+        d.loadReceipt(&receipt);
+        const QList<QByteArray> want
+            = QList<QByteArray> { "F0", "F2;8;4;;\"Ana\"", "F1;7;0000000000567;3456", "F2;1;0", "U5;1;50;2;53;10000" }
+            + payments;
+        QCOMPARE(queued(d), want);
     }
 
     void statusRows_data()
     {
-        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QList<int>>("rows");
-        QTest::addColumn<int>("receiptNumber");
-        QTest::newRow("15 bytes") << QuorionFrames::status(0, 'R', 300) << QList<int> { 1, 2, 3, 4, 5, 6, 7, 9, 10, 11 }
-                                  << 300;
-        QTest::newRow("ACK alone") << hex("06") << QList<int>() << 1;
-        QTest::newRow("short keeps the number") << hex("060052") << QList<int> { 1, 2 } << 1;
-        QTest::newRow("number too large")
-            << QuorionFrames::status(0, 'R', 0x80000000u) << QList<int> { 1, 2, 3, 4, 5, 6, 7, 9, 10, 11 } << 0;
+        QTest::addColumn<int>("receipt");
+        QTest::newRow("ACK alone") << QByteArray(1, 0x06) << QList<int> {} << 1;
+        QTest::newRow("five bytes") << status().left(5) << QList<int> { 1, 2, 3, 4 } << 1;
+        QTest::newRow("fourteen bytes") << status().left(14) << QList<int> { 1, 2, 3, 4, 5, 6, 7, 9, 10 } << 1;
+        QTest::newRow("fifteen bytes") << status() << QList<int> { 1, 2, 3, 4, 5, 6, 7, 9, 10, 11 } << 300;
+        QByteArray large = status(0, 'R', int(0x80000001u));
+        QTest::newRow("number past int") << large << QList<int> { 1, 2, 3, 4, 5, 6, 7, 9, 10, 11 } << 0;
     }
     void statusRows()
     {
-        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, reply);
         QFETCH(QList<int>, rows);
-        QFETCH(int, receiptNumber);
+        QFETCH(int, receipt);
         Harness h;
-        h.driver.test();
-        exchange(h, { status });
+        h.driver.openDrawer();
+        h.tick();
+        h.answer(reply);
         QList<int> filled;
-        for (auto it = h.driver.statusValues.constBegin(); it != h.driver.statusValues.constEnd(); ++it) {
+        for (auto it = h.driver.statusValues.constBegin(); it != h.driver.statusValues.constEnd(); ++it)
             if (it.value().isValid())
                 filled.append(it.key());
-        }
         QCOMPARE(filled, rows);
-        QCOMPARE(h.driver.lastReceiptId(), receiptNumber);
+        QCOMPARE(h.driver.lastReceiptId(), receipt);
         QVERIFY(!h.driver.waitingResponse());
+        if (rows.contains(11))
+            QCOMPARE(h.driver.statusValues.value(7).toString(), QStringLiteral("1234"));
     }
 
-    void countersOfALongStatus()
+    void longStatusCounters()
     {
         Harness h;
-        QByteArray status = QuorionFrames::status(0, 'R', 300);
-        status.append(QByteArray(37, ' '));
-        status.append("5|120|37|4|0|2|1000|180|0|0|0|0|0|0");
-        h.driver.test();
-        exchange(h, { status });
+        h.driver.openDrawer();
+        h.tick();
+        QByteArray reply = status();
+        reply.append('n').append("WW").append(QByteArray(17, 'S')).append("02-03-2026 ").append("10:00").append('|');
+        reply.append("5|120|37|4|0|2|1000|180|0|0|0|0|0|0");
+        h.answer(reply);
         QCOMPARE(h.driver.lastZNumber, 37);
         QCOMPARE(h.driver.amount, 11.8);
+        QCOMPARE(h.driver.statusValues.value(16).toString(), QStringLiteral("WW"));
+        QCOMPARE(h.driver.statusValues.value(46).toString(), QStringLiteral("10:00"));
         QCOMPARE(h.driver.statusValues.value(51).toInt(), 120);
         QCOMPARE(h.driver.statusNames.value(63), QStringLiteral("Power fail flag"));
     }
 
-    void errorCodeCancelsTheWork_data()
+    void errorCodes_data()
     {
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<QString>("log");
-        QTest::newRow("known code") << QByteArray("F0") << 4 << QStringLiteral("4 - Invalid Article") << QString();
-        QTest::newRow("unknown code") << QByteArray("F0") << 200 << QStringLiteral("200 (nepoznata greska)")
-                                      << QString();
-        QTest::newRow("deleting articles") << QByteArray("CPX") << 103 << QStringLiteral("103 (nepoznata greska)")
-                                           << QStringLiteral("Greska brisanja artikala");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("invalid article") << QByteArray("F2;11;6;1") << 4 << "4 - Invalid Article"
+                                         << "";
+        QTest::newRow("fiscal module") << QByteArray("F2;11;6;1") << 172 << "172 - EJ is full"
+                                       << "";
+        QTest::newRow("not in the table") << QByteArray("F2;11;6;1") << 99 << "99 (nepoznata greska)"
+                                          << "";
+        QTest::newRow("deleting articles") << QByteArray("CPX") << 6 << "6 - Invalid Function"
+                                           << "Greska brisanja artikala";
+        QTest::newRow("programming an article")
+            << QByteArray("U10000;12;\"Kafa\";;1;;;1,00") << 39 << "39 - PLU File Full"
+            << "RUCNO programiranje artikla fp: 12 NIJE izvrseno";
     }
-    void errorCodeCancelsTheWork()
+    void errorCodes()
     {
         QFETCH(QByteArray, command);
         QFETCH(int, code);
         QFETCH(QString, error);
-        QFETCH(QString, log);
-        LogCapture capture;
+        QFETCH(QString, logged);
         Harness h;
-        QSignalSpy errors(&h.driver, &FiscalPrinter::lastErrorChanged);
+        QCOMPARE(h.driver.errorTexts.size(), 118);
+        LogCapture log;
         h.driver.appendCommand(command, 0);
-        h.driver.subtotal();
-        exchange(h, { QuorionFrames::status(uchar(code)) });
-        QCOMPARE(errors.first().first().toString(), error);
-        QVERIFY(h.driver.commands.isEmpty());
-        if (!log.isEmpty())
-            QCOMPARE(capture.count(log, QtCriticalMsg), 1);
-    }
-
-    void nakPayloadCancels()
-    {
-        Harness h;
-        QSignalSpy errors(&h.driver, &FiscalPrinter::lastErrorChanged);
-        h.driver.test();
-        h.driver.subtotal();
-        exchange(h, { hex("15") });
-        QCOMPARE(errors.first().first().toString(), QStringLiteral(" <- [NAK] - fiskalni nije primio ispravan paket:"));
-        QVERIFY(h.driver.commands.isEmpty());
-    }
-
-    void dataPacketsAreAcknowledgedAndWait()
-    {
-        Harness h;
-        h.driver.test();
+        h.driver.appendCommand("F1;4", 0);
         h.tick();
-        h.takeSent();
-        h.reply(QuorionFrames::frame("abc"));
-        QCOMPARE(h.takeSent(),
-                 QList<QByteArray> { hex("100206100342"
-                                         "3f") });
-        h.reply(QuorionFrames::frame(hex("16")));
-        QVERIFY(h.driver.waitingResponse());
-        QCOMPARE(h.driver.bufferData, QByteArray("abc\n"));
-        h.reply(QuorionFrames::frame(hex("04")));
+        h.answer(status(code));
+        QCOMPARE(h.driver.lastError(), error);
+        QVERIFY(h.driver.commands.isEmpty());
         QVERIFY(!h.driver.waitingResponse());
-        QVERIFY(h.driver.bufferData.isEmpty());
+        if (!logged.isEmpty())
+            QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
     }
 
-    // The receipt's first command finds a block left open: it is closed or cancelled before the receipt goes on.
-    void leftoverBlockFirst_data()
+    void leftoverIsClosedFirst_data()
     {
         QTest::addColumn<char>("state");
         QTest::addColumn<QByteArray>("head");
         QTest::newRow("open receipt") << 'O' << QByteArray("F2;5;4");
-        QTest::newRow("open non-fiscal block") << 'N' << QByteArray("F1;2");
+        QTest::newRow("open block") << 'N' << QByteArray("F1;2");
+        QTest::newRow("ready") << 'R' << QByteArray("F2;8;2;;\"Ana\"");
     }
-    void leftoverBlockFirst()
+    void leftoverIsClosedFirst()
     {
         QFETCH(char, state);
         QFETCH(QByteArray, head);
         Harness h;
         FPReceipt receipt;
-        receipt.id = 8;
         receipt.user.id = 1;
+        receipt.user.name = QStringLiteral("Ana");
         receipt.sales = { sale(5, 1, 2) };
         receipt.payments = { payment(0, 2) };
         QSignalSpy completed(&receipt, &FPReceipt::completed);
         h.driver.printReceipt(&receipt);
-        exchange(h, { QuorionFrames::status(0, state, 41) });
-        QCOMPARE(queued(h.driver).value(0), head);
-        QCOMPARE(queued(h.driver).value(1), QByteArray("F2;8;2;;\"\""));
-        // The leftover is closed; the receipt is not done before its payment.
-        while (!h.driver.commands.isEmpty() || h.driver.waitingResponse()) {
+        QCOMPARE(h.next(), QByteArray("F0"));
+        const int rest = h.driver.commands.size();
+        h.answer(status(0, state));
+        QCOMPARE(h.driver.commands.size(), state == 'R' ? rest : rest + 1);
+        QCOMPARE(h.driver.commands.first().data, head);
+        if (state != 'R') {
+            QCOMPARE(h.next(), head);
+            h.answer(status());
+            // Closing a leftover does not end the receipt that follows.
             QCOMPARE(completed.count(), 0);
-            exchange(h, { QuorionFrames::status(0, 'R', 42) });
+            QCOMPARE(h.driver.commands.size(), rest);
         }
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(receipt.fiscalId(), 42);
     }
 
-    void receiptCompletesOnItsLastPayment_data()
+    void lastPaymentCompletes()
     {
-        QTest::addColumn<bool>("display");
-        QTest::newRow("nothing else queued") << false;
-        QTest::newRow("display text queued meanwhile") << true;
-    }
-    void receiptCompletesOnItsLastPayment()
-    {
-        QFETCH(bool, display);
-        LogCapture log;
         Harness h;
         FPReceipt receipt;
-        receipt.id = 9;
-        receipt.sales = { sale(5, 1, 2) };
-        receipt.payments = { payment(0, 1, 1), payment(1, 1), payment(3, 1) };
+        receipt.user.id = 1;
+        receipt.sales = { sale(5, 1, 60) };
+        receipt.payments = { payment(4, 10), payment(3, 20), payment(0, 30) };
         QSignalSpy completed(&receipt, &FPReceipt::completed);
+        QSignalSpy failed(&receipt, &FPReceipt::failed);
+        LogCapture log;
         h.driver.printReceipt(&receipt);
         int payments = 0;
-        while (!h.driver.commands.isEmpty() || h.driver.waitingResponse() || payments == 0) {
-            const bool payment = !h.driver.commands.isEmpty() && h.driver.commands.first().data.startsWith("F2;2");
-            payments += payment ? 1 : 0;
-            QCOMPARE(completed.count(), 0);
-            if (display && payments == 1)
-                h.driver.displayLine(QStringLiteral("Ukupno 3.00"), 0);
-            exchange(h, { QuorionFrames::status(0, 'R', 77) });
-            if (payments == 3)
-                break;
+        for (int i = 0; i < 20 && completed.isEmpty(); ++i) {
+            const QByteArray sent = h.next();
+            if (sent.startsWith("F2;2")) {
+                ++payments;
+                QCOMPARE(completed.count(), 0);
+            }
+            h.answer(status(0, 'R', 400 + i));
         }
         QCOMPARE(payments, 3);
         QCOMPARE(completed.count(), 1);
-        QCOMPARE(receipt.fiscalId(), 77);
+        QCOMPARE(failed.count(), 0);
         QCOMPARE(log.count(QStringLiteral("Ima jos placanja prije zakljucenja racuna")), 2);
+        QCOMPARE(receipt.fiscalId(), 407);
     }
 
-    void taxRateReadOut()
+    void controlPayloads()
     {
         Harness h;
-        h.driver.taxModel->setTaxList({ 1, 2, 3 });
+        QSignalSpy fast(&h.driver, &FiscalPrinter::fastRollCall);
+        h.driver.readKlen(QDate(2026, 3, 1).startOfDay(), QDate(2026, 3, 2).startOfDay());
+        h.driver.openDrawer();
+        h.tick();
+        h.takeSent();
+        h.answer(QByteArray(1, 0x16));
+        QVERIFY(h.driver.waitingResponse());
+        QVERIFY(h.takeSent().isEmpty());
+        h.answer("linija 1");
+        QCOMPARE(h.takeSent(), QList<QByteArray> { QByteArray::fromHex("100206100342 3f") });
+        QVERIFY(h.driver.waitingResponse());
+        QSignalSpy klen(&h.driver, &FiscalPrinter::receivedKlen);
+        h.answer(QByteArray(1, 0x04));
+        QVERIFY(!h.driver.waitingResponse());
+        QCOMPARE(fast.count(), 0);
+        QCOMPARE(klen.count(), 1);
+        QCOMPARE(klen.first().first().toString(), QStringLiteral("linija 1\n"));
+        QVERIFY(h.driver.bufferData.isEmpty());
+        QCOMPARE(h.next(), QByteArray("F2;11;6;1"));
+        h.driver.openDrawer();
+        h.answer(QByteArray(1, 0x15));
+        QCOMPARE(h.driver.lastError(), QStringLiteral(" <- [NAK] - fiskalni nije primio ispravan paket:"));
+        QVERIFY(h.driver.commands.isEmpty());
+        QVERIFY(!h.driver.waitingResponse());
+    }
+
+    // A frame with a bad checksum is dropped: the command runs into its time-out.
+    void badChecksumIsDropped()
+    {
+        Harness h;
+        LogCapture log;
+        h.driver.appendCommand("F1;4", 0, 2000);
+        h.tick();
+        QByteArray frame = FakeQuorion::frame(status());
+        frame[frame.size() - 1] = char(frame.at(frame.size() - 1) ^ 0x01);
+        h.reply(frame);
+        QVERIFY(h.driver.waitingResponse());
+        QVERIFY(log.text().contains("CRC error"));
+        h.clock.step(2000);
+        h.tick();
+        QCOMPARE(h.driver.lastError(), QStringLiteral("Fiskalni stampac ne odgovara na komande"));
+    }
+
+    void replySplitOrJoined()
+    {
+        Harness h;
+        h.driver.openDrawer();
+        h.driver.paperFeed();
+        h.tick();
+        h.takeSent();
+        const QByteArray frame = FakeQuorion::frame(status(0, 'R', 0x10101010));
+        for (const char b : frame)
+            h.reply(QByteArray(1, b));
+        QCOMPARE(h.driver.lastReceiptId(), 0x10101010);
+        QCOMPARE(h.takeSent().size(), 0);
+        QCOMPARE(h.next(), QByteArray("F1;4"));
+        h.reply(QByteArray("\x10\x02junk", 6) + FakeQuorion::frame(status(0, 'R', 5)));
+        QCOMPARE(h.driver.lastReceiptId(), 5);
+        QVERIFY(!h.driver.waitingResponse());
+    }
+
+    void taxRead()
+    {
+        Harness h;
+        h.driver.taxModel->setTaxList({ 7, 0 });
         h.driver.getTaxRate(2);
+        h.tick();
         QByteArray data(36, 'x');
         data[5] = 3;
         data[33] = 0x34;
         data[34] = 0x08;
         data[35] = 0x00;
-        // The read-out ends with EOT.
-        exchange(h, { data, hex("04") });
-        QCOMPARE(h.driver.taxModel->taxList(), (QList<double> { 1, 2, 21, 3 }));
-        QVERIFY(h.driver.bufferData.isEmpty());
+        h.answer(data);
+        h.answer(QByteArray(1, 0x04));
+        QCOMPARE(h.driver.taxModel->taxList(), (QList<double> { 7, 0, 21 }));
     }
 
-    void systemReportTurnover()
+    void taxRatesThroughTheFake()
+    {
+        Loop loop;
+        loop.fake.taxRates = { 21, 7, 0, 0, 0, 0, 0, 2.55 };
+        loop.h.driver.getTaxRates();
+        loop.run();
+        QCOMPARE(loop.h.driver.taxModel->taxList(), (QList<double> { 21, 7, 0, 0, 0, 0, 0, 2.55 }));
+        QVERIFY(loop.h.driver.lastError().isEmpty());
+    }
+
+    void articleRead_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("found") << QByteArray("U10000;12;\"Kafa\";;3;;;1,50") << "FPItem: 12 Kafa 1.5 C";
+        QTest::newRow("name cut at a zero byte")
+            << QByteArray("U10000;12;\"Kafa\"\0\0\0;;3;;;1,50", 29) << "FPItem: 12 Kafa 1.5 C";
+        QTest::newRow("empty") << QByteArray() << "FPItem: 12  0 A";
+        QTest::newRow("another article") << QByteArray("U10000;13;\"Sok\";;1;;;2,00") << "FPItem: 12  0 A";
+        QTest::newRow("fields missing") << QByteArray("U10000;12;\"Kafa\";;3") << "FPItem: 12  0 A";
+    }
+    void articleRead()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, logged);
+        Harness h;
+        h.driver.itemsMerged = true;
+        LogCapture log;
+        h.driver.getItem(12);
+        h.tick();
+        if (!data.isEmpty())
+            h.answer(data);
+        h.answer(status());
+        QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
+        QCOMPARE(log.count(QStringLiteral("Izvrseno citanje jednog ")), data.contains(";13;") ? 1 : 0);
+    }
+
+    void systemReport()
     {
         Harness h;
         QSignalSpy x(&h.driver, &FiscalPrinter::xReportCompleted);
-        h.driver.appendCommand("RSx0000001", 0);
-        exchange(h, { "1;1;1;1;1;0;0;0;125,50;\n2;2;2\n1;1;1;1;1;0;0;0;7,25", QuorionFrames::status() });
+        LogCapture log;
+        h.driver.xReportInfo();
+        QCOMPARE(h.next(), QByteArray("F0;3"));
+        h.answer(status());
+        QCOMPARE(h.next(), QByteArray("RSx0000001"));
+        h.answer("1;1;1;1;1;0;0;0;118,50;0");
+        h.answer("2;1;1;1;1;0;0;0;3,00");
+        h.answer("1;1;1;1;1;0;0;0;200,25");
+        h.answer("1;1;1;1;1;0");
+        h.answer(status());
         QCOMPARE(x.count(), 2);
-        QCOMPARE(x.at(0).first().toDouble(), 125.5);
-        QCOMPARE(x.at(1).first().toDouble(), 7.25);
+        QCOMPARE(x.at(0).first().toDouble(), 118.5);
+        QCOMPARE(x.at(1).first().toDouble(), 200.25);
+        QCOMPARE(h.driver.amount, 200.25);
+        QCOMPARE(log.count(QStringLiteral("Nema dovoljno podataka za promet")), 1);
     }
 
-    void dailyClosureCounts()
+    void dailyClosure()
     {
-        Harness h;
-        QSignalSpy z(&h.driver, &FiscalPrinter::zReportCompleted);
-        h.driver.lastZNumber = 36;
-        h.driver.amount = 80;
-        h.driver.appendCommand("F3;1;0", 0);
-        exchange(h, { QuorionFrames::status() });
+        Loop loop;
+        QSignalSpy z(&loop.h.driver, &FiscalPrinter::zReportCompleted);
+        loop.h.driver.lastZNumber = 36;
+        loop.h.driver.zReport();
+        loop.run();
         QCOMPARE(z.count(), 1);
-        QCOMPARE(z.first().at(0).toDouble(), 80.0);
+        QCOMPARE(z.first().at(0).toDouble(), 118.5);
         QCOMPARE(z.first().at(1).toInt(), 37);
     }
 
-    void articleReadOut_data()
+    void programmingMergesAfterTheLast()
     {
-        QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<bool>("found");
-        QTest::addColumn<int>("warnings");
-        QTest::newRow("the article") << QByteArray("D10000;12;\"Mleko\";;2;;;1,25") << true << 0;
-        QTest::newRow("another article") << QByteArray("D10000;13;\"Mleko\";;2;;;1,25") << false << 1;
-        QTest::newRow("no data") << QByteArray() << false << 0;
-        QTest::newRow("fields missing") << QByteArray("D10000;12;\"Mleko\"") << false << 0;
-    }
-    void articleReadOut()
-    {
-        QFETCH(QByteArray, data);
-        QFETCH(bool, found);
-        QFETCH(int, warnings);
-        delete TaxModel::one;
-        TaxModel::one = new TaxModel();
-        TaxModel::one->setMap({ { 1, fromJson<Tax>({ { "id", 1 }, { "percent", 21 }, { "tax_group", 1 } }) } });
-        delete ItemModel::one;
-        ItemModel::one = new ItemModel();
-        ItemModel::one->setMap(
-            { { 1,
-                fromJson<Item>(
-                    { { "id", 1 }, { "name", "Mleko" }, { "fiscal_id", 12 }, { "price", 1.25 }, { "tax_id", 1 } }) } });
-        LogCapture log;
-        Harness h;
-        h.driver.itemsMerged = true;
-        QSignalSpy verified(&h.driver, &FiscalPrinter::itemVerified);
-        h.driver.verifyItem(ItemModel::one->at(0));
-        h.tick();
-        QCOMPARE(h.driver.currentCommand.data, QByteArray("D10000;12"));
-        QVERIFY(h.driver.waitingResponse());
-        QList<QByteArray> payloads;
-        if (!data.isEmpty())
-            payloads.append(data);
-        payloads.append(QuorionFrames::status());
-        exchange(h, payloads);
-        QCOMPARE(verified.count(), found ? 1 : 0);
-        QCOMPARE(h.driver.itemsToProgram.keys(), found ? QList<int>() : QList<int> { 12 });
-        QCOMPARE(log.count(QStringLiteral("Izvrseno citanje jednog"), QtWarningMsg), warnings);
-        delete ItemModel::one;
-        ItemModel::one = nullptr;
-        delete TaxModel::one;
-        TaxModel::one = nullptr;
+        Loop loop;
+        FPItem item;
+        item.id = 12;
+        item.name = QStringLiteral("Kafa");
+        item.price = 1.5;
+        loop.h.driver.setItem(item);
+        loop.run();
+        QCOMPARE(loop.fake.commands.last(), QByteArray("CPM"));
+        QVERIFY(loop.h.driver.itemsMerged);
+        QCOMPARE(loop.fake.articles.value(12).price, 1.5);
+        loop.h.driver.deleteAllItems();
+        loop.run();
+        QCOMPARE(loop.fake.commands.last(), QByteArray("CPX"));
     }
 
-    void articleProgrammedThenMerged()
+    void receiptThroughTheFake_data()
     {
-        Harness h;
-        h.driver.setItem(FPItem { 7, 1.25, 1, QStringLiteral("Mleko") });
-        exchange(h, { QuorionFrames::status() });
-        QVERIFY(!h.driver.itemsMerged);
-        QCOMPARE(queued(h.driver), QList<QByteArray> { "CPM" });
-        exchange(h, { QuorionFrames::status() });
-        QVERIFY(h.driver.itemsMerged);
+        QTest::addColumn<char>("left");
+        QTest::newRow("ready") << 'R';
+        QTest::newRow("receipt left open") << 'O';
+        QTest::newRow("block left open") << 'N';
+    }
+    void receiptThroughTheFake()
+    {
+        QFETCH(char, left);
+        Loop loop;
+        loop.fake.state = left;
+        loop.fake.articles.insert(5, { "Sok", 1, 2.5 });
+        loop.fake.articles.insert(6, { "Kafa", 1, 1.2 });
+        FPReceipt receipt;
+        receipt.id = 41;
+        receipt.user.id = 2;
+        receipt.user.name = QStringLiteral("Ana Anić");
+        receipt.sales = { sale(5, 2, 2.5), sale(6, 1, 1.2) };
+        receipt.payments = { payment(3, 3), payment(0, 5, 1.8) };
+        QSignalSpy completed(&receipt, &FPReceipt::completed);
+        QSignalSpy failed(&receipt, &FPReceipt::failed);
+        loop.h.driver.printReceipt(&receipt);
+        loop.run();
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(receipt.fiscalId(), 301);
+        QCOMPARE(loop.fake.printed, (QList<QPair<int, qint64>> { { 301, 620 } }));
+        QVERIFY(loop.fake.commands.contains("F2;8;3;;\"Ana Anić\""));
     }
 
-    void modelsAndRows()
+    // A non-fiscal estimate ends on the close of its own block, not on that of a block left open before it.
+    void estimateThroughTheFake_data()
     {
-        CR21 cr;
-        QCOMPARE(cr.itemSize(), 24);
-        QCOMPARE(cr.textSize(), 24);
-        QCOMPARE(cr.displaySize(), 12);
-        QCOMPARE(cr.itemCount(), 99999);
-        QCOMPARE(cr.FiscalPrinter::printBarCode(), 1);
-        QPrintFM fm;
-        QCOMPARE(fm.itemSize(), 42);
-        QCOMPARE(fm.displaySize(), 16);
-        QCOMPARE(fm.errorTexts.size(), 118);
-        QCOMPARE(fm.errorTexts.value(176), QStringLiteral("Battery to low"));
-        QCOMPARE(fm.statusNames.keys(), (QList<int> { 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 18, 35, 46 }));
-        QCOMPARE(fm.bisync->objectName(), QStringLiteral("Bisync"));
-        QCOMPARE(fm.bisync->property("path").toString(), QStringLiteral("protocol"));
-        QSignalSpy version(&fm, &QUORION::versionChanged);
-        fm.setVersion(2);
-        fm.setVersion(3);
-        QCOMPARE(version.count(), 1);
+        QTest::addColumn<char>("left");
+        QTest::addColumn<int>("closes");
+        QTest::newRow("ready") << 'R' << 1;
+        QTest::newRow("block left open") << 'N' << 2;
+    }
+    void estimateThroughTheFake()
+    {
+        QFETCH(char, left);
+        QFETCH(int, closes);
+        Loop loop;
+        loop.fake.state = left;
+        FPReceipt receipt;
+        receipt.fiscal = false;
+        receipt.sales = { sale(5, 2, 2.5) };
+        QSignalSpy completed(&receipt, &FPReceipt::completed);
+        int closesAtCompletion = 0;
+        connect(&receipt, &FPReceipt::completed, this,
+                [&]() { closesAtCompletion = loop.fake.commands.count("F1;2"); });
+        loop.h.driver.printReceipt(&receipt);
+        loop.run();
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(closesAtCompletion, closes);
+        QCOMPARE(loop.fake.commands.first(), QByteArray("F0"));
+        QCOMPARE(loop.fake.commands.last(), QByteArray("F1;2"));
+        QCOMPARE(loop.fake.state, 'R');
+    }
+
+    void silentPrinterFailsTheReceipt()
+    {
+        Loop loop;
+        loop.fake.articles.insert(5, { "Sok", 1, 2.5 });
+        loop.fake.script = { 0, 0, 0, 0, 0, -1, -1 };
+        FPReceipt receipt;
+        receipt.user.id = 1;
+        receipt.sales = { sale(5, 2, 2.5) };
+        receipt.payments = { payment(0, 5) };
+        QSignalSpy completed(&receipt, &FPReceipt::completed);
+        QSignalSpy failed(&receipt, &FPReceipt::failed);
+        loop.h.driver.printReceipt(&receipt);
+        loop.run();
+        QCOMPARE(completed.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(loop.fake.commands.count("F2;2;;1"), 1);
+        QVERIFY(loop.fake.printed.isEmpty());
+    }
+
+    // A stop while the last payment is unanswered leaves the receipt to be checked after the restart; a stop
+    // before it leaves nothing, as nothing can have been printed.
+    void closingSurvivesARestart_data()
+    {
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<QList<uint>>("unresolved");
+        QTest::newRow("stopped at the last payment") << 6 << QList<uint> { 7 };
+        QTest::newRow("stopped at the sale") << 4 << QList<uint> {};
+    }
+    void closingSurvivesARestart()
+    {
+        QFETCH(int, answered);
+        QFETCH(QList<uint>, unresolved);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fp-racuni"));
+        {
+            Loop first;
+            first.h.driver.setReceiptStateFile(path);
+            first.fake.articles.insert(5, { "Sok", 1, 2.5 });
+            for (int i = 0; i < answered; ++i)
+                first.fake.script.append(0);
+            first.fake.script.append(-1);
+            FPReceipt receipt;
+            receipt.id = 7;
+            receipt.user.id = 1;
+            receipt.sales = { sale(5, 2, 2.5) };
+            receipt.payments = { payment(3, 1), payment(0, 5) };
+            first.h.driver.printReceipt(&receipt);
+            for (int i = 0; i < 100 && first.fake.commands.size() <= answered; ++i) {
+                first.h.tick();
+                for (const QByteArray &frame : first.h.takeSent())
+                    for (const QByteArray &out : first.fake.feed(frame))
+                        first.h.reply(out);
+            }
+            QCOMPARE(first.fake.commands.size(), answered + 1);
+            // Stopped here: the receipt never ends in this program.
+            first.h.driver.receiptQueue.clear();
+            first.h.driver.currentReceipt = nullptr;
+        }
+        QUORION second;
+        second.setReceiptStateFile(path);
+        QCOMPARE(second.unresolvedReceipts(), unresolved);
+    }
+
+    void callsFromAnotherThreadAreQueued()
+    {
+        QUORION d;
+        QThread other;
+        other.start();
+        QObject helper;
+        helper.moveToThread(&other);
+        QMetaObject::invokeMethod(
+            &helper, [&d]() { d.openDrawer(); }, Qt::BlockingQueuedConnection);
+        QVERIFY(d.commands.isEmpty());
+        QTRY_COMPARE(d.commands.size(), 1);
+        other.quit();
+        other.wait();
+    }
+
+    void models_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("display");
+        QTest::newRow("QPrintFM") << "QPrintFM" << 42 << 16;
+        QTest::newRow("CR21") << "CR21" << 24 << 12;
+    }
+    void models()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, width);
+        QFETCH(int, display);
+        std::unique_ptr<QUORION> d(model == "CR21" ? static_cast<QUORION *>(new CR21) : new QPrintFM);
+        QCOMPARE(d->printBarCode(), 1);
+        QCOMPARE(d->itemSize(), width);
+        QCOMPARE(d->textSize(), width);
+        QCOMPARE(d->displaySize(), display);
+        QCOMPARE(d->itemCount(), 99999);
+        QCOMPARE(d->version(), 2);
+        QCOMPARE(d->bisync->objectName(), QStringLiteral("Bisync"));
+        QCOMPARE(d->bisync->property("path").toString(), QStringLiteral("protocol"));
+        QSignalSpy changed(d.get(), &QUORION::versionChanged);
+        d->setVersion(2);
+        d->setVersion(3);
+        QCOMPARE(changed.count(), 1);
     }
 };
 

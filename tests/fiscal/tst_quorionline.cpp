@@ -1,34 +1,59 @@
+#include "fakedeviceline.h"
 #include "fakequorion.h"
 #include "fiscal/drivers/quorion.h"
 #include "io/ports/serial/serialport.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
 
-// Receipts from a CR21 in its own thread over a serial port at 57600 baud to the fake Quorion printer.
+namespace {
+
+FakeDeviceLine::Answerer answerer(FakeQuorion &printer)
+{
+    return [&printer](const QByteArray &bytes) {
+        QList<FakeDeviceLine::Output> out;
+        for (const QByteArray &frame : printer.feed(bytes))
+            out.append({ 0, frame });
+        return out;
+    };
+}
+
+void fill(FPReceipt &receipt, int id)
+{
+    receipt.id = id;
+    receipt.user.id = 2;
+    receipt.user.name = QStringLiteral("Ana");
+    FPSale line;
+    line.item = 5;
+    line.quantity = 2;
+    line.price = 2.5;
+    line.name = QStringLiteral("Sok");
+    receipt.sales = { line };
+    FPPayment cash;
+    cash.received = 10;
+    cash.change = 5;
+    receipt.payments = { cash };
+}
+
+} // namespace
+
+// Receipts through a serial port to the fake Quorion printer on the other end of a pseudo-terminal.
 class TestQuorionLine : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void receiptGetsThePrintersNumber_data()
-    {
-        QTest::addColumn<QByteArray>("refused");
-        QTest::addColumn<int>("fiscalId");
-        QTest::newRow("printed") << QByteArray() << 300;
-        QTest::newRow("payment refused") << QByteArray("F2;2;;1") << 0;
-    }
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=true")); }
+
     void receiptGetsThePrintersNumber()
     {
-        QFETCH(QByteArray, refused);
-        QFETCH(int, fiscalId);
         FakeQuorion printer;
-        printer.printMs = 20;
-        if (!refused.isEmpty())
-            printer.errors.insert(refused, 10);
-        FakeDeviceLine line(57600, printer.answerer());
+        printer.articles.insert(5, { "Sok", 1, 2.5 });
+        printer.state = 'O';
+        FakeDeviceLine line(57600, answerer(printer));
         QVERIFY(line.isValid());
         line.start();
         SerialPort port;
@@ -37,35 +62,57 @@ private slots:
         port.setBaudRate(57600);
         port.start();
         auto fp = std::make_unique<CR21>();
+        fp->setObjectName(QStringLiteral("fp"));
         connect(&port, &SerialPort::received, fp.get(), &QUORION::read);
         connect(fp.get(), &QUORION::sent, &port, &SerialPort::write);
         fp->start();
 
+        for (int id : { 7, 8 }) {
+            FPReceipt receipt;
+            fill(receipt, id);
+            QSignalSpy done(&receipt, &FPReceipt::completed);
+            QSignalSpy failed(&receipt, &FPReceipt::failed);
+            fp->printReceipt(&receipt);
+            QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 30000);
+            QCOMPARE(done.count(), 1);
+            QCOMPARE(receipt.fiscalId(), 300 + id - 6);
+        }
+        fp.reset();
+        line.stop();
+        const auto printed = line.with([&printer]() { return printer.printed; });
+        QCOMPARE(printed, (QList<QPair<int, qint64>> { { 301, 500 }, { 302, 500 } }));
+        const auto barcodes = line.with([&printer]() { return printer.commands.count("F1;7;0000000000007;3456"); });
+        QCOMPARE(barcodes, 1);
+    }
+
+    void silentPrinterFailsTheReceipt()
+    {
+        FakeQuorion printer;
+        FakeDeviceLine line(57600, answerer(printer));
+        QVERIFY(line.isValid());
+        line.setSilent(true);
+        line.start();
+        SerialPort port;
+        port.setObjectName(QStringLiteral("fp-port"));
+        port.setAddress(line.path());
+        port.setBaudRate(57600);
+        port.start();
+        auto fp = std::make_unique<QPrintFM>();
+        fp->setObjectName(QStringLiteral("fp"));
+        connect(&port, &SerialPort::received, fp.get(), &QUORION::read);
+        connect(fp.get(), &QUORION::sent, &port, &SerialPort::write);
+        fp->start();
         FPReceipt receipt;
-        receipt.id = 31;
-        receipt.user.id = 1;
-        receipt.user.name = QStringLiteral("Ana");
-        FPSale line1;
-        line1.item = 5;
-        line1.quantity = 2;
-        line1.price = 1.5;
-        FPSale line2 = line1;
-        line2.item = 6;
-        receipt.sales = { line1, line2 };
-        FPPayment cash;
-        cash.received = 10;
-        receipt.payments = { cash };
+        fill(receipt, 9);
         QSignalSpy done(&receipt, &FPReceipt::completed);
         QSignalSpy failed(&receipt, &FPReceipt::failed);
         fp->printReceipt(&receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 30000);
-        QCOMPARE(done.count(), fiscalId > 0 ? 1 : 0);
-        QCOMPARE(receipt.fiscalId(), fiscalId);
-        const auto requests = line.with([&printer]() { return printer.requests; });
-        QCOMPARE(requests.first(), QByteArray("F0"));
-        QCOMPARE(requests.last(), QByteArray("F2;2;;1"));
+        // "F0" is written twice, 2 s apart, then given up.
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QCOMPARE(done.count(), 0);
         fp.reset();
         line.stop();
+        QVERIFY(printer.commands.isEmpty());
     }
 };
 

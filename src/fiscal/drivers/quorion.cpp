@@ -1,5 +1,4 @@
 #include "quorion.h"
-
 #include "core/clock.h"
 #include "fiscal/printerlog.h"
 #include "io/protocols/bisync.h"
@@ -7,99 +6,29 @@
 #include <QList>
 #include <QMap>
 #include <QMutexLocker>
-#include <QPair>
-#include <QVector>
 
 #include <cmath>
 
 namespace {
 
-const char Ack = 0x06;
-const char Syn = 0x16;
-const char Eot = 0x04;
-const char Nak = 0x15;
+const char DLE = 0x10;
+const char STX = 0x02;
+const char ETX = 0x03;
+const char NAK = 0x15;
 
-// «text»: the text in double quotes, as UTF-8.
 QByteArray quoted(const QString &text)
 {
     return '"' + text.toUtf8() + '"';
 }
 
-// Two decimals with a decimal comma.
-QByteArray comma(double value)
+QByteArray commaAmount(double value)
 {
     return QByteArray::number(value, 'f', 2).replace('.', ',');
 }
 
-QByteArray field(const QByteArray &data, int index)
+const QMap<int, QString> &errorTable()
 {
-    return data.split(';').value(index);
-}
-
-} // namespace
-
-QUORION::QUORION(QObject *parent)
-    : FiscalPrinter(parent)
-    , bisync(new Bisync(this))
-    , m_engine(this, this)
-{
-    bisync->setObjectName(QStringLiteral("Bisync"));
-    bisync->setProperty("path", QStringLiteral("protocol"));
-    connect(bisync, &Bisync::received, this, [this](QByteArray data) { payload(data); });
-    connect(bisync, &Bisync::sent, this, [this](QByteArray data) {
-        if (m_framing)
-            m_framed = data;
-        else
-            write(data);
-    });
-    connect(this, &QObject::objectNameChanged, &m_engine, &QObject::setObjectName);
-    connect(&m_engine, &RequestEngine::sent, this, &QUORION::write);
-    // A frame outside any command (a late reply) still reaches the child.
-    connect(&m_engine, &RequestEngine::unsolicited, bisync, &Bisync::read);
-    connect(&m_engine, &RequestEngine::resent, this, [this](int attempt) {
-        attempts = attempt - 1;
-        replyDeadline = Clock::now().addMSecs(currentCommand.timeout);
-        qCWarning(lcPrinter).noquote() << objectName()
-                                       << QStringLiteral("Fiskalni nije odgovorio na komandu, pokusaj %1").arg(attempt);
-    });
-    m_engine.setHandler([this](RequestEngine::Outcome outcome, const QByteArray &) {
-        if (outcome == RequestEngine::TimedOut) {
-            attempts = currentCommand.retries + 1;
-            setLastError(tr("Fiskalni stampac ne odgovara na komande"));
-            cancelAll();
-            return;
-        }
-        const QByteArray ending = m_ending;
-        m_ending.clear();
-        if (!ending.isEmpty())
-            process(ending);
-    });
-    m_engine.setBufferLimit(2 * Bisync::maxFrameBytes + 8);
-    // Whatever ends the wait (a reply, cancelAll) ends the request on the wire too.
-    connect(this, &FiscalPrinter::waitingResponseChanged, this, [this](bool waiting) {
-        if (!waiting && m_ending.isEmpty())
-            m_engine.cancel();
-    });
-    const QVector<QPair<int, QString>> rows = {
-        { 1, QStringLiteral("Kod greske") },
-        { 2, QStringLiteral("Stanje fiskalnog stampaca") },
-        { 3, QStringLiteral("Status transakcije") },
-        { 4, QStringLiteral("Izvrsena prodaja u tekucoj transakciji") },
-        { 5, QStringLiteral("Stanje subtotal-a") },
-        { 6, QStringLiteral("Rezim programiranja") },
-        { 7, QStringLiteral("ProgNumber") },
-        { 9, QStringLiteral("Central Lock") },
-        { 10, QStringLiteral("Flag za fiskalni status") },
-        { 11, QStringLiteral("Broj racuna") },
-        { 15, QStringLiteral("Nefiskalni rezim") },
-        { 16, QStringLiteral("Tip Modela") },
-        { 18, QStringLiteral("Broj uredjaja") },
-        { 35, QStringLiteral("Datum") },
-        { 46, QStringLiteral("Vrijeme") },
-    };
-    for (const auto &row : rows)
-        defineStatus(row.first, row.second, QVariant());
-    const QVector<QPair<int, QString>> texts = {
+    static const QMap<int, QString> table = {
         { 1, QStringLiteral("Invalid Entry") },
         { 2, QStringLiteral("Invalid Time") },
         { 3, QStringLiteral("Invalid Date") },
@@ -231,10 +160,78 @@ QUORION::QUORION(QObject *parent)
         { 173, QStringLiteral("EJ is not online (test DSR line)") },
         { 174, QStringLiteral("EJ near full (3 paper rols before full)") },
         { 175, QStringLiteral("not allowed (Non Fiscal Fode)") },
-        { 176, QStringLiteral("Battery to low") }
+        { 176, QStringLiteral("Battery to low") },
     };
-    for (const auto &text : texts)
-        errorTexts.insert(text.first, text.second);
+    return table;
+}
+
+} // namespace
+
+QUORION::QUORION(QObject *parent)
+    : FiscalPrinter(parent)
+    , m_frames(this)
+{
+    bisync = new Bisync(this);
+    bisync->setObjectName(QStringLiteral("Bisync"));
+    bisync->setProperty("path", QStringLiteral("protocol"));
+    connect(bisync, &Bisync::received, this, &QUORION::process);
+    connect(bisync, &Bisync::sent, this, &QUORION::write);
+
+    m_engine = new RequestEngine(&m_frames, this);
+    m_engine->setObjectName(QStringLiteral("QuorionLine"));
+    m_engine->setBufferLimit(Bisync::maxFrameBytes + 16);
+    m_engine->setOverflowText(QStringLiteral("Prepun bafer, odbaceni bajtovi do novog paketa"));
+    connect(m_engine, &RequestEngine::sent, this, [this](QByteArray bytes) {
+        countWrite(bytes);
+        emit sent(bytes);
+    });
+    connect(m_engine, &RequestEngine::unsolicited, this, [this](QByteArray frame) { takeFrame(frame); });
+    connect(m_engine, &RequestEngine::resent, this, [this](int attempt) {
+        attempts = attempt - 1;
+        replyDeadline = Clock::now().addMSecs(currentCommand.timeout);
+        qCWarning(lcPrinter).noquote() << objectName()
+                                       << "Fiskalni nije odgovorio na komandu, pokusaj " + QString::number(attempt);
+    });
+    m_engine->setHandler([this](RequestEngine::Outcome outcome, const QByteArray &) {
+        if (outcome == RequestEngine::TimedOut) {
+            attempts = currentCommand.retries + 1;
+            // cancelAll clears the last error: the reason is set after it.
+            cancelAll();
+            setLastError(tr("Fiskalni stampac ne odgovara na komande"));
+            return;
+        }
+        if (m_fastPending) {
+            m_fastPending = false;
+            emit fastRollCall();
+        }
+    });
+
+    // Work dropped from outside (cancelAll on the receipt time-out) ends the request in flight as well.
+    connect(this, &FiscalPrinter::waitingResponseChanged, this, [this](bool waiting) {
+        if (!waiting && !m_inFrame && m_engine->isBusy())
+            m_engine->cancel();
+    });
+
+    const QList<QPair<int, QString>> rows = {
+        { 1, QStringLiteral("Kod greske") },
+        { 2, QStringLiteral("Stanje fiskalnog stampaca") },
+        { 3, QStringLiteral("Status transakcije") },
+        { 4, QStringLiteral("Izvrsena prodaja u tekucoj transakciji") },
+        { 5, QStringLiteral("Stanje subtotal-a") },
+        { 6, QStringLiteral("Rezim programiranja") },
+        { 7, QStringLiteral("ProgNumber") },
+        { 9, QStringLiteral("Central Lock") },
+        { 10, QStringLiteral("Flag za fiskalni status") },
+        { 11, QStringLiteral("Broj racuna") },
+        { 15, QStringLiteral("Nefiskalni rezim") },
+        { 16, QStringLiteral("Tip Modela") },
+        { 18, QStringLiteral("Broj uredjaja") },
+        { 35, QStringLiteral("Datum") },
+        { 46, QStringLiteral("Vrijeme") },
+    };
+    for (const auto &row : rows)
+        defineStatus(row.first, row.second, QVariant());
+    errorTexts = errorTable();
 }
 
 QUORION::~QUORION()
@@ -242,80 +239,86 @@ QUORION::~QUORION()
     stopThread();
 }
 
-void QUORION::read(QByteArray data)
+void QUORION::setVersion(int version)
 {
-    m_engine.read(data);
+    if (m_version == version)
+        return;
+    m_version = version;
+    emit versionChanged(version);
 }
 
-int QUORION::frameStart(const char *data, int size) const
+// Link layer
+
+int QUORION::Frames::frameStart(const char *data, int size) const
 {
     for (int i = 0; i < size; ++i) {
-        if (data[i] != 0x10)
+        if (data[i] != DLE)
             continue;
-        // A DLE at the end may start a frame with the next bytes.
-        if (i + 1 == size || data[i + 1] == 0x02 || data[i + 1] == Nak)
+        if (i + 1 == size || data[i + 1] == STX || data[i + 1] == NAK)
             return i;
     }
     return -1;
 }
 
-FrameReader::Scan QUORION::scan(const char *data, int size, int &length) const
+FrameReader::Scan QUORION::Frames::scan(const char *data, int size, int &length) const
 {
     if (size < 2)
         return More;
-    if (data[1] == Nak) {
-        // The printer's DLE NAK: the child tells it in its log.
-        bisync->read(QByteArray(data, 2));
-        return Garbage;
+    if (data[1] == NAK) {
+        length = 2;
+        return Whole;
     }
-    if (data[1] != 0x02)
+    if (data[1] != STX)
         return Garbage;
-    for (int i = 2; i + 1 < size; ++i) {
-        if (data[i] != 0x10)
+    for (int i = 2; i < size; ++i) {
+        if (data[i] != DLE)
             continue;
-        if (data[i + 1] == 0x10) {
-            ++i;
-        } else if (data[i + 1] == 0x03) {
-            if (i + 3 >= size)
+        if (i + 1 >= size)
+            return More;
+        const char next = data[i + 1];
+        if (next == ETX) {
+            if (i + 4 > size)
                 return More;
             length = i + 4;
             return Whole;
-        } else if (data[i + 1] == 0x02) {
-            // A new frame starts: this one is cut off.
-            return Garbage;
         }
+        // A new frame start: the bytes before it are no frame.
+        if (next == STX)
+            return Garbage;
+        ++i;
     }
     return More;
 }
 
-bool QUORION::answers(const QByteArray &frame)
+bool QUORION::Frames::answers(const QByteArray &frame)
 {
-    m_classifying = true;
-    bisync->read(frame);
-    m_classifying = false;
-    const QList<QByteArray> payloads = m_payloads;
-    m_payloads.clear();
-    for (const QByteArray &data : payloads) {
-        const char first = data.isEmpty() ? char(0) : data.at(0);
-        if (first == Ack || first == Eot || first == Nak) {
-            m_ending = data;
-            return true;
-        }
-        process(data);
-    }
-    return false;
+    return m_driver->takeFrame(frame);
 }
 
-void QUORION::payload(const QByteArray &data)
+bool QUORION::takeFrame(const QByteArray &frame)
 {
-    if (m_classifying)
-        m_payloads.append(data);
-    else
-        process(data);
+    const bool nested = m_inFrame;
+    m_inFrame = true;
+    m_waitEnded = false;
+    bisync->read(frame);
+    m_inFrame = nested;
+    return m_waitEnded;
+}
+
+void QUORION::read(QByteArray data)
+{
+    if (data.isEmpty())
+        return;
+    countRead(data);
+    m_engine->read(data);
 }
 
 void QUORION::write(QByteArray data)
 {
+    if (m_framing) {
+        m_framed.append(data);
+        return;
+    }
     if (!data.isEmpty())
         countWrite(data);
     emit sent(data);
@@ -323,73 +326,389 @@ void QUORION::write(QByteArray data)
 
 void QUORION::appendCommand(QByteArray data, ushort retry, ushort timeout)
 {
-    append(data, retry, timeout);
+    FiscalPrinterCommand c;
+    c.timeout = timeout;
+    c.retries = retry;
+    c.code = 'C';
+    c.data = data;
+    QMutexLocker lock(&printerLock);
+    command = c;
+    commands.append(c);
 }
 
 void QUORION::appendCommand(QByteArray data, ushort retry)
 {
-    append(data, retry, 2000);
-}
-
-void QUORION::append(const QByteArray &data, int retry, int timeout, char code)
-{
-    if (elsewhere([this, data, retry, timeout, code]() { append(data, retry, timeout, code); }))
-        return;
-    FiscalPrinterCommand command;
-    command.timeout = quint16(timeout);
-    command.retries = quint16(retry);
-    command.code = quint32(uchar(code));
-    command.data = data;
-    QMutexLocker lock(&printerLock);
-    commands.append(command);
+    appendCommand(data, retry, 2000);
 }
 
 void QUORION::ack()
 {
-    qCDebug(lcPrinter).noquote() << objectName() + QStringLiteral(" -> [ACK]");
+    qCDebug(lcPrinter).noquote() << objectName() + " -> [ACK]";
     bisync->write(QByteArray(1, Ack));
 }
 
 void QUORION::rollCall()
 {
-    if (!waitingResponse()) {
-        {
-            QMutexLocker lock(&printerLock);
-            if (commands.isEmpty())
-                return;
-            currentCommand = commands.takeFirst();
-        }
-        qCDebug(lcPrinter).noquote() << objectName() << "->" << currentCommand;
-        setWaitingResponse(true);
-        replyDeadline = Clock::now().addMSecs(currentCommand.timeout);
-        attempts = 0;
-        send();
+    if (m_engine->isBusy()) {
+        m_engine->poll();
         return;
     }
-    // The engine repeats the frame or gives up once the deadline has passed.
-    m_engine.poll();
-}
-
-void QUORION::send()
-{
-    m_framing = true;
+    FiscalPrinterCommand next;
+    bool last = false;
+    {
+        QMutexLocker lock(&printerLock);
+        if (commands.isEmpty())
+            return;
+        next = commands.takeFirst();
+        last = commands.isEmpty();
+        currentCommand = next;
+    }
+    qCDebug(lcPrinter) << objectName() << "->" << next;
+    // The close of a leftover block goes out first, unless the work was dropped meanwhile.
+    m_leftoverInFlight = m_closingLeftover && next.data == "F1;2";
+    m_closingLeftover = false;
+    // The last payment closes the receipt: from here on it may be printed.
+    if (last && next.data.startsWith("F2;2") && currentReceipt && currentReceipt->fiscal && !receiptMayBePrinted)
+        noteClosing();
+    setWaitingResponse(true);
+    replyDeadline = Clock::now().addMSecs(next.timeout);
+    attempts = 0;
     m_framed.clear();
-    bisync->write(currentCommand.data);
+    m_framing = true;
+    bisync->write(next.data);
     m_framing = false;
+    txFrame = m_framed;
     RequestEngine::Request request;
     request.bytes = m_framed;
-    request.reply = true;
-    request.timeoutMs = currentCommand.timeout;
-    request.resends = currentCommand.retries;
-    m_engine.cancel();
-    m_engine.send(request);
+    request.timeoutMs = next.timeout;
+    request.resends = next.retries;
+    m_engine->send(request);
 }
+
+// Replies
+
+void QUORION::endWait(bool fast)
+{
+    m_waitEnded = true;
+    setWaitingResponse(false);
+    if (!fast)
+        return;
+    if (m_inFrame && m_engine->isBusy())
+        m_fastPending = true;
+    else
+        emit fastRollCall();
+}
+
+QByteArray QUORION::field(const QByteArray &data, int index) const
+{
+    const QList<QByteArray> fields = data.split(';');
+    return index < fields.size() ? fields.at(index) : QByteArray();
+}
+
+void QUORION::decodeStatus(const QByteArray &data)
+{
+    const int n = data.size();
+    const auto byte = [&data](int i) { return int(qint8(data.at(i))); };
+    if (n < 2)
+        return;
+    defineStatus(1, QStringLiteral("Kod greske"), int(uchar(data.at(1))));
+    if (n < 3)
+        return;
+    defineStatus(2, QStringLiteral("Stanje fiskalnog stampaca"), QString(QLatin1Char(data.at(2))));
+    if (n < 4)
+        return;
+    defineStatus(3, QStringLiteral("Status transakcije"), byte(3));
+    if (n < 5)
+        return;
+    defineStatus(4, QStringLiteral("Izvrsena prodaja u tekucoj transakciji"), byte(4));
+    if (n < 6)
+        return;
+    defineStatus(5, QStringLiteral("Stanje subtotal-a"), byte(5));
+    if (n < 7)
+        return;
+    defineStatus(6, QStringLiteral("Rezim programiranja"), byte(6));
+    if (n < 9)
+        return;
+    defineStatus(7, QStringLiteral("ProgNumber"), QString::fromLatin1(data.mid(7, 2).toHex()));
+    if (n < 10)
+        return;
+    defineStatus(9, QStringLiteral("Central Lock"), QString::fromLatin1(data.mid(9, 1).toHex()));
+    if (n < 11)
+        return;
+    defineStatus(10, QStringLiteral("Flag za fiskalni status"), QString::fromLatin1(data.mid(10, 1).toHex()));
+    if (n < 15)
+        return;
+    defineStatus(11, QStringLiteral("Broj racuna"), QString::fromLatin1(data.mid(11, 4).toHex()));
+    if (n < 16)
+        return;
+    defineStatus(15, QStringLiteral("Nefiskalni rezim"), QString::fromLatin1(data.mid(15, 1).toHex()));
+    if (n < 18)
+        return;
+    defineStatus(16, QStringLiteral("Tip Modela"), QString::fromLatin1(data.mid(16, 2)));
+    if (n < 35)
+        return;
+    defineStatus(18, QStringLiteral("Broj uredjaja"), QString::fromLatin1(data.mid(18, 17)));
+    if (n < 46)
+        return;
+    defineStatus(35, QStringLiteral("Datum"), QString::fromLatin1(data.mid(35, 11)));
+    if (n < 51)
+        return;
+    defineStatus(46, QStringLiteral("Vrijeme"), QString::fromLatin1(data.mid(46, 5)));
+    if (n < 53)
+        return;
+    static const char *const names[] = { "Credit Counter",
+                                         "Invoice number",
+                                         "Last Z Number",
+                                         "Last CNF (non fisc.)",
+                                         "Subtotal amount",
+                                         "Number of items",
+                                         "Taxable 1 Amount (BIG)",
+                                         "Tax 1 Amount (IVAG)",
+                                         "Taxable 2 Amount (BIR)",
+                                         "Tax 2 Amount (IVAR)",
+                                         "BIA",
+                                         "IVAA",
+                                         "EXEMPT (no taxable amount)",
+                                         "Power fail flag" };
+    const QList<QByteArray> counters = data.mid(52).split('|');
+    for (int k = 0; k < 14 && k < counters.size(); ++k) {
+        const qint64 value = counters.at(k).trimmed().toLongLong();
+        defineStatus(50 + k, QString::fromLatin1(names[k]), value);
+        if (k == 2) {
+            lastZNumber = int(value);
+            qCDebug(lcPrinter) << objectName() << "Last Z number" << lastZNumber;
+        } else if (k == 6) {
+            amount = double(value) / 100;
+        } else if (k > 6 && k < 10) {
+            amount += double(value) / 100;
+        }
+    }
+}
+
+void QUORION::process(QByteArray data)
+{
+    qCDebug(lcPrinter).noquote() << objectName() << "<- 0x " + QString::fromLatin1(data.toHex(' ')) + "\n" << data;
+    emit received(data);
+    clearStatusValues();
+    emit statusChanged();
+    if (data.isEmpty())
+        return;
+    switch (data.at(0)) {
+    case Syn:
+        qCDebug(lcPrinter).noquote() << objectName() << " <- [SYN]";
+        return;
+    case Eot:
+        qCDebug(lcPrinter).noquote() << objectName() << " <- [EOT]";
+        decodeBufferData();
+        endWait(false);
+        return;
+    case Nak:
+        cancelAll();
+        setLastError(tr(" <- [NAK] - fiskalni nije primio ispravan paket:"));
+        m_waitEnded = true;
+        return;
+    case Ack:
+        break;
+    default:
+        qCDebug(lcPrinter) << objectName() << "Append buffer data";
+        // One read-out never grows past what a frame may hold many times over.
+        if (bufferData.size() < 16 * Bisync::maxFrameBytes)
+            bufferData.append(data).append('\n');
+        ack();
+        return;
+    }
+
+    decodeStatus(data);
+    emit statusChanged();
+    if (data.size() >= 15) {
+        bool ok = false;
+        const quint64 number = data.mid(11, 4).toHex().toULongLong(&ok, 16);
+        setLastReceiptId(ok && number <= 2147483647u ? int(number) : 0);
+    }
+    const int error = data.size() > 1 ? int(uchar(data.at(1))) : 0;
+    setLastErrorCode(error);
+
+    const QByteArray sentData = currentCommand.data;
+    if (error != 0) {
+        if (sentData.startsWith("U10000;"))
+            itemProgrammed(field(sentData, 1).toInt(), false);
+        else if (sentData == "CPX")
+            qCCritical(lcPrinter) << objectName() << "Greska brisanja artikala";
+        cancelAll();
+        setLastErrorCode(error);
+        m_waitEnded = true;
+        return;
+    }
+
+    if (sentData.startsWith("F0")) {
+        if (sentData == "F0;3")
+            qCInfo(lcPrinter).noquote() << objectName()
+                                        << "Iznos poslednjeg fiskalnog racuna " + QString::number(amount, 'f', 2);
+        const QString state = statusValues.value(2).toString();
+        if (state == QLatin1String("N")) {
+            qCWarning(lcPrinter) << objectName() << "zatvaram zaostali nefiskalni blok";
+            closeTicket();
+            m_closingLeftover = true;
+            QMutexLocker lock(&printerLock);
+            prependLastCommand();
+        } else if (state == QLatin1String("O")) {
+            qCWarning(lcPrinter) << objectName() << "storniram zaostali fiskalni racun";
+            cancelReceipt();
+            QMutexLocker lock(&printerLock);
+            prependLastCommand();
+        } else if (state == QLatin1String("R")) {
+            qCDebug(lcPrinter) << objectName() << "Rezim fiskalnog 'R'";
+        } else {
+            qCCritical(lcPrinter) << objectName() << "Nepoznat status racuna" << state;
+        }
+    } else if (sentData.startsWith("U10000;")) {
+        itemProgrammed(field(sentData, 1).toInt(), true);
+        itemsMerged = false;
+        bool programmed = false;
+        {
+            QMutexLocker lock(&printerLock);
+            programmed = itemsToProgram.isEmpty();
+        }
+        if (programmed)
+            mergeItems();
+    } else if (sentData == "F3;1;0") {
+        ++lastZNumber;
+        fiscalClosure(amount, lastZNumber);
+    } else if (sentData == "F1;2") {
+        // A leftover block closed ahead of a receipt does not end that receipt.
+        if (m_leftoverInFlight) {
+            qCDebug(lcPrinter) << objectName() << "Zatvoren zaostali nefiskalni blok";
+        } else {
+            completeReceipt(true);
+        }
+    } else if (sentData.startsWith("F2;2")) {
+        bool last = false;
+        {
+            QMutexLocker lock(&printerLock);
+            last = commands.isEmpty();
+        }
+        if (last)
+            completeReceipt(true);
+        else
+            qCDebug(lcPrinter) << objectName() << "Ima jos placanja prije zakljucenja racuna";
+    } else if (sentData.startsWith("R")) {
+        decodeBufferData();
+    } else if (sentData.startsWith("F1;6;2;")) {
+        qCDebug(lcPrinter) << objectName() << "Izmijenjen tekst na displejy";
+    } else if (sentData.startsWith("F2;8;")) {
+        qCDebug(lcPrinter) << objectName() << "Prijavljen operater";
+    } else if (sentData.startsWith("F1;7;")) {
+        qCDebug(lcPrinter) << objectName() << "Odstampan barkod";
+    } else if (sentData.startsWith("U5;")) {
+        qCDebug(lcPrinter) << objectName() << "Simulirano pritiskanje tastature";
+    } else if (sentData.startsWith("D10000;")) {
+        if (!bufferData.isEmpty()) {
+            decodeBufferData();
+        } else {
+            FPItem absent;
+            absent.id = field(sentData, 1).toInt();
+            itemReceived(absent);
+        }
+    } else if (sentData == "F2;1;0") {
+        qCDebug(lcPrinter) << objectName() << "Otvroren fiskalni blok";
+    } else if (sentData == "CPX") {
+        qCInfo(lcPrinter) << objectName() << "Artikli su obrisani";
+        QMutexLocker lock(&printerLock);
+        verifiedItems.clear();
+    } else if (sentData == "CPM") {
+        qCInfo(lcPrinter) << objectName() << "Artikli su spojeni";
+        itemsMerged = true;
+    } else {
+        qCDebug(lcPrinter) << "Neobradjena komanda " << sentData;
+    }
+    endWait(true);
+}
+
+void QUORION::decodeBufferData()
+{
+    qCDebug(lcPrinter) << objectName() << "Obrada prikupljenih podataka";
+    const QByteArray sentData = currentCommand.data;
+    const QByteArray b = bufferData;
+    bufferData.clear();
+    if (sentData.startsWith("PR")) {
+        if (sentData.startsWith(QByteArray("PR\x01\x04", 4))) {
+            const int m = b.size();
+            const int index = m > 5 ? int(qint8(b.at(5))) - 1 : -1;
+            int raw = 0;
+            for (int i = 0; i < 3; ++i)
+                if (33 + i < m)
+                    raw += int(uchar(b.at(33 + i))) << (8 * i);
+            const double rate = raw / 100.0;
+            qCDebug(lcPrinter) << objectName() << "Tax " << index << rate;
+            if (taxModel) {
+                QList<double> rates = taxModel->taxList();
+                rates.insert(qBound(0, index, rates.size()), rate);
+                taxModel->setTaxList(rates);
+                taxModel->resetModel();
+            }
+        } else if (sentData.startsWith(QByteArray("PR\x01\xF4", 4))) {
+            qCCritical(lcPrinter) << objectName() << "Procitaj artikal " << b;
+        } else {
+            qCCritical(lcPrinter) << objectName() << "Komanda programiranja " << b;
+        }
+    } else if (sentData.startsWith("D10000;")) {
+        const QList<QByteArray> fields = b.split(';');
+        FPItem requested;
+        requested.id = field(sentData, 1).toInt();
+        if (fields.size() < 8) {
+            qCWarning(lcPrinter) << objectName() << "Nepotpun zapis artikla" << requested.id << b;
+            itemReceived(requested);
+            return;
+        }
+        FPItem item;
+        item.id = fields.at(1).trimmed().toInt();
+        QByteArray name = fields.at(2).mid(1);
+        const int nul = name.indexOf('\0');
+        if (nul >= 0)
+            name.truncate(nul);
+        name.chop(1);
+        item.name = QString::fromUtf8(name);
+        item.taxGroup = fields.at(4).trimmed().toInt() - 1;
+        item.price = fields.at(7).trimmed().replace(',', '.').toDouble();
+        if (item.id == requested.id) {
+            itemReceived(item);
+            return;
+        }
+        if (item.id != 0)
+            qCWarning(lcPrinter).noquote() << objectName() << "Izvrseno citanje jednog " << requested.id
+                                           << "artikla stigao drugi..." << item.id << item.name << item.price;
+        itemReceived(requested);
+    } else if (sentData.startsWith("RS")) {
+        for (const QByteArray &line : b.split('\n')) {
+            qCDebug(lcPrinter) << objectName() << "linija sistemskog izvjestaja " << line;
+            if (!line.startsWith("1;1;1;1;1;"))
+                continue;
+            const QList<QByteArray> fields = line.split(';');
+            if (fields.size() > 8) {
+                amount = fields.at(8).trimmed().replace(',', '.').toDouble();
+                qCInfo(lcPrinter).noquote() << objectName() << "Promet " + QString::number(amount, 'f', 2);
+                emit xReportCompleted(amount);
+            } else {
+                qCCritical(lcPrinter) << objectName() << "Nema dovoljno podataka za promet";
+            }
+        }
+    } else if (sentData.startsWith("RUz120001001")) {
+        emit receivedKlen(QString::fromUtf8(b));
+    } else {
+        qCCritical(lcPrinter) << objectName() << "Nepoznato pitanje buffer data";
+    }
+}
+
+// Key codes
 
 QString QUORION::keyPress(QString text)
 {
     QString codes;
-    for (const QChar c : qAsConst(text))
-        codes += QLatin1Char(';') + QString::number(c.unicode() <= 0xFF ? int(c.unicode()) : 0);
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        const int code = u > 255 ? 0 : int(qint8(char(u)));
+        codes += QLatin1Char(';') + QString::number(u < 128 ? int(u) : code);
+    }
     return codes;
 }
 
@@ -408,7 +727,7 @@ QString QUORION::keyPress(double value, int decimals)
             text.chop(1);
     }
     QString codes;
-    for (const QChar c : qAsConst(text))
+    for (const QChar c : text)
         codes += c == QLatin1Char('.') ? QStringLiteral(";29") : keyPress(QString(c));
     return codes;
 }
@@ -418,423 +737,171 @@ QString QUORION::keyPress(double value)
     return keyPress(value, 2);
 }
 
-void QUORION::setVersion(int version)
+// Operations
+
+void QUORION::zReport()
 {
-    if (m_version == version)
+    if (elsewhere([this]() { zReport(); }))
         return;
-    m_version = version;
-    emit versionChanged(version);
-}
-
-void QUORION::decodeStatus(const QByteArray &data)
-{
-    const int n = data.size();
-    const auto text = [&data](int from, int size) { return QString::fromUtf8(data.mid(from, size)); };
-    const auto hex = [&data](int from, int size) { return QString::fromLatin1(data.mid(from, size).toHex()); };
-    if (n < 2)
-        return;
-    defineStatus(1, QStringLiteral("Kod greske"), int(uchar(data.at(1))));
-    if (n < 3)
-        return;
-    defineStatus(2, QStringLiteral("Stanje fiskalnog stampaca"), QString(QChar(uchar(data.at(2)))));
-    const QStringList signedRows
-        = { QStringLiteral("Status transakcije"), QStringLiteral("Izvrsena prodaja u tekucoj transakciji"),
-            QStringLiteral("Stanje subtotal-a"), QStringLiteral("Rezim programiranja") };
-    for (int i = 0; i < signedRows.size(); ++i) {
-        if (n < 4 + i)
-            return;
-        defineStatus(3 + i, signedRows.at(i), int(qint8(data.at(3 + i))));
-    }
-    const QVector<QPair<QPair<int, int>, QPair<QString, bool>>> fields = {
-        { { 7, 2 }, { QStringLiteral("ProgNumber"), true } },
-        { { 9, 1 }, { QStringLiteral("Central Lock"), true } },
-        { { 10, 1 }, { QStringLiteral("Flag za fiskalni status"), true } },
-        { { 11, 4 }, { QStringLiteral("Broj racuna"), true } },
-        { { 15, 1 }, { QStringLiteral("Nefiskalni rezim"), true } },
-        { { 16, 2 }, { QStringLiteral("Tip Modela"), false } },
-        { { 18, 17 }, { QStringLiteral("Broj uredjaja"), false } },
-        { { 35, 11 }, { QStringLiteral("Datum"), false } },
-        { { 46, 5 }, { QStringLiteral("Vrijeme"), false } },
-    };
-    for (const auto &f : fields) {
-        const int from = f.first.first;
-        const int size = f.first.second;
-        if (n < from + size)
-            return;
-        defineStatus(from, f.second.first, f.second.second ? hex(from, size) : text(from, size));
-    }
-    if (n < 53)
-        return;
-    static const QStringList counters = {
-        QStringLiteral("Credit Counter"),
-        QStringLiteral("Invoice number"),
-        QStringLiteral("Last Z Number"),
-        QStringLiteral("Last CNF (non fisc.)"),
-        QStringLiteral("Subtotal amount"),
-        QStringLiteral("Number of items"),
-        QStringLiteral("Taxable 1 Amount (BIG)"),
-        QStringLiteral("Tax 1 Amount (IVAG)"),
-        QStringLiteral("Taxable 2 Amount (BIR)"),
-        QStringLiteral("Tax 2 Amount (IVAR)"),
-        QStringLiteral("BIA"),
-        QStringLiteral("IVAA"),
-        QStringLiteral("EXEMPT (no taxable amount)"),
-        QStringLiteral("Power fail flag"),
-    };
-    const QList<QByteArray> parts = data.mid(52).split('|');
-    for (int k = 0; k < counters.size() && k < parts.size(); ++k) {
-        const qlonglong value = parts.at(k).trimmed().toLongLong();
-        defineStatus(50 + k, counters.at(k), value);
-        if (k == 2) {
-            lastZNumber = int(value);
-            qCDebug(lcPrinter) << objectName() << "Last Z number" << lastZNumber;
-        } else if (k == 6) {
-            amount = value / 100.0;
-        } else if (k >= 7 && k <= 9) {
-            amount += value / 100.0;
-        }
-    }
-}
-
-void QUORION::process(QByteArray data)
-{
-    qCDebug(lcPrinter).noquote() << objectName() << "<- 0x " + data.toHex() + "\n" + QString::fromUtf8(data);
-    emit received(data);
-    clearStatusValues();
-    emit statusChanged();
-    if (data.isEmpty())
-        return;
-    switch (data.at(0)) {
-    case Syn:
-        qCDebug(lcPrinter).noquote() << objectName() << " <- [SYN]";
-        return;
-    case Eot:
-        qCDebug(lcPrinter).noquote() << objectName() << " <- [EOT]";
-        decodeBufferData();
-        setWaitingResponse(false);
-        return;
-    case Nak:
-        setLastError(tr(" <- [NAK] - fiskalni nije primio ispravan paket:"));
-        cancelAll();
-        return;
-    case Ack:
-        break;
-    default:
-        qCDebug(lcPrinter) << objectName() << "Append buffer data";
-        bufferData.append(data).append('\n');
-        ack();
-        return;
-    }
-    decodeStatus(data);
-    emit statusChanged();
-    // A reply without the receipt number leaves the last one as it was.
-    if (data.size() >= 15) {
-        bool ok = false;
-        const qulonglong number = data.mid(11, 4).toHex().toULongLong(&ok, 16);
-        setLastReceiptId(ok && number <= 2147483647ULL ? int(number) : 0);
-    }
-    const int error = data.size() > 1 ? uchar(data.at(1)) : 0;
-    setLastErrorCode(error);
-    const QByteArray sent = currentCommand.data;
-    if (error != 0) {
-        if (sent.startsWith("U10000;"))
-            itemProgrammed(field(sent, 1).toInt(), false);
-        else if (sent == "CPX")
-            qCCritical(lcPrinter) << objectName() << "Greska brisanja artikala";
-        cancelAll();
-        return;
-    }
-    if (sent.startsWith("F0")) {
-        if (sent == "F0;3")
-            qCInfo(lcPrinter).noquote() << objectName() << "Iznos poslednjeg fiskalnog racuna "
-                                        << QString::number(amount, 'f', 2);
-        const QString state = statusValues.value(2).toString();
-        if (state == QLatin1String("N")) {
-            qCWarning(lcPrinter) << objectName() << "zatvaram zaostali nefiskalni blok";
-            closeTicket();
-            QMutexLocker lock(&printerLock);
-            prependLastCommand();
-            m_closingLeftover = true;
-        } else if (state == QLatin1String("O")) {
-            qCWarning(lcPrinter) << objectName() << "storniram zaostali fiskalni racun";
-            cancelReceipt();
-            QMutexLocker lock(&printerLock);
-            prependLastCommand();
-        } else if (state == QLatin1String("R")) {
-            qCDebug(lcPrinter) << objectName() << "Rezim fiskalnog 'R'";
-        } else {
-            qCCritical(lcPrinter) << objectName() << "Nepoznat status racuna" << state;
-        }
-    } else if (sent.startsWith("U10000;")) {
-        itemProgrammed(field(sent, 1).toInt(), true);
-        itemsMerged = false;
-        bool last = false;
-        {
-            QMutexLocker lock(&printerLock);
-            last = itemsToProgram.isEmpty();
-        }
-        if (last)
-            mergeItems();
-    } else if (sent == "F3;1;0") {
-        lastZNumber += 1;
-        fiscalClosure(amount, lastZNumber);
-    } else if (sent == "F1;2") {
-        if (m_closingLeftover) {
-            // The block left open before this receipt: the receipt itself is still to print.
-            m_closingLeftover = false;
-            qCWarning(lcPrinter) << objectName() << "Zatvoren zaostali nefiskalni blok";
-        } else {
-            completeReceipt(true);
-        }
-    } else if (sent.startsWith("F2;2")) {
-        // The last payment ends the receipt, also when other work (the customer display) waits behind it.
-        bool last = true;
-        {
-            QMutexLocker lock(&printerLock);
-            for (const FiscalPrinterCommand &command : qAsConst(commands))
-                last = last && !command.data.startsWith("F2;2");
-        }
-        if (last)
-            completeReceipt(true);
-        else
-            qCDebug(lcPrinter) << objectName() << "Ima jos placanja prije zakljucenja racuna";
-    } else if (sent.startsWith("R")) {
-        decodeBufferData();
-    } else if (sent.startsWith("F1;6;2;")) {
-        qCDebug(lcPrinter) << objectName() << "Izmijenjen tekst na displejy";
-    } else if (sent.startsWith("F2;8;")) {
-        qCDebug(lcPrinter) << objectName() << "Prijavljen operater";
-    } else if (sent.startsWith("F1;7;")) {
-        qCDebug(lcPrinter) << objectName() << "Odstampan barkod";
-    } else if (sent.startsWith("U5;")) {
-        qCDebug(lcPrinter) << objectName() << "Simulirano pritiskanje tastature";
-    } else if (sent.startsWith("D10000;")) {
-        if (!bufferData.isEmpty()) {
-            decodeBufferData();
-        } else {
-            FPItem item;
-            item.id = field(sent, 1).toInt();
-            itemReceived(item);
-        }
-    } else if (sent == "F2;1;0") {
-        qCDebug(lcPrinter) << objectName() << "Otvroren fiskalni blok";
-    } else if (sent == "CPX") {
-        qCInfo(lcPrinter) << objectName() << "Artikli su obrisani";
-        QMutexLocker lock(&printerLock);
-        verifiedItems.clear();
-    } else if (sent == "CPM") {
-        qCInfo(lcPrinter) << objectName() << "Artikli su spojeni";
-        itemsMerged = true;
-    } else {
-        qCDebug(lcPrinter) << "Neobradjena komanda " << sent;
-    }
-    setWaitingResponse(false);
-    emit fastRollCall();
-}
-
-void QUORION::decodeBufferData()
-{
-    qCDebug(lcPrinter) << objectName() << "Obrada prikupljenih podataka";
-    const QByteArray sent = currentCommand.data;
-    const QByteArray b = bufferData;
-    bufferData.clear();
-    if (sent.startsWith("PR")) {
-        if (sent.startsWith(QByteArray("PR\x01\x04", 4))) {
-            const int m = b.size();
-            const int index = m > 5 ? int(qint8(b.at(5))) - 1 : -1;
-            int hundredths = 0;
-            for (int i = 0; i < 3; ++i) {
-                if (33 + i < m)
-                    hundredths += uchar(b.at(33 + i)) << (8 * i);
-            }
-            const double rate = hundredths / 100.0;
-            qCDebug(lcPrinter) << objectName() << "Tax " << index << rate;
-            QList<double> rates = taxModel->taxList();
-            rates.insert(qBound(0, index, rates.size()), rate);
-            taxModel->setTaxList(rates);
-        } else if (sent.startsWith(QByteArray("PR\x01\xF4", 4))) {
-            qCCritical(lcPrinter) << objectName() << "Procitaj artikal " << b;
-        } else {
-            qCCritical(lcPrinter) << objectName() << "Komanda programiranja " << b;
-        }
-    } else if (sent.startsWith("D10000;")) {
-        const QList<QByteArray> parts = b.split(';');
-        FPItem requested;
-        requested.id = field(sent, 1).toInt();
-        // An answer without the fields of an article counts as no article.
-        if (parts.size() < 8) {
-            itemReceived(requested);
-            return;
-        }
-        FPItem item;
-        item.id = parts.at(1).toInt();
-        QByteArray name = parts.at(2).mid(1);
-        const int nul = name.indexOf('\0');
-        if (nul >= 0)
-            name.truncate(nul);
-        name.chop(1);
-        item.name = QString::fromUtf8(name);
-        item.taxGroup = parts.at(4).toInt() - 1;
-        item.price = QByteArray(parts.at(7)).replace(',', '.').trimmed().toDouble();
-        if (item.id == requested.id) {
-            itemReceived(item);
-            return;
-        }
-        if (item.id != 0)
-            qCWarning(lcPrinter) << objectName() << "Izvrseno citanje jednog " << requested.id
-                                 << "artikla stigao drugi..." << item;
-        itemReceived(requested);
-    } else if (sent.startsWith("RS")) {
-        for (const QByteArray &line : b.split('\n')) {
-            qCDebug(lcPrinter) << objectName() << "linija sistemskog izvjestaja " << line;
-            if (!line.startsWith("1;1;1;1;1;"))
-                continue;
-            const QList<QByteArray> parts = line.split(';');
-            if (parts.size() > 8) {
-                amount = QByteArray(parts.at(8)).replace(',', '.').trimmed().toDouble();
-                qCInfo(lcPrinter).noquote() << objectName() << "Promet " + QString::number(amount, 'f', 2);
-                emit xReportCompleted(amount);
-            } else {
-                qCCritical(lcPrinter) << objectName() << "Nema dovoljno podataka za promet";
-            }
-        }
-    } else if (sent.startsWith("RUz120001001")) {
-        emit receivedKlen(QString::fromUtf8(b));
-    } else {
-        qCCritical(lcPrinter) << objectName() << "Nepoznato pitanje buffer data";
-    }
-}
-
-void QUORION::test()
-{
-    append("F0", 1, 2000);
-}
-
-void QUORION::testExtended()
-{
-    append("F0;3", 1, 2000);
-}
-
-void QUORION::openDrawer()
-{
-    append("F2;11;6;1", 1, 2000);
-}
-
-void QUORION::openReceipt()
-{
-    append("F2;1;0", 1, 2000);
-}
-
-void QUORION::fullPayment()
-{
-    append("F2;2;", 0, 2000);
-}
-
-void QUORION::subtotal()
-{
-    append("F2;4", 0, 2000);
-}
-
-void QUORION::cancelReceipt()
-{
-    append("F2;5;4", 1, 2000);
-}
-
-void QUORION::paperFeed()
-{
-    append("F1;4", 0, 2000);
-}
-
-void QUORION::paperCut()
-{
-    append("F1;5", 1, 2000);
-}
-
-void QUORION::mergeItems()
-{
-    append("CPM", 0, 10000);
+    xReportInfo();
+    appendCommand("F3;1;0", 0, 10000);
 }
 
 void QUORION::xReportInfo()
 {
+    if (elsewhere([this]() { xReportInfo(); }))
+        return;
     testExtended();
-    append("RSx0000001", 0, 10000);
-}
-
-void QUORION::zReport()
-{
-    xReportInfo();
-    append("F3;1;0", 0, 10000);
+    appendCommand("RSx0000001", 0, 10000);
 }
 
 void QUORION::xReport()
 {
+    if (elsewhere([this]() { xReport(); }))
+        return;
     xReportInfo();
-    append("F3;1;1", 0, 5000);
+    appendCommand("F3;1;1", 0, 5000);
 }
 
-void QUORION::sumReportByDate(QDateTime from, QDateTime to)
+void QUORION::lastReceiptCopy()
 {
-    append("F3;2;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
-               + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
-           0, 5000);
-}
-
-void QUORION::detailReportByDate(QDateTime from, QDateTime to)
-{
-    append("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
-               + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
-           0, 5000);
-}
-
-void QUORION::sumReportByNumber(uint from, uint to)
-{
-    append("F3;3;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
-}
-
-void QUORION::detailReportByNumber(uint from, uint to)
-{
-    append("F3;5;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
-}
-
-void QUORION::printKlen(QDateTime from, QDateTime to)
-{
-    append("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
-               + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
-           0, 2000);
-}
-
-void QUORION::readKlen(QDateTime from, QDateTime to)
-{
-    append("RUz120001001;" + from.toString(QStringLiteral("ddMMyy;")).toLatin1()
-               + to.toString(QStringLiteral("ddMMyy;0;0")).toLatin1(),
-           1, 2000, 'F');
-}
-
-void QUORION::writeKlenCommand(QString command)
-{
-    append(command.toUtf8(), 0, 2000);
+    if (elsewhere([this]() { lastReceiptCopy(); }))
+        return;
+    setLastError(tr("Funkcija za štampanje duplikata računa ne postoji za ovaj fiskalni štampač"));
 }
 
 void QUORION::deposit(double value)
 {
+    if (elsewhere([this, value]() { deposit(value); }))
+        return;
     const QString hundredths = QString::number(std::fabs(value), 'f', 2).remove(QLatin1Char('.'));
-    append("U5;1" + keyPress(hundredths).toLatin1() + (value >= 0 ? ";902" : ";901"), 0, 2000);
+    appendCommand("U5;1" + keyPress(hundredths).toLatin1() + (value >= 0 ? ";902" : ";901"), 0);
+}
+
+void QUORION::openDrawer()
+{
+    if (elsewhere([this]() { openDrawer(); }))
+        return;
+    appendCommand("F2;11;6;1", 1);
+}
+
+void QUORION::test()
+{
+    if (elsewhere([this]() { test(); }))
+        return;
+    appendCommand("F0", 1);
+}
+
+void QUORION::testExtended()
+{
+    if (elsewhere([this]() { testExtended(); }))
+        return;
+    appendCommand("F0;3", 1);
 }
 
 void QUORION::setDateTime()
 {
+    if (elsewhere([this]() { setDateTime(); }))
+        return;
     const QDateTime now = Clock::now();
-    append("U5;1;9" + keyPress(now.toString(QStringLiteral("ddMMyyyy"))).toLatin1() + ";9"
-               + keyPress(now.toString(QStringLiteral("hhmm"))).toLatin1() + ";8",
-           1, 2000);
+    appendCommand("U5;1;9" + keyPress(now.toString(QStringLiteral("ddMMyyyy"))).toLatin1() + ";9"
+                      + keyPress(now.toString(QStringLiteral("hhmm"))).toLatin1() + ";8",
+                  1);
 }
 
-void QUORION::setItem(FPItem fpitem)
+void QUORION::sumReportByDate(QDateTime from, QDateTime to)
 {
-    append("U10000;" + QByteArray::number(fpitem.id) + ';' + quoted(fpitem.name) + ";;"
-               + QByteArray::number(fpitem.taxGroup + 1) + ";;;" + comma(fpitem.price),
-           0, 10000);
+    if (elsewhere([this, from, to]() { sumReportByDate(from, to); }))
+        return;
+    appendCommand("F3;2;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
+                      + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
+                  0, 5000);
+}
+
+void QUORION::detailReportByDate(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { detailReportByDate(from, to); }))
+        return;
+    appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
+                      + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
+                  0, 5000);
+}
+
+void QUORION::sumReportByNumber(uint from, uint to)
+{
+    if (elsewhere([this, from, to]() { sumReportByNumber(from, to); }))
+        return;
+    appendCommand("F3;3;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
+}
+
+void QUORION::detailReportByNumber(uint from, uint to)
+{
+    if (elsewhere([this, from, to]() { detailReportByNumber(from, to); }))
+        return;
+    appendCommand("F3;5;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
+}
+
+void QUORION::printKlen(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { printKlen(from, to); }))
+        return;
+    appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
+                      + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
+                  0, 2000);
+}
+
+void QUORION::readKlen(QDateTime from, QDateTime to)
+{
+    if (elsewhere([this, from, to]() { readKlen(from, to); }))
+        return;
+    appendCommand("RUz120001001;" + from.toString(QStringLiteral("ddMMyy;")).toLatin1()
+                      + to.toString(QStringLiteral("ddMMyy;0;0")).toLatin1(),
+                  1);
+    QMutexLocker lock(&printerLock);
+    commands.last().code = 'F';
+}
+
+void QUORION::writeKlenCommand(QString text)
+{
+    if (elsewhere([this, text]() { writeKlenCommand(text); }))
+        return;
+    appendCommand(text.toUtf8(), 0);
+}
+
+void QUORION::displayLine(QString text, int line)
+{
+    if (elsewhere([this, text, line]() { displayLine(text, line); }))
+        return;
+    appendCommand(QByteArray("F1;6;2;") + (line == 0 ? "1" : "2") + ';' + quoted(text.left(displaySize())), 1);
+}
+
+void QUORION::displayFPSale(FPSale sale, double)
+{
+    if (elsewhere([this, sale]() { displayFPSale(sale); }))
+        return;
+    const int width = displaySize();
+    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+    displayLine(sale.name.left(width), 1);
+}
+
+void QUORION::clearDisplay()
+{
+    if (elsewhere([this]() { clearDisplay(); }))
+        return;
+    displayLine(QString(), 0);
+    displayLine(QString(), 1);
+}
+
+void QUORION::deleteAllItems()
+{
+    if (elsewhere([this]() { deleteAllItems(); }))
+        return;
+    qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
+    {
+        QMutexLocker lock(&printerLock);
+        verifiedItems.clear();
+    }
+    appendCommand("CPX", 0, 10000);
 }
 
 void QUORION::getItem(uint id)
@@ -843,137 +910,178 @@ void QUORION::getItem(uint id)
         return;
     if (!itemsMerged)
         mergeItems();
-    append("D10000;" + QByteArray::number(id), 1, 2000);
+    appendCommand("D10000;" + QByteArray::number(id), 1);
 }
 
-void QUORION::deleteAllItems()
+void QUORION::setItem(FPItem item)
 {
-    qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
-    {
-        QMutexLocker lock(&printerLock);
-        verifiedItems.clear();
-    }
-    append("CPX", 0, 10000);
+    if (elsewhere([this, item]() { setItem(item); }))
+        return;
+    appendCommand("U10000;" + QByteArray::number(item.id) + ';' + quoted(item.name) + ";;"
+                      + QByteArray::number(item.taxGroup + 1) + ";;;" + commaAmount(item.price),
+                  0, 10000);
+}
+
+void QUORION::mergeItems()
+{
+    if (elsewhere([this]() { mergeItems(); }))
+        return;
+    appendCommand("CPM", 0, 10000);
+}
+
+void QUORION::openReceipt()
+{
+    if (elsewhere([this]() { openReceipt(); }))
+        return;
+    appendCommand("F2;1;0", 1);
 }
 
 void QUORION::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
-    Q_UNUSED(discountPercent)
+    if (elsewhere([=]() { registerSale(item, quantity, price, discountPrice, discountPercent); }))
+        return;
     if (item == 0)
         return;
-    append("U5;1" + keyPress(quantity, 3).toLatin1() + ";2" + keyPress(item).toLatin1() + ";10000", 0, 2000);
+    appendCommand("U5;1" + keyPress(quantity, 3).toLatin1() + ";2" + keyPress(item).toLatin1() + ";10000", 0);
     if (discountPrice == 0)
         return;
     const double base = quantity * price;
     if (base == 0) {
-        qCWarning(lcPrinter) << objectName() << "Popust na stavku bez iznosa nije poslat" << item;
+        qCWarning(lcPrinter) << objectName() << "Popust na stavku bez iznosa nije poslat" << item << discountPrice;
         return;
     }
-    const QByteArray percent
-        = QByteArray::number(std::fabs(discountPrice) / base * 100, 'f', 2).replace(".", QByteArray());
+    const QByteArray percent = QByteArray::number(std::fabs(discountPrice) / base * 100, 'f', 2).replace(".", "");
     const QByteArray kind
         = discountPrice > 0 ? "1;" + quoted(QStringLiteral("Popust")) : "2;" + quoted(QStringLiteral("Dodatak"));
-    append("F2;6;;" + kind + ';' + percent + ";;46", 0, 2000);
+    appendCommand("F2;6;;" + kind + ';' + percent + ";;46", 0);
 }
 
 void QUORION::registerPayment(double received, int type)
 {
+    if (elsewhere([this, received, type]() { registerPayment(received, type); }))
+        return;
     static const QMap<int, int> kinds = { { 0, 1 }, { 1, 5 }, { 2, 2 }, { 3, 3 }, { 4, 4 } };
-    append("F2;2;" + (received > 0 ? comma(received) : QByteArray()) + ';' + QByteArray::number(kinds.value(type, 0)),
-           0, 10000);
+    appendCommand("F2;2;" + (received > 0 ? commaAmount(received) : QByteArray()) + ';'
+                      + QByteArray::number(kinds.value(type, 0)),
+                  0, 10000);
+}
+
+void QUORION::fullPayment()
+{
+    if (elsewhere([this]() { fullPayment(); }))
+        return;
+    appendCommand("F2;2;", 0);
+}
+
+void QUORION::subtotal()
+{
+    if (elsewhere([this]() { subtotal(); }))
+        return;
+    appendCommand("F2;4", 0);
+}
+
+void QUORION::cancelReceipt()
+{
+    if (elsewhere([this]() { cancelReceipt(); }))
+        return;
+    appendCommand("F2;5;4", 1);
 }
 
 void QUORION::closeReceipt() { }
 
 void QUORION::openTicket()
 {
+    if (elsewhere([this]() { openTicket(); }))
+        return;
     FiscalPrinter::openTicket();
-    append("F1;1", 1, 2000);
+    appendCommand("F1;1", 1);
 }
 
 void QUORION::printTicketText(QString text)
 {
+    if (elsewhere([this, text]() { printTicketText(text); }))
+        return;
     FiscalPrinter::printTicketText(text);
-    append("F1;3;" + quoted(text), 0, 2000);
+    appendCommand("F1;3;" + quoted(text), 0);
 }
 
 void QUORION::closeTicket()
 {
+    if (elsewhere([this]() { closeTicket(); }))
+        return;
     FiscalPrinter::closeTicket();
-    append("F1;2", 1, 2000);
+    appendCommand("F1;2", 1);
+}
+
+void QUORION::paperFeed()
+{
+    if (elsewhere([this]() { paperFeed(); }))
+        return;
+    appendCommand("F1;4", 0);
+}
+
+void QUORION::paperCut()
+{
+    if (elsewhere([this]() { paperCut(); }))
+        return;
+    appendCommand("F1;5", 1);
 }
 
 void QUORION::setUser(FPUser user)
 {
-    append("F2;8;" + QByteArray::number((user.id & 7) + 1) + ";;" + quoted(user.name), 1, 2000);
+    if (elsewhere([this, user]() { setUser(user); }))
+        return;
+    appendCommand("F2;8;" + QByteArray::number((user.id & 7) + 1) + ";;" + quoted(user.name), 1);
 }
 
 void QUORION::printBarCode(QString code)
 {
-    append("F1;7;" + code.rightJustified(13, QLatin1Char('0')).toUtf8() + ";3456", 1, 2000);
-}
-
-void QUORION::displayLine(QString text, int line)
-{
-    append("F1;6;2;" + QByteArray(line == 0 ? "1" : "2") + ';' + quoted(text.left(displaySize())), 1, 2000);
-}
-
-void QUORION::displayFPSale(FPSale sale, double total)
-{
-    Q_UNUSED(total)
-    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(displaySize(), QLatin1Char(' '), true), 0);
-    displayLine(sale.name.left(displaySize()), 1);
-}
-
-void QUORION::clearDisplay()
-{
-    displayLine(QString(), 0);
-    displayLine(QString(), 1);
+    if (elsewhere([this, code]() { printBarCode(code); }))
+        return;
+    appendCommand("F1;7;" + code.rightJustified(13, QLatin1Char('0')).toUtf8() + ";3456", 1);
 }
 
 void QUORION::getTaxRate(int index)
 {
+    if (elsewhere([this, index]() { getTaxRate(index); }))
+        return;
     QByteArray data("PR\x01\x04\x01", 5);
-    data.append(char(index + 1));
-    data.append('\x01');
-    append(data, 1, 2000);
+    data.append(char(index + 1)).append(char(0x01));
+    appendCommand(data, 1);
 }
 
 void QUORION::getTaxRates()
 {
     if (elsewhere([this]() { getTaxRates(); }))
         return;
-    taxModel->setTaxList({});
+    if (taxModel)
+        taxModel->setTaxList({});
     for (int index = 0; index < 8; ++index)
         getTaxRate(index);
 }
 
-void QUORION::lastReceiptCopy()
-{
-    setLastError(tr("Funkcija za štampanje duplikata računa ne postoji za ovaj fiskalni štampač"));
-}
-
 void QUORION::loadReceipt(FPReceipt *receipt)
 {
+    if (elsewhere([this, receipt]() { loadReceipt(receipt); }))
+        return;
     if (!receipt)
         return;
     test();
     setUser(receipt->user);
     printBarCode(QString::number(receipt->id));
     openReceipt();
-    for (const FPSale &sale : qAsConst(receipt->sales))
+    for (const FPSale &sale : receipt->sales)
         registerFPSale(sale);
-    QMap<int, double> sums;
+    QMap<int, double> byType;
     double change = 0;
-    for (const FPPayment &payment : qAsConst(receipt->payments)) {
-        sums[payment.type] += payment.received;
+    for (const FPPayment &payment : receipt->payments) {
+        byType[payment.type] += payment.received;
         change += payment.change;
     }
-    // Highest kind first; the last one takes the rest of the receipt unless change is given.
-    for (auto it = sums.constEnd(); it != sums.constBegin();) {
+    for (auto it = byType.constEnd(); it != byType.constBegin();) {
         --it;
-        const bool lastOne = it == sums.constBegin();
-        registerPayment(lastOne && change == 0 ? 0 : it.value(), it.key());
+        const bool lowest = it == byType.constBegin();
+        registerPayment(lowest && change == 0 ? 0 : it.value(), it.key());
     }
 }
 
@@ -987,10 +1095,7 @@ QPrintFM::QPrintFM(QObject *parent)
     setItemCount(99999);
 }
 
-QPrintFM::~QPrintFM()
-{
-    stopThread();
-}
+QPrintFM::~QPrintFM() = default;
 
 CR21::CR21(QObject *parent)
     : QUORION(parent)
@@ -1002,7 +1107,4 @@ CR21::CR21(QObject *parent)
     setItemCount(99999);
 }
 
-CR21::~CR21()
-{
-    stopThread();
-}
+CR21::~CR21() = default;

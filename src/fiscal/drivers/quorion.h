@@ -1,22 +1,20 @@
 #pragma once
 
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/fpuser.h"
 #include "io/iodevice.h"
 #include "io/requestengine.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QList>
 #include <QMetaObject>
 #include <QString>
 #include <QThread>
 
 class Bisync;
 
-// Quorion fiscal printers: a text command language of ';' fields in DLE STX ... DLE ETX frames of the Bisync
-// child; a status reply ends each command, data packets before it are collected and decoded.
-class QUORION : public FiscalPrinter, public IODevice, public FrameReader
+// Quorion fiscal printers: text commands of ';'-separated fields in Bisync frames, one command in flight,
+// status replies that end it and data packets collected for the read-outs.
+class QUORION : public FiscalPrinter, public IODevice
 {
     Q_OBJECT
     Q_INTERFACES(IODevice)
@@ -26,8 +24,15 @@ public:
     Q_INVOKABLE explicit QUORION(QObject *parent = nullptr);
     ~QUORION() override;
 
-    int version() const { return m_version; }
+    static constexpr char Ack = 0x06;
+    static constexpr char Eot = 0x04;
+    static constexpr char Nak = 0x15;
+    static constexpr char Syn = 0x16;
 
+    int version() const { return m_version; }
+    using FiscalPrinter::printBarCode;
+
+    // The framing child: wire frames pass through it both ways.
     Bisync *bisync = nullptr;
     QDateTime replyDeadline;
     int attempts = 0;
@@ -36,12 +41,8 @@ public:
     int lastZNumber = 0;
     bool itemsMerged = false;
 
-    // FrameReader: DLE STX ... DLE ETX and two CRC bytes, DLE doubled inside.
-    int frameStart(const char *data, int size) const override;
-    Scan scan(const char *data, int size, int &length) const override;
-    // De-frames through the child: a status reply, EOT or NAK ends the command in flight, data packets and SYN
-    // are handled at once and the wait goes on.
-    bool answers(const QByteArray &frame) override;
+    // The request in flight on the line (tests step the clock and call rollCall).
+    RequestEngine *engine() const { return m_engine; }
 
 signals:
     void received(QByteArray data) override;
@@ -55,58 +56,76 @@ public slots:
     void appendCommand(QByteArray data, ushort retry);
     void ack();
     void rollCall() override;
+    void process(QByteArray data);
+    void decodeBufferData();
+
     QString keyPress(QString text);
     QString keyPress(int value);
     QString keyPress(double value, int decimals);
     QString keyPress(double value);
-    void setVersion(int version);
-    void process(QByteArray data);
-    void decodeBufferData();
 
+    void setVersion(int version);
+
+    void zReport() override;
+    void xReportInfo() override;
+    void xReport() override;
+    void lastReceiptCopy() override;
+    void deposit(double amount) override;
+    void openDrawer() override;
     void test() override;
     void testExtended();
-    void openDrawer() override;
-    void openReceipt() override;
-    void fullPayment();
-    void subtotal();
-    void cancelReceipt() override;
-    void paperFeed();
-    void paperCut();
-    void mergeItems();
-    void xReportInfo() override;
-    void zReport() override;
-    void xReport() override;
+    void setDateTime() override;
     void sumReportByDate(QDateTime from, QDateTime to) override;
     void detailReportByDate(QDateTime from, QDateTime to) override;
     void sumReportByNumber(uint from, uint to) override;
     void detailReportByNumber(uint from, uint to) override;
-    void printKlen(QDateTime from, QDateTime to) override;
-    void readKlen(QDateTime from, QDateTime to) override;
-    void writeKlenCommand(QString command) override;
-    void deposit(double amount) override;
-    void setDateTime() override;
-    void setItem(FPItem fpitem) override;
-    void getItem(uint id) override;
+    void displayFPSale(FPSale sale, double total = 0) override;
+    void clearDisplay() override;
+    void loadReceipt(FPReceipt *receipt) override;
     void deleteAllItems() override;
+    void getItem(uint id) override;
+    void setItem(FPItem fpitem) override;
+    void mergeItems();
+    void openReceipt() override;
     void registerSale(int item, double quantity, double price, double discountPrice = 0,
                       double discountPercent = 0) override;
     void registerPayment(double received = 0, int type = 0) override;
+    void fullPayment();
+    void subtotal();
+    void cancelReceipt() override;
     void closeReceipt() override;
     void openTicket() override;
     void printTicketText(QString text) override;
     void closeTicket() override;
+    void paperFeed();
+    void paperCut();
+    void writeKlenCommand(QString command) override;
+    void printKlen(QDateTime from, QDateTime to) override;
+    void readKlen(QDateTime from, QDateTime to) override;
     void setUser(FPUser user);
     void printBarCode(QString code);
-    void displayLine(QString text, int line);
-    void displayFPSale(FPSale sale, double total = 0) override;
-    void clearDisplay() override;
+    void displayLine(QString text, int line = 0);
     void getTaxRate(int index);
     void getTaxRates() override;
-    void lastReceiptCopy() override;
-    void loadReceipt(FPReceipt *receipt) override;
 
 private:
-    // Calls from another thread are handed to the printer's thread.
+    // Finds the Bisync frames (and the lone DLE NAK) in the bytes from the line.
+    class Frames : public FrameReader
+    {
+    public:
+        explicit Frames(QUORION *driver)
+            : m_driver(driver)
+        {
+        }
+        int frameStart(const char *data, int size) const override;
+        Scan scan(const char *data, int size, int &length) const override;
+        bool answers(const QByteArray &frame) override;
+
+    private:
+        QUORION *m_driver;
+    };
+
+    // Hands a call from another thread to the printer's thread.
     template<typename F> bool elsewhere(F call)
     {
         if (QThread::currentThread() == thread())
@@ -114,27 +133,25 @@ private:
         QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
         return true;
     }
-    void append(const QByteArray &data, int retry, int timeout, char code = 'C');
-    // Writes the command in flight through the child and hands the frame to the engine.
-    void send();
-    // A payload of the child: kept while a frame is being classified, else processed.
-    void payload(const QByteArray &data);
+    // One de-framed frame from the line; true when it ended the wait for the command in flight.
+    bool takeFrame(const QByteArray &frame);
+    void endWait(bool fast);
     void decodeStatus(const QByteArray &data);
+    QByteArray field(const QByteArray &data, int index) const;
 
-    RequestEngine m_engine;
-    // The child's output is the frame of the command being sent.
+    Frames m_frames;
+    RequestEngine *m_engine = nullptr;
+    int m_version = 2;
     bool m_framing = false;
     QByteArray m_framed;
-    bool m_classifying = false;
-    QList<QByteArray> m_payloads;
-    // The payload that ended the command in flight, processed once the engine is free for the next one.
-    QByteArray m_ending;
-    int m_version = 2;
-    // The "F1;2" at the head closes a block left open before the receipt: its reply does not end the receipt.
+    bool m_inFrame = false;
+    bool m_waitEnded = false;
+    bool m_fastPending = false;
+    // "F0" found a block open: its close is at the head, then in flight.
     bool m_closingLeftover = false;
+    bool m_leftoverInFlight = false;
 };
 
-// Quorion QPrintFM: 42 characters a line.
 class QPrintFM : public QUORION
 {
     Q_OBJECT
@@ -144,7 +161,6 @@ public:
     ~QPrintFM() override;
 };
 
-// Quorion CR21: 24 characters a line.
 class CR21 : public QUORION
 {
     Q_OBJECT
