@@ -103,8 +103,10 @@ private slots:
     void init()
     {
         m_previous = QDir::currentPath();
+        // The working folder sits in a private one, so that a file written above it would be seen here.
         m_work = new QTemporaryDir();
-        QVERIFY(QDir::setCurrent(m_work->path()));
+        QVERIFY(QDir(m_work->path()).mkdir(QStringLiteral("work")));
+        QVERIFY(QDir::setCurrent(m_work->path() + QStringLiteral("/work")));
         m_database = new TestDatabase(QStringLiteral("QSQLITE"));
         QVERIFY(m_database->open());
         // The migrations have their own test; here the database is up to date already.
@@ -305,7 +307,7 @@ private slots:
         QVERIFY(log.contains(line, QtWarningMsg));
         QCOMPARE(requestsFor("/tool"), downloads);
         QCOMPARE(readAll(QStringLiteral("tool")), oldContent);
-        QVERIFY(!QFile::exists(m_work->path() + QStringLiteral("/../x")));
+        QVERIFY(!QFile::exists(m_work->path() + QStringLiteral("/x")));
         QVERIFY(QDir(QStringLiteral("backup")).isEmpty());
         QCOMPARE(picture(m_updater->stateIcon()->icon()), stateLook(&ActiveIcon::error));
     }
