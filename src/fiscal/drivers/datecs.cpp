@@ -114,7 +114,8 @@ Datecs::Datecs(QObject *parent)
 
 Datecs::~Datecs()
 {
-    stopThread();
+    // The link's state goes with this part: a driver deleted while it runs ends its thread here first.
+    stop();
 }
 
 QByteArray Datecs::translateToPrinter(QByteArray data)
@@ -497,12 +498,12 @@ void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
 
 void Datecs::checkUnresolved(uint id, int expectedNumber)
 {
-    if (elsewhere([this, id, expectedNumber]() { checkUnresolved(id, expectedNumber); }))
-        return;
-    Q_UNUSED(id)
-    m_checkNumber = expectedNumber;
-    m_checkActive = true;
-    test();
+    worker().call([this, id, expectedNumber]() {
+        Q_UNUSED(id)
+        m_checkNumber = expectedNumber;
+        m_checkActive = true;
+        test();
+    });
 }
 
 void Datecs::handleTest(const QByteArray &)
@@ -808,126 +809,110 @@ void Datecs::queue(char code, const QByteArray &data)
 
 void Datecs::zReport()
 {
-    if (elsewhere([this]() { zReport(); }))
-        return;
-    queue(CmdReport, "0");
+    worker().call([this]() { queue(CmdReport, "0"); });
 }
 
 void Datecs::xReportInfo()
 {
-    if (elsewhere([this]() { xReportInfo(); }))
-        return;
-    queue(CmdTaxTotals);
+    worker().call([this]() { queue(CmdTaxTotals); });
 }
 
 void Datecs::xReport()
 {
-    if (elsewhere([this]() { xReport(); }))
-        return;
-    queue(CmdReport, "2");
+    worker().call([this]() { queue(CmdReport, "2"); });
 }
 
 void Datecs::lastReceiptCopy()
 {
-    if (elsewhere([this]() { lastReceiptCopy(); }))
-        return;
-    queue(CmdReceiptCopy, "1");
+    worker().call([this]() { queue(CmdReceiptCopy, "1"); });
 }
 
 void Datecs::monthReport()
 {
-    if (elsewhere([this]() { monthReport(); }))
-        return;
-    queue(CmdMonthReport);
+    worker().call([this]() { queue(CmdMonthReport); });
 }
 
 void Datecs::deposit(double value)
 {
-    if (elsewhere([this, value]() { deposit(value); }))
-        return;
-    queue(CmdDeposit, qFuzzyIsNull(value) ? QByteArray() : amount(value).toUtf8());
+    worker().call([this, value]() { queue(CmdDeposit, qFuzzyIsNull(value) ? QByteArray() : amount(value).toUtf8()); });
 }
 
 void Datecs::openDrawer()
 {
-    if (elsewhere([this]() { openDrawer(); }))
-        return;
-    queue(CmdDrawer);
+    worker().call([this]() { queue(CmdDrawer); });
 }
 
 void Datecs::test()
 {
-    if (elsewhere([this]() { test(); }))
-        return;
-    QMutexLocker lock(&printerLock);
-    command.code = uchar(CmdTest);
-    command.data.clear();
-    // The head awaiting its reply stays first: that reply removes the head.
-    if (waitingResponse() && !commands.isEmpty())
-        commands.insert(1, command);
-    else
-        commands.prepend(command);
+    worker().call([this]() {
+        QMutexLocker lock(&printerLock);
+        command.code = uchar(CmdTest);
+        command.data.clear();
+        // The head awaiting its reply stays first: that reply removes the head.
+        if (waitingResponse() && !commands.isEmpty())
+            commands.insert(1, command);
+        else
+            commands.prepend(command);
+    });
 }
 
 void Datecs::setDateTime()
 {
-    if (elsewhere([this]() { setDateTime(); }))
-        return;
-    queue(CmdDateTime, Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toUtf8());
+    worker().call(
+        [this]() { queue(CmdDateTime, Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toUtf8()); });
 }
 
 void Datecs::sumReportByDate(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { sumReportByDate(from, to); }))
-        return;
-    queue(CmdSumByDate, (from.toString(QStringLiteral("ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    worker().call([this, from, to]() {
+        queue(CmdSumByDate,
+              (from.toString(QStringLiteral("ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    });
 }
 
 void Datecs::detailReportByDate(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { detailReportByDate(from, to); }))
-        return;
-    queue(CmdDetailByDate,
-          (from.toString(QStringLiteral("*ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    worker().call([this, from, to]() {
+        queue(CmdDetailByDate,
+              (from.toString(QStringLiteral("*ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    });
 }
 
 void Datecs::sumReportByNumber(uint from, uint to)
 {
-    if (elsewhere([this, from, to]() { sumReportByNumber(from, to); }))
-        return;
-    queue(CmdSumByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+    worker().call(
+        [this, from, to]() { queue(CmdSumByNumber, QByteArray::number(from) + ',' + QByteArray::number(to)); });
 }
 
 void Datecs::detailReportByNumber(uint from, uint to)
 {
-    if (elsewhere([this, from, to]() { detailReportByNumber(from, to); }))
-        return;
-    queue(CmdDetailByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+    worker().call(
+        [this, from, to]() { queue(CmdDetailByNumber, QByteArray::number(from) + ',' + QByteArray::number(to)); });
 }
 
 void Datecs::displayLine(QString text, int line)
 {
-    if (elsewhere([this, text, line]() { displayLine(text, line); }))
-        return;
-    queue(line == 0 ? CmdDisplayUpper : CmdDisplayLower, text.left(displaySize()).toUtf8());
+    worker().call([this, text, line]() {
+        queue(line == 0 ? CmdDisplayUpper : CmdDisplayLower, text.left(displaySize()).toUtf8());
+    });
 }
 
 void Datecs::clearDisplay()
 {
-    if (elsewhere([this]() { clearDisplay(); }))
-        return;
-    displayLine(QString(), 0);
-    displayLine(QString(), 1);
+    worker().call([this]() {
+        displayLine(QString(), 0);
+        displayLine(QString(), 1);
+    });
 }
 
 void Datecs::displayFPSale(FPSale sale, double value)
 {
-    if (elsewhere([this, sale, value]() { displayFPSale(sale, value); }))
-        return;
-    displayLine(sale.name.left(displaySize()), 0);
-    const QString lead = amount(sale.total()) + QLatin1Char(' ');
-    const int width = qMax(0, displaySize() - lead.size());
-    displayLine(lead + amount(value).rightJustified(width, QLatin1Char(' '), true), 1);
+    worker().call([this, sale, value]() {
+        displayLine(sale.name.left(displaySize()), 0);
+        const QString lead = amount(sale.total()) + QLatin1Char(' ');
+        const int width = qMax(0, displaySize() - lead.size());
+        displayLine(lead + amount(value).rightJustified(width, QLatin1Char(' '), true), 1);
+    });
 }
 
 void Datecs::displayFPSale(FPSale sale)
@@ -937,65 +922,66 @@ void Datecs::displayFPSale(FPSale sale)
 
 void Datecs::loadReceipt(FPReceipt *receipt)
 {
-    if (elsewhere([this, receipt]() { loadReceipt(receipt); }))
-        return;
-    if (!receipt)
-        return;
-    const double sum = receipt->salesSum();
-    if (sum <= 0 && !printEmpty()) {
-        qCWarning(lcPrinter).noquote() << objectName() << "Iznos na racunu " << amount(sum) << ", stampa preskocena";
-        // Nothing printed, so no number of its own.
-        completeReceiptWithoutNumber();
-        return;
-    }
-    int id = receipt->user.id;
-    if (id < 1 || id > 8) {
-        const int mapped = int(((uint(id) + 7) % 8) + 1);
-        qCWarning(lcPrinter) << objectName() << "ID kosisnika " << id << " preveden u FPID: " << mapped;
-        id = mapped;
-    }
-    operatorId = id;
-    operatorName = receipt->user.name;
-    m_userWritten = false;
-    test();
-    readUserInfo(operatorId);
-    openReceipt();
-    for (const FPSale &sale : receipt->sales) {
-        if (sale.item != 0)
-            registerFPSale(sale);
-        else
-            printReceiptText(sale.name);
-    }
-    QMap<int, double> byType;
-    for (const FPPayment &payment : receipt->payments)
-        byType[payment.type] += payment.received;
-    for (auto it = byType.constEnd(); it != byType.constBegin();) {
-        --it;
-        registerPayment(it.value(), it.key());
-    }
-    closeReceipt();
-    switch (printBarCode()) {
-    case 3:
-        if (receipt->id != 0)
-            barCode(QString::number(receipt->id), '3');
-        else
-            qCWarning(lcPrinter) << objectName() << "Stampanje code39 barkoda ukljuceno ali nepoznat id " << 0;
-        break;
-    case 2:
-        if (receipt->code.size() == 13)
-            barCode(receipt->code.left(12), '2');
-        else
-            qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
-        break;
-    case 1:
-        if (receipt->code.size() == 8)
-            barCode(receipt->code.left(7), '1');
-        else
-            qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
-        break;
-    default:
-        break;
-    }
+    worker().call([this, receipt]() {
+        if (!receipt)
+            return;
+        const double sum = receipt->salesSum();
+        if (sum <= 0 && !printEmpty()) {
+            qCWarning(lcPrinter).noquote()
+                << objectName() << "Iznos na racunu " << amount(sum) << ", stampa preskocena";
+            // Nothing printed, so no number of its own.
+            completeReceiptWithoutNumber();
+            return;
+        }
+        int id = receipt->user.id;
+        if (id < 1 || id > 8) {
+            const int mapped = int(((uint(id) + 7) % 8) + 1);
+            qCWarning(lcPrinter) << objectName() << "ID kosisnika " << id << " preveden u FPID: " << mapped;
+            id = mapped;
+        }
+        operatorId = id;
+        operatorName = receipt->user.name;
+        m_userWritten = false;
+        test();
+        readUserInfo(operatorId);
+        openReceipt();
+        for (const FPSale &sale : receipt->sales) {
+            if (sale.item != 0)
+                registerFPSale(sale);
+            else
+                printReceiptText(sale.name);
+        }
+        QMap<int, double> byType;
+        for (const FPPayment &payment : receipt->payments)
+            byType[payment.type] += payment.received;
+        for (auto it = byType.constEnd(); it != byType.constBegin();) {
+            --it;
+            registerPayment(it.value(), it.key());
+        }
+        closeReceipt();
+        switch (printBarCode()) {
+        case 3:
+            if (receipt->id != 0)
+                barCode(QString::number(receipt->id), '3');
+            else
+                qCWarning(lcPrinter) << objectName() << "Stampanje code39 barkoda ukljuceno ali nepoznat id " << 0;
+            break;
+        case 2:
+            if (receipt->code.size() == 13)
+                barCode(receipt->code.left(12), '2');
+            else
+                qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
+            break;
+        case 1:
+            if (receipt->code.size() == 8)
+                barCode(receipt->code.left(7), '1');
+            else
+                qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 QByteArray Datecs::deleteAllData() const
@@ -1005,270 +991,246 @@ QByteArray Datecs::deleteAllData() const
 
 void Datecs::deleteAllItems()
 {
-    if (elsewhere([this]() { deleteAllItems(); }))
-        return;
-    qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
-    {
-        QMutexLocker lock(&printerLock);
-        verifiedItems.clear();
-    }
-    queue(CmdItem, deleteAllData());
+    worker().call([this]() {
+        qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
+        {
+            QMutexLocker lock(&printerLock);
+            verifiedItems.clear();
+        }
+        queue(CmdItem, deleteAllData());
+    });
 }
 
 void Datecs::getItem(uint id)
 {
-    if (elsewhere([this, id]() { getItem(id); }))
-        return;
-    queue(CmdItem, "R" + QByteArray::number(id));
+    worker().call([this, id]() { queue(CmdItem, "R" + QByteArray::number(id)); });
 }
 
 void Datecs::setItem(FPItem fpitem)
 {
-    if (elsewhere([this, fpitem]() { setItem(fpitem); }))
-        return;
-    const double price = qFuzzyIsNull(fpitem.price) ? 1.0 : fpitem.price;
-    const QString data = QStringLiteral("P") + QChar('A' + fpitem.taxGroup) + QString::number(fpitem.id)
-        + QLatin1Char(',') + amount(price) + QStringLiteral(",1.000,") + fpitem.name.left(itemSize());
-    queue(CmdItem, data.toUtf8());
+    worker().call([this, fpitem]() {
+        const double price = qFuzzyIsNull(fpitem.price) ? 1.0 : fpitem.price;
+        const QString data = QStringLiteral("P") + QChar('A' + fpitem.taxGroup) + QString::number(fpitem.id)
+            + QLatin1Char(',') + amount(price) + QStringLiteral(",1.000,") + fpitem.name.left(itemSize());
+        queue(CmdItem, data.toUtf8());
+    });
 }
 
 void Datecs::openReceipt()
 {
-    if (elsewhere([this]() { openReceipt(); }))
-        return;
-    queue(CmdOpenReceipt, (QString::number(operatorId) + QLatin1Char(',') + m_operatorPassword + ",1").toUtf8());
+    worker().call([this]() {
+        queue(CmdOpenReceipt, (QString::number(operatorId) + QLatin1Char(',') + m_operatorPassword + ",1").toUtf8());
+    });
 }
 
 void Datecs::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
-    if (elsewhere([=]() { registerSale(item, quantity, price, discountPrice, discountPercent); }))
-        return;
-    QString data;
-    if (quantity < 0)
-        data += QLatin1Char('-');
-    data += QString::number(item) + QLatin1Char('#') + amount(price) + QLatin1Char('*')
-        + QString::number(quantity, 'f', 3);
-    if (!qFuzzyIsNull(discountPercent))
-        data += QLatin1Char(',') + amount(-discountPercent);
-    else if (!qFuzzyIsNull(discountPrice))
-        data += QLatin1Char(';') + amount(-discountPrice);
-    queue(CmdSale, data.toUtf8());
+    worker().call([=]() {
+        QString data;
+        if (quantity < 0)
+            data += QLatin1Char('-');
+        data += QString::number(item) + QLatin1Char('#') + amount(price) + QLatin1Char('*')
+            + QString::number(quantity, 'f', 3);
+        if (!qFuzzyIsNull(discountPercent))
+            data += QLatin1Char(',') + amount(-discountPercent);
+        else if (!qFuzzyIsNull(discountPrice))
+            data += QLatin1Char(';') + amount(-discountPrice);
+        queue(CmdSale, data.toUtf8());
+    });
 }
 
 void Datecs::registerPayment(double received, int type)
 {
-    if (elsewhere([this, received, type]() { registerPayment(received, type); }))
-        return;
-    static const char letters[] = { 'P', 'N', 'C', 'D', 'V' };
-    QByteArray data("\t");
-    if (type >= 0 && type < 5)
-        data += letters[type];
-    if (!qFuzzyIsNull(received))
-        data += amount(received).toUtf8();
-    queue(CmdPayment, data);
+    worker().call([this, received, type]() {
+        static const char letters[] = { 'P', 'N', 'C', 'D', 'V' };
+        QByteArray data("\t");
+        if (type >= 0 && type < 5)
+            data += letters[type];
+        if (!qFuzzyIsNull(received))
+            data += amount(received).toUtf8();
+        queue(CmdPayment, data);
+    });
 }
 
 void Datecs::printReceiptText(QString text)
 {
-    if (elsewhere([this, text]() { printReceiptText(text); }))
-        return;
-    queue(CmdReceiptText, text.left(46).toUtf8());
+    worker().call([this, text]() { queue(CmdReceiptText, text.left(46).toUtf8()); });
 }
 
 void Datecs::cancelReceipt()
 {
-    if (elsewhere([this]() { cancelReceipt(); }))
-        return;
-    queue(CmdCancelReceipt);
+    worker().call([this]() { queue(CmdCancelReceipt); });
 }
 
 void Datecs::closeReceipt()
 {
-    if (elsewhere([this]() { closeReceipt(); }))
-        return;
-    queue(CmdCloseReceipt);
+    worker().call([this]() { queue(CmdCloseReceipt); });
 }
 
 void Datecs::openTicket()
 {
-    if (elsewhere([this]() { openTicket(); }))
-        return;
-    FiscalPrinter::openTicket();
-    queue(CmdOpenTicket);
+    worker().call([this]() {
+        FiscalPrinter::openTicket();
+        queue(CmdOpenTicket);
+    });
 }
 
 void Datecs::printTicketText(QString text)
 {
-    if (elsewhere([this, text]() { printTicketText(text); }))
-        return;
-    FiscalPrinter::printTicketText(text);
-    queue(CmdTicketText, text.left(46).toUtf8());
+    worker().call([this, text]() {
+        FiscalPrinter::printTicketText(text);
+        queue(CmdTicketText, text.left(46).toUtf8());
+    });
 }
 
 void Datecs::closeTicket()
 {
-    if (elsewhere([this]() { closeTicket(); }))
-        return;
-    FiscalPrinter::closeTicket();
-    queue(CmdCloseTicket);
+    worker().call([this]() {
+        FiscalPrinter::closeTicket();
+        queue(CmdCloseTicket);
+    });
 }
 
 void Datecs::fiscalStatus()
 {
-    if (elsewhere([this]() { fiscalStatus(); }))
-        return;
-    queue(CmdFiscalStatus, "T");
+    worker().call([this]() { queue(CmdFiscalStatus, "T"); });
 }
 
 void Datecs::readUserInfo(int id)
 {
-    if (elsewhere([this, id]() { readUserInfo(id); }))
-        return;
-    queue(CmdReadUser, QByteArray::number(id));
+    worker().call([this, id]() { queue(CmdReadUser, QByteArray::number(id)); });
 }
 
 void Datecs::writeUserInfo(int id, QString name)
 {
-    if (elsewhere([this, id, name]() { writeUserInfo(id, name); }))
-        return;
-    if (name.size() > 24) {
-        name = name.left(24);
-        qCWarning(lcPrinter) << objectName() << "Ime korisnika skraceno na" << name;
-    }
-    queue(CmdWriteUser,
-          (QString::number(id) + QLatin1Char(',') + m_operatorPassword + QLatin1Char(',') + name).toUtf8());
+    worker().call([this, id, name]() mutable {
+        if (name.size() > 24) {
+            name = name.left(24);
+            qCWarning(lcPrinter) << objectName() << "Ime korisnika skraceno na" << name;
+        }
+        queue(CmdWriteUser,
+              (QString::number(id) + QLatin1Char(',') + m_operatorPassword + QLatin1Char(',') + name).toUtf8());
+    });
 }
 
 void Datecs::readReceiptInfo()
 {
-    if (elsewhere([this]() { readReceiptInfo(); }))
-        return;
-    queue(CmdReceiptInfo);
+    worker().call([this]() { queue(CmdReceiptInfo); });
 }
 
 void Datecs::paperCut()
 {
-    if (elsewhere([this]() { paperCut(); }))
-        return;
-    queue(CmdPaperCut);
+    worker().call([this]() { queue(CmdPaperCut); });
 }
 
 void Datecs::paperAdvance(int lines)
 {
-    if (elsewhere([this, lines]() { paperAdvance(lines); }))
-        return;
-    queue(CmdPaperAdvance, QByteArray::number(lines));
+    worker().call([this, lines]() { queue(CmdPaperAdvance, QByteArray::number(lines)); });
 }
 
 void Datecs::setBarcodeHeight(int height)
 {
-    if (elsewhere([this, height]() { setBarcodeHeight(height); }))
-        return;
-    const int mm = qBound(3, height, 30);
-    const int dots = int((mm - 3) / 27.0 * 216 + 24);
-    qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << mm << "mm";
-    queue(CmdHeaderLine, "B" + QByteArray::number(dots));
+    worker().call([this, height]() {
+        const int mm = qBound(3, height, 30);
+        const int dots = int((mm - 3) / 27.0 * 216 + 24);
+        qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << mm << "mm";
+        queue(CmdHeaderLine, "B" + QByteArray::number(dots));
+    });
 }
 
 void Datecs::barCode(QString text, char type)
 {
-    if (elsewhere([this, text, type]() { barCode(text, type); }))
-        return;
-    while (text.size() < 3)
-        text.prepend(QLatin1Char('0'));
-    QMutexLocker lock(&printerLock);
-    for (int i = 0; i < commands.size(); ++i) {
-        const auto code = char(commands.at(i).code);
-        if (code == CmdOpenReceipt || code == CmdOpenTicket) {
-            command.code = uchar(CmdBarCode);
-            command.data = QByteArray(1, type) + ',' + text.toUtf8();
-            commands.insert(i + 1, command);
-            return;
+    worker().call([this, text, type]() mutable {
+        while (text.size() < 3)
+            text.prepend(QLatin1Char('0'));
+        QMutexLocker lock(&printerLock);
+        for (int i = 0; i < commands.size(); ++i) {
+            const auto code = char(commands.at(i).code);
+            if (code == CmdOpenReceipt || code == CmdOpenTicket) {
+                command.code = uchar(CmdBarCode);
+                command.data = QByteArray(1, type) + ',' + text.toUtf8();
+                commands.insert(i + 1, command);
+                return;
+            }
         }
-    }
+    });
 }
 
 void Datecs::writeLogoLine(int line, QByteArray hex)
 {
-    if (elsewhere([this, line, hex]() { writeLogoLine(line, hex); }))
-        return;
-    queue(CmdLogoLine, QByteArray::number(line) + ',' + hex);
+    worker().call([this, line, hex]() { queue(CmdLogoLine, QByteArray::number(line) + ',' + hex); });
 }
 
 void Datecs::printKlen(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { printKlen(from, to); }))
-        return;
-    queue(CmdKlen,
-          ("P,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-              .toUtf8());
+    worker().call([this, from, to]() {
+        queue(CmdKlen,
+              ("P,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
+                  .toUtf8());
+    });
 }
 
 void Datecs::readKlen(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { readKlen(from, to); }))
-        return;
-    queue(CmdKlen,
-          ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-              .toUtf8());
+    worker().call([this, from, to]() {
+        queue(CmdKlen,
+              ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
+                  .toUtf8());
+    });
 }
 
 void Datecs::readKlenNext()
 {
-    if (elsewhere([this]() { readKlenNext(); }))
-        return;
-    queue(CmdKlen, "N");
+    worker().call([this]() { queue(CmdKlen, "N"); });
 }
 
 void Datecs::getTaxRates()
 {
-    if (elsewhere([this]() { getTaxRates(); }))
-        return;
-    queue(CmdGetTaxRates);
+    worker().call([this]() { queue(CmdGetTaxRates); });
 }
 
 void Datecs::setTaxRates()
 {
-    if (elsewhere([this]() { setTaxRates(); }))
-        return;
-    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
-    QStringList values;
-    for (int group = 0; group < taxRateCount(); ++group)
-        values.append(rates.contains(group) ? amount(rates.value(group)) : QStringLiteral("0.00"));
-    queue(CmdSetTaxRates, values.join(QLatin1Char(',')).toUtf8());
-    getTaxRates();
+    worker().call([this]() {
+        const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
+        QStringList values;
+        for (int group = 0; group < taxRateCount(); ++group)
+            values.append(rates.contains(group) ? amount(rates.value(group)) : QStringLiteral("0.00"));
+        queue(CmdSetTaxRates, values.join(QLatin1Char(',')).toUtf8());
+        getTaxRates();
+    });
 }
 
 void Datecs::setLogo()
 {
-    if (elsewhere([this]() { setLogo(); }))
-        return;
-    const QString path = QStringLiteral("./fp-logo.bmp");
-    if (QImage(path).isNull()) {
-        qCWarning(lcPrinter) << objectName() << "ne postoji podrazumjevani fajl 432x96 fp-logo.bmp";
-        emit logoFileWanted();
-        // The printer's thread shows no dialog: the file is chosen on the application's thread.
-        Prompt::Question question;
-        question.kind = Prompt::OpenFile;
-        question.title = tr("Učitaj logo");
-        question.value = QStringLiteral(".");
-        question.filter = tr("Image Files (*.png *.bmp)");
-        const Prompt::Answer chosen = Prompt::askOnGuiThread(question);
-        setLogoFile(chosen.accepted ? chosen.text : QString());
-        return;
-    }
-    sendLogo(path);
+    worker().call([this]() {
+        const QString path = QStringLiteral("./fp-logo.bmp");
+        if (QImage(path).isNull()) {
+            qCWarning(lcPrinter) << objectName() << "ne postoji podrazumjevani fajl 432x96 fp-logo.bmp";
+            emit logoFileWanted();
+            // The printer's thread shows no dialog: the file is chosen on the application's thread.
+            Prompt::Question question;
+            question.kind = Prompt::OpenFile;
+            question.title = tr("Učitaj logo");
+            question.value = QStringLiteral(".");
+            question.filter = tr("Image Files (*.png *.bmp)");
+            const Prompt::Answer chosen = Prompt::askOnGuiThread(question);
+            setLogoFile(chosen.accepted ? chosen.text : QString());
+            return;
+        }
+        sendLogo(path);
+    });
 }
 
 void Datecs::setLogoFile(QString path)
 {
-    if (elsewhere([this, path]() { setLogoFile(path); }))
-        return;
-    if (QImage(path).isNull()) {
-        setLastError(tr("Nije učitan logo"));
-        return;
-    }
-    sendLogo(path);
+    worker().call([this, path]() {
+        if (QImage(path).isNull()) {
+            setLastError(tr("Nije učitan logo"));
+            return;
+        }
+        sendLogo(path);
+    });
 }
 
 void Datecs::sendLogo(const QString &path)
@@ -1293,42 +1255,42 @@ void Datecs::sendLogo(const QString &path)
 
 void Datecs::sendHeaderFooterLine(int line, QString text)
 {
-    if (elsewhere([this, line, text]() { sendHeaderFooterLine(line, text); }))
-        return;
-    if (text.size() <= 36) {
-        qCDebug(lcPrinter) << objectName() << "Header line " << line << text;
-    } else {
-        const QString cut = text.left(36);
-        qCWarning(lcPrinter) << objectName() << "teks predug " << text << "skracen je na " << cut;
-        text = cut;
-    }
-    queue(CmdHeaderLine, QByteArray::number(line) + text.toUtf8());
+    worker().call([this, line, text]() mutable {
+        if (text.size() <= 36) {
+            qCDebug(lcPrinter) << objectName() << "Header line " << line << text;
+        } else {
+            const QString cut = text.left(36);
+            qCWarning(lcPrinter) << objectName() << "teks predug " << text << "skracen je na " << cut;
+            text = cut;
+        }
+        queue(CmdHeaderLine, QByteArray::number(line) + text.toUtf8());
+    });
 }
 
 void Datecs::sendHeader(QString text)
 {
-    if (elsewhere([this, text]() { sendHeader(text); }))
-        return;
-    const QStringList parts = text.split(QLatin1Char('\n'));
-    if (parts.size() > 6) {
-        qCCritical(lcPrinter) << objectName() << "Header moze sadrzati najvise 6 linija";
-        return;
-    }
-    for (int line = 0; line < 6; ++line)
-        sendHeaderFooterLine(line, parts.value(line));
+    worker().call([this, text]() {
+        const QStringList parts = text.split(QLatin1Char('\n'));
+        if (parts.size() > 6) {
+            qCCritical(lcPrinter) << objectName() << "Header moze sadrzati najvise 6 linija";
+            return;
+        }
+        for (int line = 0; line < 6; ++line)
+            sendHeaderFooterLine(line, parts.value(line));
+    });
 }
 
 void Datecs::sendFooter(QString text)
 {
-    if (elsewhere([this, text]() { sendFooter(text); }))
-        return;
-    const QStringList parts = text.split(QLatin1Char('\n'));
-    if (parts.size() > 2) {
-        qCCritical(lcPrinter) << objectName() << "Footer moze sadrzati najvise 2 linije";
-        return;
-    }
-    for (int line = 0; line < 2; ++line)
-        sendHeaderFooterLine(6 + line, parts.value(line));
+    worker().call([this, text]() {
+        const QStringList parts = text.split(QLatin1Char('\n'));
+        if (parts.size() > 2) {
+            qCCritical(lcPrinter) << objectName() << "Footer moze sadrzati najvise 2 linije";
+            return;
+        }
+        for (int line = 0; line < 2; ++line)
+            sendHeaderFooterLine(6 + line, parts.value(line));
+    });
 }
 
 void Datecs::getHeader()
@@ -1358,11 +1320,6 @@ FP1000::FP1000(QObject *parent)
     setDisplaySize(20);
 }
 
-FP1000::~FP1000()
-{
-    stopThread();
-}
-
 void FP1000::deleteAllItems()
 {
     Datecs::deleteAllItems();
@@ -1378,11 +1335,6 @@ FP700::FP700(QObject *parent)
 {
 }
 
-FP700::~FP700()
-{
-    stopThread();
-}
-
 FP550::FP550(QObject *parent)
     : Datecs(parent)
 {
@@ -1393,11 +1345,6 @@ FP550::FP550(QObject *parent)
     setDisplaySize(20);
 }
 
-FP550::~FP550()
-{
-    stopThread();
-}
-
 void FP550::setTaxRates()
 {
     Datecs::setTaxRates();
@@ -1406,9 +1353,4 @@ void FP550::setTaxRates()
 Daisy::Daisy(QObject *parent)
     : FP550(parent)
 {
-}
-
-Daisy::~Daisy()
-{
-    stopThread();
 }

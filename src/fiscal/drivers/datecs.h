@@ -5,10 +5,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QMetaObject>
 #include <QPair>
 #include <QString>
-#include <QThread>
 
 // Datecs fiscal printers: frames the command list onto the wire, parses the replies byte by byte and turns
 // their status bytes and data into completed receipts, reports, articles and error texts.
@@ -165,14 +163,6 @@ protected:
     virtual QByteArray deleteAllData() const;
 
 private:
-    // Calls from another thread are handed to the printer's thread.
-    template<typename F> bool elsewhere(F call)
-    {
-        if (QThread::currentThread() == thread())
-            return false;
-        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
-        return true;
-    }
     void queue(char code, const QByteArray &data = QByteArray());
     void processFrame();
     void commonEnding();
@@ -210,7 +200,6 @@ class FP1000 : public Datecs
 
 public:
     Q_INVOKABLE explicit FP1000(QObject *parent = nullptr);
-    ~FP1000() override;
 
 public slots:
     void deleteAllItems() override;
@@ -226,7 +215,6 @@ class FP700 : public FP1000
 
 public:
     Q_INVOKABLE explicit FP700(QObject *parent = nullptr);
-    ~FP700() override;
 };
 
 // Datecs FP550: narrow paper, six tax rates.
@@ -236,7 +224,6 @@ class FP550 : public Datecs
 
 public:
     Q_INVOKABLE explicit FP550(QObject *parent = nullptr);
-    ~FP550() override;
 
 public slots:
     void setTaxRates() override;
@@ -252,5 +239,4 @@ class Daisy : public FP550
 
 public:
     Q_INVOKABLE explicit Daisy(QObject *parent = nullptr);
-    ~Daisy() override;
 };
