@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cstring>
+#include <limits>
+
 namespace {
 
 // UTF-8 letters and their byte on the printer's code page (Windows-1250), in conversion order.
@@ -52,11 +55,30 @@ Datecs::Datecs(QObject *parent)
 {
     sequence = 0x20;
     rxFrame.reserve(maxFrame + 1);
+    m_link = new RequestEngine(&m_frames, this);
+    m_link->setObjectName(QStringLiteral("Datecs link"));
+    m_link->setControlAnywhere(true);
+    m_link->setKeepReceived(true);
+    m_link->setHandler([this](RequestEngine::Outcome outcome, const QByteArray &reply) {
+        if (outcome == RequestEngine::Done)
+            takeReply(reply);
+        else if (outcome == RequestEngine::Refused)
+            nak();
+    });
+    connect(m_link, &RequestEngine::sent, this, &Datecs::write);
+    connect(m_link, &RequestEngine::resent, this, &Datecs::resent);
+    // A reply after a NAK or a cancel, while no frame is in flight, is taken as before when it matches.
+    connect(m_link, &RequestEngine::unsolicited, this, [this](QByteArray frame) {
+        if (acceptFrame(frame))
+            takeReply(frame);
+    });
     // A frame in flight keeps its sequence number only for a resend after its deadline; anything else that
     // ends the wait (a reply, cancelAll) makes the next frame take a new one.
     connect(this, &FiscalPrinter::waitingResponseChanged, this, [this](bool waiting) {
-        if (!waiting && !m_timingOut)
+        if (!waiting && !m_timingOut) {
             m_resendable = false;
+            m_link->cancel();
+        }
     });
     const QStringList names = {
         QStringLiteral("Pogrešna sintaksa podataka"),
@@ -188,8 +210,24 @@ void Datecs::read(QByteArray data)
 {
     if (!data.isEmpty()) {
         countRead(data);
-        for (const char b : data)
-            readChar(uchar(b));
+        const char *bytes = data.constData();
+        const int size = data.size();
+        int from = 0;
+        for (int i = 0; i < size; ++i) {
+            const uchar b = uchar(bytes[i]);
+            if (b != 0x15 && b != 0x16)
+                continue;
+            if (i > from) {
+                nakCount = 0;
+                m_link->read(data.mid(from, i - from));
+            }
+            from = i + 1;
+            control(b);
+        }
+        if (from < size) {
+            nakCount = 0;
+            m_link->read(from == 0 ? data : data.mid(from));
+        }
     }
     emit received(data);
 }
@@ -218,16 +256,50 @@ void Datecs::writeCommand(char code, QByteArray data)
         txFrame.append(char(((sum >> shift) & 0x0F) + 0x30));
     txFrame.append(char(0x03));
     qCDebug(lcPrinter) << "(" << commands.size() << ")" << loggable(currentCommand);
-    write(txFrame);
+    RequestEngine::Request request;
+    request.bytes = txFrame;
+    request.refuse = 0x15;
+    request.busy = 0x16;
+    request.busyMs = synDelay;
+    request.timeoutMs = replyTimeout;
+    // Until a reply, a NAK or cancelAll ends the wait: the printer knows a repeat by its sequence number.
+    request.resends = std::numeric_limits<int>::max();
+    m_link->cancel();
+    m_link->send(request);
     replyDeadline = Clock::now().addMSecs(replyTimeout);
     setWaitingResponse(true);
 }
 
+void Datecs::resent()
+{
+    // The same frame went out again, under the same sequence number, as the next roll call would send it.
+    setLastError(tr("Fiskalni stampac ne odgovara na komandu"));
+    m_timingOut = true;
+    setWaitingResponse(false);
+    m_timingOut = false;
+    if (!commands.isEmpty()) {
+        const FiscalPrinterCommand head = commands.first();
+        qCDebug(lcPrinter) << objectName() << "Saljem komandu" << loggable(head);
+        if (char(head.code) == CmdCloseReceipt && currentReceipt && currentReceipt->fiscal && !receiptMayBePrinted)
+            noteClosing();
+    }
+    qCDebug(lcPrinter) << "(" << commands.size() << ")" << loggable(currentCommand);
+    replyDeadline = Clock::now().addMSecs(replyTimeout);
+    setWaitingResponse(true);
+    m_sequenceOpen = true;
+    m_resendable = true;
+}
+
 void Datecs::rollCall()
 {
-    if (commands.isEmpty())
+    if (commands.isEmpty()) {
+        m_link->cancel();
         return;
-    if (waitingResponse() && Clock::now() >= replyDeadline) {
+    }
+    // A passed deadline sends the frame in flight again (resent()).
+    if (m_link->isBusy())
+        m_link->poll();
+    if (waitingResponse() && !m_link->isBusy() && Clock::now() >= replyDeadline) {
         setLastError(tr("Fiskalni stampac ne odgovara na komandu"));
         m_timingOut = true;
         setWaitingResponse(false);
@@ -257,54 +329,77 @@ void Datecs::rollCall()
 
 void Datecs::readChar(uchar b)
 {
-    if (b == 0x15) {
-        qCWarning(lcPrinter) << objectName() << "Stampac posalo NAK - nije razumio komandu";
-        if (++nakCount > maxNak) {
-            setLastError(tr("Stampac ne razumije komandu "));
-            cancelAll();
-        } else {
-            replyDeadline = Clock::now();
-        }
+    if (b == 0x15 || b == 0x16) {
+        control(b);
         return;
     }
     nakCount = 0;
-    if (b == 0x16) {
-        qCDebug(lcPrinter) << objectName() << "Stampac poslao SYN - zahtjeva vise vremena za odgovor";
-        replyDeadline = Clock::now().addMSecs(synDelay);
+    m_link->read(QByteArray(1, char(b)));
+}
+
+void Datecs::control(uchar b)
+{
+    if (b == 0x15) {
+        // The engine ends the frame in flight as refused; the reply handling counts the NAK.
+        if (m_link->isBusy())
+            m_link->read(QByteArray(1, char(b)));
+        else
+            nak();
         return;
     }
-    if (receiving) {
-        rxFrame.append(char(b));
-        rxIndex = rxFrame.size();
-        if (b == 0x03) {
-            receiving = false;
-            processFrame();
-        } else if (rxFrame.size() >= maxFrame) {
-            // Past the longest reply: resynchronise at the next frame start.
-            qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
-            receiving = false;
-            rxFrame.clear();
-            rxIndex = 0;
-        }
-        return;
-    }
-    if (b == 0x01) {
-        rxFrame.clear();
-        rxFrame.append(char(b));
-        rxIndex = 1;
-        receiving = true;
+    nakCount = 0;
+    qCDebug(lcPrinter) << objectName() << "Stampac poslao SYN - zahtjeva vise vremena za odgovor";
+    replyDeadline = Clock::now().addMSecs(synDelay);
+    if (m_link->isBusy())
+        m_link->read(QByteArray(1, char(b)));
+}
+
+void Datecs::nak()
+{
+    qCWarning(lcPrinter) << objectName() << "Stampac posalo NAK - nije razumio komandu";
+    if (++nakCount > maxNak) {
+        setLastError(tr("Stampac ne razumije komandu "));
+        cancelAll();
+    } else {
+        replyDeadline = Clock::now();
     }
 }
 
-void Datecs::processFrame()
+int Datecs::Frames::frameStart(const char *data, int size) const
 {
-    const QByteArray frame = rxFrame;
-    rxFrame.clear();
-    rxIndex = 0;
+    const void *start = std::memchr(data, 0x01, size_t(size));
+    return start ? int(static_cast<const char *>(start) - data) : -1;
+}
+
+FrameReader::Scan Datecs::Frames::scan(const char *data, int size, int &length) const
+{
+    const int kept = qMin(size, maxFrame);
+    const void *end = std::memchr(data + 1, 0x03, size_t(kept - 1));
+    if (end || size >= maxFrame) {
+        // Past the longest reply without its end: dropped whole, as a bad frame.
+        length = end ? int(static_cast<const char *>(end) - data) + 1 : maxFrame;
+        m_owner->receiving = false;
+        m_owner->rxFrame.clear();
+        m_owner->rxIndex = 0;
+        return Whole;
+    }
+    m_owner->receiving = true;
+    m_owner->rxFrame = QByteArray(data, size);
+    m_owner->rxIndex = size;
+    return More;
+}
+
+bool Datecs::Frames::answers(const QByteArray &frame)
+{
+    return m_owner->acceptFrame(frame);
+}
+
+bool Datecs::acceptFrame(const QByteArray &frame)
+{
     const int n = frame.size();
-    if (n < minReply || int(uchar(frame.at(1))) - 0x20 != n - 6) {
+    if (n < minReply || uchar(frame.at(n - 1)) != 0x03 || int(uchar(frame.at(1))) - 0x20 != n - 6) {
         qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
-        return;
+        return false;
     }
     quint16 sum = 0;
     for (int i = 1; i <= n - 6; ++i)
@@ -314,18 +409,24 @@ void Datecs::processFrame()
         check = quint16((check << 4) | (uchar(frame.at(i)) & 0x0F));
     if (sum != check) {
         qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
-        return;
+        return false;
     }
-    const QByteArray status = frame.mid(n - 12, 6);
-    const uchar code = uchar(frame.at(3));
-    const QByteArray data = frame.mid(4, int(uchar(frame.at(1))) - 0x2B);
     const uchar seq = uchar(frame.at(2));
     if (seq != sequence) {
         qCWarning(lcPrinter).noquote() << objectName()
                                        << "FP poslao odgovor br. " + QString::number(seq) + " na komandu br. "
                 + QString::number(sequence);
-        return;
+        return false;
     }
+    return true;
+}
+
+void Datecs::takeReply(const QByteArray &frame)
+{
+    const int n = frame.size();
+    const QByteArray status = frame.mid(n - 12, 6);
+    const uchar code = uchar(frame.at(3));
+    const QByteArray data = frame.mid(4, int(uchar(frame.at(1))) - 0x2B);
     sequence = sequence >= 0x7E ? 0x20 : sequence + 1;
     m_sequenceOpen = false;
     readResponse(qMakePair(code, translateFromPrinter(data)), status);

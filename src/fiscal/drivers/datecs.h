@@ -2,6 +2,7 @@
 
 #include "fiscal/fiscalprinter.h"
 #include "io/iodevice.h"
+#include "io/requestengine.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -163,8 +164,32 @@ protected:
     virtual QByteArray deleteAllData() const;
 
 private:
+    // The printer's frames: 0x01 up to the first 0x03, dropped past maxFrame bytes. The partial frame shows
+    // in rxFrame and receiving.
+    class Frames : public FrameReader
+    {
+    public:
+        explicit Frames(Datecs *owner)
+            : m_owner(owner)
+        {
+        }
+        int frameStart(const char *data, int size) const override;
+        Scan scan(const char *data, int size, int &length) const override;
+        bool answers(const QByteArray &frame) override;
+
+    private:
+        Datecs *m_owner;
+    };
+
     void queue(char code, const QByteArray &data = QByteArray());
-    void processFrame();
+    // A NAK or SYN byte from the printer.
+    void control(uchar b);
+    void nak();
+    // The frame the engine wrote again after its deadline passed.
+    void resent();
+    // A whole frame that answers the frame in flight (logged when it does not).
+    bool acceptFrame(const QByteArray &frame);
+    void takeReply(const QByteArray &frame);
     void commonEnding();
     void removeHead();
     void handleTest(const QByteArray &status);
@@ -191,6 +216,9 @@ private:
     // The check of an unresolved receipt under way, and the number it was opened with.
     bool m_checkActive = false;
     int m_checkNumber = 0;
+    Frames m_frames { this };
+    // The link: one frame in flight, its deadline, the resends under the same sequence number.
+    RequestEngine *m_link = nullptr;
 };
 
 // Datecs FP1000: wide paper, article memory of 11350.
