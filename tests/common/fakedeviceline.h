@@ -55,9 +55,17 @@ public:
         m_link = m_dir.path() + QStringLiteral("/line");
         powerUp();
     }
+    // On the master end of a pseudo-terminal the caller keeps (no power loss: the caller owns the pair).
+    FakeDeviceLine(int masterFd, int baud, Answerer answerer)
+        : m_baud(qMax(baud, 1))
+        , m_answerer(std::move(answerer))
+        , m_externalFd(masterFd)
+    {
+        m_powered = masterFd >= 0;
+    }
     ~FakeDeviceLine() override { stop(); }
 
-    bool isValid() const { return m_dir.isValid() && m_powered.load(); }
+    bool isValid() const { return m_externalFd >= 0 || (m_dir.isValid() && m_powered.load()); }
     // The path a port opens: the same across power losses.
     QString path() const { return m_link; }
     void stop()
@@ -101,7 +109,7 @@ protected:
     {
         while (!m_stop) {
             applyPower();
-            const int fd = m_pty ? m_pty->master() : -1;
+            const int fd = m_pty ? m_pty->master() : m_externalFd;
             if (fd < 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 continue;
@@ -180,6 +188,8 @@ private:
     }
     void setPower(bool on)
     {
+        if (m_externalFd >= 0)
+            return;
         m_wantPower = on;
         if (!isRunning()) {
             applyPower();
@@ -191,7 +201,7 @@ private:
     // Only the line's thread changes the pair once it runs.
     void applyPower()
     {
-        if (m_wantPower == m_powered)
+        if (m_wantPower == m_powered || m_externalFd >= 0)
             return;
         if (m_wantPower)
             powerUp();
@@ -219,6 +229,7 @@ private:
     QString m_link;
     int m_baud;
     Answerer m_answerer;
+    int m_externalFd = -1;
     std::unique_ptr<PseudoTerminal> m_pty;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_echo { false };
