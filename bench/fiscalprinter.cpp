@@ -85,7 +85,7 @@ public:
     void setItem(FPItem) override { }
     void cancelReceipt() override { }
 
-    ~CountingPrinter() override { stopThread(); }
+    ~CountingPrinter() override { stop(); }
 
 private:
     void add(quint32 code, const QByteArray &data)

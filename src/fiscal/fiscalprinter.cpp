@@ -53,39 +53,13 @@ FiscalPrinter::FiscalPrinter(QObject *parent)
 
 FiscalPrinter::~FiscalPrinter()
 {
-    stopThread();
+    stop();
     delete taxModel;
 }
 
-void FiscalPrinter::stopThread()
+bool FiscalPrinter::stop(int ms)
 {
-    if (!m_thread)
-        return;
-    QThread *worker = m_thread;
-    m_thread = nullptr;
-    QThread *caller = QThread::currentThread();
-    auto release = [this, caller]() {
-        delete receiptTimer;
-        receiptTimer = nullptr;
-        delete workTimer;
-        workTimer = nullptr;
-        if (thread() != caller)
-            moveToThread(caller);
-    };
-    if (caller == worker) {
-        // Deleted on its own thread: the thread object goes once the thread has ended.
-        release();
-        worker->quit();
-        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        return;
-    }
-    if (worker->isRunning() && thread() == worker)
-        QMetaObject::invokeMethod(this, release, Qt::BlockingQueuedConnection);
-    else
-        release();
-    worker->quit();
-    worker->wait();
-    delete worker;
+    return m_worker.stop(ms);
 }
 
 void FiscalPrinter::defineStatus(int id, const QString &name, const QVariant &value)
@@ -427,7 +401,7 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
     }
     if (state == 0) {
         // An idle worker takes the receipt up at once instead of at its next tick.
-        if (m_thread)
+        if (m_worker.isRunning())
             QMetaObject::invokeMethod(this, &FiscalPrinter::fastRollCall, Qt::QueuedConnection);
         return;
     }
@@ -1268,16 +1242,21 @@ void FiscalPrinter::selfInit()
 
 void FiscalPrinter::start()
 {
-    if (m_thread) {
+    if (m_worker.isRunning()) {
         qCWarning(lcPrinter) << objectName() << "start(): stampac vec radi";
         return;
     }
-    m_thread = new QThread();
-    m_thread->setObjectName(objectName() + QStringLiteral("_thread"));
-    connect(m_thread, &QThread::started, this, &FiscalPrinter::selfInit);
-    moveToThread(m_thread);
+    // The timers go in the printer's thread, before it leaves that thread.
+    m_worker.setCleanup([this]() {
+        delete receiptTimer;
+        receiptTimer = nullptr;
+        delete workTimer;
+        workTimer = nullptr;
+    });
+    if (!m_worker.start())
+        return;
     FiscalClosureModel *closures = FiscalClosureModel::instance();
     connect(this, &FiscalPrinter::xReportCompleted, closures, &FiscalClosureModel::updateCurrent);
     connect(this, &FiscalPrinter::zReportCompleted, closures, &FiscalClosureModel::closeCurrent);
-    m_thread->start(QThread::InheritPriority);
+    m_worker.call(&FiscalPrinter::selfInit);
 }

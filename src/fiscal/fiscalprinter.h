@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/item.h"
+#include "core/workerthread.h"
 #include "fiscal/fiscalprintercommand.h"
 #include "fiscal/fiscaltaxmodel.h"
 #include "fiscal/fpitem.h"
@@ -285,15 +286,18 @@ public slots:
     // Reads the receipts the file keeps: each is checked on the printer before anything else prints.
     void setReceiptStateFile(QString receiptStateFile);
     void selfInit();
+    // Moves the printer into its own thread and starts its timers there.
     void start();
+    // Ends the printer's thread within ms and brings the printer back to the calling thread; its owner calls it
+    // before deleting it. False when the thread did not end in time: it is logged and left with the printer.
+    bool stop(int ms = WorkerThread::defaultStopMs);
 
 protected:
     // The text of an operation this model does not have.
     void notImplemented();
 
-    // Ends the printer's thread and brings the printer back to the calling thread; a driver calls it first in
-    // its destructor, so that no tick reaches a half-destroyed driver.
-    void stopThread();
+    // Runs calls in the printer's thread: at once when the caller is there, else queued.
+    const WorkerThread &worker() const { return m_worker; }
 
 private:
     // The receipt text layout, one entry per line, without line ends.
@@ -315,7 +319,6 @@ private:
     QString m_receiptStateFile;
     // Writes the unresolved receipts and the one being closed to the state file, synced to disk.
     void saveReceiptState();
-    QThread *m_thread = nullptr;
     // The article of the last getItem.
     int m_readingId = 0;
     QString m_lastError;
@@ -339,4 +342,6 @@ private:
     QString m_header;
     QString m_footer;
     int m_discountFormat = 1;
+    // Last: it stops the thread before any other member goes.
+    WorkerThread m_worker { this };
 };

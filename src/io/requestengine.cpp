@@ -40,7 +40,8 @@ bool RequestEngine::send(const Request &request)
 
 void RequestEngine::start()
 {
-    dropBuffer();
+    if (!m_keepReceived)
+        dropBuffer();
     m_echoed = 0;
     m_garbled = false;
     m_deadline = Clock::elapsed() + m_request.timeoutMs;
@@ -61,7 +62,8 @@ void RequestEngine::cancel()
 {
     m_stage = Idle;
     m_garbled = false;
-    dropBuffer();
+    if (!m_keepReceived)
+        dropBuffer();
 }
 
 void RequestEngine::extendDeadline(int ms)

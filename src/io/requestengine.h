@@ -92,6 +92,9 @@ public:
     // The refuse and busy bytes are acted on wherever they stand, inside frames too, and never kept
     // (for a protocol whose frames never carry them).
     void setControlAnywhere(bool anywhere) { m_controlAnywhere = anywhere; }
+    // Bytes already received stay in the buffer as a request starts or is cancelled, for a protocol whose
+    // frames say which request they answer (a frame split around a resend still completes).
+    void setKeepReceived(bool keep) { m_keepReceived = keep; }
     // How often the deadline is looked at while requests are in flight.
     void setTick(int ms);
     // The driver's reply handling, called directly as each request ends, before finished() is emitted.
@@ -148,6 +151,7 @@ private:
     // The echo came back changed: the rest of this attempt is dropped until the deadline.
     bool m_garbled = false;
     bool m_controlAnywhere = false;
+    bool m_keepReceived = false;
     QString m_overflowText;
     Handler m_handler;
     // Listeners of received and finished: signals nobody listens to are not emitted, on the hot path.

@@ -9,6 +9,7 @@
 #include "sale/receiptitem.h"
 #include "sale/receiptpaymentsmodel.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QTimer>
@@ -50,9 +51,24 @@ MetaLoader::MetaLoader(QObject *parent)
 
 MetaLoader::~MetaLoader()
 {
-    quit();
-    wait();
+    // It works on this object's members: it cannot be left running.
+    if (!stop()) {
+        while (!wait(50))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     delete m_receipt;
+}
+
+bool MetaLoader::stop(int ms)
+{
+    if (!isRunning())
+        return true;
+    requestInterruption();
+    quit();
+    if (wait(ulong(qMax(ms, 0))))
+        return true;
+    qCWarning(lcPrinter).noquote() << objectName() << "nit se nije zaustavila za" << ms << "ms";
+    return false;
 }
 
 void MetaLoader::setPrinter(QString printer)
@@ -84,6 +100,8 @@ void MetaLoader::run()
 
 void MetaLoader::poll()
 {
+    if (isInterruptionRequested())
+        return;
     QMutexLocker lock(&m_lock);
     if (m_current.isOpen())
         return;

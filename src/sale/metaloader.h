@@ -22,8 +22,12 @@ class MetaLoader : public QThread
 
 public:
     explicit MetaLoader(QObject *parent = nullptr);
-    // Ends the poll within one pass.
+    // Ends the poll; a thread still busy past the stop bound (a question on the owner's thread) is waited for
+    // while this thread serves its events.
     ~MetaLoader() override;
+
+    // Ends the poll within ms and takes no new file meanwhile; false when the thread is still busy (logged).
+    bool stop(int ms = 1000);
 
     // The printer of the path or id, when it names a fiscal printer; otherwise the printer stays.
     void setPrinter(QString printer);

@@ -22,6 +22,7 @@
 #include "users/user.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,10 +78,11 @@ PosSync::PosSync(QObject *parent)
 
 PosSync::~PosSync()
 {
-    // The job refers to this object; what it hands to this thread meanwhile is still served.
-    while (jobRunning()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-        QThread::msleep(5);
+    cancelJob();
+    if (!waitForJob(jobStopMs)) {
+        // The job refers to this object: it cannot be left running.
+        qCWarning(lcPrinter) << objectName() << "posao se nije zavrsio za" << jobStopMs << "ms, cekam ga";
+        while (!waitForJob(jobStopMs)) { }
     }
     QMutexLocker lock(&m_pendingLock);
     qDeleteAll(m_pendingShifts);
@@ -214,10 +216,41 @@ void PosSync::refuseStart()
     qCWarning(lcPrinter) << objectName() << "Job is allready running" << (jobRunning() ? "false" : "true");
 }
 
+void PosSync::cancelJob()
+{
+    if (!jobRunning())
+        return;
+    m_cancelled.storeRelease(1);
+    QMutexLocker lock(&m_handedLock);
+    if (WebReader *reader = m_reader) {
+        // Aborted in the reader's own thread, where its wait for the reply runs.
+        QMetaObject::invokeMethod(
+            reader,
+            [reader]() {
+                for (QNetworkReply *reply : reader->findChildren<QNetworkReply *>())
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool PosSync::waitForJob(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    // What the job hands to this thread meanwhile is still served.
+    while (jobRunning() && waited.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        QThread::msleep(5);
+    }
+    return !jobRunning();
+}
+
 bool PosSync::startJob(const QString &monitorName, std::function<void()> job)
 {
     if (!m_jobRunning.testAndSetOrdered(0, 1))
         return false;
+    m_cancelled.storeRelease(0);
     nameMonitor(monitorName);
     const Handed handed = handOver();
     QThreadPool::globalInstance()->start([this, handed, job] {
@@ -506,6 +539,11 @@ void PosSync::refreshStock()
 
 int PosSync::sync(QJsonObject request)
 {
+    const bool inJob = jobRunning() && QThread::currentThread() != thread();
+    if (inJob && m_cancelled.loadAcquire()) {
+        setLastError(tr("Sinhronizacija prekinuta"));
+        return -1;
+    }
     setLastError(QString());
     monitor->startJob(QStringLiteral("Slanje JSON dokumenta"), 1);
     const QString address = url();
@@ -521,11 +559,25 @@ int PosSync::sync(QJsonObject request)
             if (isHiddenKey(it.key()))
                 reader.hideInLog(it.value().toString());
         }
+        if (inJob) {
+            QMutexLocker lock(&m_handedLock);
+            m_reader = &reader;
+        }
+        // Cancelled meanwhile: the abort above found no reader yet.
+        const bool cancelled = inJob && m_cancelled.loadAcquire();
         // The body is never logged: its login carries the user's password hash.
-        QNetworkReply *reply = reader.postSync(address, requestBody(request));
+        QNetworkReply *reply = cancelled ? nullptr : reader.postSync(address, requestBody(request));
+        if (inJob) {
+            QMutexLocker lock(&m_handedLock);
+            m_reader = nullptr;
+        }
         if (reply) {
             data = reply->readAll();
             reply->deleteLater();
+        }
+        if (inJob && m_cancelled.loadAcquire()) {
+            setLastError(tr("Sinhronizacija prekinuta"));
+            return -1;
         }
     }
     QJsonParseError parseError;

@@ -16,6 +16,7 @@ class ActiveIcon;
 class Document;
 class JobMonitor;
 class QThread;
+class WebReader;
 class Shift;
 
 // The point-of-sale engine that exchanges its records with the synchronisation server: one JSON request per
@@ -47,6 +48,13 @@ public:
     int autoPrintId() const;
     // True from the start of a background job until it returns.
     bool jobRunning() const { return m_jobRunning.loadAcquire() != 0; }
+    // Asks the background job to end: its exchange in flight is aborted and it sends nothing more. What it has
+    // not sent stays pending.
+    void cancelJob();
+    // Waits, serving what the job hands to this thread, until no job runs or ms have passed; true when none runs.
+    bool waitForJob(int ms);
+    // The bound the destructor waits with before it says so.
+    static constexpr int jobStopMs = 5000;
 
     JobMonitor *monitor = nullptr;
     ActiveIcon *pushIcon = nullptr;
@@ -135,6 +143,9 @@ private:
     int m_autoPrintId = 0;
 
     QAtomicInteger<int> m_jobRunning { 0 };
+    QAtomicInteger<int> m_cancelled { 0 };
+    // The web client of the exchange in flight, in the job's thread; guarded by m_handedLock.
+    WebReader *m_reader = nullptr;
     mutable QMutex m_handedLock;
     QThread *m_jobThread = nullptr;
     Handed m_handed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datecsframes.h"
+#include "fakedeviceline.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,13 +10,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QString>
-#include <QThread>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <poll.h>
-#include <thread>
 #include <unistd.h>
 
 // A Datecs printer without paper: takes request frames, keeps an open receipt, its sales and payments,
@@ -272,89 +268,39 @@ private:
     std::chrono::steady_clock::time_point m_deafUntil;
 };
 
-// The fake on the master side of a pseudo-terminal: answers in its own thread and paces every request and
-// reply at the line's baud rate (10 bits a byte), plus the scripted delays.
-class FakeDatecsLine : public QThread
+// The fake on a fake device line: the line paces every request and reply at its baud rate (10 bits a byte),
+// plus the scripted delays. On the master end of a pseudo-terminal the caller keeps, or on a line of its own
+// (path()) that can also lose power.
+class FakeDatecsLine : public FakeDeviceLine
 {
 public:
     FakeDatecsLine(int fd, int baud)
-        : m_fd(fd)
-        , m_baud(baud)
+        : FakeDeviceLine(fd, baud, [this](const QByteArray &bytes) { return answer(bytes); })
     {
     }
+    explicit FakeDatecsLine(int baud)
+        : FakeDeviceLine(baud, [this](const QByteArray &bytes) { return answer(bytes); })
+    {
+    }
+    // The printer goes with this part: the line's thread ends first.
     ~FakeDatecsLine() override { stop(); }
 
-    void stop()
-    {
-        m_stop = true;
-        wait();
-    }
     // The printer, under the line's lock.
     template<typename F> auto with(F f)
     {
-        QMutexLocker lock(&m_mutex);
-        return f(printer);
+        return FakeDeviceLine::with([&]() { return f(printer); });
     }
     // Bytes of all frames both ways and the scripted delays, for the benchmark.
-    qint64 wireBytes() const { return m_bytes; }
-    qint64 scriptedMs() const { return m_delays; }
+    qint64 scriptedMs() const { return delayedMs(); }
 
     FakeDatecs printer;
 
-protected:
-    void run() override
-    {
-        while (!m_stop) {
-            pollfd p = { m_fd, POLLIN, 0 };
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            char buffer[512];
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                if (n < 0 && errno != EAGAIN && errno != EINTR)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                continue;
-            }
-            QList<FakeDatecs::Output> out;
-            {
-                QMutexLocker lock(&m_mutex);
-                out = printer.feed(QByteArray(buffer, int(n)));
-            }
-            // The request took its own time on the line, then each answer after its delay: one sleep until
-            // the moment the answer's last byte would have arrived.
-            m_bytes += n;
-            auto due = std::chrono::steady_clock::now() + lineTime(n);
-            for (const auto &o : out) {
-                m_delays += o.delayMs;
-                m_bytes += o.bytes.size();
-                due += std::chrono::milliseconds(o.delayMs) + lineTime(o.bytes.size());
-                std::this_thread::sleep_until(due);
-                writeAll(o.bytes);
-            }
-        }
-    }
-
 private:
-    std::chrono::microseconds lineTime(qint64 bytes) const
+    QList<FakeDeviceLine::Output> answer(const QByteArray &bytes)
     {
-        return std::chrono::microseconds(bytes * 10 * 1000000 / m_baud);
+        QList<FakeDeviceLine::Output> out;
+        for (const FakeDatecs::Output &o : printer.feed(bytes))
+            out.append({ o.delayMs, o.bytes });
+        return out;
     }
-    void writeAll(const QByteArray &bytes)
-    {
-        int done = 0;
-        while (done < bytes.size() && !m_stop) {
-            const ssize_t w = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (w > 0)
-                done += int(w);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    int m_fd;
-    int m_baud;
-    std::atomic<bool> m_stop { false };
-    std::atomic<qint64> m_bytes { 0 };
-    std::atomic<qint64> m_delays { 0 };
-    QMutex m_mutex;
 };

@@ -60,19 +60,28 @@ public:
     FakeDeviceLine(int baud, Answerer answerer, const QString &device)
         : m_baud(qMax(baud, 1))
         , m_answerer(std::move(answerer))
-        , m_device(PseudoTerminal::openEnd(device))
+        , m_externalFd(PseudoTerminal::openEnd(device))
+        , m_ownsFd(true)
     {
         m_link = device;
-        m_powered = m_device >= 0;
+        m_powered = m_externalFd >= 0;
+    }
+    // On the master end of a pseudo-terminal the caller keeps (no power loss: the caller owns the pair).
+    FakeDeviceLine(int masterFd, int baud, Answerer answerer)
+        : m_baud(qMax(baud, 1))
+        , m_answerer(std::move(answerer))
+        , m_externalFd(masterFd)
+    {
+        m_powered = masterFd >= 0;
     }
     ~FakeDeviceLine() override
     {
         stop();
-        if (m_device >= 0)
-            ::close(m_device);
+        if (m_ownsFd && m_externalFd >= 0)
+            ::close(m_externalFd);
     }
 
-    bool isValid() const { return m_dir.isValid() && m_powered.load(); }
+    bool isValid() const { return m_externalFd >= 0 || (m_dir.isValid() && m_powered.load()); }
     // The path a port opens: the same across power losses.
     QString path() const { return m_link; }
     void stop()
@@ -116,7 +125,7 @@ protected:
     {
         while (!m_stop) {
             applyPower();
-            const int fd = m_pty ? m_pty->master() : m_device;
+            const int fd = m_pty ? m_pty->master() : m_externalFd;
             if (fd < 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 continue;
@@ -195,7 +204,7 @@ private:
     }
     void setPower(bool on)
     {
-        if (m_device >= 0)
+        if (m_externalFd >= 0)
             return;
         m_wantPower = on;
         if (!isRunning()) {
@@ -208,7 +217,7 @@ private:
     // Only the line's thread changes the pair once it runs.
     void applyPower()
     {
-        if (m_wantPower == m_powered)
+        if (m_wantPower == m_powered || m_externalFd >= 0)
             return;
         if (m_wantPower)
             powerUp();
@@ -236,8 +245,10 @@ private:
     QString m_link;
     int m_baud;
     Answerer m_answerer;
+    int m_externalFd = -1;
+    // The line end was opened here and is closed here.
+    bool m_ownsFd = false;
     std::unique_ptr<PseudoTerminal> m_pty;
-    int m_device = -1;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_echo { false };
     std::atomic<bool> m_silent { false };

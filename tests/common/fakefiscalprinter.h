@@ -24,7 +24,7 @@ public:
         setObjectName(QStringLiteral("FakeFiscalPrinter"));
     }
     // No tick may reach this driver once its part is gone.
-    ~FakeFiscalPrinter() override { stopThread(); }
+    ~FakeFiscalPrinter() override { stop(); }
 
     // Each driver operation called, with its arguments, e.g. "registerSale(3,2,1.2,0,0)".
     QStringList calls;

@@ -1,7 +1,6 @@
-// The fake Datecs printer as a program: makes a pseudo-terminal pair, prints the end a port opens and
-// answers there until it is stopped. Usage: fake_datecs [baud] [delay-ms] [journal-file]
+// The fake Datecs printer as a program: a fake device line with the printer as its answerer. Prints the path
+// a port opens and answers there until it is stopped. Usage: fake_datecs [baud] [delay-ms] [journal-file]
 #include "fakedatecs.h"
-#include "pseudoterminal.h"
 
 #include <QCoreApplication>
 
@@ -16,10 +15,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int baud = argc > 1 ? QByteArray(argv[1]).toInt() : 115200;
-    PseudoTerminal pty;
-    if (!pty.isValid() || baud <= 0)
+    if (baud <= 0)
         return 1;
-    FakeDatecsLine line(pty.master(), baud);
+    FakeDatecsLine line(baud);
+    if (!line.isValid())
+        return 1;
     if (argc > 2) {
         const int delay = QByteArray(argv[2]).toInt();
         line.with([delay](FakeDatecs &printer) {
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     }
     std::signal(SIGINT, [](int) { stopped = 1; });
     std::signal(SIGTERM, [](int) { stopped = 1; });
-    std::printf("%s\n", qPrintable(pty.otherEnd()));
+    std::printf("%s\n", qPrintable(line.path()));
     std::fflush(stdout);
     line.start();
     while (!stopped)

@@ -42,14 +42,6 @@ QByteArray payload(const QByteArray &frame)
     return inner;
 }
 
-QList<QByteArray> payloads(const QList<QByteArray> &frames)
-{
-    QList<QByteArray> list;
-    for (const QByteArray &frame : frames)
-        list.append(payload(frame));
-    return list;
-}
-
 QList<QByteArray> queued(const QUORION &d)
 {
     QList<QByteArray> list;

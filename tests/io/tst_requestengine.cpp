@@ -66,6 +66,8 @@ private slots:
     void exchange();
     void idleTraffic();
     void deadlineFromTheEnginesTimer();
+    void receivedBytesAcrossAResend_data();
+    void receivedBytesAcrossAResend();
 };
 
 void tst_RequestEngine::exchange_data()
@@ -340,3 +342,48 @@ void tst_RequestEngine::deadlineFromTheEnginesTimer()
 
 QTEST_GUILESS_MAIN(tst_RequestEngine)
 #include "tst_requestengine.moc"
+
+void tst_RequestEngine::receivedBytesAcrossAResend_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("kept: the frame split around the resend completes") << true << int(RequestEngine::Done);
+    QTest::newRow("dropped: the rest is no frame") << false << int(RequestEngine::TimedOut);
+}
+
+void tst_RequestEngine::receivedBytesAcrossAResend()
+{
+    QFETCH(bool, keep);
+    QFETCH(int, outcome);
+    qint64 now = 0;
+    Clock::setElapsed(now);
+    TestReader reader;
+    RequestEngine engine(&reader);
+    engine.setKeepReceived(keep);
+    const QByteArray ok = frame("OK");
+    int writes = 0;
+    connect(&engine, &RequestEngine::sent, &engine, [&](const QByteArray &) {
+        ++writes;
+        // The first half of the reply comes late, the rest after the request went out again.
+        engine.read(writes == 1 ? ok.left(3) : ok.mid(3));
+    });
+    QList<int> outcomes;
+    QByteArray got;
+    engine.setHandler([&](RequestEngine::Outcome o, const QByteArray &reply) {
+        outcomes.append(o);
+        got = reply;
+    });
+    RequestEngine::Request request;
+    request.bytes = frame("Q1");
+    request.timeoutMs = 1000;
+    request.resends = 1;
+    QVERIFY(engine.send(request));
+    for (int guard = 0; engine.isBusy() && guard < 10; ++guard) {
+        now += 1000;
+        Clock::setElapsed(now);
+        engine.poll();
+    }
+    QCOMPARE(writes, 2);
+    QCOMPARE(outcomes, QList<int> { outcome });
+    QCOMPARE(got, keep ? ok : QByteArray());
+}

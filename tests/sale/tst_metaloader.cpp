@@ -7,9 +7,11 @@
 #include "sale/receipt.h"
 #include "sale/receiptitemsmodel.h"
 #include "sale/receiptpaymentsmodel.h"
+#include "scriptedprompt.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -203,6 +205,30 @@ private slots:
         QTest::newRow("zero byte ends a line")
             << QByteArray("7,0,AB") + QByteArray(1, '\0') + QByteArray("junk,1,1\nPAY_CASH,x,x,0\n")
             << QStringList { "7:AB:1x0:0:0" } << QStringList { "0:0" } << 0;
+    }
+
+    // The loader waits for the cashier's answer on this thread as its owner deletes it: the bounded stop says
+    // so, and the answer is still served, so the delete ends instead of waiting for ever.
+    void deletedWhileAskingOnTheOwnersThread()
+    {
+        Folder folder;
+        ScriptedPrompt prompt;
+        prompt.cancel();
+        folder.printer.setConfirm(true);
+        folder.printer.setConfirmTimeout(15000);
+        LogCapture log;
+        folder.write(QStringLiteral("racun.txt"), "USER_ID,x,4\n205,1,Sok,2.20,3\nPAY_CASH,x,x,6.60\n");
+        folder.start();
+        // Not through the event loop: that would answer the question at once.
+        QElapsedTimer waited;
+        waited.start();
+        while (!folder.loader->printing() && waited.elapsed() < 20000)
+            QThread::msleep(5);
+        QVERIFY(folder.loader->printing());
+        folder.loader.reset();
+        QCOMPARE(prompt.asked(), 1);
+        QVERIFY(log.contains(QStringLiteral("MetaLoader nit se nije zaustavila za 1000 ms")));
+        QCOMPARE(folder.queued(), 0);
     }
 
     void grammar()

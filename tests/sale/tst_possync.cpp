@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 const QString hash = QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99");
@@ -509,6 +511,52 @@ private slots:
         QCOMPARE(sync.lastError(), QStringLiteral("Primljeni dokument nije json "));
         QCOMPARE(sync.pendingDocumentIds(), QList<int> { 10 });
         QTRY_VERIFY_WITH_TIMEOUT(icon.count() >= 2, 20000);
+    }
+
+    // A job waiting on a server that never answers ends when it is cancelled or its owner goes, and what it
+    // was sending stays pending.
+    void cancelledJobEnds_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("deleted");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "cancelled") << driver.second << false;
+            QTest::newRow(driver.first + "owner deleted") << driver.second << true;
+        }
+    }
+    void cancelledJobEnds()
+    {
+        QFETCH(bool, deleted);
+        if (!openSync() || !storeDocuments())
+            return;
+        FakeHttpServer server;
+        FakeHttpServer::Reply reply;
+        reply.held = true;
+        server.route("/sync", reply);
+        auto sync = std::make_unique<PosSync>();
+        point(*sync, server);
+        // No bound of its own: only the cancel ends the wait.
+        sync->replyTimeout = 0;
+        sync->push();
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/sync"), 1, 20000);
+        QVERIFY(sync->jobRunning());
+        if (deleted) {
+            sync.reset();
+            QCOMPARE(server.heldCount("/sync"), 1);
+            return;
+        }
+        sync->cancelJob();
+        QVERIFY(sync->waitForJob(20000));
+        QCOMPARE(sync->lastError(), QStringLiteral("Sinhronizacija prekinuta"));
+        QCOMPARE(sync->pendingDocumentIds(), QList<int> { 10 });
+        // A new job runs as before.
+        server.release("/sync");
+        FakeHttpServer::Reply answer;
+        answer.body = "<html>Greska</html>";
+        server.route("/sync", answer);
+        sync->push();
+        QVERIFY(sync->waitForJob(20000));
+        QCOMPARE(sync->lastError(), QStringLiteral("Primljeni dokument nije json "));
     }
 
     void timepull_data()

@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cstring>
+#include <limits>
+
 namespace {
 
 // UTF-8 letters and their byte on the printer's code page (Windows-1250), in conversion order.
@@ -52,11 +55,30 @@ Datecs::Datecs(QObject *parent)
 {
     sequence = 0x20;
     rxFrame.reserve(maxFrame + 1);
+    m_link = new RequestEngine(&m_frames, this);
+    m_link->setObjectName(QStringLiteral("Datecs link"));
+    m_link->setControlAnywhere(true);
+    m_link->setKeepReceived(true);
+    m_link->setHandler([this](RequestEngine::Outcome outcome, const QByteArray &reply) {
+        if (outcome == RequestEngine::Done)
+            takeReply(reply);
+        else if (outcome == RequestEngine::Refused)
+            nak();
+    });
+    connect(m_link, &RequestEngine::sent, this, &Datecs::write);
+    connect(m_link, &RequestEngine::resent, this, &Datecs::resent);
+    // A reply after a NAK or a cancel, while no frame is in flight, is taken as before when it matches.
+    connect(m_link, &RequestEngine::unsolicited, this, [this](QByteArray frame) {
+        if (acceptFrame(frame))
+            takeReply(frame);
+    });
     // A frame in flight keeps its sequence number only for a resend after its deadline; anything else that
     // ends the wait (a reply, cancelAll) makes the next frame take a new one.
     connect(this, &FiscalPrinter::waitingResponseChanged, this, [this](bool waiting) {
-        if (!waiting && !m_timingOut)
+        if (!waiting && !m_timingOut) {
             m_resendable = false;
+            m_link->cancel();
+        }
     });
     const QStringList names = {
         QStringLiteral("Pogrešna sintaksa podataka"),
@@ -114,7 +136,8 @@ Datecs::Datecs(QObject *parent)
 
 Datecs::~Datecs()
 {
-    stopThread();
+    // The link's state goes with this part: a driver deleted while it runs ends its thread here first.
+    stop();
 }
 
 QByteArray Datecs::translateToPrinter(QByteArray data)
@@ -187,8 +210,24 @@ void Datecs::read(QByteArray data)
 {
     if (!data.isEmpty()) {
         countRead(data);
-        for (const char b : data)
-            readChar(uchar(b));
+        const char *bytes = data.constData();
+        const int size = data.size();
+        int from = 0;
+        for (int i = 0; i < size; ++i) {
+            const uchar b = uchar(bytes[i]);
+            if (b != 0x15 && b != 0x16)
+                continue;
+            if (i > from) {
+                nakCount = 0;
+                m_link->read(data.mid(from, i - from));
+            }
+            from = i + 1;
+            control(b);
+        }
+        if (from < size) {
+            nakCount = 0;
+            m_link->read(from == 0 ? data : data.mid(from));
+        }
     }
     emit received(data);
 }
@@ -217,16 +256,50 @@ void Datecs::writeCommand(char code, QByteArray data)
         txFrame.append(char(((sum >> shift) & 0x0F) + 0x30));
     txFrame.append(char(0x03));
     qCDebug(lcPrinter) << "(" << commands.size() << ")" << loggable(currentCommand);
-    write(txFrame);
+    RequestEngine::Request request;
+    request.bytes = txFrame;
+    request.refuse = 0x15;
+    request.busy = 0x16;
+    request.busyMs = synDelay;
+    request.timeoutMs = replyTimeout;
+    // Until a reply, a NAK or cancelAll ends the wait: the printer knows a repeat by its sequence number.
+    request.resends = std::numeric_limits<int>::max();
+    m_link->cancel();
+    m_link->send(request);
     replyDeadline = Clock::now().addMSecs(replyTimeout);
     setWaitingResponse(true);
 }
 
+void Datecs::resent()
+{
+    // The same frame went out again, under the same sequence number, as the next roll call would send it.
+    setLastError(tr("Fiskalni stampac ne odgovara na komandu"));
+    m_timingOut = true;
+    setWaitingResponse(false);
+    m_timingOut = false;
+    if (!commands.isEmpty()) {
+        const FiscalPrinterCommand head = commands.first();
+        qCDebug(lcPrinter) << objectName() << "Saljem komandu" << loggable(head);
+        if (char(head.code) == CmdCloseReceipt && currentReceipt && currentReceipt->fiscal && !receiptMayBePrinted)
+            noteClosing();
+    }
+    qCDebug(lcPrinter) << "(" << commands.size() << ")" << loggable(currentCommand);
+    replyDeadline = Clock::now().addMSecs(replyTimeout);
+    setWaitingResponse(true);
+    m_sequenceOpen = true;
+    m_resendable = true;
+}
+
 void Datecs::rollCall()
 {
-    if (commands.isEmpty())
+    if (commands.isEmpty()) {
+        m_link->cancel();
         return;
-    if (waitingResponse() && Clock::now() >= replyDeadline) {
+    }
+    // A passed deadline sends the frame in flight again (resent()).
+    if (m_link->isBusy())
+        m_link->poll();
+    if (waitingResponse() && !m_link->isBusy() && Clock::now() >= replyDeadline) {
         setLastError(tr("Fiskalni stampac ne odgovara na komandu"));
         m_timingOut = true;
         setWaitingResponse(false);
@@ -256,54 +329,77 @@ void Datecs::rollCall()
 
 void Datecs::readChar(uchar b)
 {
-    if (b == 0x15) {
-        qCWarning(lcPrinter) << objectName() << "Stampac posalo NAK - nije razumio komandu";
-        if (++nakCount > maxNak) {
-            setLastError(tr("Stampac ne razumije komandu "));
-            cancelAll();
-        } else {
-            replyDeadline = Clock::now();
-        }
+    if (b == 0x15 || b == 0x16) {
+        control(b);
         return;
     }
     nakCount = 0;
-    if (b == 0x16) {
-        qCDebug(lcPrinter) << objectName() << "Stampac poslao SYN - zahtjeva vise vremena za odgovor";
-        replyDeadline = Clock::now().addMSecs(synDelay);
+    m_link->read(QByteArray(1, char(b)));
+}
+
+void Datecs::control(uchar b)
+{
+    if (b == 0x15) {
+        // The engine ends the frame in flight as refused; the reply handling counts the NAK.
+        if (m_link->isBusy())
+            m_link->read(QByteArray(1, char(b)));
+        else
+            nak();
         return;
     }
-    if (receiving) {
-        rxFrame.append(char(b));
-        rxIndex = rxFrame.size();
-        if (b == 0x03) {
-            receiving = false;
-            processFrame();
-        } else if (rxFrame.size() >= maxFrame) {
-            // Past the longest reply: resynchronise at the next frame start.
-            qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
-            receiving = false;
-            rxFrame.clear();
-            rxIndex = 0;
-        }
-        return;
-    }
-    if (b == 0x01) {
-        rxFrame.clear();
-        rxFrame.append(char(b));
-        rxIndex = 1;
-        receiving = true;
+    nakCount = 0;
+    qCDebug(lcPrinter) << objectName() << "Stampac poslao SYN - zahtjeva vise vremena za odgovor";
+    replyDeadline = Clock::now().addMSecs(synDelay);
+    if (m_link->isBusy())
+        m_link->read(QByteArray(1, char(b)));
+}
+
+void Datecs::nak()
+{
+    qCWarning(lcPrinter) << objectName() << "Stampac posalo NAK - nije razumio komandu";
+    if (++nakCount > maxNak) {
+        setLastError(tr("Stampac ne razumije komandu "));
+        cancelAll();
+    } else {
+        replyDeadline = Clock::now();
     }
 }
 
-void Datecs::processFrame()
+int Datecs::Frames::frameStart(const char *data, int size) const
 {
-    const QByteArray frame = rxFrame;
-    rxFrame.clear();
-    rxIndex = 0;
+    const void *start = std::memchr(data, 0x01, size_t(size));
+    return start ? int(static_cast<const char *>(start) - data) : -1;
+}
+
+FrameReader::Scan Datecs::Frames::scan(const char *data, int size, int &length) const
+{
+    const int kept = qMin(size, maxFrame);
+    const void *end = std::memchr(data + 1, 0x03, size_t(kept - 1));
+    if (end || size >= maxFrame) {
+        // Past the longest reply without its end: dropped whole, as a bad frame.
+        length = end ? int(static_cast<const char *>(end) - data) + 1 : maxFrame;
+        m_owner->receiving = false;
+        m_owner->rxFrame.clear();
+        m_owner->rxIndex = 0;
+        return Whole;
+    }
+    m_owner->receiving = true;
+    m_owner->rxFrame = QByteArray(data, size);
+    m_owner->rxIndex = size;
+    return More;
+}
+
+bool Datecs::Frames::answers(const QByteArray &frame)
+{
+    return m_owner->acceptFrame(frame);
+}
+
+bool Datecs::acceptFrame(const QByteArray &frame)
+{
     const int n = frame.size();
-    if (n < minReply || int(uchar(frame.at(1))) - 0x20 != n - 6) {
+    if (n < minReply || uchar(frame.at(n - 1)) != 0x03 || int(uchar(frame.at(1))) - 0x20 != n - 6) {
         qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
-        return;
+        return false;
     }
     quint16 sum = 0;
     for (int i = 1; i <= n - 6; ++i)
@@ -313,18 +409,24 @@ void Datecs::processFrame()
         check = quint16((check << 4) | (uchar(frame.at(i)) & 0x0F));
     if (sum != check) {
         qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
-        return;
+        return false;
     }
-    const QByteArray status = frame.mid(n - 12, 6);
-    const uchar code = uchar(frame.at(3));
-    const QByteArray data = frame.mid(4, int(uchar(frame.at(1))) - 0x2B);
     const uchar seq = uchar(frame.at(2));
     if (seq != sequence) {
         qCWarning(lcPrinter).noquote() << objectName()
                                        << "FP poslao odgovor br. " + QString::number(seq) + " na komandu br. "
                 + QString::number(sequence);
-        return;
+        return false;
     }
+    return true;
+}
+
+void Datecs::takeReply(const QByteArray &frame)
+{
+    const int n = frame.size();
+    const QByteArray status = frame.mid(n - 12, 6);
+    const uchar code = uchar(frame.at(3));
+    const QByteArray data = frame.mid(4, int(uchar(frame.at(1))) - 0x2B);
     sequence = sequence >= 0x7E ? 0x20 : sequence + 1;
     m_sequenceOpen = false;
     readResponse(qMakePair(code, translateFromPrinter(data)), status);
@@ -497,12 +599,12 @@ void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
 
 void Datecs::checkUnresolved(uint id, int expectedNumber)
 {
-    if (elsewhere([this, id, expectedNumber]() { checkUnresolved(id, expectedNumber); }))
-        return;
-    Q_UNUSED(id)
-    m_checkNumber = expectedNumber;
-    m_checkActive = true;
-    test();
+    worker().call([this, id, expectedNumber]() {
+        Q_UNUSED(id)
+        m_checkNumber = expectedNumber;
+        m_checkActive = true;
+        test();
+    });
 }
 
 void Datecs::handleTest(const QByteArray &)
@@ -808,126 +910,110 @@ void Datecs::queue(char code, const QByteArray &data)
 
 void Datecs::zReport()
 {
-    if (elsewhere([this]() { zReport(); }))
-        return;
-    queue(CmdReport, "0");
+    worker().call([this]() { queue(CmdReport, "0"); });
 }
 
 void Datecs::xReportInfo()
 {
-    if (elsewhere([this]() { xReportInfo(); }))
-        return;
-    queue(CmdTaxTotals);
+    worker().call([this]() { queue(CmdTaxTotals); });
 }
 
 void Datecs::xReport()
 {
-    if (elsewhere([this]() { xReport(); }))
-        return;
-    queue(CmdReport, "2");
+    worker().call([this]() { queue(CmdReport, "2"); });
 }
 
 void Datecs::lastReceiptCopy()
 {
-    if (elsewhere([this]() { lastReceiptCopy(); }))
-        return;
-    queue(CmdReceiptCopy, "1");
+    worker().call([this]() { queue(CmdReceiptCopy, "1"); });
 }
 
 void Datecs::monthReport()
 {
-    if (elsewhere([this]() { monthReport(); }))
-        return;
-    queue(CmdMonthReport);
+    worker().call([this]() { queue(CmdMonthReport); });
 }
 
 void Datecs::deposit(double value)
 {
-    if (elsewhere([this, value]() { deposit(value); }))
-        return;
-    queue(CmdDeposit, qFuzzyIsNull(value) ? QByteArray() : amount(value).toUtf8());
+    worker().call([this, value]() { queue(CmdDeposit, qFuzzyIsNull(value) ? QByteArray() : amount(value).toUtf8()); });
 }
 
 void Datecs::openDrawer()
 {
-    if (elsewhere([this]() { openDrawer(); }))
-        return;
-    queue(CmdDrawer);
+    worker().call([this]() { queue(CmdDrawer); });
 }
 
 void Datecs::test()
 {
-    if (elsewhere([this]() { test(); }))
-        return;
-    QMutexLocker lock(&printerLock);
-    command.code = uchar(CmdTest);
-    command.data.clear();
-    // The head awaiting its reply stays first: that reply removes the head.
-    if (waitingResponse() && !commands.isEmpty())
-        commands.insert(1, command);
-    else
-        commands.prepend(command);
+    worker().call([this]() {
+        QMutexLocker lock(&printerLock);
+        command.code = uchar(CmdTest);
+        command.data.clear();
+        // The head awaiting its reply stays first: that reply removes the head.
+        if (waitingResponse() && !commands.isEmpty())
+            commands.insert(1, command);
+        else
+            commands.prepend(command);
+    });
 }
 
 void Datecs::setDateTime()
 {
-    if (elsewhere([this]() { setDateTime(); }))
-        return;
-    queue(CmdDateTime, Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toUtf8());
+    worker().call(
+        [this]() { queue(CmdDateTime, Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toUtf8()); });
 }
 
 void Datecs::sumReportByDate(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { sumReportByDate(from, to); }))
-        return;
-    queue(CmdSumByDate, (from.toString(QStringLiteral("ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    worker().call([this, from, to]() {
+        queue(CmdSumByDate,
+              (from.toString(QStringLiteral("ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    });
 }
 
 void Datecs::detailReportByDate(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { detailReportByDate(from, to); }))
-        return;
-    queue(CmdDetailByDate,
-          (from.toString(QStringLiteral("*ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    worker().call([this, from, to]() {
+        queue(CmdDetailByDate,
+              (from.toString(QStringLiteral("*ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    });
 }
 
 void Datecs::sumReportByNumber(uint from, uint to)
 {
-    if (elsewhere([this, from, to]() { sumReportByNumber(from, to); }))
-        return;
-    queue(CmdSumByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+    worker().call(
+        [this, from, to]() { queue(CmdSumByNumber, QByteArray::number(from) + ',' + QByteArray::number(to)); });
 }
 
 void Datecs::detailReportByNumber(uint from, uint to)
 {
-    if (elsewhere([this, from, to]() { detailReportByNumber(from, to); }))
-        return;
-    queue(CmdDetailByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+    worker().call(
+        [this, from, to]() { queue(CmdDetailByNumber, QByteArray::number(from) + ',' + QByteArray::number(to)); });
 }
 
 void Datecs::displayLine(QString text, int line)
 {
-    if (elsewhere([this, text, line]() { displayLine(text, line); }))
-        return;
-    queue(line == 0 ? CmdDisplayUpper : CmdDisplayLower, text.left(displaySize()).toUtf8());
+    worker().call([this, text, line]() {
+        queue(line == 0 ? CmdDisplayUpper : CmdDisplayLower, text.left(displaySize()).toUtf8());
+    });
 }
 
 void Datecs::clearDisplay()
 {
-    if (elsewhere([this]() { clearDisplay(); }))
-        return;
-    displayLine(QString(), 0);
-    displayLine(QString(), 1);
+    worker().call([this]() {
+        displayLine(QString(), 0);
+        displayLine(QString(), 1);
+    });
 }
 
 void Datecs::displayFPSale(FPSale sale, double value)
 {
-    if (elsewhere([this, sale, value]() { displayFPSale(sale, value); }))
-        return;
-    displayLine(sale.name.left(displaySize()), 0);
-    const QString lead = amount(sale.total()) + QLatin1Char(' ');
-    const int width = qMax(0, displaySize() - lead.size());
-    displayLine(lead + amount(value).rightJustified(width, QLatin1Char(' '), true), 1);
+    worker().call([this, sale, value]() {
+        displayLine(sale.name.left(displaySize()), 0);
+        const QString lead = amount(sale.total()) + QLatin1Char(' ');
+        const int width = qMax(0, displaySize() - lead.size());
+        displayLine(lead + amount(value).rightJustified(width, QLatin1Char(' '), true), 1);
+    });
 }
 
 void Datecs::displayFPSale(FPSale sale)
@@ -937,65 +1023,66 @@ void Datecs::displayFPSale(FPSale sale)
 
 void Datecs::loadReceipt(FPReceipt *receipt)
 {
-    if (elsewhere([this, receipt]() { loadReceipt(receipt); }))
-        return;
-    if (!receipt)
-        return;
-    const double sum = receipt->salesSum();
-    if (sum <= 0 && !printEmpty()) {
-        qCWarning(lcPrinter).noquote() << objectName() << "Iznos na racunu " << amount(sum) << ", stampa preskocena";
-        // Nothing printed, so no number of its own.
-        completeReceiptWithoutNumber();
-        return;
-    }
-    int id = receipt->user.id;
-    if (id < 1 || id > 8) {
-        const int mapped = int(((uint(id) + 7) % 8) + 1);
-        qCWarning(lcPrinter) << objectName() << "ID kosisnika " << id << " preveden u FPID: " << mapped;
-        id = mapped;
-    }
-    operatorId = id;
-    operatorName = receipt->user.name;
-    m_userWritten = false;
-    test();
-    readUserInfo(operatorId);
-    openReceipt();
-    for (const FPSale &sale : receipt->sales) {
-        if (sale.item != 0)
-            registerFPSale(sale);
-        else
-            printReceiptText(sale.name);
-    }
-    QMap<int, double> byType;
-    for (const FPPayment &payment : receipt->payments)
-        byType[payment.type] += payment.received;
-    for (auto it = byType.constEnd(); it != byType.constBegin();) {
-        --it;
-        registerPayment(it.value(), it.key());
-    }
-    closeReceipt();
-    switch (printBarCode()) {
-    case 3:
-        if (receipt->id != 0)
-            barCode(QString::number(receipt->id), '3');
-        else
-            qCWarning(lcPrinter) << objectName() << "Stampanje code39 barkoda ukljuceno ali nepoznat id " << 0;
-        break;
-    case 2:
-        if (receipt->code.size() == 13)
-            barCode(receipt->code.left(12), '2');
-        else
-            qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
-        break;
-    case 1:
-        if (receipt->code.size() == 8)
-            barCode(receipt->code.left(7), '1');
-        else
-            qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
-        break;
-    default:
-        break;
-    }
+    worker().call([this, receipt]() {
+        if (!receipt)
+            return;
+        const double sum = receipt->salesSum();
+        if (sum <= 0 && !printEmpty()) {
+            qCWarning(lcPrinter).noquote()
+                << objectName() << "Iznos na racunu " << amount(sum) << ", stampa preskocena";
+            // Nothing printed, so no number of its own.
+            completeReceiptWithoutNumber();
+            return;
+        }
+        int id = receipt->user.id;
+        if (id < 1 || id > 8) {
+            const int mapped = int(((uint(id) + 7) % 8) + 1);
+            qCWarning(lcPrinter) << objectName() << "ID kosisnika " << id << " preveden u FPID: " << mapped;
+            id = mapped;
+        }
+        operatorId = id;
+        operatorName = receipt->user.name;
+        m_userWritten = false;
+        test();
+        readUserInfo(operatorId);
+        openReceipt();
+        for (const FPSale &sale : receipt->sales) {
+            if (sale.item != 0)
+                registerFPSale(sale);
+            else
+                printReceiptText(sale.name);
+        }
+        QMap<int, double> byType;
+        for (const FPPayment &payment : receipt->payments)
+            byType[payment.type] += payment.received;
+        for (auto it = byType.constEnd(); it != byType.constBegin();) {
+            --it;
+            registerPayment(it.value(), it.key());
+        }
+        closeReceipt();
+        switch (printBarCode()) {
+        case 3:
+            if (receipt->id != 0)
+                barCode(QString::number(receipt->id), '3');
+            else
+                qCWarning(lcPrinter) << objectName() << "Stampanje code39 barkoda ukljuceno ali nepoznat id " << 0;
+            break;
+        case 2:
+            if (receipt->code.size() == 13)
+                barCode(receipt->code.left(12), '2');
+            else
+                qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
+            break;
+        case 1:
+            if (receipt->code.size() == 8)
+                barCode(receipt->code.left(7), '1');
+            else
+                qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 QByteArray Datecs::deleteAllData() const
@@ -1005,270 +1092,246 @@ QByteArray Datecs::deleteAllData() const
 
 void Datecs::deleteAllItems()
 {
-    if (elsewhere([this]() { deleteAllItems(); }))
-        return;
-    qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
-    {
-        QMutexLocker lock(&printerLock);
-        verifiedItems.clear();
-    }
-    queue(CmdItem, deleteAllData());
+    worker().call([this]() {
+        qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
+        {
+            QMutexLocker lock(&printerLock);
+            verifiedItems.clear();
+        }
+        queue(CmdItem, deleteAllData());
+    });
 }
 
 void Datecs::getItem(uint id)
 {
-    if (elsewhere([this, id]() { getItem(id); }))
-        return;
-    queue(CmdItem, "R" + QByteArray::number(id));
+    worker().call([this, id]() { queue(CmdItem, "R" + QByteArray::number(id)); });
 }
 
 void Datecs::setItem(FPItem fpitem)
 {
-    if (elsewhere([this, fpitem]() { setItem(fpitem); }))
-        return;
-    const double price = qFuzzyIsNull(fpitem.price) ? 1.0 : fpitem.price;
-    const QString data = QStringLiteral("P") + QChar('A' + fpitem.taxGroup) + QString::number(fpitem.id)
-        + QLatin1Char(',') + amount(price) + QStringLiteral(",1.000,") + fpitem.name.left(itemSize());
-    queue(CmdItem, data.toUtf8());
+    worker().call([this, fpitem]() {
+        const double price = qFuzzyIsNull(fpitem.price) ? 1.0 : fpitem.price;
+        const QString data = QStringLiteral("P") + QChar('A' + fpitem.taxGroup) + QString::number(fpitem.id)
+            + QLatin1Char(',') + amount(price) + QStringLiteral(",1.000,") + fpitem.name.left(itemSize());
+        queue(CmdItem, data.toUtf8());
+    });
 }
 
 void Datecs::openReceipt()
 {
-    if (elsewhere([this]() { openReceipt(); }))
-        return;
-    queue(CmdOpenReceipt, (QString::number(operatorId) + QLatin1Char(',') + m_operatorPassword + ",1").toUtf8());
+    worker().call([this]() {
+        queue(CmdOpenReceipt, (QString::number(operatorId) + QLatin1Char(',') + m_operatorPassword + ",1").toUtf8());
+    });
 }
 
 void Datecs::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
-    if (elsewhere([=]() { registerSale(item, quantity, price, discountPrice, discountPercent); }))
-        return;
-    QString data;
-    if (quantity < 0)
-        data += QLatin1Char('-');
-    data += QString::number(item) + QLatin1Char('#') + amount(price) + QLatin1Char('*')
-        + QString::number(quantity, 'f', 3);
-    if (!qFuzzyIsNull(discountPercent))
-        data += QLatin1Char(',') + amount(-discountPercent);
-    else if (!qFuzzyIsNull(discountPrice))
-        data += QLatin1Char(';') + amount(-discountPrice);
-    queue(CmdSale, data.toUtf8());
+    worker().call([=]() {
+        QString data;
+        if (quantity < 0)
+            data += QLatin1Char('-');
+        data += QString::number(item) + QLatin1Char('#') + amount(price) + QLatin1Char('*')
+            + QString::number(quantity, 'f', 3);
+        if (!qFuzzyIsNull(discountPercent))
+            data += QLatin1Char(',') + amount(-discountPercent);
+        else if (!qFuzzyIsNull(discountPrice))
+            data += QLatin1Char(';') + amount(-discountPrice);
+        queue(CmdSale, data.toUtf8());
+    });
 }
 
 void Datecs::registerPayment(double received, int type)
 {
-    if (elsewhere([this, received, type]() { registerPayment(received, type); }))
-        return;
-    static const char letters[] = { 'P', 'N', 'C', 'D', 'V' };
-    QByteArray data("\t");
-    if (type >= 0 && type < 5)
-        data += letters[type];
-    if (!qFuzzyIsNull(received))
-        data += amount(received).toUtf8();
-    queue(CmdPayment, data);
+    worker().call([this, received, type]() {
+        static const char letters[] = { 'P', 'N', 'C', 'D', 'V' };
+        QByteArray data("\t");
+        if (type >= 0 && type < 5)
+            data += letters[type];
+        if (!qFuzzyIsNull(received))
+            data += amount(received).toUtf8();
+        queue(CmdPayment, data);
+    });
 }
 
 void Datecs::printReceiptText(QString text)
 {
-    if (elsewhere([this, text]() { printReceiptText(text); }))
-        return;
-    queue(CmdReceiptText, text.left(46).toUtf8());
+    worker().call([this, text]() { queue(CmdReceiptText, text.left(46).toUtf8()); });
 }
 
 void Datecs::cancelReceipt()
 {
-    if (elsewhere([this]() { cancelReceipt(); }))
-        return;
-    queue(CmdCancelReceipt);
+    worker().call([this]() { queue(CmdCancelReceipt); });
 }
 
 void Datecs::closeReceipt()
 {
-    if (elsewhere([this]() { closeReceipt(); }))
-        return;
-    queue(CmdCloseReceipt);
+    worker().call([this]() { queue(CmdCloseReceipt); });
 }
 
 void Datecs::openTicket()
 {
-    if (elsewhere([this]() { openTicket(); }))
-        return;
-    FiscalPrinter::openTicket();
-    queue(CmdOpenTicket);
+    worker().call([this]() {
+        FiscalPrinter::openTicket();
+        queue(CmdOpenTicket);
+    });
 }
 
 void Datecs::printTicketText(QString text)
 {
-    if (elsewhere([this, text]() { printTicketText(text); }))
-        return;
-    FiscalPrinter::printTicketText(text);
-    queue(CmdTicketText, text.left(46).toUtf8());
+    worker().call([this, text]() {
+        FiscalPrinter::printTicketText(text);
+        queue(CmdTicketText, text.left(46).toUtf8());
+    });
 }
 
 void Datecs::closeTicket()
 {
-    if (elsewhere([this]() { closeTicket(); }))
-        return;
-    FiscalPrinter::closeTicket();
-    queue(CmdCloseTicket);
+    worker().call([this]() {
+        FiscalPrinter::closeTicket();
+        queue(CmdCloseTicket);
+    });
 }
 
 void Datecs::fiscalStatus()
 {
-    if (elsewhere([this]() { fiscalStatus(); }))
-        return;
-    queue(CmdFiscalStatus, "T");
+    worker().call([this]() { queue(CmdFiscalStatus, "T"); });
 }
 
 void Datecs::readUserInfo(int id)
 {
-    if (elsewhere([this, id]() { readUserInfo(id); }))
-        return;
-    queue(CmdReadUser, QByteArray::number(id));
+    worker().call([this, id]() { queue(CmdReadUser, QByteArray::number(id)); });
 }
 
 void Datecs::writeUserInfo(int id, QString name)
 {
-    if (elsewhere([this, id, name]() { writeUserInfo(id, name); }))
-        return;
-    if (name.size() > 24) {
-        name = name.left(24);
-        qCWarning(lcPrinter) << objectName() << "Ime korisnika skraceno na" << name;
-    }
-    queue(CmdWriteUser,
-          (QString::number(id) + QLatin1Char(',') + m_operatorPassword + QLatin1Char(',') + name).toUtf8());
+    worker().call([this, id, name]() mutable {
+        if (name.size() > 24) {
+            name = name.left(24);
+            qCWarning(lcPrinter) << objectName() << "Ime korisnika skraceno na" << name;
+        }
+        queue(CmdWriteUser,
+              (QString::number(id) + QLatin1Char(',') + m_operatorPassword + QLatin1Char(',') + name).toUtf8());
+    });
 }
 
 void Datecs::readReceiptInfo()
 {
-    if (elsewhere([this]() { readReceiptInfo(); }))
-        return;
-    queue(CmdReceiptInfo);
+    worker().call([this]() { queue(CmdReceiptInfo); });
 }
 
 void Datecs::paperCut()
 {
-    if (elsewhere([this]() { paperCut(); }))
-        return;
-    queue(CmdPaperCut);
+    worker().call([this]() { queue(CmdPaperCut); });
 }
 
 void Datecs::paperAdvance(int lines)
 {
-    if (elsewhere([this, lines]() { paperAdvance(lines); }))
-        return;
-    queue(CmdPaperAdvance, QByteArray::number(lines));
+    worker().call([this, lines]() { queue(CmdPaperAdvance, QByteArray::number(lines)); });
 }
 
 void Datecs::setBarcodeHeight(int height)
 {
-    if (elsewhere([this, height]() { setBarcodeHeight(height); }))
-        return;
-    const int mm = qBound(3, height, 30);
-    const int dots = int((mm - 3) / 27.0 * 216 + 24);
-    qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << mm << "mm";
-    queue(CmdHeaderLine, "B" + QByteArray::number(dots));
+    worker().call([this, height]() {
+        const int mm = qBound(3, height, 30);
+        const int dots = int((mm - 3) / 27.0 * 216 + 24);
+        qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << mm << "mm";
+        queue(CmdHeaderLine, "B" + QByteArray::number(dots));
+    });
 }
 
 void Datecs::barCode(QString text, char type)
 {
-    if (elsewhere([this, text, type]() { barCode(text, type); }))
-        return;
-    while (text.size() < 3)
-        text.prepend(QLatin1Char('0'));
-    QMutexLocker lock(&printerLock);
-    for (int i = 0; i < commands.size(); ++i) {
-        const auto code = char(commands.at(i).code);
-        if (code == CmdOpenReceipt || code == CmdOpenTicket) {
-            command.code = uchar(CmdBarCode);
-            command.data = QByteArray(1, type) + ',' + text.toUtf8();
-            commands.insert(i + 1, command);
-            return;
+    worker().call([this, text, type]() mutable {
+        while (text.size() < 3)
+            text.prepend(QLatin1Char('0'));
+        QMutexLocker lock(&printerLock);
+        for (int i = 0; i < commands.size(); ++i) {
+            const auto code = char(commands.at(i).code);
+            if (code == CmdOpenReceipt || code == CmdOpenTicket) {
+                command.code = uchar(CmdBarCode);
+                command.data = QByteArray(1, type) + ',' + text.toUtf8();
+                commands.insert(i + 1, command);
+                return;
+            }
         }
-    }
+    });
 }
 
 void Datecs::writeLogoLine(int line, QByteArray hex)
 {
-    if (elsewhere([this, line, hex]() { writeLogoLine(line, hex); }))
-        return;
-    queue(CmdLogoLine, QByteArray::number(line) + ',' + hex);
+    worker().call([this, line, hex]() { queue(CmdLogoLine, QByteArray::number(line) + ',' + hex); });
 }
 
 void Datecs::printKlen(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { printKlen(from, to); }))
-        return;
-    queue(CmdKlen,
-          ("P,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-              .toUtf8());
+    worker().call([this, from, to]() {
+        queue(CmdKlen,
+              ("P,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
+                  .toUtf8());
+    });
 }
 
 void Datecs::readKlen(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { readKlen(from, to); }))
-        return;
-    queue(CmdKlen,
-          ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-              .toUtf8());
+    worker().call([this, from, to]() {
+        queue(CmdKlen,
+              ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
+                  .toUtf8());
+    });
 }
 
 void Datecs::readKlenNext()
 {
-    if (elsewhere([this]() { readKlenNext(); }))
-        return;
-    queue(CmdKlen, "N");
+    worker().call([this]() { queue(CmdKlen, "N"); });
 }
 
 void Datecs::getTaxRates()
 {
-    if (elsewhere([this]() { getTaxRates(); }))
-        return;
-    queue(CmdGetTaxRates);
+    worker().call([this]() { queue(CmdGetTaxRates); });
 }
 
 void Datecs::setTaxRates()
 {
-    if (elsewhere([this]() { setTaxRates(); }))
-        return;
-    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
-    QStringList values;
-    for (int group = 0; group < taxRateCount(); ++group)
-        values.append(rates.contains(group) ? amount(rates.value(group)) : QStringLiteral("0.00"));
-    queue(CmdSetTaxRates, values.join(QLatin1Char(',')).toUtf8());
-    getTaxRates();
+    worker().call([this]() {
+        const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
+        QStringList values;
+        for (int group = 0; group < taxRateCount(); ++group)
+            values.append(rates.contains(group) ? amount(rates.value(group)) : QStringLiteral("0.00"));
+        queue(CmdSetTaxRates, values.join(QLatin1Char(',')).toUtf8());
+        getTaxRates();
+    });
 }
 
 void Datecs::setLogo()
 {
-    if (elsewhere([this]() { setLogo(); }))
-        return;
-    const QString path = QStringLiteral("./fp-logo.bmp");
-    if (QImage(path).isNull()) {
-        qCWarning(lcPrinter) << objectName() << "ne postoji podrazumjevani fajl 432x96 fp-logo.bmp";
-        emit logoFileWanted();
-        // The printer's thread shows no dialog: the file is chosen on the application's thread.
-        Prompt::Question question;
-        question.kind = Prompt::OpenFile;
-        question.title = tr("Učitaj logo");
-        question.value = QStringLiteral(".");
-        question.filter = tr("Image Files (*.png *.bmp)");
-        const Prompt::Answer chosen = Prompt::askOnGuiThread(question);
-        setLogoFile(chosen.accepted ? chosen.text : QString());
-        return;
-    }
-    sendLogo(path);
+    worker().call([this]() {
+        const QString path = QStringLiteral("./fp-logo.bmp");
+        if (QImage(path).isNull()) {
+            qCWarning(lcPrinter) << objectName() << "ne postoji podrazumjevani fajl 432x96 fp-logo.bmp";
+            emit logoFileWanted();
+            // The printer's thread shows no dialog: the file is chosen on the application's thread.
+            Prompt::Question question;
+            question.kind = Prompt::OpenFile;
+            question.title = tr("Učitaj logo");
+            question.value = QStringLiteral(".");
+            question.filter = tr("Image Files (*.png *.bmp)");
+            const Prompt::Answer chosen = Prompt::askOnGuiThread(question);
+            setLogoFile(chosen.accepted ? chosen.text : QString());
+            return;
+        }
+        sendLogo(path);
+    });
 }
 
 void Datecs::setLogoFile(QString path)
 {
-    if (elsewhere([this, path]() { setLogoFile(path); }))
-        return;
-    if (QImage(path).isNull()) {
-        setLastError(tr("Nije učitan logo"));
-        return;
-    }
-    sendLogo(path);
+    worker().call([this, path]() {
+        if (QImage(path).isNull()) {
+            setLastError(tr("Nije učitan logo"));
+            return;
+        }
+        sendLogo(path);
+    });
 }
 
 void Datecs::sendLogo(const QString &path)
@@ -1293,42 +1356,42 @@ void Datecs::sendLogo(const QString &path)
 
 void Datecs::sendHeaderFooterLine(int line, QString text)
 {
-    if (elsewhere([this, line, text]() { sendHeaderFooterLine(line, text); }))
-        return;
-    if (text.size() <= 36) {
-        qCDebug(lcPrinter) << objectName() << "Header line " << line << text;
-    } else {
-        const QString cut = text.left(36);
-        qCWarning(lcPrinter) << objectName() << "teks predug " << text << "skracen je na " << cut;
-        text = cut;
-    }
-    queue(CmdHeaderLine, QByteArray::number(line) + text.toUtf8());
+    worker().call([this, line, text]() mutable {
+        if (text.size() <= 36) {
+            qCDebug(lcPrinter) << objectName() << "Header line " << line << text;
+        } else {
+            const QString cut = text.left(36);
+            qCWarning(lcPrinter) << objectName() << "teks predug " << text << "skracen je na " << cut;
+            text = cut;
+        }
+        queue(CmdHeaderLine, QByteArray::number(line) + text.toUtf8());
+    });
 }
 
 void Datecs::sendHeader(QString text)
 {
-    if (elsewhere([this, text]() { sendHeader(text); }))
-        return;
-    const QStringList parts = text.split(QLatin1Char('\n'));
-    if (parts.size() > 6) {
-        qCCritical(lcPrinter) << objectName() << "Header moze sadrzati najvise 6 linija";
-        return;
-    }
-    for (int line = 0; line < 6; ++line)
-        sendHeaderFooterLine(line, parts.value(line));
+    worker().call([this, text]() {
+        const QStringList parts = text.split(QLatin1Char('\n'));
+        if (parts.size() > 6) {
+            qCCritical(lcPrinter) << objectName() << "Header moze sadrzati najvise 6 linija";
+            return;
+        }
+        for (int line = 0; line < 6; ++line)
+            sendHeaderFooterLine(line, parts.value(line));
+    });
 }
 
 void Datecs::sendFooter(QString text)
 {
-    if (elsewhere([this, text]() { sendFooter(text); }))
-        return;
-    const QStringList parts = text.split(QLatin1Char('\n'));
-    if (parts.size() > 2) {
-        qCCritical(lcPrinter) << objectName() << "Footer moze sadrzati najvise 2 linije";
-        return;
-    }
-    for (int line = 0; line < 2; ++line)
-        sendHeaderFooterLine(6 + line, parts.value(line));
+    worker().call([this, text]() {
+        const QStringList parts = text.split(QLatin1Char('\n'));
+        if (parts.size() > 2) {
+            qCCritical(lcPrinter) << objectName() << "Footer moze sadrzati najvise 2 linije";
+            return;
+        }
+        for (int line = 0; line < 2; ++line)
+            sendHeaderFooterLine(6 + line, parts.value(line));
+    });
 }
 
 void Datecs::getHeader()
@@ -1358,11 +1421,6 @@ FP1000::FP1000(QObject *parent)
     setDisplaySize(20);
 }
 
-FP1000::~FP1000()
-{
-    stopThread();
-}
-
 void FP1000::deleteAllItems()
 {
     Datecs::deleteAllItems();
@@ -1378,11 +1436,6 @@ FP700::FP700(QObject *parent)
 {
 }
 
-FP700::~FP700()
-{
-    stopThread();
-}
-
 FP550::FP550(QObject *parent)
     : Datecs(parent)
 {
@@ -1393,11 +1446,6 @@ FP550::FP550(QObject *parent)
     setDisplaySize(20);
 }
 
-FP550::~FP550()
-{
-    stopThread();
-}
-
 void FP550::setTaxRates()
 {
     Datecs::setTaxRates();
@@ -1406,9 +1454,4 @@ void FP550::setTaxRates()
 Daisy::Daisy(QObject *parent)
     : FP550(parent)
 {
-}
-
-Daisy::~Daisy()
-{
-    stopThread();
 }

@@ -2,13 +2,12 @@
 
 #include "fiscal/fiscalprinter.h"
 #include "io/iodevice.h"
+#include "io/requestengine.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QMetaObject>
 #include <QPair>
 #include <QString>
-#include <QThread>
 
 // Datecs fiscal printers: frames the command list onto the wire, parses the replies byte by byte and turns
 // their status bytes and data into completed receipts, reports, articles and error texts.
@@ -165,16 +164,32 @@ protected:
     virtual QByteArray deleteAllData() const;
 
 private:
-    // Calls from another thread are handed to the printer's thread.
-    template<typename F> bool elsewhere(F call)
+    // The printer's frames: 0x01 up to the first 0x03, dropped past maxFrame bytes. The partial frame shows
+    // in rxFrame and receiving.
+    class Frames : public FrameReader
     {
-        if (QThread::currentThread() == thread())
-            return false;
-        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
-        return true;
-    }
+    public:
+        explicit Frames(Datecs *owner)
+            : m_owner(owner)
+        {
+        }
+        int frameStart(const char *data, int size) const override;
+        Scan scan(const char *data, int size, int &length) const override;
+        bool answers(const QByteArray &frame) override;
+
+    private:
+        Datecs *m_owner;
+    };
+
     void queue(char code, const QByteArray &data = QByteArray());
-    void processFrame();
+    // A NAK or SYN byte from the printer.
+    void control(uchar b);
+    void nak();
+    // The frame the engine wrote again after its deadline passed.
+    void resent();
+    // A whole frame that answers the frame in flight (logged when it does not).
+    bool acceptFrame(const QByteArray &frame);
+    void takeReply(const QByteArray &frame);
     void commonEnding();
     void removeHead();
     void handleTest(const QByteArray &status);
@@ -201,6 +216,9 @@ private:
     // The check of an unresolved receipt under way, and the number it was opened with.
     bool m_checkActive = false;
     int m_checkNumber = 0;
+    Frames m_frames { this };
+    // The link: one frame in flight, its deadline, the resends under the same sequence number.
+    RequestEngine *m_link = nullptr;
 };
 
 // Datecs FP1000: wide paper, article memory of 11350.
@@ -210,7 +228,6 @@ class FP1000 : public Datecs
 
 public:
     Q_INVOKABLE explicit FP1000(QObject *parent = nullptr);
-    ~FP1000() override;
 
 public slots:
     void deleteAllItems() override;
@@ -226,7 +243,6 @@ class FP700 : public FP1000
 
 public:
     Q_INVOKABLE explicit FP700(QObject *parent = nullptr);
-    ~FP700() override;
 };
 
 // Datecs FP550: narrow paper, six tax rates.
@@ -236,7 +252,6 @@ class FP550 : public Datecs
 
 public:
     Q_INVOKABLE explicit FP550(QObject *parent = nullptr);
-    ~FP550() override;
 
 public slots:
     void setTaxRates() override;
@@ -252,5 +267,4 @@ class Daisy : public FP550
 
 public:
     Q_INVOKABLE explicit Daisy(QObject *parent = nullptr);
-    ~Daisy() override;
 };

@@ -229,7 +229,8 @@ EpsonTMT81F::EpsonTMT81F(QObject *parent)
 
 EpsonTMT81F::~EpsonTMT81F()
 {
-    stopThread();
+    // The link's state goes with this part: a driver deleted while it runs ends its thread here first.
+    stop();
 }
 
 void EpsonTMT81F::setIgnoreChecksum(int ignoreChecksum)

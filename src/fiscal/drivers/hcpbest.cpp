@@ -138,7 +138,8 @@ HCPBest::HCPBest(QObject *parent)
 
 HCPBest::~HCPBest()
 {
-    stopThread();
+    // The link's state goes with this part: a driver deleted while it runs ends its thread here first.
+    stop();
     delete current.data();
     for (const QPointer<Command> &command : qAsConst(CommandProcessor::commands))
         delete command.data();

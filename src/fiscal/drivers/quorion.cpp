@@ -236,7 +236,8 @@ QUORION::QUORION(QObject *parent)
 
 QUORION::~QUORION()
 {
-    stopThread();
+    // The link's state goes with this part: a driver deleted while it runs ends its thread here first.
+    stop();
 }
 
 void QUORION::setVersion(int version)

@@ -156,7 +156,8 @@ Tremol::Tremol(QObject *parent)
 
 Tremol::~Tremol()
 {
-    stopThread();
+    // The link's state goes with this part: a driver deleted while it runs ends its thread here first.
+    stop();
 }
 
 void Tremol::setPassword(QString password)
