@@ -62,7 +62,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addWidget(m_sizeLabel, 1);
     ui->menuAccessControl->menuAction()->setVisible(false);
-    m_app = qobject_cast<MainApp *>(ObjectModel::instance()->findObject(QStringLiteral("/"), QString()));
+    m_app = ObjectModel::instance()->findAs<MainApp>(QStringLiteral("/"));
 }
 
 MainWindow::~MainWindow()

@@ -93,11 +93,11 @@ void FiscalPrinterForm::setPrinter(QString printer)
 {
     if (m_printer == printer)
         return;
-    auto *found = qobject_cast<FiscalPrinter *>(ObjectModel::instance()->findObject(printer));
-    if (!found) {
+    auto *found = ObjectModel::instance()->findAs<FiscalPrinter>(printer, [&](QObject *) {
         qCCritical(lcPrinter) << objectName() << "nije pronadjen fiskalni printer " << printer;
+    });
+    if (!found)
         return;
-    }
     m_printer = printer;
     connectPrinter(found);
     emit printerChanged(m_printer);

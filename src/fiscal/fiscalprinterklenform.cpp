@@ -29,7 +29,7 @@ void FiscalPrinterKlenForm::setPrinter(QString printer)
 {
     if (m_printer == printer)
         return;
-    auto *found = qobject_cast<FiscalPrinter *>(ObjectModel::instance()->findObject(printer));
+    auto *found = ObjectModel::instance()->findAs<FiscalPrinter>(printer);
     if (!found)
         return;
     m_printer = printer;

@@ -24,16 +24,14 @@ void FiscalPrinterMenu::setPrinter(QString printer)
 {
     if (m_printer == printer)
         return;
-    QObject *found = ObjectModel::instance()->findObject(printer);
-    if (!found) {
-        qCCritical(lcPrinter) << objectName() << "Nije pronadjen uredjaj" << printer;
+    auto *fiscal = ObjectModel::instance()->findAs<FiscalPrinter>(printer, [&](QObject *found) {
+        if (!found)
+            qCCritical(lcPrinter) << objectName() << "Nije pronadjen uredjaj" << printer;
+        else
+            qCWarning(lcPrinter) << objectName() << "NIJE FISKALNI STAMPAC" << found->objectName();
+    });
+    if (!fiscal)
         return;
-    }
-    auto *fiscal = qobject_cast<FiscalPrinter *>(found);
-    if (!fiscal) {
-        qCWarning(lcPrinter) << objectName() << "NIJE FISKALNI STAMPAC" << found->objectName();
-        return;
-    }
     qCDebug(lcPrinter) << objectName() << "Podesen fiskalni stamapc" << fiscal->objectName();
     fp = fiscal;
     connect(fp, SIGNAL(ready()), m_statusIcon, SLOT(success()));

@@ -20,17 +20,15 @@ TicketPrinterForm::~TicketPrinterForm()
 
 void TicketPrinterForm::setViewee(QString viewee)
 {
-    QObject *object = ObjectModel::instance()->findObject(viewee);
-    if (!object) {
-        qCCritical(lcPrinter).noquote() << objectName() + ": " + viewee + " nije pronadjen";
+    auto *printer = ObjectModel::instance()->findAs<TicketPrinter>(viewee, [&](QObject *object) {
+        if (!object)
+            qCCritical(lcPrinter).noquote() << objectName() + ": " + viewee + " nije pronadjen";
+        else
+            qCCritical(lcPrinter).noquote()
+                << objectName() + ": " + object->objectName() + " nije stampac ulaznica (TicketPrinter)";
+    });
+    if (!printer)
         return;
-    }
-    auto *printer = qobject_cast<TicketPrinter *>(object);
-    if (!printer) {
-        qCCritical(lcPrinter).noquote() << objectName() + ": " + object->objectName()
-                + " nije stampac ulaznica (TicketPrinter)";
-        return;
-    }
     ui->state->setText(QString());
     ui->group->setTitle(printer->objectName());
     connect(printer, &TicketPrinter::busyChanged, this, &TicketPrinterForm::busyChanged, Qt::UniqueConnection);

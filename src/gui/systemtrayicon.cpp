@@ -75,12 +75,10 @@ void SystemTrayIcon::setWidget(QString path)
 {
     if (path == m_widgetPath)
         return;
-    QObject *object = ObjectModel::instance()->findObject(path);
-    auto *found = qobject_cast<QWidget *>(object);
-    if (!found) {
-        qCCritical(lcGui) << objectName() << "Nije pronadjen widget za tray icon";
+    auto *found = ObjectModel::instance()->findAs<QWidget>(
+        path, [&](QObject *) { qCCritical(lcGui) << objectName() << "Nije pronadjen widget za tray icon"; });
+    if (!found)
         return;
-    }
     // Closing the widget then only hides it.
     found->setAttribute(Qt::WA_DeleteOnClose, false);
     if (!m_defaultIcon.isEmpty())
@@ -92,11 +90,11 @@ void SystemTrayIcon::setWidget(QString path)
 
 void SystemTrayIcon::addMenu(QString path)
 {
-    auto *menu = qobject_cast<QMenu *>(ObjectModel::instance()->findObject(path));
-    if (!menu) {
+    auto *menu = ObjectModel::instance()->findAs<QMenu>(path, [&](QObject *) {
         qCCritical(lcGui) << objectName() << "Nije pronadjen meni za tray icon (addMenu) " << path;
+    });
+    if (!menu)
         return;
-    }
     if (QMenu *context = contextMenu())
         context->insertMenu(context->actions().value(0), menu);
     else
@@ -105,11 +103,11 @@ void SystemTrayIcon::addMenu(QString path)
 
 void SystemTrayIcon::addAction(QString path)
 {
-    auto *action = qobject_cast<QAction *>(ObjectModel::instance()->findObject(path));
-    if (!action) {
+    auto *action = ObjectModel::instance()->findAs<QAction>(path, [&](QObject *) {
         qCCritical(lcGui) << objectName() << "Nije pronadjen meni za tray icon (addAction) " << path;
+    });
+    if (!action)
         return;
-    }
     QMenu *context = contextMenu();
     if (!context) {
         qCCritical(lcGui) << objectName() << "Nije postavljen contextmenu za tray icon";

@@ -17,8 +17,8 @@ void CommandDevice::setProcessor(QString processor)
 {
     if (processor == m_processor)
         return;
-    auto *found = qobject_cast<CommandProcessor *>(
-        ObjectModel::instance()->findObject(processor, QStringLiteral("CommandProcessor")));
+    auto *found
+        = ObjectModel::instance()->findAs<CommandProcessor>(processor, nullptr, QStringLiteral("CommandProcessor"));
     if (!found)
         return;
     processorObject = found;

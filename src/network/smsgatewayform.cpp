@@ -68,14 +68,12 @@ QPushButton *SMSGatewayForm::button(const QString &name, const QString &icon)
 
 void SMSGatewayForm::setViewee(QString path)
 {
-    QObject *found = ObjectModel::instance()->findObject(path);
-    if (!found)
+    auto *gateway = ObjectModel::instance()->findAs<SMSGateway>(path, [&](QObject *found) {
+        if (found)
+            qCCritical(lcNetwork) << objectName() << path << "nije SMS gateway";
+    });
+    if (!gateway)
         return;
-    auto *gateway = qobject_cast<SMSGateway *>(found);
-    if (!gateway) {
-        qCCritical(lcNetwork) << objectName() << path << "nije SMS gateway";
-        return;
-    }
     if (m_gateway) {
         disconnect(m_gateway, nullptr, this, nullptr);
         disconnect(m_gateway, nullptr, m_number, nullptr);

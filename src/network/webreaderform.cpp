@@ -57,7 +57,7 @@ void WebReaderForm::setWebreader(QString arg)
         disconnect(m_reader, nullptr, this, nullptr);
         m_reader = nullptr;
     }
-    auto *reader = qobject_cast<WebReader *>(ObjectModel::instance()->findObject(arg));
+    auto *reader = ObjectModel::instance()->findAs<WebReader>(arg);
     if (reader) {
         m_reader = reader;
         connect(this, &WebReaderForm::get, reader, &WebReader::get);

@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,19 @@ public:
     // Files the object under the path and, unless it is a widget, its children below it.
     void registerObject(const QString &path, QObject *object);
     QObject *findObject(const QString &pathOrId, const QString &className = QString()) const;
+    // The configured object at pathOrId cast to T, found as findObject finds it (className tested there).
+    // When there is none, or it is not a T, failed (when given) is told which: the object of another class,
+    // or null; the caller logs its own text.
+    template<class T>
+    T *findAs(const QString &pathOrId, const std::function<void(QObject *found)> &failed = nullptr,
+              const QString &className = QString()) const
+    {
+        QObject *found = findObject(pathOrId, className);
+        T *object = qobject_cast<T *>(found);
+        if (!object && failed)
+            failed(found);
+        return object;
+    }
     QList<QObject *> findClass(const QString &className) const;
 
     // Creates, names and files the objects of table `object` whose `active` shares a bit with the mask.

@@ -30,11 +30,10 @@ void FiscalImport::setPrinter(QString printer)
 {
     if (printer == m_printerPath)
         return;
-    auto *found = qobject_cast<FiscalPrinter *>(ObjectModel::instance()->findObject(printer));
-    if (!found) {
-        qCCritical(lcPrinter) << objectName() << "Nije pronadjen stampac " << printer;
+    auto *found = ObjectModel::instance()->findAs<FiscalPrinter>(
+        printer, [&](QObject *) { qCCritical(lcPrinter) << objectName() << "Nije pronadjen stampac " << printer; });
+    if (!found)
         return;
-    }
     if (m_printer)
         disconnect(m_printer, &FiscalPrinter::busyChanged, this, &FiscalImport::setBusy);
     connect(found, &FiscalPrinter::busyChanged, this, &FiscalImport::setBusy);

@@ -73,11 +73,10 @@ bool MetaLoader::stop(int ms)
 
 void MetaLoader::setPrinter(QString printer)
 {
-    auto *found = qobject_cast<FiscalPrinter *>(ObjectModel::instance()->findObject(printer));
-    if (!found) {
-        qCCritical(lcPrinter) << objectName() << "Nije pronadjen stampac " << printer;
+    auto *found = ObjectModel::instance()->findAs<FiscalPrinter>(
+        printer, [&](QObject *) { qCCritical(lcPrinter) << objectName() << "Nije pronadjen stampac " << printer; });
+    if (!found)
         return;
-    }
     QMutexLocker lock(&m_lock);
     m_printer = found;
     m_toldNoPrinter = false;

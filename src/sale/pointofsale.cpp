@@ -42,16 +42,14 @@ void PointOfSale::setFiscalPrinterId(const QString &fiscalPrinterId)
 {
     if (fiscalPrinterId == m_fiscalPrinterId)
         return;
-    QObject *found = ObjectModel::instance()->findObject(fiscalPrinterId);
-    if (!found) {
-        qCCritical(lcPrinter) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
+    auto *printer = ObjectModel::instance()->findAs<FiscalPrinter>(fiscalPrinterId, [&](QObject *found) {
+        if (!found)
+            qCCritical(lcPrinter) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
+        else
+            qCCritical(lcPrinter) << found->objectName() << "nije fiskalni stampac";
+    });
+    if (!printer)
         return;
-    }
-    auto *printer = qobject_cast<FiscalPrinter *>(found);
-    if (!printer) {
-        qCCritical(lcPrinter) << found->objectName() << "nije fiskalni stampac";
-        return;
-    }
     m_printer = printer;
     m_fiscalPrinterId = fiscalPrinterId;
     emit fiscalPrinterIdChanged(fiscalPrinterId);

@@ -856,16 +856,14 @@ void PosCore::setBusy(bool busy)
 void PosCore::setFiscalPrinterId(QString fiscalPrinterId)
 {
     m_wantedPrinterId = fiscalPrinterId;
-    QObject *found = ObjectModel::instance()->findObject(fiscalPrinterId);
-    if (!found) {
-        qCCritical(lcPrinter) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
+    auto *printer = ObjectModel::instance()->findAs<FiscalPrinter>(fiscalPrinterId, [&](QObject *found) {
+        if (!found)
+            qCCritical(lcPrinter) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
+        else
+            qCCritical(lcPrinter) << found->objectName() << "nije fiskalni stampac";
+    });
+    if (!printer)
         return;
-    }
-    auto *printer = qobject_cast<FiscalPrinter *>(found);
-    if (!printer) {
-        qCCritical(lcPrinter) << found->objectName() << "nije fiskalni stampac";
-        return;
-    }
     m_fiscalPrinterId = fiscalPrinterId;
     m_fiscalPrinter = printer;
     emit fiscalPrinterIdChanged(m_fiscalPrinterId);

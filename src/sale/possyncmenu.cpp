@@ -19,16 +19,14 @@ void PosSyncMenu::setPosSync(QString posSync)
 {
     if (m_posSync == posSync)
         return;
-    QObject *found = ObjectModel::instance()->findObject(posSync, QString());
-    if (!found) {
-        qCCritical(lcPrinter) << objectName() << "Nije pronadjen uredjaj" << posSync;
+    auto *sync = ObjectModel::instance()->findAs<PosSync>(posSync, [&](QObject *found) {
+        if (!found)
+            qCCritical(lcPrinter) << objectName() << "Nije pronadjen uredjaj" << posSync;
+        else
+            qCWarning(lcPrinter) << objectName() << "Nije objekat klase PosSync" << found->objectName();
+    });
+    if (!sync)
         return;
-    }
-    auto *sync = qobject_cast<PosSync *>(found);
-    if (!sync) {
-        qCWarning(lcPrinter) << objectName() << "Nije objekat klase PosSync" << found->objectName();
-        return;
-    }
     qCDebug(lcPrinter) << objectName() << "Podesen PosSync objekat" << sync->objectName();
     m_sync = sync;
 

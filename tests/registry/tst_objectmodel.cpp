@@ -85,6 +85,54 @@ private slots:
         QVERIFY(model->findClass(QStringLiteral("QWidget")).isEmpty());
     }
 
+    // The object comes back cast, or the caller is told whether there was none or one of another class.
+    void findAsCastsOrTellsWhy_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("by path") << "/port" << QString() << "port" << QString() << QString();
+        QTest::newRow("by id") << "12" << QString() << "port" << QString() << QString();
+        QTest::newRow("class tested by the registry") << "/port"
+                                                      << "Object"
+                                                      << "port" << QString() << QString();
+        QTest::newRow("another class") << "/" << QString() << QString() << "app" << QString();
+        QTest::newRow("none") << "/Port" << QString() << QString() << "none"
+                              << "\"Search object error, object with path /Port not found\"";
+        QTest::newRow("none of that class name")
+            << "12"
+            << "QWidget" << QString() << "none"
+            << "\"Search object error, object with path 12 and class QWidget not found\"";
+    }
+    void findAsCastsOrTellsWhy()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, className);
+        QFETCH(QString, expected);
+        QFETCH(QString, told);
+        QFETCH(QString, warning);
+        ObjectModel *model = ObjectModel::instance();
+        Object app;
+        app.setObjectName(QStringLiteral("app"));
+        Creatable port;
+        port.setObjectName(QStringLiteral("port"));
+        port.setId(12);
+        model->registerObject(QStringLiteral("/"), &app);
+        model->registerObject(QStringLiteral("/port"), &port);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+
+        QStringList tells;
+        Creatable *found = model->findAs<Creatable>(
+            path, [&](QObject *other) { tells << (other ? other->objectName() : QStringLiteral("none")); }, className);
+        QCOMPARE(found ? found->objectName() : QString(), expected);
+        QCOMPARE(tells, told.isEmpty() ? QStringList() : QStringList { told });
+        // Without a caller to tell, a failed lookup is only the null.
+        QCOMPARE(model->findAs<Creatable>(QStringLiteral("/")), nullptr);
+    }
+
     void childrenAreFiled()
     {
         ObjectModel *model = ObjectModel::instance();
