@@ -75,8 +75,7 @@ void AccessCenter::load() { }
 
 void AccessCenter::setDisplay(QString code, QString path)
 {
-    auto *display
-        = qobject_cast<TextDisplay *>(ObjectModel::instance()->findObject(path, QStringLiteral("TextDisplay")));
+    auto *display = ObjectModel::instance()->findAs<TextDisplay>(path, nullptr, QStringLiteral("TextDisplay"));
     if (!display)
         return;
     m_displays.insert(code, display);

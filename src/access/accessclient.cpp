@@ -118,8 +118,7 @@ void AccessClient::setPrinter(QString printer)
 {
     if (m_printer == printer)
         return;
-    m_ticketPrinter
-        = qobject_cast<TicketPrinter *>(ObjectModel::instance()->findObject(printer, QStringLiteral("TicketPrinter")));
+    m_ticketPrinter = ObjectModel::instance()->findAs<TicketPrinter>(printer, nullptr, QStringLiteral("TicketPrinter"));
     if (!m_ticketPrinter)
         return;
     m_printer = printer;

@@ -249,8 +249,7 @@ void AccessClientForm::setClient(QString client)
 {
     if (client == m_client)
         return;
-    auto *found
-        = qobject_cast<AccessClient *>(ObjectModel::instance()->findObject(client, QStringLiteral("AccessClient")));
+    auto *found = ObjectModel::instance()->findAs<AccessClient>(client, nullptr, QStringLiteral("AccessClient"));
     if (!found) {
         m_accessClient = nullptr;
         qCWarning(lcAccess) << objectName() << "Nije pronadjen klijent";

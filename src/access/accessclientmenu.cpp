@@ -15,8 +15,7 @@ void AccessClientMenu::setClient(QString client)
 {
     if (client == m_client)
         return;
-    m_accessClient
-        = qobject_cast<AccessClient *>(ObjectModel::instance()->findObject(client, QStringLiteral("AccessClient")));
+    m_accessClient = ObjectModel::instance()->findAs<AccessClient>(client, nullptr, QStringLiteral("AccessClient"));
     if (!m_accessClient)
         return;
     m_client = client;

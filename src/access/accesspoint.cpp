@@ -17,7 +17,7 @@ namespace {
 
 Stock *findStock(const QString &path)
 {
-    return qobject_cast<Stock *>(ObjectModel::instance()->findObject(path, QStringLiteral("Stock")));
+    return ObjectModel::instance()->findAs<Stock>(path, nullptr, QStringLiteral("Stock"));
 }
 
 } // namespace

@@ -289,8 +289,7 @@ void GateInputForm::setClient(QString client)
 {
     if (client == m_client)
         return;
-    auto *found
-        = qobject_cast<AccessClient *>(ObjectModel::instance()->findObject(client, QStringLiteral("AccessClient")));
+    auto *found = ObjectModel::instance()->findAs<AccessClient>(client, nullptr, QStringLiteral("AccessClient"));
     if (!found) {
         qCWarning(lcAccess) << objectName() << "Nije pronadjen klijent";
         return;

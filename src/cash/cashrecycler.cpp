@@ -361,16 +361,14 @@ void CashRecycler::childEscrowChanged()
 
 void CashRecycler::setChildRecyclerId(QString pathOrId)
 {
-    QObject *found = ObjectModel::instance()->findObject(pathOrId);
-    if (!found) {
-        qCCritical(lcCash) << objectName() << ": " << pathOrId << " nije pronadjen";
+    auto *child = ObjectModel::instance()->findAs<CashRecycler>(pathOrId, [&](QObject *found) {
+        if (!found)
+            qCCritical(lcCash) << objectName() << ": " << pathOrId << " nije pronadjen";
+        else
+            qCCritical(lcCash) << objectName() << ": " << found->objectName() << " nije klase CashRecycler,";
+    });
+    if (!child)
         return;
-    }
-    auto *child = qobject_cast<CashRecycler *>(found);
-    if (!child) {
-        qCCritical(lcCash) << objectName() << ": " << found->objectName() << " nije klase CashRecycler,";
-        return;
-    }
     setChildRecycler(child);
 }
 
@@ -476,7 +474,7 @@ void CashRecycler::setBanknoteIndex(BanknoteExtended banknote, int index)
 
 BanknoteStock *CashRecycler::findStock(const QString &path) const
 {
-    return qobject_cast<BanknoteStock *>(ObjectModel::instance()->findObject(path, QStringLiteral("BanknoteStock")));
+    return ObjectModel::instance()->findAs<BanknoteStock>(path, nullptr, QStringLiteral("BanknoteStock"));
 }
 
 void CashRecycler::addToStocks(BanknoteStock *stock)

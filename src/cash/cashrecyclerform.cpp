@@ -122,13 +122,15 @@ void CashRecyclerForm::setRecyclerId(QString recyclerId)
 {
     if (recyclerId == m_recyclerId)
         return;
-    QObject *found = ObjectModel::instance()->findObject(recyclerId, QStringLiteral("CashRecycler"));
-    auto *recycler = qobject_cast<CashRecycler *>(found);
-    if (!recycler) {
-        qCCritical(lcCash) << objectName() << "recyclerId"
-                           << "nije klase CashRecycler";
+    auto *recycler = ObjectModel::instance()->findAs<CashRecycler>(
+        recyclerId,
+        [this](QObject *) {
+            qCCritical(lcCash) << objectName() << "recyclerId"
+                               << "nije klase CashRecycler";
+        },
+        QStringLiteral("CashRecycler"));
+    if (!recycler)
         return;
-    }
     m_recyclerId = recyclerId;
     m_recycler = recycler;
     emit recyclerIdChanged(recyclerId);

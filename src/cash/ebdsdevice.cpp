@@ -137,8 +137,7 @@ EBDSDevice::EBDSDevice(QObject *parent)
     connect(m_commandDevice->command, &Command::finished, this, &EBDSDevice::commandComplete);
     // The base keeps the path alone; the device books missing and found notes on the stock itself.
     connect(this, &CashRecycler::lostStockChanged, this, [this](const QString &path) {
-        m_lostStock
-            = qobject_cast<BanknoteStock *>(ObjectModel::instance()->findObject(path, QStringLiteral("BanknoteStock")));
+        m_lostStock = ObjectModel::instance()->findAs<BanknoteStock>(path, nullptr, QStringLiteral("BanknoteStock"));
         if (m_lostStock) {
             m_lostStock->role = 0;
             m_lostStock->setActive(true);

@@ -773,8 +773,7 @@ void EscrowSorter::setCoinAcceptor(QString path)
 {
     if (path == m_coinAcceptorPath)
         return;
-    auto *acceptor
-        = qobject_cast<CoinAcceptor *>(ObjectModel::instance()->findObject(path, QStringLiteral("CoinAcceptor")));
+    auto *acceptor = ObjectModel::instance()->findAs<CoinAcceptor>(path, nullptr, QStringLiteral("CoinAcceptor"));
     if (!acceptor)
         return;
     qCDebug(lcCash).noquote() << objectName() << "Povezujem Coin Acceptor" << acceptor->objectName();

@@ -79,7 +79,7 @@ void ParkingAccessControl::setLeaveArea(int leaveArea)
 
 void ParkingAccessControl::setLot(QString lot)
 {
-    auto *counter = qobject_cast<Stock *>(ObjectModel::instance()->findObject(lot, QString()));
+    auto *counter = ObjectModel::instance()->findAs<Stock>(lot);
     if (!counter)
         return;
     m_placeCounter = counter;

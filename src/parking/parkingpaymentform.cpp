@@ -330,7 +330,7 @@ void ParkingPaymentForm::setFiscalPrinterId(QString fiscalPrinterId)
 
 void ParkingPaymentForm::setTariffId(QString arg)
 {
-    auto *tariff = qobject_cast<Tariff *>(ObjectModel::instance()->findObject(arg, QStringLiteral("Tariff")));
+    auto *tariff = ObjectModel::instance()->findAs<Tariff>(arg, nullptr, QStringLiteral("Tariff"));
     if (!tariff)
         return;
     m_tariffs.append(tariff);

@@ -83,7 +83,7 @@ void Tariff::setRemainTarrif(QString remainTarrif)
 {
     if (remainTarrif == m_remainTarrifPath)
         return;
-    auto *tariff = qobject_cast<Tariff *>(ObjectModel::instance()->findObject(remainTarrif, QString()));
+    auto *tariff = ObjectModel::instance()->findAs<Tariff>(remainTarrif);
     if (!tariff)
         return;
     m_remainTariff = tariff;

@@ -249,11 +249,11 @@ void CardReader::refreshRecent()
 
 void CardReader::setInhibitor(QString path)
 {
-    auto *reader = qobject_cast<CardReader *>(ObjectModel::instance()->findObject(path, QStringLiteral("CardReader")));
-    if (!reader) {
-        qCCritical(lcRfid) << objectName() << "Inhibitor mora biti CardReader";
+    auto *reader = ObjectModel::instance()->findAs<CardReader>(
+        path, [this](QObject *) { qCCritical(lcRfid) << objectName() << "Inhibitor mora biti CardReader"; },
+        QStringLiteral("CardReader"));
+    if (!reader)
         return;
-    }
     m_inhibitors.append(reader);
 }
 
