@@ -1,22 +1,26 @@
-// Applies a full-pull reply of 10 000 items and 10 000 stock rows through a pool job, as the synchronising engine
-// does, while a 10 ms timer on the main thread records its longest gap; then writes the same rows with plain
-// prepared statements in one transaction. First into empty tables (inserts), then with every price and quantity
+// Applies a full-pull reply of 10 000 (then 100 000) items and as many stock rows through a pool job, as the
+// synchronising engine does, while both tables are shown in table views through sorting proxies and a 10 ms timer
+// on the main thread records its longest gap; then writes the same rows with plain prepared statements in one
+// transaction. First into empty tables (inserts), then with every price and quantity
 // changed (updates). SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server. Debug lines are off, as
 // the plain statements write none; KASA_BENCH_DEBUG=1 keeps them (a line per written row).
+#include "benchload.h"
 #include "catalogue/itemmodel.h"
 #include "catalogue/itemstockmodel.h"
 #include "fiscal/fiscalprinter.h"
 #include "sale/possync.h"
 #include "testdatabase.h"
 
+#include <QApplication>
 #include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QSortFilterProxyModel>
 #include <QSqlError>
+#include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -24,7 +28,7 @@
 
 namespace {
 
-const int rows = 10000;
+int rows = 10000;
 
 void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -157,16 +161,32 @@ bool benchDriver(const QString &driver)
     {
         PosSync sync;
         sync.setStoreId(QStringLiteral("1"));
+        // The tables as a back office shows them: sorted by name and by quantity, through proxies.
+        QSortFilterProxyModel items;
+        items.setSourceModel(sync.itemModel);
+        items.sort(1);
+        QSortFilterProxyModel stock;
+        stock.setSourceModel(sync.itemStockModel);
+        stock.sort(2);
+        QTableView itemView;
+        itemView.setModel(&items);
+        itemView.resize(800, 600);
+        itemView.show();
+        QTableView stockView;
+        stockView.setModel(&stock);
+        stockView.resize(800, 600);
+        stockView.show();
+        QApplication::processEvents();
         for (const auto &round : { qMakePair(3.0, false), qMakePair(4.0, true) }) {
             const QByteArray reply = cloneReply(round.first);
             const Clone clone = cloneThroughJob(sync, reply);
             const double plain = plainStatements(round.first + 10, round.second);
             if (clone.errors != 0 || sync.itemModel->rowCount() != rows || sync.itemStockModel->rowCount() != rows)
                 ok = false;
-            printf("%s %s: clone job %.1f ms, plain statements %.1f ms, ratio %.2f, longest main-thread stall "
-                   "%.1f ms, failures %d\n",
-                   qPrintable(driver), round.second ? "update" : "insert", clone.ms, plain, clone.ms / plain,
-                   clone.stallMs, clone.errors);
+            printf("%s %s of %d rows: clone job %.1f ms, plain statements %.1f ms, ratio %.2f, longest main-thread "
+                   "stall with sorted views %.1f ms (goal < 50 ms), failures %d (%s)\n",
+                   qPrintable(driver), round.second ? "update" : "insert", rows, clone.ms, plain, clone.ms / plain,
+                   clone.stallMs, clone.errors, qPrintable(benchLoad()));
             // The next clone compares with what the models hold; the plain run left other values in the tables.
             TestDatabase::exec(
                 QStringLiteral("UPDATE item SET price = %1, version = %2").arg(round.first).arg(int(round.first)));
@@ -185,13 +205,17 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("KASA_BENCH_DEBUG"))
         QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=false"));
-    bool ok = benchDriver(QStringLiteral("QSQLITE"));
-    if (TestDatabase::mysqlEnabled())
-        ok = benchDriver(QStringLiteral("QMYSQL")) && ok;
-    else
-        printf("QMYSQL: skipped (KASA_TEST_MYSQL is not set)\n");
+    bool ok = true;
+    for (const int size : { 10000, 100000 }) {
+        rows = size;
+        ok = benchDriver(QStringLiteral("QSQLITE")) && ok;
+        if (TestDatabase::mysqlEnabled())
+            ok = benchDriver(QStringLiteral("QMYSQL")) && ok;
+        else
+            printf("QMYSQL: skipped (KASA_TEST_MYSQL is not set)\n");
+    }
     return ok ? 0 : 1;
 }
