@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QModelIndex>
 #include <QSemaphore>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
@@ -55,6 +56,20 @@ public:
         for (const int end = qMin(m_held + qMax(count, 1), m_records.size()); m_held < end; ++m_held)
             m_records.at(m_held)->registerObserver(this);
         return m_held >= m_records.size();
+    }
+
+    // Holds as well the rows the table took while the others were being held; at once, just before the swap.
+    void holdAlso(const QList<Record *> &rows, const QMap<int, Record *> &byId)
+    {
+        if (rows.isSharedWith(m_records))
+            return;
+        const QSet<Record *> held(m_records.cbegin(), m_records.cend());
+        for (Record *record : rows) {
+            if (!held.contains(record))
+                m_records.append(record);
+        }
+        m_byId = byId;
+        holdMore(m_records.size());
     }
 
     // Releases the records held, deleting those nobody else holds, in slices of the given size queued for the
@@ -331,19 +346,24 @@ private:
 
             // The rows are swapped in one reset, or in slices; the replaced ones are held until released after the
             // last table.
-            steps.post(m_model, [this, give = m_adopt(m_snapshot), first = true, holding = true]() mutable {
-                // The rows replaced are held a step at a time before the swap begins.
-                if (first) {
-                    first = false;
-                    holding = !m_replaced->hold(m_model->rows, m_model->idMap, step);
-                    return false;
-                }
-                if (holding) {
-                    holding = !m_replaced->holdMore(step);
-                    return false;
-                }
-                return give();
-            });
+            steps.post(m_model,
+                       [this, give = m_adopt(m_snapshot), first = true, holding = true, swapping = false]() mutable {
+                           // The rows replaced are held a step at a time before the swap begins.
+                           if (first) {
+                               first = false;
+                               holding = !m_replaced->hold(m_model->rows, m_model->idMap, step);
+                               return false;
+                           }
+                           if (holding) {
+                               holding = !m_replaced->holdMore(step);
+                               return false;
+                           }
+                           if (!swapping) {
+                               swapping = true;
+                               m_replaced->holdAlso(m_model->rows, m_model->idMap);
+                           }
+                           return give();
+                       });
             // The model's now.
             m_snapshot.clear();
             return errors;
