@@ -1,6 +1,8 @@
-// Closes a 50-line sale with 2 payments (stock rows, sequence numbering, no printer) through the point-of-sale
-// engine, against the same rows written with plain prepared statements in one transaction. SQLite always,
-// MariaDB when KASA_TEST_MYSQL points at a test server; medians of several runs are printed.
+// Closes a sale of 50 and of 500 lines with 2 payments (stock rows, sequence numbering, no printer) through the
+// point-of-sale engine, against the same rows written with plain prepared statements in one transaction; the runs
+// of both sides are interleaved. SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server; medians of
+// several runs are printed beside the machine's load.
+#include "benchload.h"
 #include "benchsale.h"
 #include "documents/document.h"
 #include "documents/documentitem.h"
@@ -21,7 +23,8 @@
 
 namespace {
 
-const int lines = 50;
+// The longest sale; the items and stock rows are made for it.
+const int maxLines = 500;
 // KASA_BENCH_RUNS raises the count for a profile.
 const int runs
     = qEnvironmentVariableIntValue("KASA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KASA_BENCH_RUNS") : 7;
@@ -39,7 +42,7 @@ bool fixture()
         && !TestDatabase::exec(QStringLiteral("ALTER TABLE document_item ADD item_stock_id INT NULL")))
         return false;
     bool ok = seedSaleBasics();
-    for (int i = 1; ok && i <= lines; ++i)
+    for (int i = 1; ok && i <= maxLines; ++i)
         ok = TestDatabase::exec(
                  QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES (%1, 'A%1', 'Artikal %1', "
                                 "3, 1)")
@@ -56,7 +59,7 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double closeThroughEngine(PosCore &engine)
+double closeThroughEngine(PosCore &engine, int lines)
 {
     Document *sale = engine.document();
     sale->setTypeId(1);
@@ -73,7 +76,7 @@ double closeThroughEngine(PosCore &engine)
         auto *payment = new DocumentPayment();
         payment->insert(QStringLiteral("payment_type_id"), 1);
         payment->insert(QStringLiteral("type"), kind);
-        payment->setAmount(75);
+        payment->setAmount(lines * 1.5);
         sale->payments->add(payment);
     }
     QElapsedTimer timer;
@@ -91,7 +94,7 @@ bool run(QSqlQuery &query)
     return false;
 }
 
-double plainStatements(int round)
+double plainStatements(int round, int lines)
 {
     QSqlDatabase db = Baza::instance()->threadConnection();
     QElapsedTimer timer;
@@ -135,7 +138,7 @@ double plainStatements(int round)
         payment.addBindValue(id);
         payment.addBindValue(1);
         payment.addBindValue(kind);
-        payment.addBindValue(75);
+        payment.addBindValue(lines * 1.5);
         run(payment);
     }
     db.commit();
@@ -150,23 +153,27 @@ bool benchDriver(const QString &driver)
         return false;
     }
     qInstallMessageHandler(quietHandler);
-    std::vector<double> engineTimes;
-    std::vector<double> plainTimes;
-    {
-        PosCore engine;
-        engine.setStoreId(QStringLiteral("5"));
-        closeThroughEngine(engine); // warm-up
-        for (int i = 0; i < runs; ++i)
-            engineTimes.push_back(closeThroughEngine(engine));
+    int round = 0;
+    for (const int lines : { 50, maxLines }) {
+        std::vector<double> engineTimes;
+        std::vector<double> plainTimes;
+        {
+            PosCore engine;
+            engine.setStoreId(QStringLiteral("5"));
+            // Warm-up of both sides, then one of each in turn, so that the machine's load falls on both alike.
+            closeThroughEngine(engine, lines);
+            plainStatements(++round, lines);
+            for (int i = 0; i < runs; ++i) {
+                engineTimes.push_back(closeThroughEngine(engine, lines));
+                plainTimes.push_back(plainStatements(++round, lines));
+            }
+        }
+        const double engineMs = median(engineTimes);
+        const double plainMs = median(plainTimes);
+        printf("%s: close of %d lines %.2f ms, plain statements %.2f ms, ratio %.2f (%s)\n", qPrintable(driver), lines,
+               engineMs, plainMs, engineMs / plainMs, qPrintable(benchLoad()));
     }
-    plainStatements(0);
-    for (int i = 1; i <= runs; ++i)
-        plainTimes.push_back(plainStatements(i));
     qInstallMessageHandler(nullptr);
-    const double engineMs = median(engineTimes);
-    const double plainMs = median(plainTimes);
-    printf("%s: close %.2f ms, plain statements %.2f ms, ratio %.2f\n", qPrintable(driver), engineMs, plainMs,
-           engineMs / plainMs);
     return true;
 }
 

@@ -1,8 +1,10 @@
 // One barcode entry on the sales screen of a 200-line sale, through Retail::searchItem up to the repainted line
-// list (the save of the sale included), against appending a row to a plain QStandardItemModel shown in a
-// QTableView and repainting its rows. SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server; medians of
-// several entries are printed with their ratio.
+// list (the save of the sale included), against the same commit (the sale's header updated and its new line
+// inserted in one transaction) and appending a row to a plain QStandardItemModel shown in a QTableView and
+// repainting its rows. SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server; medians of several
+// entries are printed with their ratio and the machine's load.
 #include "../tests/documents/documentlists.h"
+#include "benchload.h"
 #include "benchsale.h"
 #include "catalogue/itemmodel.h"
 #include "database/sequence.h"
@@ -21,6 +23,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -139,9 +143,42 @@ std::vector<double> screenEntries(std::vector<double> &entryTimes)
     return times;
 }
 
+// The commit of one entry: the header of a sale of its own updated and the new line inserted.
+void plainCommit(const QVariant &document, int run)
+{
+    QSqlDatabase db = Baza::instance()->threadConnection();
+    db.transaction();
+    QSqlQuery header(db);
+    header.prepare(QStringLiteral("UPDATE document SET issue_date = ?, status = ? WHERE id = ?"));
+    header.addBindValue(QDateTime::currentDateTime());
+    header.addBindValue(QStringLiteral("open"));
+    header.addBindValue(document);
+    QSqlQuery line(db);
+    line.prepare(QStringLiteral("INSERT INTO document_item (document_id, item_id, item_stock_id, description, "
+                                "quantity, price) VALUES (?, ?, ?, ?, ?, ?)"));
+    line.addBindValue(document);
+    line.addBindValue(lines + 1 + run);
+    line.addBindValue(lines + 1 + run);
+    line.addBindValue(QStringLiteral("Artikal %1").arg(lines + 1 + run));
+    line.addBindValue(1);
+    line.addBindValue(3);
+    for (QSqlQuery *query : { &header, &line }) {
+        if (!query->exec())
+            fprintf(stderr, "the floor's commit failed: %s\n", qPrintable(query->lastError().text()));
+    }
+    db.commit();
+}
+
 std::vector<double> plainTable()
 {
     std::vector<double> times;
+    QSqlQuery document(Baza::instance()->threadConnection());
+    document.prepare(QStringLiteral("INSERT INTO document (type_id, type, status, issue_date) VALUES (1, 'invoice', "
+                                    "'open', ?)"));
+    document.addBindValue(QDateTime::currentDateTime());
+    if (!document.exec())
+        fprintf(stderr, "the floor's sale was not made: %s\n", qPrintable(document.lastError().text()));
+    const QVariant id = document.lastInsertId();
     QStandardItemModel model(0, 7);
     for (int i = 1; i <= lines; ++i) {
         QList<QStandardItem *> row;
@@ -157,6 +194,7 @@ std::vector<double> plainTable()
     for (int run = 0; run <= runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        plainCommit(id, run);
         QList<QStandardItem *> row;
         for (int column = 0; column < 7; ++column)
             row.append(new QStandardItem(QStringLiteral("Novi %1").arg(run)));
@@ -184,9 +222,9 @@ bool benchDriver(const QString &driver)
     const double plainMs = median(plainTable());
     qInstallMessageHandler(nullptr);
     resetTables();
-    printf("%s: barcode entry on a %d-line sale %.2f ms (%.2f ms before painting; one frame: 16.7 ms), plain table "
-           "row %.2f ms, ratio %.1f\n",
-           qPrintable(driver), lines, screenMs, entryMs, plainMs, screenMs / plainMs);
+    printf("%s: barcode entry on a %d-line sale %.2f ms (%.2f ms before painting; one frame: 16.7 ms), one commit "
+           "and a plain table row %.2f ms, ratio %.1f (%s)\n",
+           qPrintable(driver), lines, screenMs, entryMs, plainMs, screenMs / plainMs, qPrintable(benchLoad()));
     return true;
 }
 

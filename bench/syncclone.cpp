@@ -1,30 +1,37 @@
-// Applies a full-pull reply of 10 000 items and 10 000 stock rows through a pool job, as the synchronising engine
-// does, while a 10 ms timer on the main thread records its longest gap; then writes the same rows with plain
-// prepared statements in one transaction. First into empty tables (inserts), then with every price and quantity
-// changed (updates). SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server. Debug lines are off, as
-// the plain statements write none; KASA_BENCH_DEBUG=1 keeps them (a line per written row).
+// Applies a full-pull reply of 10 000 (then 100 000) items and as many stock rows through a pool job, as the
+// synchronising engine does, while both tables are shown in table views through sorting proxies and a 10 ms timer
+// on the main thread records its longest gap; then writes the same rows with plain prepared statements in one
+// transaction, against a fair floor: the reply parsed, its rows read into fixed structures and compared in id order
+// with the rows held before, and the differing ones written through statements prepared once per table in one
+// transaction. The plain statements stay as a second figure. First into empty tables (inserts), then with every price
+// and quantity changed (updates). SQLite always, MariaDB when KASA_TEST_MYSQL points at a test server. Debug lines are
+// off, as the plain statements write none; KASA_BENCH_DEBUG=1 keeps them (a line per written row).
+#include "benchload.h"
 #include "catalogue/itemmodel.h"
 #include "catalogue/itemstockmodel.h"
 #include "fiscal/fiscalprinter.h"
 #include "sale/possync.h"
 #include "testdatabase.h"
 
+#include <QApplication>
 #include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QSortFilterProxyModel>
 #include <QSqlError>
+#include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-const int rows = 10000;
+int rows = 10000;
 
 void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -141,6 +148,139 @@ double plainStatements(double price, bool update)
     return timer.nsecsElapsed() / 1e6;
 }
 
+struct ItemRow
+{
+    int id = 0;
+    int tax = 0;
+    QString code;
+    QString name;
+    double price = 0;
+    int version = 0;
+    bool operator!=(const ItemRow &o) const
+    {
+        return tax != o.tax || code != o.code || name != o.name || price != o.price || version != o.version;
+    }
+};
+
+struct StockRow
+{
+    int id = 0;
+    int item = 0;
+    double quantity = 0;
+    int version = 0;
+    bool operator!=(const StockRow &o) const
+    {
+        return item != o.item || quantity != o.quantity || version != o.version;
+    }
+};
+
+struct Held
+{
+    std::vector<ItemRow> items;
+    std::vector<StockRow> stock;
+};
+
+Held readReply(const QByteArray &reply)
+{
+    Held rows;
+    const QJsonObject object = QJsonDocument::fromJson(reply).object();
+    const QJsonArray items = object.value(QStringLiteral("item")).toArray();
+    rows.items.reserve(size_t(items.size()));
+    for (const QJsonValue &value : items) {
+        const QJsonObject o = value.toObject();
+        rows.items.push_back({ o.value(QStringLiteral("id")).toInt(), o.value(QStringLiteral("tax_id")).toInt(),
+                               o.value(QStringLiteral("code")).toString(), o.value(QStringLiteral("name")).toString(),
+                               o.value(QStringLiteral("price")).toDouble(),
+                               o.value(QStringLiteral("version")).toInt() });
+    }
+    const QJsonArray stock = object.value(QStringLiteral("item_stock")).toArray();
+    rows.stock.reserve(size_t(stock.size()));
+    for (const QJsonValue &value : stock) {
+        const QJsonObject o = value.toObject();
+        rows.stock.push_back({ o.value(QStringLiteral("id")).toInt(), o.value(QStringLiteral("item_id")).toInt(),
+                               o.value(QStringLiteral("quantity")).toDouble(),
+                               o.value(QStringLiteral("version")).toInt() });
+    }
+    return rows;
+}
+
+// Walks both id-ordered lists once: the changed rows go to update, the new ones to insert, the vanished to remove.
+template<typename Row>
+void compare(const std::vector<Row> &held, const std::vector<Row> &received, std::vector<const Row *> &update,
+             std::vector<const Row *> &insert, std::vector<int> &remove)
+{
+    size_t at = 0;
+    for (const Row &row : received) {
+        while (at < held.size() && held[at].id < row.id)
+            remove.push_back(held[at++].id);
+        if (at < held.size() && held[at].id == row.id) {
+            if (held[at] != row)
+                update.push_back(&row);
+            ++at;
+        } else {
+            insert.push_back(&row);
+        }
+    }
+    for (; at < held.size(); ++at)
+        remove.push_back(held[at].id);
+}
+
+// The fair floor of one clone: what the reply changes against the held rows, written in one transaction.
+double fairFloor(const QByteArray &reply, const Held &held)
+{
+    QSqlDatabase db = Baza::instance()->threadConnection();
+    QElapsedTimer timer;
+    timer.start();
+    const Held received = readReply(reply);
+    std::vector<const ItemRow *> itemUpdates;
+    std::vector<const ItemRow *> itemInserts;
+    std::vector<int> itemRemovals;
+    compare(held.items, received.items, itemUpdates, itemInserts, itemRemovals);
+    std::vector<const StockRow *> stockUpdates;
+    std::vector<const StockRow *> stockInserts;
+    std::vector<int> stockRemovals;
+    compare(held.stock, received.stock, stockUpdates, stockInserts, stockRemovals);
+    db.transaction();
+    const auto write = [&db](const QString &statement, const auto &rows, const auto &bind) {
+        if (rows.empty())
+            return;
+        QSqlQuery query(db);
+        query.prepare(statement);
+        for (const auto &row : rows) {
+            bind(query, row);
+            run(query);
+        }
+    };
+    const auto bindItem = [](QSqlQuery &query, const ItemRow *row) {
+        query.addBindValue(row->tax);
+        query.addBindValue(row->code);
+        query.addBindValue(row->name);
+        query.addBindValue(row->price);
+        query.addBindValue(row->version);
+        query.addBindValue(row->id);
+    };
+    const auto bindStock = [](QSqlQuery &query, const StockRow *row) {
+        query.addBindValue(1);
+        query.addBindValue(row->item);
+        query.addBindValue(row->quantity);
+        query.addBindValue(row->version);
+        query.addBindValue(row->id);
+    };
+    const auto bindId = [](QSqlQuery &query, int id) { query.addBindValue(id); };
+    write(QStringLiteral("DELETE FROM item_stock WHERE id = ?"), stockRemovals, bindId);
+    write(QStringLiteral("DELETE FROM item WHERE id = ?"), itemRemovals, bindId);
+    write(QStringLiteral("UPDATE item SET tax_id = ?, code = ?, name = ?, price = ?, version = ? WHERE id = ?"),
+          itemUpdates, bindItem);
+    write(QStringLiteral("INSERT INTO item (tax_id, code, name, price, version, id) VALUES (?, ?, ?, ?, ?, ?)"),
+          itemInserts, bindItem);
+    write(QStringLiteral("UPDATE item_stock SET subject_id = ?, item_id = ?, quantity = ?, version = ? WHERE id = ?"),
+          stockUpdates, bindStock);
+    write(QStringLiteral("INSERT INTO item_stock (subject_id, item_id, quantity, version, id) VALUES (?, ?, ?, ?, ?)"),
+          stockInserts, bindStock);
+    db.commit();
+    return timer.nsecsElapsed() / 1e6;
+}
+
 bool benchDriver(const QString &driver)
 {
     // The catalogue is process-wide: the next database starts with a fresh one.
@@ -157,16 +297,44 @@ bool benchDriver(const QString &driver)
     {
         PosSync sync;
         sync.setStoreId(QStringLiteral("1"));
+        // The tables as a back office shows them: sorted by name and by quantity, through proxies.
+        QSortFilterProxyModel items;
+        items.setSourceModel(sync.itemModel);
+        items.sort(1);
+        QSortFilterProxyModel stock;
+        stock.setSourceModel(sync.itemStockModel);
+        stock.sort(2);
+        QTableView itemView;
+        itemView.setModel(&items);
+        itemView.resize(800, 600);
+        itemView.show();
+        QTableView stockView;
+        stockView.setModel(&stock);
+        stockView.resize(800, 600);
+        stockView.show();
+        QApplication::processEvents();
         for (const auto &round : { qMakePair(3.0, false), qMakePair(4.0, true) }) {
             const QByteArray reply = cloneReply(round.first);
             const Clone clone = cloneThroughJob(sync, reply);
+            // The floor meets the tables as the clone did: empty for the inserts, the clone's rows for the updates.
+            Held held;
+            if (round.second) {
+                held = readReply(reply);
+            } else {
+                TestDatabase::exec(QStringLiteral("DELETE FROM item_stock"));
+                TestDatabase::exec(QStringLiteral("DELETE FROM item"));
+            }
+            const double fair = fairFloor(cloneReply(round.first + 20), held);
             const double plain = plainStatements(round.first + 10, round.second);
             if (clone.errors != 0 || sync.itemModel->rowCount() != rows || sync.itemStockModel->rowCount() != rows)
                 ok = false;
-            printf("%s %s: clone job %.1f ms, plain statements %.1f ms, ratio %.2f, longest main-thread stall "
-                   "%.1f ms, failures %d\n",
-                   qPrintable(driver), round.second ? "update" : "insert", clone.ms, plain, clone.ms / plain,
-                   clone.stallMs, clone.errors);
+            const char *kind = round.second ? "update" : "insert";
+            printf("%s %s of %d rows: clone job %.1f ms, fair floor %.1f ms, ratio %.2f (goal <= 1.5), longest "
+                   "main-thread stall with sorted views %.1f ms (goal < 50 ms), failures %d (%s)\n",
+                   qPrintable(driver), kind, rows, clone.ms, fair, clone.ms / fair, clone.stallMs, clone.errors,
+                   qPrintable(benchLoad()));
+            printf("%s %s of %d rows: plain statements %.1f ms, ratio %.2f\n", qPrintable(driver), kind, rows, plain,
+                   clone.ms / plain);
             // The next clone compares with what the models hold; the plain run left other values in the tables.
             TestDatabase::exec(
                 QStringLiteral("UPDATE item SET price = %1, version = %2").arg(round.first).arg(int(round.first)));
@@ -185,13 +353,17 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("KASA_BENCH_DEBUG"))
         QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=false"));
-    bool ok = benchDriver(QStringLiteral("QSQLITE"));
-    if (TestDatabase::mysqlEnabled())
-        ok = benchDriver(QStringLiteral("QMYSQL")) && ok;
-    else
-        printf("QMYSQL: skipped (KASA_TEST_MYSQL is not set)\n");
+    bool ok = true;
+    for (const int size : { 10000, 100000 }) {
+        rows = size;
+        ok = benchDriver(QStringLiteral("QSQLITE")) && ok;
+        if (TestDatabase::mysqlEnabled())
+            ok = benchDriver(QStringLiteral("QMYSQL")) && ok;
+        else
+            printf("QMYSQL: skipped (KASA_TEST_MYSQL is not set)\n");
+    }
     return ok ? 0 : 1;
 }

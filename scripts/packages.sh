@@ -11,9 +11,12 @@ KASA_TEST_PACKAGES=(clang lld ninja-build python3 mariadb-server mariadb-client 
 
 kasa_install() {
     local missing=()
-    local p
+    local p installed
+    # One query for all of them: a query per package costs a second or more on every start.
+    installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+        awk '$NF == "installed" && $(NF-1) == "ok" { sub(/:.*/, "", $1); print $1 }' | tr '\n' ' ')"
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+        [[ "$installed" == *" $p "* ]] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"

@@ -1,7 +1,8 @@
-// Start-up of configurations of 1 000 and 10 000 objects (configuration texts, two property rows and one
+// Start-up of configurations of 1 000, 10 000 and 30 000 objects (configuration texts, two property rows and one
 // connection row per object), against a floor that reads the same tables with plain queries and creates and
-// configures the objects directly through the meta-object system, and that floor with the connections wired. Each run
-// is a process of its own; the medians of several runs are printed.
+// configures the objects directly through the meta-object system, and that floor with the connections wired. Each
+// side of a run is a process of its own, the sides taking turns; the medians of several runs are printed with the
+// machine's load.
 #include "app/mainapp.h"
 #include "core/timer.h"
 #include "database/baza.h"
@@ -15,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,16 +139,25 @@ qint64 floorStartup(const QString &file, int objects, qint64 *wiring, bool *ok)
     return elapsed;
 }
 
-// One run: the floor, then the start-up itself; prints both times in nanoseconds.
-int child(const QString &file, int objects)
+// One side of a run, in a process of its own: the floor ("floor") or the start-up itself; prints its time in
+// nanoseconds (the floor also the time of its connections).
+int child(const QString &file, int objects, const QString &side)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     // The driver plugin is loaded once per process: neither side pays for it.
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plugin"));
     QSqlDatabase::removeDatabase(QStringLiteral("plugin"));
-    bool ok = false;
-    qint64 wiring = 0;
-    const qint64 floor = floorStartup(file, objects, &wiring, &ok);
+    if (side == QLatin1String("floor")) {
+        bool ok = false;
+        qint64 wiring = 0;
+        const qint64 floor = floorStartup(file, objects, &wiring, &ok);
+        if (!ok) {
+            std::fprintf(stderr, "the floor failed\n");
+            return 1;
+        }
+        std::printf("%lld %lld\n", static_cast<long long>(floor), static_cast<long long>(wiring));
+        return 0;
+    }
     Baza::dbType = QStringLiteral("QSQLITE");
     Baza::dbName = file;
     QElapsedTimer clock;
@@ -154,13 +165,37 @@ int child(const QString &file, int objects)
     MainApp mainApp;
     mainApp.init();
     const qint64 startup = clock.nsecsElapsed();
-    if (!ok || mainApp.property("error").isValid() || ObjectModel::instance()->pathMap.size() != objects + 2) {
+    if (mainApp.property("error").isValid() || ObjectModel::instance()->pathMap.size() != objects + 2) {
         std::fprintf(stderr, "start-up failed\n");
         return 1;
     }
-    std::printf("%lld %lld %lld\n", static_cast<long long>(startup), static_cast<long long>(floor),
-                static_cast<long long>(wiring));
+    std::printf("%lld\n", static_cast<long long>(startup));
     return 0;
+}
+
+// The load averages and processors of the machine.
+QString load()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QString averages = file.open(QIODevice::ReadOnly)
+        ? QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2)
+        : QStringLiteral("?");
+    return QStringLiteral("load %1 on %2 processors").arg(averages).arg(QThread::idealThreadCount());
+}
+
+// Runs one side in a process of its own and returns the figures it printed; empty when it failed.
+QList<QByteArray> runSide(const QString &file, int objects, const char *side, bool debug)
+{
+    QProcess process;
+    QStringList childArguments { QStringLiteral("--child"), file, QString::number(objects), QString::fromLatin1(side) };
+    if (debug)
+        childArguments.append(QStringLiteral("--debug"));
+    process.start(QCoreApplication::applicationFilePath(), childArguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s run failed: %s\n", side, process.readAllStandardError().constData());
+        return {};
+    }
+    return process.readAllStandardOutput().trimmed().split(' ');
 }
 
 qint64 median(std::vector<qint64> values)
@@ -186,20 +221,21 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QString schema = QStringLiteral(KASA_SOURCE_DIR "/resources/sql/QSQLITE.sql");
     const int childAt = arguments.indexOf(QStringLiteral("--child"));
-    if (childAt >= 0 && childAt + 2 < arguments.size())
-        return child(arguments.at(childAt + 1), arguments.at(childAt + 2).toInt());
+    if (childAt >= 0 && childAt + 3 < arguments.size())
+        return child(arguments.at(childAt + 1), arguments.at(childAt + 2).toInt(), arguments.at(childAt + 3));
     // "--build FILE N" only writes the database of N objects, for profiling a run by hand.
     const int buildAt = arguments.indexOf(QStringLiteral("--build"));
     if (buildAt >= 0 && buildAt + 2 < arguments.size())
         return buildDatabase(arguments.at(buildAt + 1), schema, arguments.at(buildAt + 2).toInt()) ? 0 : 1;
     QTemporaryDir dir;
 
-    std::printf("debug lines %s, %d runs each, medians\n", debug ? "built" : "off", kRuns);
+    std::printf("debug lines %s, %d runs each, each side in a process of its own, interleaved, medians (%s)\n",
+                debug ? "built" : "off", kRuns, qPrintable(load()));
     std::printf("objects  start-up ms  floor ms  ratio  us per object  floor us per object  "
                 "floor+connections ms  ratio\n");
-    double perObject[2] = { 0, 0 };
-    int row = 0;
-    for (int objects : { 1000, 10000 }) {
+    const std::vector<int> sizes { 1000, 10000, 30000 };
+    std::vector<double> perObject;
+    for (int objects : sizes) {
         const QString file = dir.filePath(QStringLiteral("bench%1.sqlite").arg(objects));
         if (!buildDatabase(file, schema, objects)) {
             std::fprintf(stderr, "cannot build the database\n");
@@ -207,30 +243,23 @@ int main(int argc, char *argv[])
         }
         std::vector<qint64> startups, floors, wirings;
         for (int run = 0; run < kRuns; ++run) {
-            QProcess process;
-            QStringList childArguments { QStringLiteral("--child"), file, QString::number(objects) };
-            if (debug)
-                childArguments.append(QStringLiteral("--debug"));
-            process.start(QCoreApplication::applicationFilePath(), childArguments);
-            if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-                std::fprintf(stderr, "run failed: %s\n", process.readAllStandardError().constData());
+            const QList<QByteArray> floor = runSide(file, objects, "floor", debug);
+            const QList<QByteArray> startup = runSide(file, objects, "startup", debug);
+            if (floor.size() != 2 || startup.size() != 1)
                 return 1;
-            }
-            const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-            if (figures.size() != 3)
-                return 1;
-            startups.push_back(figures.at(0).toLongLong());
-            floors.push_back(figures.at(1).toLongLong());
-            wirings.push_back(figures.at(1).toLongLong() + figures.at(2).toLongLong());
+            startups.push_back(startup.at(0).toLongLong());
+            floors.push_back(floor.at(0).toLongLong());
+            wirings.push_back(floor.at(0).toLongLong() + floor.at(1).toLongLong());
         }
         const qint64 startup = median(startups);
         const qint64 floor = median(floors);
         const qint64 wired = median(wirings);
-        perObject[row++] = startup / 1e3 / objects;
+        perObject.push_back(startup / 1e3 / objects);
         std::printf("%7d  %11.1f  %8.1f  %5.2f  %13.1f  %19.1f  %20.1f  %5.2f\n", objects, startup / 1e6, floor / 1e6,
                     double(startup) / double(floor), startup / 1e3 / objects, floor / 1e3 / objects, wired / 1e6,
                     double(startup) / double(wired));
     }
-    std::printf("cost per object at 10000 / at 1000: %.2f\n", perObject[1] / perObject[0]);
+    std::printf("cost per object at 10000 / at 1000: %.2f, at 30000 / at 1000: %.2f\n", perObject[1] / perObject[0],
+                perObject[2] / perObject[0]);
     return 0;
 }

@@ -34,6 +34,8 @@ GateInputForm::GateInputForm(QWidget *parent)
     buildTree();
 
     connect(ItemModel::instance(), &QAbstractItemModel::modelReset, this, &GateInputForm::fillItems);
+    // A synchronisation hands the catalogue over in slices after its reset.
+    connect(ItemModel::instance(), &SyncTableModel::slicesTaken, this, &GateInputForm::fillItems);
     fillItems();
 
     for (Kind *kind : kinds()) {

@@ -20,6 +20,8 @@ ItemStockModel::ItemStockModel(QObject *parent)
     m_watches << connect(
         this, &QAbstractItemModel::rowsInserted, this,
         [this](const QModelIndex &, int first, int last) {
+            if (m_rowsIndexed)
+                return;
             for (int row = first; row <= last; ++row)
                 indexRow(at(row));
         },
@@ -118,6 +120,18 @@ void ItemStockModel::setRows(QMap<int, Record *> map, QMultiMap<int, ItemStock *
     m_indexOfRows = true;
     setMap(map);
     m_indexOfRows = false;
+}
+
+bool ItemStockModel::takeRowsSlice(SlicedRows &sliced, const QMultiMap<int, ItemStock *> &index, int count)
+{
+    if (sliced.next < 0) {
+        m_itemIndex = index;
+        m_indexOfRows = true;
+    }
+    m_rowsIndexed = true;
+    const bool done = takeSlice(sliced, count);
+    m_rowsIndexed = false;
+    return done;
 }
 
 QMultiMap<int, ItemStock *> ItemStockModel::itemIndex(const QMap<int, Record *> &map)

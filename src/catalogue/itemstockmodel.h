@@ -50,6 +50,8 @@ public slots:
     void setRows(QMap<int, Record *> map);
     // The same with the rows' index made beforehand by itemIndex, e.g. on the thread that made the rows.
     void setRows(QMap<int, Record *> map, QMultiMap<int, ItemStock *> index);
+    // As setRows with the index, a slice at a time (takeSlice): the index is the whole one from the first slice.
+    bool takeRowsSlice(SlicedRows &sliced, const QMultiMap<int, ItemStock *> &index, int count);
 
 public:
     // The item index setRows gives the rows; reads only the rows, on any thread that may read them.
@@ -66,5 +68,7 @@ private:
     QMultiMap<int, ItemStock *> m_itemIndex;
     // While rows are taken with their own index.
     bool m_indexOfRows = false;
+    // Rows inserted now are in the index already.
+    bool m_rowsIndexed = false;
     QList<QMetaObject::Connection> m_watches;
 };

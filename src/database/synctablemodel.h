@@ -10,4 +10,8 @@ class SyncTableModel : public QAbstractTableModel
 
 public:
     explicit SyncTableModel(QObject *parent = nullptr);
+
+signals:
+    // The last slice of rows taken in slices after a reset is in (SyncTableTemplate::takeSlice).
+    void slicesTaken();
 };

@@ -183,6 +183,61 @@ public:
     // The rows it replaces are released; those another holder still holds live on.
     void setMap(QMap<int, Record *> map) { releaseRecords(replaceRows(map)); }
 
+    // A map taken as the rows a slice at a time (takeSlice); made on any thread, used on the model's.
+    struct SlicedRows
+    {
+        explicit SlicedRows(const QMap<int, Record *> &rows)
+        {
+            records.reserve(rows.size());
+            for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+                if (!it.value())
+                    continue;
+                records.append(it.value());
+                map.insert(map.constEnd(), it.key(), it.value());
+            }
+        }
+        QMap<int, Record *> map;
+        QList<Record *> records;
+        QList<Record *> replaced;
+        int next = -1;
+    };
+
+    // Takes up to count more of the map's rows; true once all are in. The first call swaps the id map at once and
+    // empties the rows in a reset; the rows then come as inserted rows, so that views and sorting proxies take
+    // them a slice at a time instead of sorting the whole table in one go. The rows replaced are released after
+    // the last slice, as setMap does, and slicesTaken follows.
+    bool takeSlice(SlicedRows &sliced, int count)
+    {
+        if (sliced.next < 0) {
+            qCDebug(lcDatabase) << objectName() << "Model Reset in slices, oldSize/newsize" << idMap.size()
+                                << sliced.map.size();
+            beginResetModel();
+            sliced.replaced = rows;
+            rows.clear();
+            rows.reserve(sliced.records.size());
+            idMap = sliced.map;
+            endResetModel();
+            sliced.next = 0;
+        }
+        const int end = qMin(sliced.next + qMax(count, 1), sliced.records.size());
+        if (end > sliced.next) {
+            beginInsertRows(QModelIndex(), sliced.next, end - 1);
+            for (int at = sliced.next; at < end; ++at) {
+                Record *record = sliced.records.at(at);
+                rows.append(record);
+                record->registerObserver(this);
+            }
+            endInsertRows();
+            sliced.next = end;
+        }
+        if (sliced.next < sliced.records.size())
+            return false;
+        releaseRecords(sliced.replaced);
+        sliced.replaced.clear();
+        emit slicesTaken();
+        return true;
+    }
+
     // Records of the type made from a server's JSON rows (those from first up to end, all by default), by id; a
     // later row of an id takes the place of an earlier one.
     static QMap<int, Record *> recordsFromJson(const QJsonArray &array, int first = 0, int end = -1)

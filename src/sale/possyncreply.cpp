@@ -110,11 +110,13 @@ int PosSync::applyClone(const QJsonObject &jo)
     const auto table = [&clone, &jo](const QString &key, auto *model, const QString &compareText,
                                      const QString &saveText, SnapshotClone::Build build = SnapshotClone::Build(),
                                      SnapshotClone::Fill fill = SnapshotClone::Fill(),
-                                     SnapshotClone::Adopt adopt = SnapshotClone::Adopt()) {
+                                     SnapshotClone::SlicedAdopt adopt = SnapshotClone::SlicedAdopt()) {
         if (!jo.contains(key) || !model)
             return;
-        if (build)
-            clone.add(model, jo.value(key).toArray(), compareText, saveText, build, fill, adopt);
+        if (adopt)
+            clone.addSliced(model, jo.value(key).toArray(), compareText, saveText, build, fill, adopt);
+        else if (build)
+            clone.add(model, jo.value(key).toArray(), compareText, saveText, build, fill);
         else
             clone.add(model, jo.value(key).toArray(), compareText, saveText);
     };
@@ -154,17 +156,20 @@ int PosSync::applyClone(const QJsonObject &jo)
           QStringLiteral("Upoređivanje grupa artikala (stablo) : %1 => %2"),
           QStringLiteral("Ažuriranje grupa artikala (stablo)"));
     ItemModel *items = itemModel;
-    table(QStringLiteral("item"), items, QStringLiteral("Upoređivanje artikala: %1 => %2"),
-          QStringLiteral("Ažuriranje artikala"), [items](const QJsonArray &array, int first, int end) {
-              QMap<int, Record *> map = SyncTableTemplate<Item>::recordsFromJson(array, first, end);
-              int highest = 0;
-              for (const Record *item : qAsConst(map))
-                  highest = qMax(highest, item->value(QStringLiteral("fiscal_id")).toInt());
-              // A number the server gave an article is never handed out again here.
-              QMutexLocker lock(&items->fiscalIdLock);
-              items->maxFiscalId = qMax(items->maxFiscalId, highest);
-              return map;
-          });
+    table(
+        QStringLiteral("item"), items, QStringLiteral("Upoređivanje artikala: %1 => %2"),
+        QStringLiteral("Ažuriranje artikala"),
+        [items](const QJsonArray &array, int first, int end) {
+            QMap<int, Record *> map = SyncTableTemplate<Item>::recordsFromJson(array, first, end);
+            int highest = 0;
+            for (const Record *item : qAsConst(map))
+                highest = qMax(highest, item->value(QStringLiteral("fiscal_id")).toInt());
+            // A number the server gave an article is never handed out again here.
+            QMutexLocker lock(&items->fiscalIdLock);
+            items->maxFiscalId = qMax(items->maxFiscalId, highest);
+            return map;
+        },
+        SnapshotClone::Fill(), SnapshotClone::inSlices(items));
     ItemStockModel *stock = itemStockModel;
     int stockId = 0;
     if (jo.contains(QStringLiteral("item_stock")) && stock)
@@ -201,7 +206,9 @@ int PosSync::applyClone(const QJsonObject &jo)
             // The model's thread only takes the rows and their index.
             const QMultiMap<int, ItemStock *> index
                 = prebuilt->made ? prebuilt->index : ItemStockModel::itemIndex(rows);
-            return [stock, rows, index] { stock->setRows(rows, index); };
+            // In slices: a sorted view of the stock takes a slice at a time.
+            const auto sliced = std::make_shared<ItemStockModel::SlicedRows>(rows);
+            return [stock, sliced, index] { return stock->takeRowsSlice(*sliced, index, SnapshotClone::step); };
         });
     table(QStringLiteral("item_barcode"), itemBarcodeModel, QStringLiteral("Upoređivanje barcode : %1 => %2"),
           QStringLiteral("Ažuriranje artikala (barcode)"));

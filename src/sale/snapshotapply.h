@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QModelIndex>
 #include <QSemaphore>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
@@ -38,14 +39,37 @@ public:
     HeldRecords &operator=(const HeldRecords &) = delete;
     ~HeldRecords() { releaseUpTo(m_records.size()); }
 
-    // Holds the records; on their table's thread.
-    void hold(const QList<Record *> &records, const QMap<int, Record *> &byId)
+    // Takes the records to hold, up to count of them held now (all by default); on their table's thread.
+    bool hold(const QList<Record *> &records, const QMap<int, Record *> &byId, int count = -1)
     {
         // The table's id map goes with its rows: freed with the last release, not in the swap.
         m_byId = byId;
         m_records = records;
-        for (Record *record : qAsConst(m_records))
-            record->registerObserver(this);
+        m_held = 0;
+        return holdMore(count < 0 ? m_records.size() : count);
+    }
+
+    // Holds up to count more of the records taken; true once all are held. While the table still has them as its
+    // rows, so that none goes before it is held.
+    bool holdMore(int count)
+    {
+        for (const int end = qMin(m_held + qMax(count, 1), m_records.size()); m_held < end; ++m_held)
+            m_records.at(m_held)->registerObserver(this);
+        return m_held >= m_records.size();
+    }
+
+    // Holds as well the rows the table took while the others were being held; at once, just before the swap.
+    void holdAlso(const QList<Record *> &rows, const QMap<int, Record *> &byId)
+    {
+        if (rows.isSharedWith(m_records))
+            return;
+        const QSet<Record *> held(m_records.cbegin(), m_records.cend());
+        for (Record *record : rows) {
+            if (!held.contains(record))
+                m_records.append(record);
+        }
+        m_byId = byId;
+        holdMore(m_records.size());
     }
 
     // Releases the records held, deleting those nobody else holds, in slices of the given size queued for the
@@ -60,7 +84,7 @@ public:
             object,
             [held, object, slice] {
                 held->releaseUpTo(qMin(held->m_next + slice, held->m_records.size()));
-                if (held->m_next < held->m_records.size())
+                if (held->m_next < held->m_held)
                     release(held, object, slice);
                 else
                     held->m_byId.clear();
@@ -71,12 +95,14 @@ public:
 private:
     void releaseUpTo(int end)
     {
-        for (; m_next < end; ++m_next)
+        // Only what is held.
+        for (end = qMin(end, m_held); m_next < end; ++m_next)
             releaseShared(m_records.at(m_next), this);
     }
 
     QList<Record *> m_records;
     QMap<int, Record *> m_byId;
+    int m_held = 0;
     int m_next = 0;
 };
 
@@ -99,6 +125,8 @@ public:
     // Readies, in the worker, the hand-over of the compared and written rows; the call returned gives the model
     // the rows, on the model's thread.
     using Adopt = std::function<std::function<void()>(const Map &rows)>;
+    // The same in steps: the call returned runs once per event on the model's thread until it returns true.
+    using SlicedAdopt = std::function<std::function<bool()>(const Map &rows)>;
 
     explicit SnapshotClone(JobMonitor *monitor)
         : m_monitor(monitor)
@@ -122,9 +150,35 @@ public:
         if (!adopt) {
             adopt = [model](const Map &rows) { return [model, rows] { model->setMap(rows); }; };
         }
+        SlicedAdopt once = [adopt](const Map &rows) {
+            return [give = adopt(rows)] {
+                give();
+                return true;
+            };
+        };
+        addSliced(model, array, compareText, saveText, std::move(build), std::move(fill), std::move(once));
+    }
+
+    // As add, with a hand-over in steps (inSlices, or the model's own).
+    template<typename T>
+    void addSliced(SyncTableTemplate<T> *model, const QJsonArray &array, const QString &compareText,
+                   const QString &saveText, Build build, Fill fill, SlicedAdopt adopt)
+    {
         m_tables.push_back(std::make_unique<Table<T>>(model, array, compareText, saveText, std::move(build),
                                                       std::move(fill), std::move(adopt)));
     }
+
+    // The hand-over of a large table shown in sorted views: its rows come as inserted rows, a step at a time.
+    template<typename T> static SlicedAdopt inSlices(SyncTableTemplate<T> *model)
+    {
+        return [model](const Map &rows) {
+            const auto sliced = std::make_shared<typename SyncTableTemplate<T>::SlicedRows>(rows);
+            return [model, sliced] { return model->takeSlice(*sliced, step); };
+        };
+    }
+
+    // Rows handled in one step on a model's thread.
+    static constexpr int step = 2000;
 
     // Applies the tables in the order added and returns the number of records whose writing failed. Returns
     // once every model holds its new rows; the rows they replaced are held until release.
@@ -154,9 +208,6 @@ public:
     }
 
 private:
-    // Rows handled in one step on a model's thread.
-    static constexpr int step = 2000;
-
     // The helper threads of every clone: not the global pool, which may be full of jobs that wait for them. They
     // outlive the clones, so that no clone waits for a thread to end.
     static QThreadPool &builders()
@@ -189,7 +240,7 @@ private:
     {
     public:
         Table(SyncTableTemplate<T> *model, const QJsonArray &array, const QString &compareText, const QString &saveText,
-              Build build, Fill fill, Adopt adopt)
+              Build build, Fill fill, SlicedAdopt adopt)
             : m_model(model)
             , m_array(array)
             , m_compareText(compareText)
@@ -293,12 +344,26 @@ private:
             qDeleteAll(m_held);
             m_held.clear();
 
-            // One reset swaps the rows; the replaced ones are held until released after the last table.
-            steps.post(m_model, [this, give = m_adopt(m_snapshot)] {
-                m_replaced->hold(m_model->rows, m_model->idMap);
-                give();
-                return true;
-            });
+            // The rows are swapped in one reset, or in slices; the replaced ones are held until released after the
+            // last table.
+            steps.post(m_model,
+                       [this, give = m_adopt(m_snapshot), first = true, holding = true, swapping = false]() mutable {
+                           // The rows replaced are held a step at a time before the swap begins.
+                           if (first) {
+                               first = false;
+                               holding = !m_replaced->hold(m_model->rows, m_model->idMap, step);
+                               return false;
+                           }
+                           if (holding) {
+                               holding = !m_replaced->holdMore(step);
+                               return false;
+                           }
+                           if (!swapping) {
+                               swapping = true;
+                               m_replaced->holdAlso(m_model->rows, m_model->idMap);
+                           }
+                           return give();
+                       });
             // The model's now.
             m_snapshot.clear();
             return errors;
@@ -320,7 +385,7 @@ private:
         const QString m_saveText;
         const Build m_build;
         const Fill m_fill;
-        const Adopt m_adopt;
+        const SlicedAdopt m_adopt;
         QSemaphore m_built;
         bool m_building = false;
         Map m_snapshot;

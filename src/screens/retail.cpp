@@ -55,6 +55,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QShortcutEvent>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTapAndHoldGesture>
@@ -232,6 +233,8 @@ Retail::Retail(QWidget *parent)
     ui->itemsTable->setItemDelegate(new CachedSizeDelegate(ui->itemsTable));
     connect(ui->itemsTable->verticalScrollBar(), &QScrollBar::valueChanged, this, &Retail::sizeShownRows);
     ui->itemsTable->installEventFilter(this);
+    // The close button's key closes at once: its own shortcut would animate a click and close 100 ms later.
+    ui->printDocument->installEventFilter(this);
     connect(this, &Retail::tapAndHoldItemEvent, this, &Retail::itemsTableMenu);
 
     auto *delegate = new ProgressSpinBoxDelegate(ui->deliveryItems);
@@ -364,6 +367,11 @@ PosCore *Retail::pos()
 
 bool Retail::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->printDocument && event->type() == QEvent::Shortcut) {
+        if (!static_cast<QShortcutEvent *>(event)->isAmbiguous())
+            on_printDocument_clicked();
+        return true;
+    }
     if ((watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize)
         || (watched == ui->scrollAreaWidgetContents && event->type() == QEvent::LayoutRequest))
         fitContents();
@@ -1265,18 +1273,22 @@ void Retail::on_printDocument_clicked()
         return;
     if (m_userConfirm && !confirm(QStringLiteral("Da li zelite da zakljucite dokument?"), QStringLiteral("Zaključi")))
         return;
-    saveDocument();
-    on_type_currentIndexChanged(ui->type->currentIndex());
+    // The sale takes its type and is saved once: nothing changes it again before the close, and the screen
+    // repaints after the receipt has gone to the printer.
+    ensureDocumentType();
+    const bool saved = pos()->saveCurrent();
     if (pos()->receipt() && pos()->receipt()->isQueued()) {
         qCDebug(lcPrinter) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (queued)";
+        repaintDocument();
         return;
     }
     if (!m_closing.tryLock()) {
         qCDebug(lcPrinter) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (mutex)";
+        repaintDocument();
         return;
     }
     qCInfo(lcPrinter) << objectName() << "Zaključi i odštampaj " << (m_document ? m_document->id() : 0);
-    if (!saveDocument()) {
+    if (!saved) {
         qCCritical(lcPrinter) << "Dokument nije sačuvan, provjerite poruke";
         showRefusal(QStringLiteral("Dokument nije sačuvan, provjerite poruke"));
     } else if (!pos()->document() || pos()->document()->items->rowCount() == 0) {

@@ -250,6 +250,34 @@ private slots:
         QCOMPARE(ids(own.itemStock(10)), (QList<int> { 8, 4, 2 }));
     }
 
+    // Rows handed over in slices with their index: the whole index serves from the first slice on, the rows
+    // come in as inserted rows without being indexed twice, and nothing of the rows before stays in the index.
+    void rowsInSlicesWithTheirIndex()
+    {
+        QMap<int, Record *> map;
+        for (const QJsonObject &object :
+             { QJsonObject { { "id", 2 }, { "item_id", 10 } }, QJsonObject { { "id", 3 }, { "item_id", 11 } },
+               QJsonObject { { "id", 4 }, { "item_id", 10 } }, QJsonObject { { "id", 8 }, { "item_id", 10 } },
+               QJsonObject { { "id", 9 }, { "item_id", 12 } } })
+            map.insert(object.value(QStringLiteral("id")).toInt(), fromJson<ItemStock>(object));
+        ItemStockModel whole;
+        whole.setRows(map);
+        ItemStockModel sliced;
+        sliced.setMap({ { 1, fromJson<ItemStock>({ { "id", 1 }, { "item_id", 10 } }) } });
+        ItemStockModel::SlicedRows rows(map);
+        QSignalSpy inserts(&sliced, &QAbstractItemModel::rowsInserted);
+        QVERIFY(!sliced.takeRowsSlice(rows, ItemStockModel::itemIndex(map), 2));
+        QCOMPARE(sliced.rowCount(), 2);
+        QCOMPARE(ids(sliced.itemStock(10)), (QList<int> { 8, 4, 2 }));
+        QCOMPARE(ids(sliced.itemStock(12)), QList<int> { 9 });
+        QVERIFY(!sliced.takeRowsSlice(rows, ItemStockModel::itemIndex(map), 2));
+        QVERIFY(sliced.takeRowsSlice(rows, ItemStockModel::itemIndex(map), 2));
+        QCOMPARE(inserts.count(), 3);
+        QVERIFY(sliced.rows == whole.rows);
+        for (int itemId : { 10, 11, 12 })
+            QVERIFY2(sliced.itemStock(itemId) == whole.itemStock(itemId), qPrintable(QString::number(itemId)));
+    }
+
     void stockListShowsTheLastFirst()
     {
         ItemStockModel model;

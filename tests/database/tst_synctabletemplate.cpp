@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -176,6 +177,58 @@ private slots:
             QCOMPARE(table.rowCount(), 0);
         }
         QCOMPARE(s_destroyed, 7);
+    }
+
+    // Rows taken in slices: one reset that swaps the id map at once, then the rows as inserted rows, and a sorting
+    // proxy over the table ends up with every row in order; the replaced rows go only after the last slice.
+    void slicesTakeTheRowsAfterOneReset_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("slices");
+        QTest::newRow("two at a time") << 2 << 3;
+        QTest::newRow("all at once") << 10 << 1;
+        QTest::newRow("a count of 0 takes one") << 0 << 5;
+    }
+    void slicesTakeTheRowsAfterOneReset()
+    {
+        QFETCH(int, count);
+        QFETCH(int, slices);
+        SubjectTable table;
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.add(new TracedSubject(1, QStringLiteral("old")));
+        QSortFilterProxyModel sorted;
+        sorted.setSourceModel(&table);
+        sorted.sort(1, Qt::DescendingOrder);
+        QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&table, &QAbstractItemModel::rowsInserted);
+        QSignalSpy taken(&table, &SyncTableModel::slicesTaken);
+        QMap<int, Record *> map
+            = snapshot({ new TracedSubject(7, QStringLiteral("c")), new TracedSubject(3, QStringLiteral("e")),
+                         new TracedSubject(5, QStringLiteral("a")), new TracedSubject(9, QStringLiteral("d")),
+                         new TracedSubject(4, QStringLiteral("b")) });
+        map.insert(8, nullptr); // an empty entry is no row
+        SubjectTable::SlicedRows sliced(map);
+        int calls = 0;
+        bool done = false;
+        while (!done && calls < 10) {
+            done = table.takeSlice(sliced, count);
+            ++calls;
+            // The id map is the new one from the first slice on; the old row lives until the last.
+            QCOMPARE(table.idMap.keys(), QList<int>({ 3, 4, 5, 7, 9 }));
+            QCOMPARE(s_destroyed, done ? 1 : 0);
+            QCOMPARE(taken.count(), done ? 1 : 0);
+        }
+        QVERIFY(done);
+        QCOMPARE(calls, slices);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserts.count(), slices);
+        QCOMPARE(table.rowCount(), 5);
+        QStringList names;
+        for (int row = 0; row < sorted.rowCount(); ++row)
+            names << sorted.index(row, 1).data().toString();
+        QCOMPARE(names, QStringList({ "e", "d", "c", "b", "a" }));
+        QCOMPARE(table.at(0)->id(), 3);
+        QCOMPARE(table.at(4)->id(), 9);
     }
 
     void index_data()

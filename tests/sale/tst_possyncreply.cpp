@@ -27,6 +27,7 @@
 #include "keptdatabase.h"
 #include "logcapture.h"
 #include "sale/possync.h"
+#include "sale/snapshotapply.h"
 #include "scriptedprompt.h"
 #include "testdatabase.h"
 #include "users/shift.h"
@@ -34,7 +35,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
 #include <QThreadPool>
@@ -415,6 +418,55 @@ private slots:
             QCOMPARE(sync.itemStockModel->itemStock(1500).first()->quantity(), double(run));
         }
         QVERIFY(reads > 0);
+    }
+
+    // A large catalogue and stock from a pool job reach the main thread's models in slices after one reset each:
+    // sorted views over them end up with every row once, and the stock index serves every item.
+    void cloneInSlices_data() { TestDatabase::driverRows(); }
+    void cloneInSlices()
+    {
+        if (!openShop())
+            return;
+        const int count = 2 * SnapshotClone::step + 1;
+        FakeHttpServer server;
+        server.route("/sync", [&](const FakeHttpServer::Request &) { return jsonReply(largeClone(count, 3)); });
+        PosSync sync;
+        sync.setStoreId(QStringLiteral("1"));
+        sync.setUrl(server.url(QStringLiteral("/sync")));
+        QSortFilterProxyModel items;
+        items.setSourceModel(sync.itemModel);
+        items.sort(1, Qt::DescendingOrder);
+        QSortFilterProxyModel stock;
+        stock.setSourceModel(sync.itemStockModel);
+        stock.sort(0, Qt::DescendingOrder);
+        QTableView view;
+        view.setModel(&items);
+        view.show();
+        QSignalSpy resets(sync.itemModel, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(sync.itemModel, &QAbstractItemModel::rowsInserted);
+        QSignalSpy stockInserts(sync.itemStockModel, &QAbstractItemModel::rowsInserted);
+        ScriptedPrompt prompt;
+        prompt.answer(QString());
+        sync.pull();
+        QTRY_VERIFY_WITH_TIMEOUT(sync.jobRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 120000);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserts.count(), 3);
+        QCOMPARE(stockInserts.count(), 3);
+        for (QSortFilterProxyModel *proxy : { &items, &stock }) {
+            QCOMPARE(proxy->rowCount(), count);
+            QSet<int> sources;
+            for (int row = 0; row < count; ++row)
+                sources.insert(proxy->mapToSource(proxy->index(row, 0)).row());
+            QCOMPARE(sources.size(), count);
+        }
+        QCOMPARE(sync.itemModel->rowCount(), count);
+        for (int id : { 1, SnapshotClone::step + 1, count }) {
+            QCOMPARE(item(sync, id)->price(), 3.0);
+            QCOMPARE(sync.itemStockModel->itemStock(id).size(), 1);
+        }
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT COUNT(*) FROM item_stock")),
+                 QStringList { QString::number(count) });
     }
 
     // Members of a confirmation that are not columns reach no statement.

@@ -139,6 +139,37 @@ private slots:
         TestDatabase::closeAll();
     }
 
+    // Rows the table took while its rows were being held, a step at a time, are held as well before the swap: they
+    // outlive the swap until the holder lets go, as the rows held from the start do.
+    void rowsTakenWhileHoldingAreHeld()
+    {
+        DeliveryModel model;
+        const auto row = [](int id) {
+            auto *record = new Probe<DeliveryType>();
+            record->insert(QStringLiteral("id"), id);
+            return record;
+        };
+        Probe<DeliveryType> *first = row(1);
+        Probe<DeliveryType> *second = row(2);
+        model.add(first);
+        model.add(second);
+        auto held = std::make_shared<HeldRecords>();
+        QVERIFY(!held->hold(model.rows, model.idMap, 1));
+        Probe<DeliveryType> *late = row(3);
+        model.add(late);
+        QVERIFY(held->holdMore(1));
+        held->holdAlso(model.rows, model.idMap);
+        // The swap: the table lets go of all three.
+        model.setMap(QMap<int, Record *>());
+        for (const Record *record :
+             { static_cast<Record *>(first), static_cast<Record *>(second), static_cast<Record *>(late) })
+            QVERIFY(Probe<DeliveryType>::alive(record));
+        HeldRecords::release(held, &model, 2);
+        for (const Record *record :
+             { static_cast<Record *>(first), static_cast<Record *>(second), static_cast<Record *>(late) })
+            QVERIFY(!Probe<DeliveryType>::alive(record));
+    }
+
     void tablesFromAWorker_data() { TestDatabase::driverRows(); }
     void tablesFromAWorker()
     {

@@ -188,6 +188,32 @@ private slots:
         QCOMPARE(receiptsLoaded(*printer), 2);
     }
 
+    // The key closes the ready sale before it returns (no animated click in between), and the sale is written once
+    // on the way to the close: one save, then the close.
+    void keyClosesAtOnce_data() { TestDatabase::driverRows(); }
+    void keyClosesAtOnce()
+    {
+        if (!openShop(true))
+            return;
+        Retail screen;
+        Document *sale = paidSale();
+        screen.saveDocument();
+        const int id = sale->id();
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(child<QToolButton>(screen, "printDocument")->isEnabled());
+        LogCapture log;
+        QTest::keyClick(&screen, Qt::Key_F10);
+        QCOMPARE(engine->completes, 1);
+        QCOMPARE(documentValue(id, QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        QVERIFY(engine->receipt()->isQueued());
+        QCOMPARE(log.count(QStringLiteral("Sačuvane izmjene za dokument"), QtDebugMsg), 1);
+        QVERIFY(log.contains(QStringLiteral("Zakljuci i odstampaj... mutex unlocked"), QtDebugMsg));
+        QCOMPARE(screen.document(), engine->document());
+        QCOMPARE(screen.document()->status(), QStringLiteral("open"));
+    }
+
     // A second F10 while the first is still closing is refused by the lock.
     void reentrantClose_data() { TestDatabase::driverRows(); }
     void reentrantClose()

@@ -71,6 +71,8 @@ void SerialPort::write(QByteArray data)
 {
     emit sent(data);
     m_port->write(data);
+    // Out now, without waiting for the write notifier behind the events queued before it (a screen's repaint).
+    m_port->flush();
 }
 
 void SerialPort::onReadyRead()
