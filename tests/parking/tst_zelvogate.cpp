@@ -414,10 +414,13 @@ private slots:
             Outcome outcome(gate);
             gate.checkCard(QStringLiteral("T1"));
             QCOMPARE(outcome.allowed.count(), 1);
-            QVERIFY(log.contains(QStringLiteral("TarvoDB (zelvo)Ponistena karta T1")));
+            // The voiding task logs from its own thread, after the answer.
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("TarvoDB (zelvo)Ponistena karta T1")), 10000);
             gate.checkCard(QStringLiteral("T3"));
             QCOMPARE(outcome.denied.count(), 1);
-            QVERIFY(log.contains(QStringLiteral("nije pronadjena ili je vec ponistena, affected = 3"), QtWarningMsg));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log.contains(QStringLiteral("nije pronadjena ili je vec ponistena, affected = 3"), QtWarningMsg),
+                10000);
 
             // Cards queued while the task works are voided newest first.
             gate.voidCard(QStringLiteral("SLOW"));
