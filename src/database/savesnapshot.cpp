@@ -80,7 +80,7 @@ int rowsWithId(QSqlDatabase db, const QString &table, int id)
 
 bool SaveSnapshot::isStored(QSqlDatabase db) const
 {
-    QList<QPair<QString, int>> inserted;
+    QList<QPair<QString, int>> inserted = m_inserted;
     struct Change
     {
         QString table;

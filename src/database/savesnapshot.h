@@ -40,6 +40,13 @@ public:
         addQueues(model);
     }
 
+    // A row the save inserted by a statement of its own, not through a record.
+    void addInserted(const QString &table, int id)
+    {
+        if (id != 0)
+            m_inserted.append({ table, id });
+    }
+
     // The model's queues and its id map, rebuilt from the rows on restore; rows are added one by one.
     template<typename T> void addQueues(SyncTableTemplate<T> *model)
     {
@@ -98,6 +105,7 @@ public:
     bool committedAfterAll(QSqlDatabase db) const;
 
 private:
+    QList<QPair<QString, int>> m_inserted;
     QList<QPair<QString, int>> m_deleted;
     QList<QPair<Record *, Record>> m_records;
     QList<std::function<void()>> m_models;

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "database/baza.h"
 #include "database/contact.h"
+#include "database/savesnapshot.h"
 #include "database/sqlquery.h"
 #include "documents/address.h"
 #include "documents/deliverytype.h"
@@ -66,6 +67,8 @@ bool Receipt::savea()
     Baza *baza = Baza::instance();
     QSqlDatabase db = baza->threadConnection();
     SqlQuery query(db);
+    // What a commit whose answer was lost is read back by.
+    SaveSnapshot snapshot;
 
     const auto forget = [&]() {
         documentId = 0;
@@ -135,6 +138,7 @@ bool Receipt::savea()
     if (!query.exec())
         return failed("greska unosa racuna u bazu (dokument) ");
     documentId = query.lastInsertId().toUInt();
+    snapshot.addInserted(QStringLiteral("document"), int(documentId));
 
     for (ReceiptItem &line : items()->lines) {
         query.prepare(QStringLiteral("INSERT INTO document_item (document_id, item_id, description, quantity, price, "
@@ -228,9 +232,16 @@ bool Receipt::savea()
         }
     }
 
-    // A transaction marked for rollback by a joined save, or a commit that failed, stored nothing.
+    // A transaction marked for rollback by a joined save, or a commit that failed, stored nothing; a commit whose
+    // answer was lost is read back.
     if (!baza->commitTransaction(db)) {
-        qCCritical(lcPrinter) << "greska unosa racuna u bazu (commit)" << db.lastError().text();
+        const QString error = db.lastError().text();
+        // Saved again after a commit the server did make, the sale would be in the books twice.
+        if (snapshot.committedAfterAll(db)) {
+            qCDebug(lcPrinter) << "Racun unesen u bazu id:" << documentId;
+            return true;
+        }
+        qCCritical(lcPrinter) << "greska unosa racuna u bazu (commit)" << error;
         // The manager has rolled the transaction back already.
         forget();
         qCDebug(lcPrinter) << "DB ROLLBACK";

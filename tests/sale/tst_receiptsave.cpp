@@ -1,3 +1,4 @@
+#include "commitdropproxy.h"
 #include "core/clock.h"
 #include "database/baza.h"
 #include "documents/documentitemdiscountmodel.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QTest>
 #include <QThread>
 
@@ -262,6 +264,63 @@ private slots:
         QCOMPARE(count(QStringLiteral("document_item")), 0);
         QCOMPARE(count(QStringLiteral("document_item_discount")), 0);
         QCOMPARE(count(QStringLiteral("payment")), 0);
+    }
+
+    // A commit cut on its way (MariaDB): a commit the server made counts as the save, once; one it never saw
+    // leaves nothing, and the next save stores the receipt once.
+    void cutCommit_data() { CommitDropProxy::cutRows(); }
+    void cutCommit()
+    {
+        QFETCH(int, cut);
+        auto database = openCatalogueDatabase();
+        if (!database)
+            return;
+        installPaymentLists();
+        QVERIFY(seed(database->driver()));
+        CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
+        QVERIFY(proxy.isListening());
+        Baza *baza = Baza::instance();
+        QSqlDatabase db = baza->threadConnection();
+        CommitDropProxy::route(db, proxy.path());
+        QVERIFY(
+            baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+        QVERIFY(baza->reopenIfLost(db));
+        QCOMPARE(proxy.links(), 1);
+
+        Receipt receipt;
+        fill(receipt);
+        addRow(receipt.items()->lines[0], 10, 0, 1);
+        const bool committed = cut == CommitDropProxy::AfterAnswer;
+        proxy.cutNextCommit();
+        {
+            LogCapture log;
+            QCOMPARE(receipt.savea(), committed);
+            QCOMPARE(proxy.cuts(), 1);
+            QCOMPARE(log.contains(QStringLiteral("greska unosa racuna u bazu (commit)"), QtCriticalMsg), !committed);
+        }
+        const int rows = committed ? 1 : 0;
+        QCOMPARE(count(QStringLiteral("document")), rows);
+        QCOMPARE(count(QStringLiteral("document_item")), 2 * rows);
+        QCOMPARE(count(QStringLiteral("document_item_discount")), rows);
+        QCOMPARE(count(QStringLiteral("payment")), rows);
+        QCOMPARE(baza->transactionDepth(db), 0);
+        if (committed) {
+            QVERIFY(receipt.documentId != 0);
+            QCOMPARE(TestDatabase::value(QStringLiteral("SELECT id FROM document")).toUInt(), receipt.documentId);
+            const quint32 lineId = receipt.items()->lines.at(0).lineId;
+            QCOMPARE(
+                TestDatabase::value(QStringLiteral("SELECT document_id FROM document_item WHERE id = %1").arg(lineId))
+                    .toUInt(),
+                receipt.documentId);
+            return;
+        }
+        QCOMPARE(receipt.documentId, 0u);
+        QVERIFY(receipt.savea());
+        QCOMPARE(count(QStringLiteral("document")), 1);
+        QCOMPARE(count(QStringLiteral("document_item")), 2);
+        QCOMPARE(count(QStringLiteral("document_item_discount")), 1);
+        QCOMPARE(count(QStringLiteral("payment")), 1);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT id FROM document")).toUInt(), receipt.documentId);
     }
 
     void savesFromAWorkerThread_data() { TestDatabase::driverRows(); }
