@@ -5,5 +5,5 @@
 
 int main(int argc, char **argv)
 {
-    return linereceipt::runReceipts<EpsonTMT81F, FakeEpson>(argc, argv);
+    return linereceipt::runReceipts<EpsonTMT81F, linereceipt::Answering<FakeEpson>>(argc, argv);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// 50-line receipts from a fiscal printer driver in its thread, over a serial port, to a fake printer on a
-// pseudo-terminal that paces its bytes at the line's baud rate. Prints elapsed time against the time the line
-// itself needs: the bytes of all frames both ways at 10 bits a byte, plus the fake's scripted answer delays.
+// 50-line receipts from a fiscal printer driver in its thread, over a serial port, to a fake printer on the
+// shared fake device line, which paces its bytes at the line's baud rate. Prints elapsed time against the time
+// the line itself needs: the bytes of all frames both ways at 10 bits a byte, plus the fake's answer delays.
 #include "fakedeviceline.h"
 #include "fiscal/fpreceipt.h"
 #include "io/ports/serial/serialport.h"
@@ -13,14 +13,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace linereceipt {
 
-inline void fill(FPReceipt &receipt, int id)
+// The receipt's number and its 50 sale lines.
+inline void addLines(FPReceipt &receipt, int id)
 {
     receipt.id = id;
-    receipt.user.id = 1;
-    receipt.user.name = QStringLiteral("Operater");
     for (int i = 0; i < 50; ++i) {
         FPSale line;
         line.item = 100 + i;
@@ -29,6 +29,14 @@ inline void fill(FPReceipt &receipt, int id)
         line.name = QStringLiteral("Artikal %1").arg(i);
         receipt.sales.append(line);
     }
+}
+
+// The lines, operator 1 and a card payment of 100 followed by an empty cash one.
+inline void fill(FPReceipt &receipt, int id)
+{
+    addLines(receipt, id);
+    receipt.user.id = 1;
+    receipt.user.name = QStringLiteral("Operater");
     FPPayment card;
     card.type = 3;
     card.received = 100;
@@ -37,13 +45,42 @@ inline void fill(FPReceipt &receipt, int id)
     receipt.payments = { card, cash };
 }
 
-template<class Driver, class Fake> bool runAt(int baud, int receipts, int delayMs)
+// What differs between the benchmarks besides the driver and its fake.
+struct Options
+{
+    std::vector<int> bauds { 115200, 9600 };
+    std::vector<int> delays { 0, 5 };
+    // Names the delay in the output.
+    const char *delayName = "delay";
+    void (*fill)(FPReceipt &receipt, int id) = linereceipt::fill;
+    // The delays as the line measured them; otherwise the delay times the answers.
+    bool measuredDelays = false;
+    // A printed receipt gets a fiscal number; otherwise it completes without one (-1).
+    bool numbered = true;
+    // Also prints the time until the driver took the receipt up.
+    bool takeUp = true;
+};
+
+// A fake that answers on the line, the answer delay added by the line.
+template<class Fake> struct Answering
 {
     Fake printer;
-    FakeDeviceLine line(baud, [&printer](const QByteArray &bytes) { return printer.feed(bytes); });
+    FakeDeviceLine line;
+
+    Answering(int baud, int delayMs)
+        : line(baud, [this](const QByteArray &bytes) { return printer.feed(bytes); })
+    {
+        line.setAnswerDelay(delayMs);
+    }
+};
+
+// Rig: constructed from the baud rate and the delay, holds the fake's FakeDeviceLine as `line`.
+template<class Driver, class Rig> bool runAt(const Options &options, int baud, int receipts, int delayMs)
+{
+    Rig rig(baud, delayMs);
+    auto &line = rig.line;
     if (!line.isValid())
         return false;
-    line.setAnswerDelay(delayMs);
     line.start();
     SerialPort port;
     port.setAddress(line.path());
@@ -59,7 +96,7 @@ template<class Driver, class Fake> bool runAt(int baud, int receipts, int delayM
     double sumDriver = 0;
     for (int i = 0; i < receipts + 1; ++i) {
         FPReceipt receipt;
-        fill(receipt, i + 1);
+        options.fill(receipt, i + 1);
         bool done = false;
         QObject::connect(
             &receipt, &FPReceipt::completed, &receipt, [&done]() { done = true; }, Qt::DirectConnection);
@@ -67,6 +104,7 @@ template<class Driver, class Fake> bool runAt(int baud, int receipts, int delayM
             &receipt, &FPReceipt::failed, &receipt, [&done]() { done = true; }, Qt::DirectConnection);
         const qint64 bytes = line.wireBytes();
         const int answers = line.answered();
+        const qint64 delayed = line.delayedMs();
         QElapsedTimer clock;
         clock.start();
         std::atomic<qint64> takenUp { 0 };
@@ -81,9 +119,10 @@ template<class Driver, class Fake> bool runAt(int baud, int receipts, int delayM
         while (!done && clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const double elapsed = clock.nsecsElapsed() / 1e6;
-        const double wire
-            = (line.wireBytes() - bytes) * 10.0 * 1000 / baud + double(line.answered() - answers) * delayMs;
-        if (receipt.fiscalId() <= 0) {
+        const double delays
+            = options.measuredDelays ? double(line.delayedMs() - delayed) : double(line.answered() - answers) * delayMs;
+        const double wire = (line.wireBytes() - bytes) * 10.0 * 1000 / baud + delays;
+        if (options.numbered ? receipt.fiscalId() <= 0 : receipt.fiscalId() != -1) {
             std::printf("receipt %d failed\n", i + 1);
             return false;
         }
@@ -94,27 +133,35 @@ template<class Driver, class Fake> bool runAt(int baud, int receipts, int delayM
         sum += ratio;
         sumDriver += driver;
         worst = qMax(worst, ratio);
-        std::printf("%6d baud, delay %2d ms: %8.1f ms elapsed (%5.1f ms to take-up), %8.1f ms wire+delays, %6lld "
-                    "bytes, ratio %.3f, from take-up %.3f\n",
-                    baud, delayMs, elapsed, takenUp / 1e6, wire, static_cast<long long>(line.wireBytes() - bytes),
-                    ratio, driver);
+        const long long sentBytes = line.wireBytes() - bytes;
+        if (options.takeUp)
+            std::printf("%6d baud, %s %2d ms: %8.1f ms elapsed (%5.1f ms to take-up), %8.1f ms wire+delays, %6lld "
+                        "bytes, ratio %.3f, from take-up %.3f\n",
+                        baud, options.delayName, delayMs, elapsed, takenUp / 1e6, wire, sentBytes, ratio, driver);
+        else
+            std::printf("%6d baud, %s %2d ms: %8.1f ms elapsed, %8.1f ms wire+delays, %6lld bytes, ratio %.3f\n", baud,
+                        options.delayName, delayMs, elapsed, wire, sentBytes, ratio);
     }
-    std::printf("%6d baud, delay %2d ms: mean ratio %.3f, worst %.3f, mean from take-up %.3f (goal <= 1.2)\n", baud,
-                delayMs, sum / receipts, worst, sumDriver / receipts);
+    if (options.takeUp)
+        std::printf("%6d baud, %s %2d ms: mean ratio %.3f, worst %.3f, mean from take-up %.3f (goal <= 1.2)\n", baud,
+                    options.delayName, delayMs, sum / receipts, worst, sumDriver / receipts);
+    else
+        std::printf("%6d baud, %s %2d ms: mean ratio %.3f, worst %.3f (goal <= 1.2)\n", baud, options.delayName,
+                    delayMs, sum / receipts, worst);
     line.stop();
     return true;
 }
 
-// At 115200 and 9600 baud, with answers at once and after 5 ms; the first argument is the number of receipts.
-template<class Driver, class Fake> int runReceipts(int argc, char **argv)
+// Each baud rate with each delay; the first argument is the number of receipts (after one for warm-up).
+template<class Driver, class Rig> int runReceipts(int argc, char **argv, const Options &options = Options())
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=false\nkasa.*.info=false\nkasa.*.warning=false"));
     const int receipts = argc > 1 ? QByteArray(argv[1]).toInt() : 3;
     bool ok = true;
-    for (const int baud : { 115200, 9600 })
-        for (const int delay : { 0, 5 })
-            ok = runAt<Driver, Fake>(baud, receipts, delay) && ok;
+    for (const int baud : options.bauds)
+        for (const int delay : options.delays)
+            ok = runAt<Driver, Rig>(options, baud, receipts, delay) && ok;
     return ok ? 0 : 1;
 }
 

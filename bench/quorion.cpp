@@ -1,124 +1,44 @@
-// A 50-line receipt from the Quorion driver in its thread, over a serial port, to the fake printer on a
-// pseudo-terminal that paces its bytes at the line's baud rate. Prints elapsed time against the time the
-// line itself needs: the bytes of all frames both ways at 10 bits a byte, plus the answer delays.
+// A 50-line receipt from the Quorion driver against the time its line needs (see linereceipt.h); the fake
+// knows the receipt's articles.
 #include "fiscal/drivers/quorion.h"
-#include "fakedeviceline.h"
 #include "fakequorion.h"
-#include "io/ports/serial/serialport.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QLoggingCategory>
-
-#include <atomic>
-#include <cstdio>
+#include "linereceipt.h"
 
 namespace {
 
-void fill(FPReceipt &receipt, int id)
-{
-    receipt.id = id;
-    receipt.user.id = 1;
-    for (int i = 0; i < 50; ++i) {
-        FPSale line;
-        line.item = 100 + i;
-        line.quantity = 1 + i % 3;
-        line.price = 1.25 + i;
-        line.name = QStringLiteral("Artikal %1").arg(i);
-        receipt.sales.append(line);
-    }
-    FPPayment card;
-    card.type = 3;
-    card.received = 100;
-    FPPayment cash;
-    cash.received = 0;
-    receipt.payments = { card, cash };
-}
-
-bool runAt(int baud, int receipts, int delayMs)
+struct QuorionRig
 {
     FakeQuorion printer;
-    for (int i = 0; i < 50; ++i)
-        printer.articles.insert(100 + i, { "Artikal", 1, 1.25 + i });
-    FakeDeviceLine line(baud, [&printer](const QByteArray &bytes) {
-        QList<FakeDeviceLine::Output> out;
-        for (const QByteArray &frame : printer.feed(bytes))
-            out.append({ 0, frame });
-        return out;
-    });
-    if (!line.isValid())
-        return false;
-    line.setAnswerDelay(delayMs);
-    line.start();
-    SerialPort port;
-    port.setAddress(line.path());
-    port.setBaudRate(baud);
-    port.start();
-    CR21 fp;
-    QObject::connect(&port, &SerialPort::received, &fp, &QUORION::read);
-    QObject::connect(&fp, &QUORION::sent, &port, &SerialPort::write);
-    fp.start();
+    FakeDeviceLine line;
 
-    double worst = 0;
-    double sum = 0;
-    double sumDriver = 0;
-    for (int i = 0; i < receipts + 1; ++i) {
-        FPReceipt receipt;
-        fill(receipt, i + 1);
-        bool done = false;
-        std::atomic<qint64> takenUp { 0 };
-        QObject::connect(
-            &receipt, &FPReceipt::completed, &receipt, [&done]() { done = true; }, Qt::DirectConnection);
-        QObject::connect(
-            &receipt, &FPReceipt::failed, &receipt, [&done]() { done = true; }, Qt::DirectConnection);
-        const qint64 bytes = line.wireBytes();
-        const qint64 delays = line.delayedMs();
-        QElapsedTimer clock;
-        clock.start();
-        QObject::connect(
-            &receipt, &FPReceipt::printingChanged, &receipt,
-            [&takenUp, &clock](bool printing) {
-                if (printing)
-                    takenUp = clock.nsecsElapsed();
-            },
-            Qt::DirectConnection);
-        fp.printReceipt(&receipt);
-        while (!done && clock.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const double elapsed = clock.nsecsElapsed() / 1e6;
-        const double wire = (line.wireBytes() - bytes) * 10.0 * 1000 / baud + (line.delayedMs() - delays);
-        if (receipt.fiscalId() <= 0) {
-            std::printf("receipt %d failed\n", i + 1);
-            return false;
-        }
-        if (i == 0)
-            continue; // warm-up
-        const double ratio = elapsed / wire;
-        const double driver = (elapsed - takenUp / 1e6) / wire;
-        sum += ratio;
-        worst = qMax(worst, ratio);
-        sumDriver += driver;
-        std::printf("%6d baud, delay %2d ms: %8.1f ms elapsed (%5.1f ms to take-up), %8.1f ms wire+delays, %6lld "
-                    "bytes, ratio %.3f, from take-up %.3f\n",
-                    baud, delayMs, elapsed, takenUp / 1e6, wire, static_cast<long long>(line.wireBytes() - bytes),
-                    ratio, driver);
+    QuorionRig(int baud, int delayMs)
+        : line(baud, [this](const QByteArray &bytes) {
+            QList<FakeDeviceLine::Output> out;
+            for (const QByteArray &frame : printer.feed(bytes))
+                out.append({ 0, frame });
+            return out;
+        })
+    {
+        for (int i = 0; i < 50; ++i)
+            printer.articles.insert(100 + i, { "Artikal", 1, 1.25 + i });
+        line.setAnswerDelay(delayMs);
     }
-    std::printf("%6d baud, delay %2d ms: mean ratio %.3f, worst %.3f, mean from take-up %.3f (goal <= 1.2)\n", baud,
-                delayMs, sum / receipts, worst, sumDriver / receipts);
-    line.stop();
-    return true;
+};
+
+// Operator 1 without a name.
+void fill(FPReceipt &receipt, int id)
+{
+    linereceipt::fill(receipt, id);
+    receipt.user.name.clear();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=false\nkasa.*.info=false\nkasa.*.warning=false"));
-    const int receipts = argc > 1 ? QByteArray(argv[1]).toInt() : 3;
-    bool ok = true;
-    for (const int baud : { 57600, 9600 })
-        for (const int delay : { 0, 5 })
-            ok = runAt(baud, receipts, delay) && ok;
-    return ok ? 0 : 1;
+    linereceipt::Options options;
+    options.bauds = { 57600, 9600 };
+    options.fill = fill;
+    options.measuredDelays = true;
+    return linereceipt::runReceipts<CR21, QuorionRig>(argc, argv, options);
 }

@@ -5,5 +5,5 @@
 
 int main(int argc, char **argv)
 {
-    return linereceipt::runReceipts<Tremol, FakeTremol>(argc, argv);
+    return linereceipt::runReceipts<Tremol, linereceipt::Answering<FakeTremol>>(argc, argv);
 }

@@ -6,9 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QMetaObject>
 #include <QString>
-#include <QThread>
 
 // Frames of the Epson TM-T81F: AA 55 00 SEQ CMD LEN data CHK, the bytes from SEQ to CHK adding up to 0.
 class EpsonTMT81FFrames : public FrameReader
@@ -130,14 +128,6 @@ public slots:
     void setIgnoreChecksum(int ignoreChecksum);
 
 private:
-    // Calls from another thread are handed to the printer's thread.
-    template<typename F> bool elsewhere(F call)
-    {
-        if (QThread::currentThread() == thread())
-            return false;
-        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
-        return true;
-    }
     void queue(quint8 code, const QByteArray &data, int timeoutMs, int retries, bool prepend = false);
     void send();
     // The three ends of a reply.

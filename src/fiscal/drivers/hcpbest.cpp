@@ -444,37 +444,31 @@ void HCPBest::queueCommand(char code, const QByteArray &data, int timeout, int r
 
 void HCPBest::test()
 {
-    if (elsewhere([this]() { test(); }))
-        return;
-    queueCommand(CmdTest, QByteArray(), 1000, 5, QStringLiteral("Test (uzmi stanje racuna)"));
+    worker().call(
+        [this]() { queueCommand(CmdTest, QByteArray(), 1000, 5, QStringLiteral("Test (uzmi stanje racuna)")); });
 }
 
 void HCPBest::printConfig()
 {
-    if (elsewhere([this]() { printConfig(); }))
-        return;
-    queueCommand(CmdConfig, QByteArray(1, '\0'), 1000, 5, QStringLiteral("Test veze"));
+    worker().call([this]() { queueCommand(CmdConfig, QByteArray(1, '\0'), 1000, 5, QStringLiteral("Test veze")); });
 }
 
 void HCPBest::getTaxRates()
 {
-    if (elsewhere([this]() { getTaxRates(); }))
-        return;
-    queueCommand(CmdTaxRates, QByteArray(), 1000, 5, QStringLiteral("Citanje poreskih stopa"));
+    worker().call(
+        [this]() { queueCommand(CmdTaxRates, QByteArray(), 1000, 5, QStringLiteral("Citanje poreskih stopa")); });
 }
 
 void HCPBest::getUser(int id)
 {
-    if (elsewhere([this, id]() { getUser(id); }))
-        return;
-    queueCommand(CmdUser, QByteArray(), 1000, 0, QStringLiteral("Citanje kasira ") + QString::number(id));
+    worker().call([this, id]() {
+        queueCommand(CmdUser, QByteArray(), 1000, 0, QStringLiteral("Citanje kasira ") + QString::number(id));
+    });
 }
 
 void HCPBest::zReport()
 {
-    if (elsewhere([this]() { zReport(); }))
-        return;
-    queueCommand(CmdZReport, QByteArray(), 10000, 0, QStringLiteral("Dnevni izvjestaj"));
+    worker().call([this]() { queueCommand(CmdZReport, QByteArray(), 10000, 0, QStringLiteral("Dnevni izvjestaj")); });
 }
 
 void HCPBest::xReportInfo()
@@ -484,24 +478,23 @@ void HCPBest::xReportInfo()
 
 void HCPBest::xReport()
 {
-    if (elsewhere([this]() { xReport(); }))
-        return;
-    queueCommand(CmdXReport, QByteArray(), 10000, 0, QStringLiteral("Presjek stanja"));
+    worker().call([this]() { queueCommand(CmdXReport, QByteArray(), 10000, 0, QStringLiteral("Presjek stanja")); });
 }
 
 void HCPBest::setDateTime()
 {
-    if (elsewhere([this]() { setDateTime(); }))
-        return;
-    queueCommand(CmdSetDateTime, encodeTime(Clock::now()), 1000, 0, QStringLiteral("Postavljanje datuma i vremena"));
+    worker().call([this]() {
+        queueCommand(CmdSetDateTime, encodeTime(Clock::now()), 1000, 0,
+                     QStringLiteral("Postavljanje datuma i vremena"));
+    });
 }
 
 void HCPBest::sumReportByDate(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { sumReportByDate(from, to); }))
-        return;
-    queueCommand(CmdPeriodicByDate, encodeTime(from) + encodeTime(to), 10000, 0,
-                 QStringLiteral("Periodicni izvjestaj po datumu"));
+    worker().call([this, from, to]() {
+        queueCommand(CmdPeriodicByDate, encodeTime(from) + encodeTime(to), 10000, 0,
+                     QStringLiteral("Periodicni izvjestaj po datumu"));
+    });
 }
 
 void HCPBest::detailReportByDate(QDateTime from, QDateTime to)
@@ -511,28 +504,27 @@ void HCPBest::detailReportByDate(QDateTime from, QDateTime to)
 
 void HCPBest::deleteAllItems()
 {
-    if (elsewhere([this]() { deleteAllItems(); }))
-        return;
-    queueCommand(CmdDeleteItems, QByteArray(), 10000, 0, QStringLiteral("Brisanje svih artikala"));
+    worker().call(
+        [this]() { queueCommand(CmdDeleteItems, QByteArray(), 10000, 0, QStringLiteral("Brisanje svih artikala")); });
 }
 
 void HCPBest::getItem(uint id)
 {
-    if (elsewhere([this, id]() { getItem(id); }))
-        return;
-    // The printer cannot be asked: every article checked is programmed again.
-    FPItem item;
-    item.id = int(id);
-    itemReceived(item);
+    worker().call([this, id]() {
+        // The printer cannot be asked: every article checked is programmed again.
+        FPItem item;
+        item.id = int(id);
+        itemReceived(item);
+    });
 }
 
 void HCPBest::setItem(FPItem fpitem)
 {
-    if (elsewhere([this, fpitem]() { setItem(fpitem); }))
-        return;
-    queueCommand(CmdSetItem, itemData(fpitem), 1000, 0,
-                 QStringLiteral("Programiranje artikla ") + QString::number(fpitem.id) + QLatin1Char(' ')
-                     + fpitem.name);
+    worker().call([this, fpitem]() {
+        queueCommand(CmdSetItem, itemData(fpitem), 1000, 0,
+                     QStringLiteral("Programiranje artikla ") + QString::number(fpitem.id) + QLatin1Char(' ')
+                         + fpitem.name);
+    });
 }
 
 void HCPBest::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
@@ -540,56 +532,56 @@ void HCPBest::registerSale(int item, double quantity, double price, double disco
     Q_UNUSED(price)
     Q_UNUSED(discountPrice)
     Q_UNUSED(discountPercent)
-    if (elsewhere([this, item, quantity]() { registerSale(item, quantity, 0); }))
-        return;
-    queueCommand(CmdSale, littleEndian(item, 4) + littleEndian(rounded(quantity * 1000), 4), 10000, 0,
-                 QStringLiteral("Prodaja artikla"));
+    worker().call([this, item, quantity]() {
+        queueCommand(CmdSale, littleEndian(item, 4) + littleEndian(rounded(quantity * 1000), 4), 10000, 0,
+                     QStringLiteral("Prodaja artikla"));
+    });
 }
 
 void HCPBest::registerPayment(double received, int type)
 {
-    if (elsewhere([this, received, type]() { registerPayment(received, type); }))
-        return;
-    const char kind = type == 3 ? 2 : type == 4 ? 3 : 1;
-    queueCommand(CmdPayment, littleEndian(rounded(received * 100), 4) + QByteArray(1, kind), 10000, 0,
-                 QStringLiteral("Placanje"));
+    worker().call([this, received, type]() {
+        const char kind = type == 3 ? 2 : type == 4 ? 3 : 1;
+        queueCommand(CmdPayment, littleEndian(rounded(received * 100), 4) + QByteArray(1, kind), 10000, 0,
+                     QStringLiteral("Placanje"));
+    });
 }
 
 void HCPBest::cancelReceipt()
 {
-    if (elsewhere([this]() { cancelReceipt(); }))
-        return;
-    queueCommand(CmdSale, QByteArray::fromHex("ff000000e8030000"), 10000, 0, QStringLiteral("Otkazi racun"));
+    worker().call([this]() {
+        queueCommand(CmdSale, QByteArray::fromHex("ff000000e8030000"), 10000, 0, QStringLiteral("Otkazi racun"));
+    });
 }
 
 void HCPBest::printText(QString text)
 {
-    if (elsewhere([this, text]() { printText(text); }))
-        return;
-    queueCommand(CmdPrintText, QByteArray::fromHex("00ff") + translateToPrinter(text), 10000, 0,
-                 QStringLiteral("Stampaj tekst"));
+    worker().call([this, text]() {
+        queueCommand(CmdPrintText, QByteArray::fromHex("00ff") + translateToPrinter(text), 10000, 0,
+                     QStringLiteral("Stampaj tekst"));
+    });
 }
 
 void HCPBest::writeManualCommand(char waitAck, QByteArray data, int timeout, int retry)
 {
-    if (elsewhere([this, waitAck, data, timeout, retry]() { writeManualCommand(waitAck, data, timeout, retry); }))
-        return;
-    queueCommand(waitAck, data, timeout, retry, QStringLiteral("Rucna komanda ") + QString::number(int(waitAck)));
+    worker().call([this, waitAck, data, timeout, retry]() {
+        queueCommand(waitAck, data, timeout, retry, QStringLiteral("Rucna komanda ") + QString::number(int(waitAck)));
+    });
 }
 
 void HCPBest::loadReceipt(FPReceipt *receipt)
 {
     if (!receipt)
         return;
-    if (elsewhere([this, receipt]() { loadReceipt(receipt); }))
-        return;
-    m_lastQueued = nullptr;
-    for (const FPSale &sale : qAsConst(receipt->sales))
-        registerFPSale(sale);
-    for (const FPPayment &payment : qAsConst(receipt->payments))
-        registerFPPayment(payment);
-    // No command opens or closes a receipt: the printer's answer to the last one ends it.
-    m_receiptEnd = m_lastQueued;
+    worker().call([this, receipt]() {
+        m_lastQueued = nullptr;
+        for (const FPSale &sale : qAsConst(receipt->sales))
+            registerFPSale(sale);
+        for (const FPPayment &payment : qAsConst(receipt->payments))
+            registerFPPayment(payment);
+        // No command opens or closes a receipt: the printer's answer to the last one ends it.
+        m_receiptEnd = m_lastQueued;
+    });
 }
 
 void HCPBest::lastReceiptCopy() { }

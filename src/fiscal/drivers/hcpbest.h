@@ -6,10 +6,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QMetaObject>
 #include <QPointer>
 #include <QString>
-#include <QThread>
 
 class Command;
 
@@ -106,14 +104,6 @@ public slots:
     void setTaxRates() override;
 
 private:
-    // Calls from another thread are handed to the printer's thread.
-    template<typename F> bool elsewhere(F call)
-    {
-        if (QThread::currentThread() == thread())
-            return false;
-        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
-        return true;
-    }
     void queueCommand(char code, const QByteArray &data, int timeout, int retries, const QString &name);
     // The engine's end of one write: a reply frame, a byte other than the acknowledge, or silence.
     void finished(RequestEngine::Outcome outcome, const QByteArray &reply);

@@ -742,348 +742,325 @@ QString QUORION::keyPress(double value)
 
 void QUORION::zReport()
 {
-    if (elsewhere([this]() { zReport(); }))
-        return;
-    xReportInfo();
-    appendCommand("F3;1;0", 0, 10000);
+    worker().call([this]() {
+        xReportInfo();
+        appendCommand("F3;1;0", 0, 10000);
+    });
 }
 
 void QUORION::xReportInfo()
 {
-    if (elsewhere([this]() { xReportInfo(); }))
-        return;
-    testExtended();
-    appendCommand("RSx0000001", 0, 10000);
+    worker().call([this]() {
+        testExtended();
+        appendCommand("RSx0000001", 0, 10000);
+    });
 }
 
 void QUORION::xReport()
 {
-    if (elsewhere([this]() { xReport(); }))
-        return;
-    xReportInfo();
-    appendCommand("F3;1;1", 0, 5000);
+    worker().call([this]() {
+        xReportInfo();
+        appendCommand("F3;1;1", 0, 5000);
+    });
 }
 
 void QUORION::lastReceiptCopy()
 {
-    if (elsewhere([this]() { lastReceiptCopy(); }))
-        return;
-    setLastError(tr("Funkcija za štampanje duplikata računa ne postoji za ovaj fiskalni štampač"));
+    worker().call(
+        [this]() { setLastError(tr("Funkcija za štampanje duplikata računa ne postoji za ovaj fiskalni štampač")); });
 }
 
 void QUORION::deposit(double value)
 {
-    if (elsewhere([this, value]() { deposit(value); }))
-        return;
-    const QString hundredths = QString::number(std::fabs(value), 'f', 2).remove(QLatin1Char('.'));
-    appendCommand("U5;1" + keyPress(hundredths).toLatin1() + (value >= 0 ? ";902" : ";901"), 0);
+    worker().call([this, value]() {
+        const QString hundredths = QString::number(std::fabs(value), 'f', 2).remove(QLatin1Char('.'));
+        appendCommand("U5;1" + keyPress(hundredths).toLatin1() + (value >= 0 ? ";902" : ";901"), 0);
+    });
 }
 
 void QUORION::openDrawer()
 {
-    if (elsewhere([this]() { openDrawer(); }))
-        return;
-    appendCommand("F2;11;6;1", 1);
+    worker().call([this]() { appendCommand("F2;11;6;1", 1); });
 }
 
 void QUORION::test()
 {
-    if (elsewhere([this]() { test(); }))
-        return;
-    appendCommand("F0", 1);
+    worker().call([this]() { appendCommand("F0", 1); });
 }
 
 void QUORION::testExtended()
 {
-    if (elsewhere([this]() { testExtended(); }))
-        return;
-    appendCommand("F0;3", 1);
+    worker().call([this]() { appendCommand("F0;3", 1); });
 }
 
 void QUORION::setDateTime()
 {
-    if (elsewhere([this]() { setDateTime(); }))
-        return;
-    const QDateTime now = Clock::now();
-    appendCommand("U5;1;9" + keyPress(now.toString(QStringLiteral("ddMMyyyy"))).toLatin1() + ";9"
-                      + keyPress(now.toString(QStringLiteral("hhmm"))).toLatin1() + ";8",
-                  1);
+    worker().call([this]() {
+        const QDateTime now = Clock::now();
+        appendCommand("U5;1;9" + keyPress(now.toString(QStringLiteral("ddMMyyyy"))).toLatin1() + ";9"
+                          + keyPress(now.toString(QStringLiteral("hhmm"))).toLatin1() + ";8",
+                      1);
+    });
 }
 
 void QUORION::sumReportByDate(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { sumReportByDate(from, to); }))
-        return;
-    appendCommand("F3;2;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
-                      + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
-                  0, 5000);
+    worker().call([this, from, to]() {
+        appendCommand("F3;2;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
+                          + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
+                      0, 5000);
+    });
 }
 
 void QUORION::detailReportByDate(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { detailReportByDate(from, to); }))
-        return;
-    appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
-                      + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
-                  0, 5000);
+    worker().call([this, from, to]() {
+        appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
+                          + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
+                      0, 5000);
+    });
 }
 
 void QUORION::sumReportByNumber(uint from, uint to)
 {
-    if (elsewhere([this, from, to]() { sumReportByNumber(from, to); }))
-        return;
-    appendCommand("F3;3;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
+    worker().call([this, from, to]() {
+        appendCommand("F3;3;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
+    });
 }
 
 void QUORION::detailReportByNumber(uint from, uint to)
 {
-    if (elsewhere([this, from, to]() { detailReportByNumber(from, to); }))
-        return;
-    appendCommand("F3;5;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
+    worker().call([this, from, to]() {
+        appendCommand("F3;5;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
+    });
 }
 
 void QUORION::printKlen(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { printKlen(from, to); }))
-        return;
-    appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
-                      + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
-                  0, 2000);
+    worker().call([this, from, to]() {
+        appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
+                          + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
+                      0, 2000);
+    });
 }
 
 void QUORION::readKlen(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { readKlen(from, to); }))
-        return;
-    appendCommand("RUz120001001;" + from.toString(QStringLiteral("ddMMyy;")).toLatin1()
-                      + to.toString(QStringLiteral("ddMMyy;0;0")).toLatin1(),
-                  1);
-    QMutexLocker lock(&printerLock);
-    commands.last().code = 'F';
+    worker().call([this, from, to]() {
+        appendCommand("RUz120001001;" + from.toString(QStringLiteral("ddMMyy;")).toLatin1()
+                          + to.toString(QStringLiteral("ddMMyy;0;0")).toLatin1(),
+                      1);
+        QMutexLocker lock(&printerLock);
+        commands.last().code = 'F';
+    });
 }
 
 void QUORION::writeKlenCommand(QString text)
 {
-    if (elsewhere([this, text]() { writeKlenCommand(text); }))
-        return;
-    appendCommand(text.toUtf8(), 0);
+    worker().call([this, text]() { appendCommand(text.toUtf8(), 0); });
 }
 
 void QUORION::displayLine(QString text, int line)
 {
-    if (elsewhere([this, text, line]() { displayLine(text, line); }))
-        return;
-    appendCommand(QByteArray("F1;6;2;") + (line == 0 ? "1" : "2") + ';' + quoted(text.left(displaySize())), 1);
+    worker().call([this, text, line]() {
+        appendCommand(QByteArray("F1;6;2;") + (line == 0 ? "1" : "2") + ';' + quoted(text.left(displaySize())), 1);
+    });
 }
 
 void QUORION::displayFPSale(FPSale sale, double)
 {
-    if (elsewhere([this, sale]() { displayFPSale(sale); }))
-        return;
-    const int width = displaySize();
-    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
-    displayLine(sale.name.left(width), 1);
+    worker().call([this, sale]() {
+        const int width = displaySize();
+        displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+        displayLine(sale.name.left(width), 1);
+    });
 }
 
 void QUORION::clearDisplay()
 {
-    if (elsewhere([this]() { clearDisplay(); }))
-        return;
-    displayLine(QString(), 0);
-    displayLine(QString(), 1);
+    worker().call([this]() {
+        displayLine(QString(), 0);
+        displayLine(QString(), 1);
+    });
 }
 
 void QUORION::deleteAllItems()
 {
-    if (elsewhere([this]() { deleteAllItems(); }))
-        return;
-    qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
-    {
-        QMutexLocker lock(&printerLock);
-        verifiedItems.clear();
-    }
-    appendCommand("CPX", 0, 10000);
+    worker().call([this]() {
+        qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
+        {
+            QMutexLocker lock(&printerLock);
+            verifiedItems.clear();
+        }
+        appendCommand("CPX", 0, 10000);
+    });
 }
 
 void QUORION::getItem(uint id)
 {
-    if (elsewhere([this, id]() { getItem(id); }))
-        return;
-    if (!itemsMerged)
-        mergeItems();
-    appendCommand("D10000;" + QByteArray::number(id), 1);
+    worker().call([this, id]() {
+        if (!itemsMerged)
+            mergeItems();
+        appendCommand("D10000;" + QByteArray::number(id), 1);
+    });
 }
 
 void QUORION::setItem(FPItem item)
 {
-    if (elsewhere([this, item]() { setItem(item); }))
-        return;
-    appendCommand("U10000;" + QByteArray::number(item.id) + ';' + quoted(item.name) + ";;"
-                      + QByteArray::number(item.taxGroup + 1) + ";;;" + commaAmount(item.price),
-                  0, 10000);
+    worker().call([this, item]() {
+        appendCommand("U10000;" + QByteArray::number(item.id) + ';' + quoted(item.name) + ";;"
+                          + QByteArray::number(item.taxGroup + 1) + ";;;" + commaAmount(item.price),
+                      0, 10000);
+    });
 }
 
 void QUORION::mergeItems()
 {
-    if (elsewhere([this]() { mergeItems(); }))
-        return;
-    appendCommand("CPM", 0, 10000);
+    worker().call([this]() { appendCommand("CPM", 0, 10000); });
 }
 
 void QUORION::openReceipt()
 {
-    if (elsewhere([this]() { openReceipt(); }))
-        return;
-    appendCommand("F2;1;0", 1);
+    worker().call([this]() { appendCommand("F2;1;0", 1); });
 }
 
 void QUORION::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
-    if (elsewhere([=]() { registerSale(item, quantity, price, discountPrice, discountPercent); }))
-        return;
-    if (item == 0)
-        return;
-    appendCommand("U5;1" + keyPress(quantity, 3).toLatin1() + ";2" + keyPress(item).toLatin1() + ";10000", 0);
-    if (discountPrice == 0)
-        return;
-    const double base = quantity * price;
-    if (base == 0) {
-        qCWarning(lcPrinter) << objectName() << "Popust na stavku bez iznosa nije poslat" << item << discountPrice;
-        return;
-    }
-    const QByteArray percent = QByteArray::number(std::fabs(discountPrice) / base * 100, 'f', 2).replace(".", "");
-    const QByteArray kind
-        = discountPrice > 0 ? "1;" + quoted(QStringLiteral("Popust")) : "2;" + quoted(QStringLiteral("Dodatak"));
-    appendCommand("F2;6;;" + kind + ';' + percent + ";;46", 0);
+    Q_UNUSED(discountPercent)
+    worker().call([=]() {
+        if (item == 0)
+            return;
+        appendCommand("U5;1" + keyPress(quantity, 3).toLatin1() + ";2" + keyPress(item).toLatin1() + ";10000", 0);
+        if (discountPrice == 0)
+            return;
+        const double base = quantity * price;
+        if (base == 0) {
+            qCWarning(lcPrinter) << objectName() << "Popust na stavku bez iznosa nije poslat" << item << discountPrice;
+            return;
+        }
+        const QByteArray percent = QByteArray::number(std::fabs(discountPrice) / base * 100, 'f', 2).replace(".", "");
+        const QByteArray kind
+            = discountPrice > 0 ? "1;" + quoted(QStringLiteral("Popust")) : "2;" + quoted(QStringLiteral("Dodatak"));
+        appendCommand("F2;6;;" + kind + ';' + percent + ";;46", 0);
+    });
 }
 
 void QUORION::registerPayment(double received, int type)
 {
-    if (elsewhere([this, received, type]() { registerPayment(received, type); }))
-        return;
-    static const QMap<int, int> kinds = { { 0, 1 }, { 1, 5 }, { 2, 2 }, { 3, 3 }, { 4, 4 } };
-    appendCommand("F2;2;" + (received > 0 ? commaAmount(received) : QByteArray()) + ';'
-                      + QByteArray::number(kinds.value(type, 0)),
-                  0, 10000);
+    worker().call([this, received, type]() {
+        static const QMap<int, int> kinds = { { 0, 1 }, { 1, 5 }, { 2, 2 }, { 3, 3 }, { 4, 4 } };
+        appendCommand("F2;2;" + (received > 0 ? commaAmount(received) : QByteArray()) + ';'
+                          + QByteArray::number(kinds.value(type, 0)),
+                      0, 10000);
+    });
 }
 
 void QUORION::fullPayment()
 {
-    if (elsewhere([this]() { fullPayment(); }))
-        return;
-    appendCommand("F2;2;", 0);
+    worker().call([this]() { appendCommand("F2;2;", 0); });
 }
 
 void QUORION::subtotal()
 {
-    if (elsewhere([this]() { subtotal(); }))
-        return;
-    appendCommand("F2;4", 0);
+    worker().call([this]() { appendCommand("F2;4", 0); });
 }
 
 void QUORION::cancelReceipt()
 {
-    if (elsewhere([this]() { cancelReceipt(); }))
-        return;
-    appendCommand("F2;5;4", 1);
+    worker().call([this]() { appendCommand("F2;5;4", 1); });
 }
 
 void QUORION::closeReceipt() { }
 
 void QUORION::openTicket()
 {
-    if (elsewhere([this]() { openTicket(); }))
-        return;
-    FiscalPrinter::openTicket();
-    appendCommand("F1;1", 1);
+    worker().call([this]() {
+        FiscalPrinter::openTicket();
+        appendCommand("F1;1", 1);
+    });
 }
 
 void QUORION::printTicketText(QString text)
 {
-    if (elsewhere([this, text]() { printTicketText(text); }))
-        return;
-    FiscalPrinter::printTicketText(text);
-    appendCommand("F1;3;" + quoted(text), 0);
+    worker().call([this, text]() {
+        FiscalPrinter::printTicketText(text);
+        appendCommand("F1;3;" + quoted(text), 0);
+    });
 }
 
 void QUORION::closeTicket()
 {
-    if (elsewhere([this]() { closeTicket(); }))
-        return;
-    FiscalPrinter::closeTicket();
-    appendCommand("F1;2", 1);
+    worker().call([this]() {
+        FiscalPrinter::closeTicket();
+        appendCommand("F1;2", 1);
+    });
 }
 
 void QUORION::paperFeed()
 {
-    if (elsewhere([this]() { paperFeed(); }))
-        return;
-    appendCommand("F1;4", 0);
+    worker().call([this]() { appendCommand("F1;4", 0); });
 }
 
 void QUORION::paperCut()
 {
-    if (elsewhere([this]() { paperCut(); }))
-        return;
-    appendCommand("F1;5", 1);
+    worker().call([this]() { appendCommand("F1;5", 1); });
 }
 
 void QUORION::setUser(FPUser user)
 {
-    if (elsewhere([this, user]() { setUser(user); }))
-        return;
-    appendCommand("F2;8;" + QByteArray::number((user.id & 7) + 1) + ";;" + quoted(user.name), 1);
+    worker().call([this, user]() {
+        appendCommand("F2;8;" + QByteArray::number((user.id & 7) + 1) + ";;" + quoted(user.name), 1);
+    });
 }
 
 void QUORION::printBarCode(QString code)
 {
-    if (elsewhere([this, code]() { printBarCode(code); }))
-        return;
-    appendCommand("F1;7;" + code.rightJustified(13, QLatin1Char('0')).toUtf8() + ";3456", 1);
+    worker().call(
+        [this, code]() { appendCommand("F1;7;" + code.rightJustified(13, QLatin1Char('0')).toUtf8() + ";3456", 1); });
 }
 
 void QUORION::getTaxRate(int index)
 {
-    if (elsewhere([this, index]() { getTaxRate(index); }))
-        return;
-    QByteArray data("PR\x01\x04\x01", 5);
-    data.append(char(index + 1)).append(char(0x01));
-    appendCommand(data, 1);
+    worker().call([this, index]() {
+        QByteArray data("PR\x01\x04\x01", 5);
+        data.append(char(index + 1)).append(char(0x01));
+        appendCommand(data, 1);
+    });
 }
 
 void QUORION::getTaxRates()
 {
-    if (elsewhere([this]() { getTaxRates(); }))
-        return;
-    if (taxModel)
-        taxModel->setTaxList({});
-    for (int index = 0; index < 8; ++index)
-        getTaxRate(index);
+    worker().call([this]() {
+        if (taxModel)
+            taxModel->setTaxList({});
+        for (int index = 0; index < 8; ++index)
+            getTaxRate(index);
+    });
 }
 
 void QUORION::loadReceipt(FPReceipt *receipt)
 {
-    if (elsewhere([this, receipt]() { loadReceipt(receipt); }))
-        return;
-    if (!receipt)
-        return;
-    test();
-    setUser(receipt->user);
-    printBarCode(QString::number(receipt->id));
-    openReceipt();
-    for (const FPSale &sale : receipt->sales)
-        registerFPSale(sale);
-    QMap<int, double> byType;
-    double change = 0;
-    for (const FPPayment &payment : receipt->payments) {
-        byType[payment.type] += payment.received;
-        change += payment.change;
-    }
-    for (auto it = byType.constEnd(); it != byType.constBegin();) {
-        --it;
-        const bool lowest = it == byType.constBegin();
-        registerPayment(lowest && change == 0 ? 0 : it.value(), it.key());
-    }
+    worker().call([this, receipt]() {
+        if (!receipt)
+            return;
+        test();
+        setUser(receipt->user);
+        printBarCode(QString::number(receipt->id));
+        openReceipt();
+        for (const FPSale &sale : receipt->sales)
+            registerFPSale(sale);
+        QMap<int, double> byType;
+        double change = 0;
+        for (const FPPayment &payment : receipt->payments) {
+            byType[payment.type] += payment.received;
+            change += payment.change;
+        }
+        for (auto it = byType.constEnd(); it != byType.constBegin();) {
+            --it;
+            const bool lowest = it == byType.constBegin();
+            registerPayment(lowest && change == 0 ? 0 : it.value(), it.key());
+        }
+    });
 }
 
 QPrintFM::QPrintFM(QObject *parent)

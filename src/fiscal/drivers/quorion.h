@@ -6,9 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QMetaObject>
 #include <QString>
-#include <QThread>
 
 class Bisync;
 
@@ -125,14 +123,6 @@ private:
         QUORION *m_driver;
     };
 
-    // Hands a call from another thread to the printer's thread.
-    template<typename F> bool elsewhere(F call)
-    {
-        if (QThread::currentThread() == thread())
-            return false;
-        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
-        return true;
-    }
     // One de-framed frame from the line; true when it ended the wait for the command in flight.
     bool takeFrame(const QByteArray &frame);
     void endWait(bool fast);

@@ -252,39 +252,39 @@ void Tremol::write(QByteArray data)
 
 void Tremol::writeCommand(char command, QByteArray data, bool increment, int timeout)
 {
-    if (elsewhere([=]() { writeCommand(command, data, increment, timeout); }))
-        return;
-    currentCommand.code = uchar(command);
-    currentCommand.data = data;
-    if (increment) {
-        ++nbl;
-        if (nbl >= 0x80)
-            nbl = 0x21;
-    }
-    txFrame = frame(nbl, command, data);
-    FiscalPrinterCommand shown = currentCommand;
-    shown.data = loggable(command, data);
-    int count = 0;
-    {
-        QMutexLocker lock(&printerLock);
-        count = commands.size();
-    }
-    qCDebug(lcPrinter).noquote() << objectName() << "(" << count << ")" << shown;
-    RequestEngine::Request request;
-    request.bytes = txFrame;
-    request.timeoutMs = qMax(timeout, 1);
-    m_engine->cancel();
-    m_engine->send(request);
-    replyDeadline = Clock::now().addMSecs(timeout);
-    setWaitingResponse(true);
+    worker().call([=]() {
+        currentCommand.code = uchar(command);
+        currentCommand.data = data;
+        if (increment) {
+            ++nbl;
+            if (nbl >= 0x80)
+                nbl = 0x21;
+        }
+        txFrame = frame(nbl, command, data);
+        FiscalPrinterCommand shown = currentCommand;
+        shown.data = loggable(command, data);
+        int count = 0;
+        {
+            QMutexLocker lock(&printerLock);
+            count = commands.size();
+        }
+        qCDebug(lcPrinter).noquote() << objectName() << "(" << count << ")" << shown;
+        RequestEngine::Request request;
+        request.bytes = txFrame;
+        request.timeoutMs = qMax(timeout, 1);
+        m_engine->cancel();
+        m_engine->send(request);
+        replyDeadline = Clock::now().addMSecs(timeout);
+        setWaitingResponse(true);
+    });
 }
 
 void Tremol::writeHexCommand(QString command, QString data)
 {
-    if (elsewhere([this, command, data]() { writeHexCommand(command, data); }))
-        return;
-    const QByteArray code = QByteArray::fromHex(command.toLatin1());
-    queue(code.isEmpty() ? '\0' : code.at(0), data.toUtf8(), 0, 1000);
+    worker().call([this, command, data]() {
+        const QByteArray code = QByteArray::fromHex(command.toLatin1());
+        queue(code.isEmpty() ? '\0' : code.at(0), data.toUtf8(), 0, 1000);
+    });
 }
 
 void Tremol::queue(char code, const QByteArray &data, int retries, int timeout, bool head)
@@ -660,190 +660,170 @@ QString Tremol::translate(QString text)
 
 void Tremol::test()
 {
-    if (elsewhere([this]() { test(); }))
-        return;
-    queue(' ', QByteArray(), 0, 1000);
+    worker().call([this]() { queue(' ', QByteArray(), 0, 1000); });
 }
 
 void Tremol::printDiagnostic()
 {
-    if (elsewhere([this]() { printDiagnostic(); }))
-        return;
-    queue('"', QByteArray(), 0, 1000);
+    worker().call([this]() { queue('"', QByteArray(), 0, 1000); });
 }
 
 void Tremol::clearDisplay()
 {
-    if (elsewhere([this]() { clearDisplay(); }))
-        return;
-    queue('$', QByteArray(), 5, 1000);
+    worker().call([this]() { queue('$', QByteArray(), 5, 1000); });
 }
 
 void Tremol::displayLine(QString text, int line)
 {
-    if (elsewhere([this, text, line]() { displayLine(text, line); }))
-        return;
-    queue(char('%' + line), text.toUtf8(), 1, 1000);
+    worker().call([this, text, line]() { queue(char('%' + line), text.toUtf8(), 1, 1000); });
 }
 
 void Tremol::openDrawer()
 {
-    if (elsewhere([this]() { openDrawer(); }))
-        return;
-    queue('*', QByteArray(), 0, 1000);
+    worker().call([this]() { queue('*', QByteArray(), 0, 1000); });
 }
 
 void Tremol::openTicket()
 {
-    if (elsewhere([this]() { openTicket(); }))
-        return;
-    FiscalPrinter::openTicket();
-    queue('.', "1;" + m_operatorPassword.toUtf8(), 1, 1000);
+    worker().call([this]() {
+        FiscalPrinter::openTicket();
+        queue('.', "1;" + m_operatorPassword.toUtf8(), 1, 1000);
+    });
 }
 
 void Tremol::printTicketText(QString text)
 {
-    if (elsewhere([this, text]() { printTicketText(text); }))
-        return;
-    FiscalPrinter::printTicketText(text);
-    queue('7', text.left(textSize()).toUtf8(), 0, 1000);
+    worker().call([this, text]() {
+        FiscalPrinter::printTicketText(text);
+        queue('7', text.left(textSize()).toUtf8(), 0, 1000);
+    });
 }
 
 void Tremol::closeTicket()
 {
-    if (elsewhere([this]() { closeTicket(); }))
-        return;
-    FiscalPrinter::closeTicket();
-    queue('/', QByteArray(), 1, 1000);
+    worker().call([this]() {
+        FiscalPrinter::closeTicket();
+        queue('/', QByteArray(), 1, 1000);
+    });
 }
 
 void Tremol::openReceiptUser(int userId)
 {
-    if (elsewhere([this, userId]() { openReceiptUser(userId); }))
-        return;
-    const int number = operatorNumber(userId);
-    const QString pass = operatorPasswords.value(number, m_operatorPassword);
-    queue('0', QByteArray::number(number) + ';' + pass.toUtf8() + ";0;1;2", 1, 1000);
+    worker().call([this, userId]() {
+        const int number = operatorNumber(userId);
+        const QString pass = operatorPasswords.value(number, m_operatorPassword);
+        queue('0', QByteArray::number(number) + ';' + pass.toUtf8() + ";0;1;2", 1, 1000);
+    });
 }
 
 void Tremol::sellPosItem(QString name, int tax_group, double price, double quantity, double discount)
 {
-    if (elsewhere([=]() { sellPosItem(name, tax_group, price, quantity, discount); }))
-        return;
-    QByteArray data = name.leftJustified(36, QLatin1Char(' ')).toUtf8() + ';' + char('1' + tax_group) + ';'
-        + tremolwire::money(price) + '*' + QByteArray::number(quantity, 'f', 3);
-    if (discount != 0)
-        data += ':' + tremolwire::money(-discount);
-    queue('1', data, 1, 1000);
+    worker().call([=]() {
+        QByteArray data = name.leftJustified(36, QLatin1Char(' ')).toUtf8() + ';' + char('1' + tax_group) + ';'
+            + tremolwire::money(price) + '*' + QByteArray::number(quantity, 'f', 3);
+        if (discount != 0)
+            data += ':' + tremolwire::money(-discount);
+        queue('1', data, 1, 1000);
+    });
 }
 
 void Tremol::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
     Q_UNUSED(discountPercent)
-    if (elsewhere([=]() { registerSale(item, quantity, price, discountPrice, discountPercent); }))
-        return;
-    if (m_checkItemPrice == 2)
-        setItemPrice(item, price);
-    queue('2',
-          "+" + tremolwire::padded(item, 5) + '*' + QByteArray::number(quantity, 'f', 3) + ':'
-              + tremolwire::money(-discountPrice),
-          1, 1000);
+    worker().call([=]() {
+        if (m_checkItemPrice == 2)
+            setItemPrice(item, price);
+        queue('2',
+              "+" + tremolwire::padded(item, 5) + '*' + QByteArray::number(quantity, 'f', 3) + ':'
+                  + tremolwire::money(-discountPrice),
+              1, 1000);
+    });
 }
 
 void Tremol::registerPayment(double received, int type)
 {
-    if (elsewhere([this, received, type]() { registerPayment(received, type); }))
-        return;
-    static const QMap<int, char> digits = { { 0, '0' }, { 1, '3' }, { 2, '2' }, { 3, '1' }, { 4, '4' } };
-    QByteArray data;
-    if (digits.contains(type))
-        data.append(digits.value(type));
-    data += ";1;";
-    data += received == 0 ? QByteArray("\"") : tremolwire::money(received, 10);
-    data += ";1";
-    queue('5', data, 1, 2000);
+    worker().call([this, received, type]() {
+        static const QMap<int, char> digits = { { 0, '0' }, { 1, '3' }, { 2, '2' }, { 3, '1' }, { 4, '4' } };
+        QByteArray data;
+        if (digits.contains(type))
+            data.append(digits.value(type));
+        data += ";1;";
+        data += received == 0 ? QByteArray("\"") : tremolwire::money(received, 10);
+        data += ";1";
+        queue('5', data, 1, 2000);
+    });
 }
 
 void Tremol::registerCashPayment(double amount)
 {
-    if (elsewhere([this, amount]() { registerCashPayment(amount); }))
-        return;
-    queue('5', "0;1;" + tremolwire::money(amount, 10) + ";1", 1, 2000);
+    worker().call([this, amount]() { queue('5', "0;1;" + tremolwire::money(amount, 10) + ";1", 1, 2000); });
 }
 
 void Tremol::registerFullCashPayment()
 {
-    if (elsewhere([this]() { registerFullCashPayment(); }))
-        return;
-    queue('5', "0;1;\";1", 1, 2000);
+    worker().call([this]() { queue('5', "0;1;\";1", 1, 2000); });
 }
 
 void Tremol::closeReceipt()
 {
-    if (elsewhere([this]() { closeReceipt(); }))
-        return;
-    queue('8', QByteArray(), 3, 1000);
+    worker().call([this]() { queue('8', QByteArray(), 3, 1000); });
 }
 
 void Tremol::cancelReceipt()
 {
-    if (elsewhere([this]() { cancelReceipt(); }))
-        return;
-    queue(CmdVoidReceipt, QByteArray(), 1, 1000);
+    worker().call([this]() { queue(CmdVoidReceipt, QByteArray(), 1, 1000); });
 }
 
 void Tremol::openReceipt() { }
 
 void Tremol::lastReceiptCopy()
 {
-    if (elsewhere([this]() { lastReceiptCopy(); }))
-        return;
-    queue(':', "X", 0, 1000);
+    worker().call([this]() { queue(':', "X", 0, 1000); });
 }
 
 void Tremol::deposit(double value)
 {
-    if (elsewhere([this, value]() { deposit(value); }))
-        return;
-    if (value == 0) {
-        qCWarning(lcPrinter).noquote() << objectName()
-                                       << "Ajde da vidimo šta će da se desi kada uneses depozit 0... mmm... ništa";
-        return;
-    }
-    QByteArray data = "1;" + m_operatorPassword.toUtf8() + ";0";
-    if (value > 0)
-        data += ';' + tremolwire::money(value, 10);
-    else
-        data += ";-" + tremolwire::money(-value, 9);
-    queue(';', data, 0, 1000);
+    worker().call([this, value]() {
+        if (value == 0) {
+            qCWarning(lcPrinter).noquote()
+                << objectName() << "Ajde da vidimo šta će da se desi kada uneses depozit 0... mmm... ništa";
+            return;
+        }
+        QByteArray data = "1;" + m_operatorPassword.toUtf8() + ";0";
+        if (value > 0)
+            data += ';' + tremolwire::money(value, 10);
+        else
+            data += ";-" + tremolwire::money(-value, 9);
+        queue(';', data, 0, 1000);
+    });
 }
 
 void Tremol::setTaxRates()
 {
-    if (elsewhere([this]() { setTaxRates(); }))
-        return;
-    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
-    QByteArray data = m_password.toUtf8();
-    for (int group = 0; group < 6; ++group)
-        data += ';' + tremolwire::money(rates.value(group, 0)) + '%';
-    data += ";-1.00%;-1.00%";
-    queue('B', data, 0, 10000);
-    getTaxRates();
+    worker().call([this]() {
+        const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
+        QByteArray data = m_password.toUtf8();
+        for (int group = 0; group < 6; ++group)
+            data += ';' + tremolwire::money(rates.value(group, 0)) + '%';
+        data += ";-1.00%;-1.00%";
+        queue('B', data, 0, 10000);
+        getTaxRates();
+    });
 }
 
 void Tremol::setDateTime()
 {
-    if (elsewhere([this]() { setDateTime(); }))
-        return;
-    queue('H', Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toLatin1(), 0, 1000, true);
+    worker().call(
+        [this]() { queue('H', Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toLatin1(), 0, 1000, true); });
 }
 
 void Tremol::setUser(int fpid, QString name, QString pass)
 {
-    if (elsewhere([this, fpid, name, pass]() { setUser(fpid, name, pass); }))
-        return;
-    queue('J', QByteArray::number(fpid) + ';' + name.leftJustified(20, QLatin1Char(' ')).toUtf8() + ';' + pass.toUtf8(),
-          0, 1000, true);
+    worker().call([this, fpid, name, pass]() {
+        queue('J',
+              QByteArray::number(fpid) + ';' + name.leftJustified(20, QLatin1Char(' ')).toUtf8() + ';' + pass.toUtf8(),
+              0, 1000, true);
+    });
 }
 
 void Tremol::setUser(FPUser user)
@@ -853,13 +833,13 @@ void Tremol::setUser(FPUser user)
 
 void Tremol::setItem(int id, QString name, int tax_group, double price)
 {
-    if (elsewhere([=]() { setItem(id, name, tax_group, price); }))
-        return;
-    const QString text = translate(name);
-    QByteArray data = tremolwire::padded(id, 5) + ';' + text.left(20).leftJustified(20, QLatin1Char(' ')).toUtf8() + ';'
-        + tremolwire::money(price, 10) + ';' + char('1' + tax_group) + ';' + char(0x81) + ";;"
-        + text.mid(20).leftJustified(12, QLatin1Char(' '), true).toUtf8() + ';';
-    queue('K', data, 0, 1000, true);
+    worker().call([=]() {
+        const QString text = translate(name);
+        QByteArray data = tremolwire::padded(id, 5) + ';' + text.left(20).leftJustified(20, QLatin1Char(' ')).toUtf8()
+            + ';' + tremolwire::money(price, 10) + ';' + char('1' + tax_group) + ';' + char(0x81) + ";;"
+            + text.mid(20).leftJustified(12, QLatin1Char(' '), true).toUtf8() + ';';
+        queue('K', data, 0, 1000, true);
+    });
 }
 
 void Tremol::setItem(FPItem item)
@@ -869,166 +849,151 @@ void Tremol::setItem(FPItem item)
 
 void Tremol::setItemPrice(int id, double price)
 {
-    if (elsewhere([this, id, price]() { setItemPrice(id, price); }))
-        return;
-    queue('K', tremolwire::padded(id, 5) + ';' + QByteArray(20, ' ') + ';' + tremolwire::money(price, 10) + ";@", 0,
-          5000);
+    worker().call([this, id, price]() {
+        queue('K', tremolwire::padded(id, 5) + ';' + QByteArray(20, ' ') + ';' + tremolwire::money(price, 10) + ";@", 0,
+              5000);
+    });
 }
 
 void Tremol::deleteAllItems()
 {
-    if (elsewhere([this]() { deleteAllItems(); }))
-        return;
-    qCWarning(lcPrinter).noquote() << objectName() << "Pokrenuto brisanje artikala";
-    {
-        QMutexLocker lock(&printerLock);
-        verifiedItems.clear();
-    }
-    queue('K', "00000;N018KI              ;0000001.00;$", 1, 1000, true);
+    worker().call([this]() {
+        qCWarning(lcPrinter).noquote() << objectName() << "Pokrenuto brisanje artikala";
+        {
+            QMutexLocker lock(&printerLock);
+            verifiedItems.clear();
+        }
+        queue('K', "00000;N018KI              ;0000001.00;$", 1, 1000, true);
+    });
 }
 
 void Tremol::printBarcode(QString code)
 {
-    if (elsewhere([this, code]() { printBarcode(code); }))
-        return;
-    queue('Q', "P;4;" + QByteArray::number(code.size()) + ';' + code.toUtf8(), 1, 1000);
+    worker().call(
+        [this, code]() { queue('Q', "P;4;" + QByteArray::number(code.size()) + ';' + code.toUtf8(), 1, 1000); });
 }
 
 void Tremol::getTaxRates()
 {
-    if (elsewhere([this]() { getTaxRates(); }))
-        return;
-    queue('b', QByteArray(), 0, 1000);
+    worker().call([this]() { queue('b', QByteArray(), 0, 1000); });
 }
 
 void Tremol::getPaymentTypes()
 {
-    if (elsewhere([this]() { getPaymentTypes(); }))
-        return;
-    queue('d', QByteArray(), 0, 1000);
+    worker().call([this]() { queue('d', QByteArray(), 0, 1000); });
 }
 
 void Tremol::getUser(int id)
 {
-    if (elsewhere([this, id]() { getUser(id); }))
-        return;
-    queue('j', QByteArray::number(operatorNumber(id)), 0, 1000);
+    worker().call([this, id]() { queue('j', QByteArray::number(operatorNumber(id)), 0, 1000); });
 }
 
 void Tremol::getItem(uint id)
 {
-    if (elsewhere([this, id]() { getItem(id); }))
-        return;
-    queue('k', tremolwire::padded(int(id), 5), 0, 1000, true);
+    worker().call([this, id]() { queue('k', tremolwire::padded(int(id), 5), 0, 1000, true); });
 }
 
 void Tremol::xReportSumByTax()
 {
-    if (elsewhere([this]() { xReportSumByTax(); }))
-        return;
-    queue('m', QByteArray(), 0, 1000);
+    worker().call([this]() { queue('m', QByteArray(), 0, 1000); });
 }
 
 void Tremol::zReportInfo()
 {
-    if (elsewhere([this]() { zReportInfo(); }))
-        return;
-    queue('n', "5", 1, 1000);
+    worker().call([this]() { queue('n', "5", 1, 1000); });
 }
 
 void Tremol::getReceiptNumber()
 {
-    if (elsewhere([this]() { getReceiptNumber(); }))
-        return;
-    queue('q', QByteArray(), 0, 1000);
+    worker().call([this]() { queue('q', QByteArray(), 0, 1000); });
 }
 
 void Tremol::detailReportByNumber(uint first, uint last)
 {
-    if (elsewhere([this, first, last]() { detailReportByNumber(first, last); }))
-        return;
-    queue('x', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000);
+    worker().call(
+        [this, first, last]() { queue('x', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000); });
 }
 
 void Tremol::sumReportByNumber(uint first, uint last)
 {
-    if (elsewhere([this, first, last]() { sumReportByNumber(first, last); }))
-        return;
-    queue('y', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000);
+    worker().call(
+        [this, first, last]() { queue('y', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000); });
 }
 
 void Tremol::detailReportByDate(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { detailReportByDate(from, to); }))
-        return;
-    queue('z', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(), 0,
-          1000);
+    worker().call([this, from, to]() {
+        queue('z', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
+              0, 1000);
+    });
 }
 
 void Tremol::sumReportByDate(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { sumReportByDate(from, to); }))
-        return;
-    queue('{', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(), 0,
-          1000);
+    worker().call([this, from, to]() {
+        queue('{', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
+              0, 1000);
+    });
 }
 
 void Tremol::printKlen(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { printKlen(from, to); }))
-        return;
-    queue('|', ("J1;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
-          0, 1000);
+    worker().call([this, from, to]() {
+        queue('|',
+              ("J1;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
+              0, 1000);
+    });
 }
 
 void Tremol::readKlen(QDateTime from, QDateTime to)
 {
-    if (elsewhere([this, from, to]() { readKlen(from, to); }))
-        return;
-    queue('|', ("J0;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
-          1, 1000);
+    worker().call([this, from, to]() {
+        queue('|',
+              ("J0;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
+              1, 1000);
+    });
 }
 
 void Tremol::readKlenNumber(int first, int last)
 {
-    if (elsewhere([this, first, last]() { readKlenNumber(first, last); }))
-        return;
-    queue('|', "J0;N;" + QByteArray::number(first) + ';' + QByteArray::number(last), 1, 1000);
+    worker().call([this, first, last]() {
+        queue('|', "J0;N;" + QByteArray::number(first) + ';' + QByteArray::number(last), 1, 1000);
+    });
 }
 
 void Tremol::zReport()
 {
-    if (elsewhere([this]() { zReport(); }))
-        return;
-    zReportInfo();
-    xReportSumByTax();
-    queue('|', "Z", 0, 1000);
+    worker().call([this]() {
+        zReportInfo();
+        xReportSumByTax();
+        queue('|', "Z", 0, 1000);
+    });
 }
 
 void Tremol::xReport()
 {
-    if (elsewhere([this]() { xReport(); }))
-        return;
-    xReportSumByTax();
-    queue('|', "X", 0, 1000);
+    worker().call([this]() {
+        xReportSumByTax();
+        queue('|', "X", 0, 1000);
+    });
 }
 
 void Tremol::xReportInfo()
 {
-    if (elsewhere([this]() { xReportInfo(); }))
-        return;
-    zReportInfo();
-    xReportSumByTax();
+    worker().call([this]() {
+        zReportInfo();
+        xReportSumByTax();
+    });
 }
 
 void Tremol::displayFPSale(FPSale sale, double total)
 {
     Q_UNUSED(total)
-    if (elsewhere([this, sale]() { displayFPSale(sale); }))
-        return;
-    const int width = displaySize();
-    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
-    displayLine(translate(sale.name).left(width).leftJustified(width, QLatin1Char(' ')), 1);
+    worker().call([this, sale]() {
+        const int width = displaySize();
+        displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+        displayLine(translate(sale.name).left(width).leftJustified(width, QLatin1Char(' ')), 1);
+    });
 }
 
 FPItem Tremol::fpItem(Item *item)
@@ -1040,46 +1005,46 @@ FPItem Tremol::fpItem(Item *item)
 
 void Tremol::loadReceipt(FPReceipt *receipt)
 {
-    if (elsewhere([this, receipt]() { loadReceipt(receipt); }))
-        return;
-    if (!receipt)
-        return;
-    const double sum = receipt->salesSum();
-    if (sum <= 0 && !printEmpty()) {
-        qCWarning(lcPrinter).noquote() << objectName() << "Iznos na racunu " << QString::number(sum, 'f', 2)
-                                       << ", stampa preskocena";
-        // Nothing printed, so no number of its own.
-        completeReceiptWithoutNumber();
-        return;
-    }
-    test();
-    getUser(receipt->user.id);
-    printBarcode(QString::number(receipt->id).rightJustified(5, QLatin1Char('0')));
-    if (m_checkItemPrice == 1)
+    worker().call([this, receipt]() {
+        if (!receipt)
+            return;
+        const double sum = receipt->salesSum();
+        if (sum <= 0 && !printEmpty()) {
+            qCWarning(lcPrinter).noquote()
+                << objectName() << "Iznos na racunu " << QString::number(sum, 'f', 2) << ", stampa preskocena";
+            // Nothing printed, so no number of its own.
+            completeReceiptWithoutNumber();
+            return;
+        }
+        test();
+        getUser(receipt->user.id);
+        printBarcode(QString::number(receipt->id).rightJustified(5, QLatin1Char('0')));
+        if (m_checkItemPrice == 1)
+            for (const FPSale &sale : receipt->sales)
+                setItemPrice(sale.item, sale.price);
+        openReceiptUser(receipt->user.id);
         for (const FPSale &sale : receipt->sales)
-            setItemPrice(sale.item, sale.price);
-    openReceiptUser(receipt->user.id);
-    for (const FPSale &sale : receipt->sales)
-        registerFPSale(sale);
-    QMap<int, double> byType;
-    double change = 0;
-    for (const FPPayment &payment : receipt->payments) {
-        byType[payment.type] += payment.received;
-        change += payment.change;
-    }
-    for (auto it = byType.constEnd(); it != byType.constBegin();) {
-        --it;
-        const bool lowest = it == byType.constBegin();
-        registerPayment(lowest && change == 0 ? 0 : it.value(), it.key());
-    }
-    getReceiptNumber();
-    closeReceipt();
-    QMutexLocker lock(&printerLock);
-    for (const FiscalPrinterCommand &queued : qAsConst(commands)) {
-        const QByteArray data = loggable(char(queued.code), queued.data);
-        qCDebug(lcPrinter).noquote() << objectName() << char(queued.code) << QString::number(queued.code, 16) << data
-                                     << data.toHex(' ');
-    }
+            registerFPSale(sale);
+        QMap<int, double> byType;
+        double change = 0;
+        for (const FPPayment &payment : receipt->payments) {
+            byType[payment.type] += payment.received;
+            change += payment.change;
+        }
+        for (auto it = byType.constEnd(); it != byType.constBegin();) {
+            --it;
+            const bool lowest = it == byType.constBegin();
+            registerPayment(lowest && change == 0 ? 0 : it.value(), it.key());
+        }
+        getReceiptNumber();
+        closeReceipt();
+        QMutexLocker lock(&printerLock);
+        for (const FiscalPrinterCommand &queued : qAsConst(commands)) {
+            const QByteArray data = loggable(char(queued.code), queued.data);
+            qCDebug(lcPrinter).noquote() << objectName() << char(queued.code) << QString::number(queued.code, 16)
+                                         << data << data.toHex(' ');
+        }
+    });
 }
 
 TremolFP03::TremolFP03(QObject *parent)

@@ -7,9 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QMap>
-#include <QMetaObject>
 #include <QString>
-#include <QThread>
 
 // Packets of the Tremol printers as the driver hands them on: from STX or ACK up to LF.
 class TremolPackets : public FrameReader
@@ -142,14 +140,6 @@ public slots:
     void setCheckItemPrice(int checkItemPrice);
 
 private:
-    // Calls from another thread are handed to the printer's thread.
-    template<typename F> bool elsewhere(F call)
-    {
-        if (QThread::currentThread() == thread())
-            return false;
-        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
-        return true;
-    }
     void queue(char code, const QByteArray &data, int retries, int timeout, bool head = false);
     // A whole packet with a right checksum.
     void handlePacket(const QByteArray &packet);
