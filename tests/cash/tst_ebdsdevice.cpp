@@ -428,6 +428,36 @@ private slots:
         QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(5, 1000), 10 } }));
     }
 
+    // The lost stock may be filed after the device took its path: the difference lands on the stock the path names
+    // when it is booked, and its role and active flag stay its own.
+    void recyclerTableBooksOnALostStockFiledLater_data() { TestDatabase::driverRows(); }
+    void recyclerTableBooksOnALostStockFiledLater()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(cashfixture::storeRow(5, QStringLiteral("10 EUR"), 10));
+        Rig rig;
+        rig.connectProcessor();
+        BanknoteStock late;
+        late.setObjectName(QStringLiteral("MeiLostLate"));
+        late.setDbStock(QStringLiteral("12"));
+        const QString path = QStringLiteral("/ebds-late-lost-%1/MeiLostLate").arg(database->driver());
+        rig.device.setLostStock(path);
+        ObjectModel::instance()->registerObject(path, &late);
+        rig.device.getBanknoteStock(1);
+        rig.answer(0x13, Rig::idle(), stockRest(0x01, 7, 50, ten(1)));
+        QCOMPARE(rig.recycler10->count(Banknote("10 EUR")), 7);
+        QCOMPARE(late.count(Banknote("10 EUR")), 3);
+        QCOMPARE(rig.lost->count(Banknote("10 EUR")), 0);
+        QCOMPARE(cashfixture::rows(12), (QStringList { "1000:3" }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(5, 1000), 10 } }));
+        QCOMPARE(late.role, 0);
+        QVERIFY(!late.active());
+        QVERIFY(!rig.device.stocks().contains(&late));
+    }
+
     void recyclerTableAnswersThatCheckNothing_data()
     {
         QTest::addColumn<QByteArray>("rest");
