@@ -568,6 +568,7 @@ void CashRecycler::setLostStock(QString path)
     if (path == m_lostStockPath)
         return;
     m_lostStockPath = path;
+    m_lostStock = nullptr;
     emit lostStockChanged(path);
 }
 

@@ -265,7 +265,9 @@ public slots:
     BanknoteStock *recyclerStock(Banknote banknote);
 
 protected:
-    // The lost stock of the path set, looked up when first needed (the stock may be configured later).
+    // Where missing and found pieces are booked: the stock of the path set, looked up when first needed (it may
+    // be filed later). Null (the moves book on stock 0) while there is none. Its role and active flag are its own:
+    // it is none of the device's stocks.
     BanknoteStock *lostStockNow();
 
     QStateMachine m_machine;
@@ -277,8 +279,6 @@ protected:
     QState *m_errorState;
 
     QPointer<BanknoteStock> m_escrowStock;
-    // Device classes set it; moves to and from it are booked on stock 0 while it is empty.
-    QPointer<BanknoteStock> m_lostStock;
     QPointer<BanknoteStock> m_cashBoxStock;
     QPointer<BanknoteStock> m_customerStock;
     QPointer<BanknoteStock> m_supplierStock;
@@ -311,6 +311,7 @@ private:
     QString m_customerStockPath;
     QString m_supplierStockPath;
     QString m_lostStockPath;
+    QPointer<BanknoteStock> m_lostStock;
     QString m_recyclerStockPath;
     QString m_chargeItem;
     QString m_remainItem;

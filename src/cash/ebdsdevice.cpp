@@ -5,7 +5,6 @@
 #include "core/clock.h"
 #include "io/command.h"
 #include "io/commanddevice.h"
-#include "registry/objectmodel.h"
 
 #include <QDebug>
 #include <QMetaEnum>
@@ -135,14 +134,6 @@ EBDSDevice::EBDSDevice(QObject *parent)
     is(QStringLiteral("CommandDevice"), m_commandDevice);
     connect(m_commandDevice->command, &Command::nameChanged, this, &CashRecycler::setCommandLabel);
     connect(m_commandDevice->command, &Command::finished, this, &EBDSDevice::commandComplete);
-    // The base keeps the path alone; the device books missing and found notes on the stock itself.
-    connect(this, &CashRecycler::lostStockChanged, this, [this](const QString &path) {
-        m_lostStock = ObjectModel::instance()->findAs<BanknoteStock>(path, nullptr, QStringLiteral("BanknoteStock"));
-        if (m_lostStock) {
-            m_lostStock->role = 0;
-            m_lostStock->setActive(true);
-        }
-    });
 }
 
 const char *EBDSDevice::flagName(Flag flag)
@@ -640,9 +631,9 @@ void EBDSDevice::decodeBanknoteStock(QByteArray data)
         qCCritical(lcCash).noquote() << stock->objectName() << "Content changed, expected " << held
                                      << " found in device " << count;
         if (count > held)
-            moveBanknote(m_lostStock, stock, note, count - held);
+            moveBanknote(lostStockNow(), stock, note, count - held);
         else
-            moveBanknote(stock, m_lostStock, note, held - count);
+            moveBanknote(stock, lostStockNow(), note, held - count);
     }
 }
 
@@ -712,7 +703,7 @@ void EBDSDevice::moveFromEscrow(BanknoteStock *destination, const Banknote &bank
         qCCritical(lcCash).noquote() << objectName() << shortage + QString::number(available);
         if (available > 0)
             moveBanknote(m_escrowStock, destination, banknote, available);
-        moveBanknote(m_lostStock, destination, banknote, n - available);
+        moveBanknote(lostStockNow(), destination, banknote, n - available);
     } else {
         moveBanknote(m_escrowStock, destination, banknote, n);
     }
@@ -757,7 +748,7 @@ void EBDSDevice::decodeEscrowReport(QByteArray data)
             if (!destination) {
                 qCCritical(lcCash).noquote()
                     << objectName() << "Error moving to recycler" << text << "recycler not found, using unknown";
-                destination = m_lostStock;
+                destination = lostStockNow();
             }
             moveFromEscrow(
                 destination, note, toRecycler,
@@ -765,7 +756,7 @@ void EBDSDevice::decodeEscrowReport(QByteArray data)
         }
         if (missing > 0) {
             const int available = m_escrowStock ? m_escrowStock->count(note) : 0;
-            moveFromEscrow(m_lostStock, note, missing,
+            moveFromEscrow(lostStockNow(), note, missing,
                            QStringLiteral("Error marking lost %1 banknotes %2, available ").arg(missing).arg(text));
             if (available >= missing)
                 qCCritical(lcCash).noquote() << objectName() << "Lost " << missing << " banknotes " << text;

@@ -4,11 +4,9 @@
 #include "catalogue/itemstockmodel.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
-#include "testprogram.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -431,14 +429,9 @@ private slots:
     // Runs in a child process: saves and waits to be killed.
     void saveThenWait()
     {
-        if (!qEnvironmentVariableIsSet("KASA_CASH_CHILD"))
+        if (!cashfixture::runsAsChild())
             QSKIP("runs only as the child of killedAfterSaveReloadsTheSavedCounts");
-        Baza::dbType = qEnvironmentVariable("KASA_CASH_DRIVER");
-        Baza::dbName = qEnvironmentVariable("KASA_CASH_NAME");
-        Baza::dbUsername = qEnvironmentVariable("KASA_CASH_USER");
-        Baza::dbHost = QStringLiteral("localhost");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
-        QVERIFY(Baza::instance()->dbConnect());
+        QVERIFY(cashfixture::connectAsChild());
         BanknoteStock stock;
         stock.setDbStock(QStringLiteral("4"));
         stock.addBanknote(Banknote("20 EUR"), 3);
@@ -449,9 +442,7 @@ private slots:
         QVERIFY(stock.saveStock());
         // Booked but never saved: must not reappear.
         stock.addBanknote(Banknote("50 EUR"), 5);
-        fputs("saved\n", stdout);
-        fflush(stdout);
-        QThread::sleep(600);
+        cashfixture::waitToBeKilled("saved");
     }
 
     void killedAfterSaveReloadsTheSavedCounts_data() { TestDatabase::driverRows(); }
@@ -461,27 +452,9 @@ private slots:
         if (!database)
             return;
         // The child opens the same database on its own connection.
-        TestDatabase::closeAll();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KASA_CASH_CHILD"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KASA_CASH_DRIVER"), database->driver());
-        environment.insert(QStringLiteral("KASA_CASH_NAME"), database->name());
-        environment.insert(QStringLiteral("KASA_CASH_USER"), database->user());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("saveThenWait") }));
-        QVERIFY(child.waitForStarted(60000));
-        QByteArray output;
-        while (!output.contains("saved\n") && child.state() == QProcess::Running) {
-            if (!child.waitForReadyRead(60000))
-                break;
-            output += child.readAllStandardOutput();
-        }
-        QVERIFY2(output.contains("saved\n"), output + child.readAllStandardError());
-        child.kill();
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        cashfixture::ChildRun child(*database);
+        if (!child.killAt(QStringLiteral("saveThenWait"), "saved"))
+            return;
 
         QVERIFY(Baza::instance()->dbConnect());
         BanknoteStock reloaded;

@@ -8,10 +8,8 @@
 #include "logcapture.h"
 #include "mdbrig.h"
 #include "nriresponder.h"
-#include "testprogram.h"
 
 #include <QPointer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QState>
 #include <QTest>
@@ -74,46 +72,6 @@ struct Line
     MDB *layer = nullptr;
     QString path;
 };
-
-bool storeRows(int subject, const QString &coin, int count)
-{
-    return TestDatabase::exec(
-        QStringLiteral("INSERT INTO item_stock (subject_id, item_id, quantity) VALUES (%1, %2, %3)")
-            .arg(subject)
-            .arg(Banknote(coin).intValue())
-            .arg(count));
-}
-
-QStringList fromRows()
-{
-    return TestDatabase::column(
-        QStringLiteral("SELECT %1 FROM item_stock WHERE quantity <> 0 AND subject_id <> 3 ORDER BY subject_id, item_id")
-            .arg(Baza::dbType == QLatin1String("QMYSQL")
-                     ? QStringLiteral("CONCAT(subject_id, '/', item_id, ':', CAST(quantity AS SIGNED))")
-                     : QStringLiteral("subject_id || '/' || item_id || ':' || CAST(quantity AS INTEGER)")));
-}
-QStringList fromLog(QMap<QPair<int, int>, int> totals)
-{
-    const QStringList moves = TestDatabase::column(
-        Baza::dbType == QLatin1String("QMYSQL")
-            ? QStringLiteral("SELECT CONCAT(IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', item_id, ' ', "
-                             "count) FROM item_log")
-            : QStringLiteral("SELECT IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' || item_id || ' ' "
-                             "|| count FROM item_log"));
-    for (const QString &move : moves) {
-        const QStringList p = move.split(QLatin1Char(' '));
-        if (p.at(0) != QLatin1String("0"))
-            totals[qMakePair(p.at(0).toInt(), p.at(2).toInt())] -= p.at(3).toInt();
-        if (p.at(1) != QLatin1String("0"))
-            totals[qMakePair(p.at(1).toInt(), p.at(2).toInt())] += p.at(3).toInt();
-    }
-    QStringList rows;
-    for (auto it = totals.constBegin(); it != totals.constEnd(); ++it) {
-        if (it.value() != 0)
-            rows.append(QStringLiteral("%1/%2:%3").arg(it.key().first).arg(it.key().second).arg(it.value()));
-    }
-    return rows;
-}
 
 // The active sub-state, read in the changer's thread where its machine runs.
 QString activeState(C2Spider &changer)
@@ -208,7 +166,8 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(6, QStringLiteral("1 EUR"), 3) && storeRows(6, QStringLiteral("0.1 EUR"), 3));
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("1 EUR"), 3)
+                && cashfixture::storeRow(6, QStringLiteral("0.1 EUR"), 3));
         Line line({ 0, 0, 0, 0, 0, 0 });
         QVERIFY(line.open());
         Changer changer(line);
@@ -242,7 +201,8 @@ private slots:
         }
         // The coins stay in the tubes either way; giving change is the payout's work.
         QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1);
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(6, 100), 3 }, { qMakePair(6, 10), 3 } }));
+        QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
+                 cashfixture::stockFromLog({ { qMakePair(6, 100), 3 }, { qMakePair(6, 10), 3 } }));
     }
 
     // 18 coins reserved: a NAK'd dispense is sent again, then 15 are paid and booked, then the other 3.
@@ -253,7 +213,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(11, QStringLiteral("1 EUR"), 20));
+        QVERIFY(cashfixture::storeRow(11, QStringLiteral("1 EUR"), 20));
         Line line({ 0, 0, 0, 0, 0, 20 });
         QVERIFY(line.open());
         Changer changer(line);
@@ -279,20 +239,16 @@ private slots:
         QCOMPARE(rig.supplier->count(Banknote("1 EUR")), 18);
         QCOMPARE(rig.device.returnMap().value(), 18.0);
         QCOMPARE(cashfixture::rows(11), (QStringList { "100:2" }));
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(11, 100), 20 } }));
+        QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
+                 cashfixture::stockFromLog({ { qMakePair(11, 100), 20 } }));
     }
 
     // Runs in a child process: reserves coins and waits to be killed while the changer pays them out.
     void payoutThenWait()
     {
-        if (!qEnvironmentVariableIsSet("KASA_C2_CHILD"))
+        if (!cashfixture::runsAsChild())
             QSKIP("runs only as the child of killedMidPayoutBooksTheDifferenceOnce");
-        Baza::dbType = qEnvironmentVariable("KASA_C2_DRIVER");
-        Baza::dbName = qEnvironmentVariable("KASA_C2_NAME");
-        Baza::dbUsername = qEnvironmentVariable("KASA_C2_USER");
-        Baza::dbHost = QStringLiteral("localhost");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
-        QVERIFY(Baza::instance()->dbConnect());
+        QVERIFY(cashfixture::connectAsChild());
         Line line({ 0, 0, 0, 0, 0, 20 });
         line.with([&line] {
             // Still paying out when it dies.
@@ -305,9 +261,7 @@ private slots:
         QVERIFY(started(rig));
         QVERIFY(rig.tube("1 EUR")->reserveItem(18));
         QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.box.dispensed(); }), 15, 30000);
-        fputs("ready\n", stdout);
-        fflush(stdout);
-        QThread::sleep(600);
+        cashfixture::waitToBeKilled("ready");
     }
 
     void killedMidPayoutBooksTheDifferenceOnce_data() { TestDatabase::driverRows(); }
@@ -317,28 +271,10 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(11, QStringLiteral("1 EUR"), 20));
-        TestDatabase::closeAll();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KASA_C2_CHILD"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KASA_C2_DRIVER"), database->driver());
-        environment.insert(QStringLiteral("KASA_C2_NAME"), database->name());
-        environment.insert(QStringLiteral("KASA_C2_USER"), database->user());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("payoutThenWait") }));
-        QVERIFY(child.waitForStarted(60000));
-        QByteArray output;
-        while (!output.contains("ready\n") && child.state() == QProcess::Running) {
-            if (!child.waitForReadyRead(90000))
-                break;
-            output += child.readAllStandardOutput();
-        }
-        QVERIFY2(output.contains("ready\n"), output + child.readAllStandardError());
-        child.kill();
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(cashfixture::storeRow(11, QStringLiteral("1 EUR"), 20));
+        cashfixture::ChildRun child(*database);
+        if (!child.killAt(QStringLiteral("payoutThenWait"), "ready"))
+            return;
 
         QVERIFY(Baza::instance()->dbConnect());
         QCOMPARE(cashfixture::rows(11), (QStringList { "100:20" }));
@@ -355,7 +291,8 @@ private slots:
                      run == 0 ? 1 : 0);
             QCOMPARE(cashfixture::rows(11), (QStringList { "100:5" }));
             QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 1);
-            QCOMPARE(fromRows(), fromLog({ { qMakePair(11, 100), 20 } }));
+            QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
+                     cashfixture::stockFromLog({ { qMakePair(11, 100), 20 } }));
         }
     }
 };

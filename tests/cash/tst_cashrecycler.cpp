@@ -48,6 +48,8 @@ public:
         return QString();
     }
 
+    using CashRecycler::lostStockNow;
+
     QState *readingBuildCode;
     QState *idle;
     QState *accepting;
@@ -543,6 +545,29 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(device.lostStock(), path);
         QCOMPARE(lost->role, 2);
+        QVERIFY(device.stocks().isEmpty());
+    }
+
+    // The stock is looked up when first needed, so it may be filed after the path is set; a new path names a new
+    // stock. Neither becomes one of the device's stocks.
+    void lostStockIsLookedUpWhenNeeded()
+    {
+        StepDevice device(QStringLiteral("mei"));
+        const QString laterPath = uniquePath(QStringLiteral("Nepoznato"));
+        device.setLostStock(laterPath);
+        QCOMPARE(device.lostStockNow(), nullptr);
+        BanknoteStock later;
+        ObjectModel::instance()->registerObject(laterPath, &later);
+        QCOMPARE(device.lostStockNow(), &later);
+        QString otherPath;
+        const auto other = filedStock(QStringLiteral("Izgubljeno"), &otherPath);
+        other->role = 2;
+        device.setLostStock(otherPath);
+        QCOMPARE(device.lostStockNow(), other.get());
+        QCOMPARE(other->role, 2);
+        QVERIFY(!other->active());
+        device.setLostStock(QString());
+        QCOMPARE(device.lostStockNow(), nullptr);
         QVERIFY(device.stocks().isEmpty());
     }
 

@@ -6,10 +6,8 @@
 #include "commitdropproxy.h"
 #include "database/baza.h"
 #include "logcapture.h"
-#include "testprogram.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -45,64 +43,14 @@ Counts parseCounts(const QString &text)
 bool storeRows(int subject, const Counts &counts)
 {
     for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (!TestDatabase::exec(
-                QStringLiteral("INSERT INTO item_stock (subject_id, item_id, quantity) VALUES (%1, %2, %3)")
-                    .arg(subject)
-                    .arg(Banknote(it.key()).intValue())
-                    .arg(it.value())))
+        if (!cashfixture::storeRow(subject, it.key(), it.value()))
             return false;
     }
     return true;
 }
 
-// Per subject and item "subject/item:quantity" from item_stock, and the same figure from the start rows plus
-// every item_log move; equal when each move is booked once in both.
-QStringList stockFromRows()
-{
-    return TestDatabase::column(
-        QStringLiteral("SELECT %1 FROM item_stock WHERE quantity <> 0 ORDER BY subject_id, item_id")
-            .arg(Baza::dbType == QLatin1String("QMYSQL")
-                     ? QStringLiteral("CONCAT(subject_id, '/', item_id, ':', CAST(quantity AS SIGNED))")
-                     : QStringLiteral("subject_id || '/' || item_id || ':' || CAST(quantity AS INTEGER)")));
-}
-
-QStringList stockFromLog(const QMap<QString, int> &start)
-{
-    QMap<QString, int> totals = start;
-    const QStringList moves = TestDatabase::column(
-        Baza::dbType == QLatin1String("QMYSQL")
-            ? QStringLiteral("SELECT CONCAT(IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', item_id, ' ', "
-                             "count) FROM item_log")
-            : QStringLiteral("SELECT IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' || item_id || ' ' "
-                             "|| count FROM item_log"));
-    for (const QString &move : moves) {
-        const QStringList parts = move.split(QLatin1Char(' '));
-        if (parts.size() != 4)
-            return { move };
-        const int count = parts.at(3).toInt();
-        if (parts.at(0) != QLatin1String("0"))
-            totals[parts.at(0) + QLatin1Char('/') + parts.at(2)] -= count;
-        if (parts.at(1) != QLatin1String("0"))
-            totals[parts.at(1) + QLatin1Char('/') + parts.at(2)] += count;
-    }
-    QStringList rows;
-    for (auto it = totals.constBegin(); it != totals.constEnd(); ++it) {
-        if (it.value() != 0)
-            rows.append(it.key() + QLatin1Char(':') + QString::number(it.value()));
-    }
-    // As item_stock orders them: by subject, then item, as numbers.
-    std::sort(rows.begin(), rows.end(), [](const QString &a, const QString &b) {
-        const auto key = [](const QString &row) {
-            const QStringList parts = row.split(QRegularExpression(QStringLiteral("[/:]")));
-            return qMakePair(parts.at(0).toInt(), parts.at(1).toInt());
-        };
-        return key(a) < key(b);
-    });
-    return rows;
-}
-
 // The start rows of the charge scenario: a customer with notes, and the coin stocks.
-const QMap<QString, int> chargeStart { { "6/1000", 5 }, { "6/500", 5 }, { "10/200", 1 }, { "11/50", 4 } };
+const cashfixture::Figures chargeStart { { { 6, 1000 }, 5 }, { { 6, 500 }, 5 }, { { 10, 200 }, 1 }, { { 11, 50 }, 4 } };
 
 bool storeChargeStart()
 {
@@ -161,17 +109,6 @@ bool refuseUnknownReferences()
         "BEGIN SELECT RAISE(ABORT, 'FOREIGN KEY constraint failed'); END"));
 }
 
-// Every item_log row as "item source destination count", in the order written.
-QStringList logRows()
-{
-    return TestDatabase::column(
-        Baza::dbType == QLatin1String("QMYSQL")
-            ? QStringLiteral("SELECT CONCAT(item_id, ' ', IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', "
-                             "count) FROM item_log ORDER BY id")
-            : QStringLiteral("SELECT item_id || ' ' || IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' "
-                             "|| count FROM item_log ORDER BY id"));
-}
-
 } // namespace
 
 // Cash transactions with their documents, the change plan and its dispensing, and the moves of money between stocks.
@@ -228,7 +165,7 @@ private slots:
         QCOMPARE(point.customer->banknoteMap().value(), 75.0 - 15 + 3);
         QCOMPARE(countsOf(point.noteCashBox->banknoteMap()), (Counts { { "10 EUR", 1 }, { "5 EUR", 1 } }));
         QCOMPARE(CashRecycler::unsavedMoves(), 0);
-        QCOMPARE(stockFromRows(), stockFromLog(chargeStart));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog(chargeStart));
     }
 
     // A return transaction plans its change at once; what cannot be planned closes as the remain line.
@@ -518,7 +455,7 @@ private slots:
         QCOMPARE(CashRecycler::unsavedMoves(), 0);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 4);
         QCOMPARE(cashfixture::rows(10), (QStringList { "200:0" }));
-        QCOMPARE(stockFromRows(), stockFromLog({ { "10/200", 5 } }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { { 10, 200 }, 5 } }));
     }
 
     // A move the database refuses for what it names is logged once and left out; the moves behind it are written.
@@ -602,11 +539,11 @@ private slots:
         QStringList expected { "200 4 6 1", "200 4 6 2" };
         if (heldBefore)
             expected.prepend("200 4 6 1");
-        QCOMPARE(logRows(), expected);
+        QCOMPARE(cashfixture::logRows(), expected);
         QCOMPARE(cashfixture::rows(4), (QStringList { heldBefore ? "200:1" : "200:2" }));
         QCOMPARE(cashfixture::rows(6), (QStringList { heldBefore ? "200:4" : "200:3" }));
         QCOMPARE(cashfixture::rows(99), QStringList());
-        QCOMPARE(stockFromRows(), stockFromLog({ { "4/200", 5 } }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { { 4, 200 }, 5 } }));
     }
 
     // Commits cut on the way (MariaDB): a move whose commit is stored is not written again, one that is not is.
@@ -652,8 +589,8 @@ private slots:
         point.top.moveBanknote(&cashBox, &customer, Banknote("2 EUR"), 1);
         QCOMPARE(CashRecycler::unsavedMoves(), 0);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 21);
-        const QMap<QString, int> start { { "4/200", 20 }, { "6/50", 20 } };
-        QCOMPARE(stockFromRows(), stockFromLog(start));
+        const cashfixture::Figures start { { { 4, 200 }, 20 }, { { 6, 50 }, 20 } };
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog(start));
         // Each stock's row once, with the start plus the moves.
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_stock")).toInt(), 4);
         QCOMPARE(cashfixture::rows(4), (QStringList { "50:15", "200:4" }));
@@ -666,14 +603,9 @@ private slots:
     // Runs in a child process: charges up to the step named, then waits to be killed.
     void chargeThenWait()
     {
-        if (!qEnvironmentVariableIsSet("KASA_CASH_CHILD"))
+        if (!cashfixture::runsAsChild())
             QSKIP("runs only as the child of killedMidChargeLosesAndDoublesNothing");
-        Baza::dbType = qEnvironmentVariable("KASA_CASH_DRIVER");
-        Baza::dbName = qEnvironmentVariable("KASA_CASH_NAME");
-        Baza::dbUsername = qEnvironmentVariable("KASA_CASH_USER");
-        Baza::dbHost = QStringLiteral("localhost");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
-        QVERIFY(Baza::instance()->dbConnect());
+        QVERIFY(cashfixture::connectAsChild());
         const QString step = qEnvironmentVariable("KASA_CASH_STEP");
         CashPoint point({ QStringLiteral("2 EUR"), QStringLiteral("0.5 EUR") });
         point.top.startSession(QStringLiteral("reboot"));
@@ -696,9 +628,7 @@ private slots:
                     QTRY_VERIFY_WITH_TIMEOUT(point.top.returnMap().value() > 0, 30000);
             }
         }
-        fputs("ready\n", stdout);
-        fflush(stdout);
-        QThread::sleep(600);
+        cashfixture::waitToBeKilled("ready");
     }
 
     void killedMidChargeLosesAndDoublesNothing_data()
@@ -718,31 +648,13 @@ private slots:
             return;
         QVERIFY(CashPoint::prepareDatabase());
         QVERIFY(storeChargeStart());
-        TestDatabase::closeAll();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KASA_CASH_CHILD"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KASA_CASH_DRIVER"), database->driver());
-        environment.insert(QStringLiteral("KASA_CASH_NAME"), database->name());
-        environment.insert(QStringLiteral("KASA_CASH_USER"), database->user());
-        environment.insert(QStringLiteral("KASA_CASH_STEP"), step);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("chargeThenWait") }));
-        QVERIFY(child.waitForStarted(60000));
-        QByteArray output;
-        while (!output.contains("ready\n") && child.state() == QProcess::Running) {
-            if (!child.waitForReadyRead(60000))
-                break;
-            output += child.readAllStandardOutput();
-        }
-        QVERIFY2(output.contains("ready\n"), output + child.readAllStandardError());
-        child.kill();
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        cashfixture::ChildRun child(*database);
+        child.environment.insert(QStringLiteral("KASA_CASH_STEP"), step);
+        if (!child.killAt(QStringLiteral("chargeThenWait"), "ready"))
+            return;
 
         QVERIFY(Baza::instance()->dbConnect());
-        QCOMPARE(stockFromRows(), stockFromLog(chargeStart));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog(chargeStart));
         const int charge
             = TestDatabase::value(QStringLiteral("SELECT MAX(id) FROM document WHERE type = 'charge'")).toInt();
         QVERIFY(charge != 0);
@@ -767,7 +679,7 @@ private slots:
         int documentId = 0;
         QVERIFY(runCharge(point, &documentId));
         QCOMPARE(documentLines(documentId), (QStringList { "1 x1 @12.00" }));
-        QCOMPARE(stockFromRows(), stockFromLog(chargeStart));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog(chargeStart));
     }
 };
 

@@ -3,9 +3,9 @@
 #include "cashpoint.h"
 #include "core/clock.h"
 #include "database/baza.h"
+#include "documents/document.h"
 #include "ebdsrig.h"
 #include "logcapture.h"
-#include "documents/document.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -47,48 +47,6 @@ QByteArray entry(int index, int atEscrow, int cassette, int recycler, int missin
     for (int v : { index, atEscrow, cassette, recycler, missing, returned })
         e.append(char(v));
     return e;
-}
-
-bool storeRows(int subject, const QString &banknote, int count)
-{
-    return TestDatabase::exec(
-        QStringLiteral("INSERT INTO item_stock (subject_id, item_id, quantity) VALUES (%1, %2, %3)")
-            .arg(subject)
-            .arg(Banknote(banknote).intValue())
-            .arg(count));
-}
-
-// Every stock figure from the rows, and the same from the start rows plus item_log; equal when each move is
-// booked once in both.
-QStringList fromRows()
-{
-    return TestDatabase::column(
-        QStringLiteral("SELECT %1 FROM item_stock WHERE quantity <> 0 ORDER BY subject_id, item_id")
-            .arg(Baza::dbType == QLatin1String("QMYSQL")
-                     ? QStringLiteral("CONCAT(subject_id, '/', item_id, ':', CAST(quantity AS SIGNED))")
-                     : QStringLiteral("subject_id || '/' || item_id || ':' || CAST(quantity AS INTEGER)")));
-}
-QStringList fromLog(QMap<QPair<int, int>, int> totals)
-{
-    const QStringList moves = TestDatabase::column(
-        Baza::dbType == QLatin1String("QMYSQL")
-            ? QStringLiteral("SELECT CONCAT(IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', item_id, ' ', "
-                             "count) FROM item_log")
-            : QStringLiteral("SELECT IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' || item_id || ' ' "
-                             "|| count FROM item_log"));
-    for (const QString &move : moves) {
-        const QStringList p = move.split(QLatin1Char(' '));
-        if (p.at(0) != QLatin1String("0"))
-            totals[qMakePair(p.at(0).toInt(), p.at(2).toInt())] -= p.at(3).toInt();
-        if (p.at(1) != QLatin1String("0"))
-            totals[qMakePair(p.at(1).toInt(), p.at(2).toInt())] += p.at(3).toInt();
-    }
-    QStringList rows;
-    for (auto it = totals.constBegin(); it != totals.constEnd(); ++it) {
-        if (it.value() != 0)
-            rows.append(QStringLiteral("%1/%2:%3").arg(it.key().first).arg(it.key().second).arg(it.value()));
-    }
-    return rows;
 }
 
 } // namespace
@@ -453,7 +411,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(5, QStringLiteral("10 EUR"), 10));
+        QVERIFY(cashfixture::storeRow(5, QStringLiteral("10 EUR"), 10));
         Rig rig;
         rig.connectProcessor();
         QCOMPARE(rig.recycler10->count(Banknote("10 EUR")), 10);
@@ -467,7 +425,37 @@ private slots:
         QCOMPARE(rig.lost->count(Banknote("10 EUR")), lostAfter);
         QCOMPARE(rig.device.recyclerIndexMap.value(Banknote("10 EUR")), 1);
         QCOMPARE(cashfixture::rows(5), (QStringList { QStringLiteral("1000:%1").arg(deviceCount) }));
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(5, 1000), 10 } }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(5, 1000), 10 } }));
+    }
+
+    // The lost stock may be filed after the device took its path: the difference lands on the stock the path names
+    // when it is booked, and its role and active flag stay its own.
+    void recyclerTableBooksOnALostStockFiledLater_data() { TestDatabase::driverRows(); }
+    void recyclerTableBooksOnALostStockFiledLater()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(cashfixture::storeRow(5, QStringLiteral("10 EUR"), 10));
+        Rig rig;
+        rig.connectProcessor();
+        BanknoteStock late;
+        late.setObjectName(QStringLiteral("MeiLostLate"));
+        late.setDbStock(QStringLiteral("12"));
+        const QString path = QStringLiteral("/ebds-late-lost-%1/MeiLostLate").arg(database->driver());
+        rig.device.setLostStock(path);
+        ObjectModel::instance()->registerObject(path, &late);
+        rig.device.getBanknoteStock(1);
+        rig.answer(0x13, Rig::idle(), stockRest(0x01, 7, 50, ten(1)));
+        QCOMPARE(rig.recycler10->count(Banknote("10 EUR")), 7);
+        QCOMPARE(late.count(Banknote("10 EUR")), 3);
+        QCOMPARE(rig.lost->count(Banknote("10 EUR")), 0);
+        QCOMPARE(cashfixture::rows(12), (QStringList { "1000:3" }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(5, 1000), 10 } }));
+        QCOMPARE(late.role, 0);
+        QVERIFY(!late.active());
+        QVERIFY(!rig.device.stocks().contains(&late));
     }
 
     void recyclerTableAnswersThatCheckNothing_data()
@@ -542,7 +530,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(6, QStringLiteral("10 EUR"), 5));
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("10 EUR"), 5));
         Rig rig;
         rig.connectProcessor();
         rig.top.startSession(QStringLiteral("charge"));
@@ -575,7 +563,7 @@ private slots:
         QCOMPARE(received.count(), 1);
         QCOMPARE(error.count(), errors);
         QVERIFY(!rig.device.isEscrowReportReady());
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(6, 1000), 5 } }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(6, 1000), 5 } }));
         const int document = rig.top.currentDocument()->id();
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log WHERE document_id <> %1 OR "
                                                     "document_id IS NULL")
@@ -615,7 +603,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(5, QStringLiteral("10 EUR"), 10));
+        QVERIFY(cashfixture::storeRow(5, QStringLiteral("10 EUR"), 10));
         Rig rig;
         rig.connectProcessor();
         rig.top.startSession(QStringLiteral("charge"));
@@ -636,7 +624,7 @@ private slots:
             QCOMPARE(rig.recycler10->count(Banknote("10 EUR")), 10);
             QCOMPARE(lines.count(QStringLiteral("mei 10 EUR Dispensed from unknown recycler"), QtCriticalMsg), 2);
         }
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(5, 1000), 10 } }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(5, 1000), 10 } }));
     }
 
     // Reports booked while the database is gone stay in the stocks and are written once when it is back.
@@ -647,7 +635,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(6, QStringLiteral("10 EUR"), 5));
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("10 EUR"), 5));
         Rig rig;
         rig.connectProcessor();
         rig.top.startSession(QStringLiteral("charge"));
@@ -681,7 +669,7 @@ private slots:
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 3);
         QCOMPARE(cashfixture::rows(5), (QStringList { "1000:1" }));
         QCOMPARE(cashfixture::rows(6), (QStringList { "1000:3" }));
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(6, 1000), 5 } }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(6, 1000), 5 } }));
     }
 
     void recyclableNeedsPlace()

@@ -11,9 +11,7 @@
 #include "io/ports/serial/portserial.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
-#include "testprogram.h"
 
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 
@@ -154,16 +152,6 @@ bool storeStart()
                        "(6, 50, 5), (10, 100, 10), (11, 50, 10)"));
 }
 
-QStringList logRows()
-{
-    return TestDatabase::column(
-        Baza::dbType == QLatin1String("QMYSQL")
-            ? QStringLiteral("SELECT CONCAT(item_id, ' ', IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', "
-                             "count) FROM item_log ORDER BY id")
-            : QStringLiteral("SELECT item_id || ' ' || IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' "
-                             "|| count FROM item_log ORDER BY id"));
-}
-
 // Every subject's coins from item_stock, and from the start rows plus every move of item_log.
 QMap<QString, int> fromRows()
 {
@@ -180,16 +168,11 @@ QMap<QString, int> fromRows()
 
 QMap<QString, int> fromLog()
 {
-    QMap<QString, int> coins { { "6/100", 5 }, { "6/50", 5 }, { "10/100", 10 }, { "11/50", 10 } };
-    for (const QString &row : logRows()) {
-        const QStringList parts = row.split(QLatin1Char(' '));
-        if (parts.at(1) != QLatin1String("0"))
-            coins[parts.at(1) + QLatin1Char('/') + parts.at(0)] -= parts.at(3).toInt();
-        if (parts.at(2) != QLatin1String("0"))
-            coins[parts.at(2) + QLatin1Char('/') + parts.at(0)] += parts.at(3).toInt();
-    }
-    for (auto it = coins.begin(); it != coins.end();)
-        it = it.value() == 0 ? coins.erase(it) : it + 1;
+    const cashfixture::Figures replayed
+        = cashfixture::replayLog({ { { 6, 100 }, 5 }, { { 6, 50 }, 5 }, { { 10, 100 }, 10 }, { { 11, 50 }, 10 } });
+    QMap<QString, int> coins;
+    for (auto it = replayed.constBegin(); it != replayed.constEnd(); ++it)
+        coins.insert(QStringLiteral("%1/%2").arg(it.key().first).arg(it.key().second), it.value());
     return coins;
 }
 
@@ -248,7 +231,7 @@ private slots:
         QCOMPARE(peers.line.with([&] { return peers.sorter.ejects; }), QList<QByteArray> { hex("0901") });
         QCOMPARE(peers.line.with([&] { return peers.sorter.restarts; }), 1);
         QVERIFY(log.contains(QStringLiteral("sorter Reset was successful"), QtInfoMsg));
-        QCOMPARE(logRows(), QStringList());
+        QCOMPARE(cashfixture::logRows(), QStringList());
     }
 
     // A 1.50 charge paid with 1 EUR and 0.5 EUR, then accepted: each coin from the customer into escrow, each
@@ -303,7 +286,7 @@ private slots:
         QCOMPARE(bus.sorter.escrowValue(), 0.0);
         QCOMPARE(peers.line.with([&] { return peers.sorter.flushed.size(); }), 2);
         QCOMPARE(peers.line.with([&] { return peers.sorter.antiPin; }), uchar(0));
-        QCOMPARE(logRows(), (QStringList { "100 6 8 1", "50 6 8 1", "100 8 10 1", "50 8 11 1" }));
+        QCOMPARE(cashfixture::logRows(), (QStringList { "100 6 8 1", "50 6 8 1", "100 8 10 1", "50 8 11 1" }));
         QCOMPARE(fromRows(), fromLog());
         QCOMPARE(bus.one.coinStock()->count(Banknote("1 EUR")), 11);
         QCOMPARE(bus.half.coinStock()->count(Banknote("0.5 EUR")), 11);
@@ -316,25 +299,17 @@ private slots:
     // Runs in a child process: takes one coin into escrow and waits to be killed.
     void escrowThenWait()
     {
-        if (!qEnvironmentVariableIsSet("KASA_SORTER_CHILD"))
+        if (!cashfixture::runsAsChild())
             QSKIP("runs only as the child of killedWithACoinInEscrow");
-        Baza::dbType = qEnvironmentVariable("KASA_CASH_DRIVER");
-        Baza::dbName = qEnvironmentVariable("KASA_CASH_NAME");
-        Baza::dbUsername = qEnvironmentVariable("KASA_CASH_USER");
-        Baza::dbHost = QStringLiteral("localhost");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
-        QVERIFY(Baza::instance()->dbConnect());
+        QVERIFY(cashfixture::connectAsChild());
         Bus bus(qEnvironmentVariable("KASA_SORTER_LINE"));
         QVERIFY(bus.start());
         QVERIFY(bus.waiting());
         bus.sorter.setTargetStateEscrow();
         QTRY_COMPARE_WITH_TIMEOUT(bus.sorter.phaseLabel(), QStringLiteral("Escrow->WaitCoin"), 60000);
-        fputs("waiting\n", stdout);
-        fflush(stdout);
+        cashfixture::tellParent("waiting");
         QTRY_COMPARE_WITH_TIMEOUT(int(bus.sorter.coinCount()), 1, 60000);
-        fputs("escrowed\n", stdout);
-        fflush(stdout);
-        QThread::sleep(600);
+        cashfixture::waitToBeKilled("escrowed");
     }
 
     void killedWithACoinInEscrow_data() { TestDatabase::driverRows(); }
@@ -347,40 +322,19 @@ private slots:
         QVERIFY(storeStart());
         QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO item_stock (subject_id, item_id, quantity) VALUES "
                                                   "(7, 100, 3)")));
-        TestDatabase::closeAll();
         Peers peers;
-
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KASA_SORTER_CHILD"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KASA_CASH_DRIVER"), database->driver());
-        environment.insert(QStringLiteral("KASA_CASH_NAME"), database->name());
-        environment.insert(QStringLiteral("KASA_CASH_USER"), database->user());
-        environment.insert(QStringLiteral("KASA_SORTER_LINE"), peers.line.path());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("escrowThenWait") }));
-        QVERIFY(child.waitForStarted(60000));
-        QByteArray output;
-        const auto readUntil = [&](const QByteArray &word) {
-            while (!output.contains(word) && child.state() == QProcess::Running) {
-                if (!child.waitForReadyRead(90000))
-                    break;
-                output += child.readAllStandardOutput();
-            }
-            return output.contains(word);
-        };
-        QVERIFY2(readUntil("waiting\n"), output + child.readAllStandardError());
+        cashfixture::ChildRun child(*database);
+        child.environment.insert(QStringLiteral("KASA_SORTER_LINE"), peers.line.path());
+        if (!child.startUntil(QStringLiteral("escrowThenWait"), "waiting"))
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(
             peers.line.with([&] { return peers.acceptor.enabled && peers.acceptor.eventPolls >= 2; }), 60000);
         peers.line.with([&] { peers.acceptor.credit(12); });
-        QVERIFY2(readUntil("escrowed\n"), output + child.readAllStandardError());
-        child.kill();
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        if (!child.readUntil("escrowed") || !child.kill())
+            return;
 
         QVERIFY(Baza::instance()->dbConnect());
-        QCOMPARE(logRows(), QStringList { "100 7 8 1" });
+        QCOMPARE(cashfixture::logRows(), QStringList { "100 7 8 1" });
         QCOMPARE(cashfixture::rows(8), QStringList { "100:1" });
 
         // The restart reloads the coin, finds it in the magazine, asks the host once and empties it to the cash box.
@@ -395,7 +349,7 @@ private slots:
         QVERIFY(host(bus.sorter, "{\"command\": \"accept\"}"));
         QVERIFY(bus.waiting());
         QCOMPARE(peers.line.with([&] { return peers.sorter.ejects; }), QList<QByteArray> { hex("0001") });
-        QCOMPARE(logRows(), (QStringList { "100 7 8 1", "100 8 4 1" }));
+        QCOMPARE(cashfixture::logRows(), (QStringList { "100 7 8 1", "100 8 4 1" }));
         QCOMPARE(cashfixture::rows(4), QStringList { "100:1" });
         QCOMPARE(cashfixture::rows(8), QStringList { "100:0" });
         QVERIFY(!log.contains(QStringLiteral("Mape novcanica se ne poklapaju")));

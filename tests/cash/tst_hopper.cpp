@@ -11,9 +11,7 @@
 #include "io/ports/serial/portserial.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
-#include "testprogram.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -137,17 +135,6 @@ bool storeCoins(int subject, int count)
             .arg(count));
 }
 
-// item_log as "item source destination count", oldest first.
-QStringList logRows()
-{
-    return TestDatabase::column(
-        Baza::dbType == QLatin1String("QMYSQL")
-            ? QStringLiteral("SELECT CONCAT(item_id, ' ', IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', "
-                             "count) FROM item_log ORDER BY id")
-            : QStringLiteral("SELECT item_id || ' ' || IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' "
-                             "|| count FROM item_log ORDER BY id"));
-}
-
 // Each subject's coins from item_stock, and from the start rows plus every move of item_log.
 QMap<int, int> coinsFromRows()
 {
@@ -162,19 +149,18 @@ QMap<int, int> coinsFromRows()
     return coins;
 }
 
-QMap<int, int> coinsFromLog(QMap<int, int> start)
+QMap<int, int> coinsFromLog(const QMap<int, int> &start)
 {
-    for (const QString &row : logRows()) {
-        const QStringList parts = row.split(QLatin1Char(' '));
-        const int count = parts.at(3).toInt();
-        if (parts.at(1) != QLatin1String("0"))
-            start[parts.at(1).toInt()] -= count;
-        if (parts.at(2) != QLatin1String("0"))
-            start[parts.at(2).toInt()] += count;
-    }
-    for (auto it = start.begin(); it != start.end();)
-        it = it.value() == 0 ? start.erase(it) : it + 1;
-    return start;
+    cashfixture::Figures figures;
+    for (auto it = start.constBegin(); it != start.constEnd(); ++it)
+        figures.insert(qMakePair(it.key(), 20), it.value());
+    QMap<int, int> coins;
+    const cashfixture::Figures replayed = cashfixture::replayLog(figures);
+    for (auto it = replayed.constBegin(); it != replayed.constEnd(); ++it)
+        coins[it.key().first] += it.value();
+    for (auto it = coins.begin(); it != coins.end();)
+        it = it.value() == 0 ? coins.erase(it) : it + 1;
+    return coins;
 }
 
 } // namespace
@@ -455,7 +441,7 @@ private slots:
         QVERIFY(frames.contains(CCTalkResponder::frame(3, 1, 167, line.peer.key + hex("04"))));
 
         const int paid = jam ? 1 : 4;
-        QCOMPARE(logRows(), QStringList { QStringLiteral("20 5 6 %1").arg(paid) });
+        QCOMPARE(cashfixture::logRows(), QStringList { QStringLiteral("20 5 6 %1").arg(paid) });
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT document_id FROM item_log")).toInt(), document);
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 5, 10 - paid }, { 6, paid } }));
         QCOMPARE(bus.customer->count(Banknote("0.2 EUR")), paid);
@@ -501,7 +487,7 @@ private slots:
         const QList<QByteArray> frames = line.line.with([&] { return line.responder.requests(); });
         QVERIFY(frames.contains(CCTalkResponder::frame(3, 1, 167, line.peer.key + hex("ff"))));
         QVERIFY(frames.contains(CCTalkResponder::frame(3, 1, 167, line.peer.key + hex("2d"))));
-        QCOMPARE(logRows(), (QStringList { "20 5 7 255", "20 5 7 45" }));
+        QCOMPARE(cashfixture::logRows(), (QStringList { "20 5 7 255", "20 5 7 45" }));
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 7, 300 } }));
     }
 
@@ -519,7 +505,7 @@ private slots:
         LogCapture log;
         alone.answer(163, hex("02"));
         QVERIFY(log.contains(QStringLiteral("hopper  nestelo  7  novcanica  0.2 EUR"), QtCriticalMsg));
-        QCOMPARE(logRows(), QStringList { QStringLiteral("20 5 4 7") });
+        QCOMPARE(cashfixture::logRows(), QStringList { QStringLiteral("20 5 4 7") });
         QCOMPARE(alone.hopper.coinStock()->count(Banknote("0.2 EUR")), 0);
         QCOMPARE(lost->count(Banknote("0.2 EUR")), 7);
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 4, 7 } }));
@@ -537,7 +523,7 @@ private slots:
         alone.hopper.manualSetCoinCount(4);
         alone.hopper.manualAddCoin(3);
         alone.hopper.manualAddCoin();
-        QCOMPARE(logRows(), (QStringList { "20 0 5 -6", "20 0 5 3", "20 0 5 1" }));
+        QCOMPARE(cashfixture::logRows(), (QStringList { "20 0 5 -6", "20 0 5 3", "20 0 5 1" }));
         QCOMPARE(alone.hopper.coinStock()->count(Banknote("0.2 EUR")), 8);
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 5, 8 } }));
     }
@@ -562,12 +548,12 @@ private slots:
         line.line.with([&] { line.peer.perStatus = 3; });
         QTRY_VERIFY_WITH_TIMEOUT(
             log.contains(QStringLiteral("cc Nema odgovora, pokusacu opet kasnije... "), QtWarningMsg), 30000);
-        QCOMPARE(logRows(), QStringList());
+        QCOMPARE(cashfixture::logRows(), QStringList());
         QCOMPARE(bus.hopper.coinStock()->reservedItem(), 3);
         QCOMPARE(bus.hopper.state(), CashRecycler::Return);
         line.line.setSilent(false);
         QTRY_COMPARE_WITH_TIMEOUT(bus.hopper.coinStock()->reservedItem(), 0, 60000);
-        QCOMPARE(logRows(), QStringList { QStringLiteral("20 5 7 3") });
+        QCOMPARE(cashfixture::logRows(), QStringList { QStringLiteral("20 5 7 3") });
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 5, 7 }, { 7, 3 } }));
         QCOMPARE(line.line.with([&] { return line.peer.dispenses; }), 1);
     }
@@ -608,7 +594,7 @@ private slots:
 
         bus.hopper.manualAddCoin(1);
         QCOMPARE(CashRecycler::unsavedMoves(), 0);
-        QCOMPARE(logRows(), (QStringList { "20 5 7 4", "20 0 5 1" }));
+        QCOMPARE(cashfixture::logRows(), (QStringList { "20 5 7 4", "20 0 5 1" }));
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 5, 7 }, { 7, 4 } }));
         QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
     }
@@ -616,21 +602,14 @@ private slots:
     // Runs in a child process: starts a payout of 10 on the line named and waits to be killed while it runs.
     void payOutThenWait()
     {
-        if (!qEnvironmentVariableIsSet("KASA_HOPPER_CHILD"))
+        if (!cashfixture::runsAsChild())
             QSKIP("runs only as the child of killedMidPayoutBooksThePaidCoinsOnce");
-        Baza::dbType = qEnvironmentVariable("KASA_CASH_DRIVER");
-        Baza::dbName = qEnvironmentVariable("KASA_CASH_NAME");
-        Baza::dbUsername = qEnvironmentVariable("KASA_CASH_USER");
-        Baza::dbHost = QStringLiteral("localhost");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
-        QVERIFY(Baza::instance()->dbConnect());
+        QVERIFY(cashfixture::connectAsChild());
         Bus bus(qEnvironmentVariable("KASA_HOPPER_LINE"));
         QVERIFY(bus.start());
         QVERIFY(bus.hopper.coinStock()->reserveItem(10));
         QTRY_VERIFY_WITH_TIMEOUT(bus.hopper.remaining() > 0 && bus.hopper.remaining() < 10, 60000);
-        fputs("paying\n", stdout);
-        fflush(stdout);
-        QThread::sleep(600);
+        cashfixture::waitToBeKilled("paying");
     }
 
     void killedMidPayoutBooksThePaidCoinsOnce_data() { TestDatabase::driverRows(); }
@@ -641,37 +620,20 @@ private slots:
             return;
         QVERIFY(CashPoint::prepareDatabase());
         QVERIFY(storeCoins(5, 10));
-        TestDatabase::closeAll();
         Line line;
         line.peer.statusDelayMs = 100;
-
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KASA_HOPPER_CHILD"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KASA_CASH_DRIVER"), database->driver());
-        environment.insert(QStringLiteral("KASA_CASH_NAME"), database->name());
-        environment.insert(QStringLiteral("KASA_CASH_USER"), database->user());
-        environment.insert(QStringLiteral("KASA_HOPPER_LINE"), line.line.path());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("payOutThenWait") }));
-        QVERIFY(child.waitForStarted(60000));
-        QByteArray output;
-        while (!output.contains("paying\n") && child.state() == QProcess::Running) {
-            if (!child.waitForReadyRead(60000))
-                break;
-            output += child.readAllStandardOutput();
-        }
-        QVERIFY2(output.contains("paying\n"), output + child.readAllStandardError());
+        cashfixture::ChildRun child(*database);
+        child.environment.insert(QStringLiteral("KASA_HOPPER_LINE"), line.line.path());
+        if (!child.startUntil(QStringLiteral("payOutThenWait"), "paying"))
+            return;
         // The hopper holds its payout while nobody asks.
         line.line.with([&] { line.peer.perStatus = 0; });
-        child.kill();
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        if (!child.kill())
+            return;
         QVERIFY(line.line.with([&] { return line.peer.remaining > 0; }));
 
         QVERIFY(Baza::instance()->dbConnect());
-        QCOMPARE(logRows(), QStringList());
+        QCOMPARE(cashfixture::logRows(), QStringList());
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 5, 10 } }));
 
         // The restart finds the payout running at its first status and books it when it ends.
@@ -679,7 +641,7 @@ private slots:
         Bus bus(line.line.path());
         QCOMPARE(bus.hopper.coinStock()->count(Banknote("0.2 EUR")), 10);
         QVERIFY(bus.start());
-        QCOMPARE(logRows(), QStringList { QStringLiteral("20 5 7 10") });
+        QCOMPARE(cashfixture::logRows(), QStringList { QStringLiteral("20 5 7 10") });
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 7, 10 } }));
         QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
         QCOMPARE(line.line.with([&] { return line.peer.dispenses; }), 1);

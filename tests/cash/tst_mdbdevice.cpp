@@ -22,48 +22,6 @@ using Rig = MDBRig<MDBDevice>;
 // The coin types of the setup below: 0.05, 0.1, 0.2, 0.5, 2 and 1 EUR.
 const QByteArray setup = hex("0319780102003f") + hex("050a1432c864");
 
-bool storeRows(int subject, const QString &coin, int count)
-{
-    return TestDatabase::exec(
-        QStringLiteral("INSERT INTO item_stock (subject_id, item_id, quantity) VALUES (%1, %2, %3)")
-            .arg(subject)
-            .arg(Banknote(coin).intValue())
-            .arg(count));
-}
-
-// Every stock figure from the rows and from the start rows plus item_log; the escrow (3) counts the coins of a
-// payment without moves of its own and is left out.
-QStringList fromRows()
-{
-    return TestDatabase::column(
-        QStringLiteral("SELECT %1 FROM item_stock WHERE quantity <> 0 AND subject_id <> 3 ORDER BY subject_id, item_id")
-            .arg(Baza::dbType == QLatin1String("QMYSQL")
-                     ? QStringLiteral("CONCAT(subject_id, '/', item_id, ':', CAST(quantity AS SIGNED))")
-                     : QStringLiteral("subject_id || '/' || item_id || ':' || CAST(quantity AS INTEGER)")));
-}
-QStringList fromLog(QMap<QPair<int, int>, int> totals)
-{
-    const QStringList moves = TestDatabase::column(
-        Baza::dbType == QLatin1String("QMYSQL")
-            ? QStringLiteral("SELECT CONCAT(IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', item_id, ' ', "
-                             "count) FROM item_log")
-            : QStringLiteral("SELECT IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' || item_id || ' ' "
-                             "|| count FROM item_log"));
-    for (const QString &move : moves) {
-        const QStringList p = move.split(QLatin1Char(' '));
-        if (p.at(0) != QLatin1String("0"))
-            totals[qMakePair(p.at(0).toInt(), p.at(2).toInt())] -= p.at(3).toInt();
-        if (p.at(1) != QLatin1String("0"))
-            totals[qMakePair(p.at(1).toInt(), p.at(2).toInt())] += p.at(3).toInt();
-    }
-    QStringList rows;
-    for (auto it = totals.constBegin(); it != totals.constEnd(); ++it) {
-        if (it.value() != 0)
-            rows.append(QStringLiteral("%1/%2:%3").arg(it.key().first).arg(it.key().second).arg(it.value()));
-    }
-    return rows;
-}
-
 } // namespace
 
 // The MDB coin changer: its commands, the setup, the tube status against the stocks and the poll events.
@@ -215,7 +173,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(10, QStringLiteral("2 EUR"), 9));
+        QVERIFY(cashfixture::storeRow(10, QStringLiteral("2 EUR"), 9));
         Rig rig;
         rig.connectProcessor();
         rig.device.getSetup();
@@ -233,7 +191,8 @@ private slots:
         QCOMPARE(rig.tube("2 EUR")->count(Banknote("2 EUR")), inTube);
         QCOMPARE(cashfixture::rows(10), (QStringList { QStringLiteral("200:%1").arg(inTube) }));
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), inTube == 9 ? 0 : 1);
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(10, 200), 9 } }));
+        QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
+                 cashfixture::stockFromLog({ { qMakePair(10, 200), 9 } }));
         lines.clear();
         rig.device.getTubeStatus();
         rig.answer(hex("00"));
@@ -293,7 +252,8 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(6, QStringLiteral("0.2 EUR"), 5) && storeRows(6, QStringLiteral("0.05 EUR"), 5));
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("0.2 EUR"), 5)
+                && cashfixture::storeRow(6, QStringLiteral("0.05 EUR"), 5));
         Rig rig;
         rig.connectProcessor();
         rig.device.getSetup();
@@ -314,7 +274,8 @@ private slots:
         QCOMPARE(rig.escrow->count(coin), escrow);
         QCOMPARE(error.count() > 0, blocked);
         QCOMPARE(rig.device.lastError(), lastError);
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(6, 20), 5 }, { qMakePair(6, 5), 5 } }));
+        QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
+                 cashfixture::stockFromLog({ { qMakePair(6, 20), 5 }, { qMakePair(6, 5), 5 } }));
     }
 
     // A layer in another thread takes the command later: the changer counts it as outstanding at once.
@@ -364,7 +325,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(6, QStringLiteral("0.5 EUR"), 1));
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("0.5 EUR"), 1));
         MultiRecycler top;
         top.setObjectName(QStringLiteral("Recycler"));
         BanknoteStock customer;
@@ -401,7 +362,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(6, QStringLiteral("0.2 EUR"), 5));
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("0.2 EUR"), 5));
         Rig rig;
         rig.connectProcessor();
         rig.device.getSetup();
@@ -428,7 +389,8 @@ private slots:
         QCOMPARE(CashRecycler::unsavedMoves(), 0);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 3);
         QCOMPARE(cashfixture::rows(13), (QStringList { "20:3" }));
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(6, 20), 5 } }));
+        QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
+                 cashfixture::stockFromLog({ { qMakePair(6, 20), 5 } }));
     }
 };
 

@@ -10,10 +10,8 @@
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
 #include "logcapture.h"
-#include "testprogram.h"
 
 #include <QPointer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -80,46 +78,6 @@ struct Line
     EBDS *layer = nullptr;
     QString path;
 };
-
-bool storeRows(int subject, const QString &banknote, int count)
-{
-    return TestDatabase::exec(
-        QStringLiteral("INSERT INTO item_stock (subject_id, item_id, quantity) VALUES (%1, %2, %3)")
-            .arg(subject)
-            .arg(Banknote(banknote).intValue())
-            .arg(count));
-}
-
-QStringList fromRows()
-{
-    return TestDatabase::column(
-        QStringLiteral("SELECT %1 FROM item_stock WHERE quantity <> 0 ORDER BY subject_id, item_id")
-            .arg(Baza::dbType == QLatin1String("QMYSQL")
-                     ? QStringLiteral("CONCAT(subject_id, '/', item_id, ':', CAST(quantity AS SIGNED))")
-                     : QStringLiteral("subject_id || '/' || item_id || ':' || CAST(quantity AS INTEGER)")));
-}
-QStringList fromLog(QMap<QPair<int, int>, int> totals)
-{
-    const QStringList moves = TestDatabase::column(
-        Baza::dbType == QLatin1String("QMYSQL")
-            ? QStringLiteral("SELECT CONCAT(IFNULL(source_id, 0), ' ', IFNULL(destination_id, 0), ' ', item_id, ' ', "
-                             "count) FROM item_log")
-            : QStringLiteral("SELECT IFNULL(source_id, 0) || ' ' || IFNULL(destination_id, 0) || ' ' || item_id || ' ' "
-                             "|| count FROM item_log"));
-    for (const QString &move : moves) {
-        const QStringList p = move.split(QLatin1Char(' '));
-        if (p.at(0) != QLatin1String("0"))
-            totals[qMakePair(p.at(0).toInt(), p.at(2).toInt())] -= p.at(3).toInt();
-        if (p.at(1) != QLatin1String("0"))
-            totals[qMakePair(p.at(1).toInt(), p.at(2).toInt())] += p.at(3).toInt();
-    }
-    QStringList rows;
-    for (auto it = totals.constBegin(); it != totals.constEnd(); ++it) {
-        if (it.value() != 0)
-            rows.append(QStringLiteral("%1/%2:%3").arg(it.key().first).arg(it.key().second).arg(it.value()));
-    }
-    return rows;
-}
 
 // Starts the device on the line and waits until its Init has read both tables and it rests in Return.
 bool startOn(Rig &rig, Line &line)
@@ -286,7 +244,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(10, QStringLiteral("5 EUR"), 10));
+        QVERIFY(cashfixture::storeRow(10, QStringLiteral("5 EUR"), 10));
         Line line(10, 3);
         QVERIFY(line.open());
         LogCapture log;
@@ -313,7 +271,7 @@ private slots:
                  qPrintable(log.text()));
         QCOMPARE(rig.recycler10->count(Banknote("10 EUR")), 3);
         QCOMPARE(rig.lost->count(Banknote("10 EUR")), -3);
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(10, 500), 10 } }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(10, 500), 10 } }));
 
         // Deleting layer and device leaves no thread running.
         QPointer<QThread> thread = line.layer->workerThread();
@@ -340,7 +298,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(6, QStringLiteral("10 EUR"), 2));
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("10 EUR"), 2));
         Line line(0, 0);
         QVERIFY(line.open());
         Rig rig;
@@ -376,7 +334,7 @@ private slots:
         QVERIFY(stored.count() >= 1);
         QVERIFY(log.contains(QStringLiteral("mei Command StoreEscrow")));
         QCOMPARE(line.with([&line] { return line.responder.recyclerCount(2); }), 1);
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(6, 1000), 2 } }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(6, 1000), 2 } }));
     }
 
     // Notes reserved for change are dispensed in one command once the 5 s inhibit has passed.
@@ -387,7 +345,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(10, QStringLiteral("5 EUR"), 10));
+        QVERIFY(cashfixture::storeRow(10, QStringLiteral("5 EUR"), 10));
         Line line(10, 0);
         QVERIFY(line.open());
         Rig rig;
@@ -401,21 +359,16 @@ private slots:
         QCOMPARE(rig.recycler5->reservedItem(), 0);
         QCOMPARE(line.with([&line] { return line.responder.dispensed(); }), 2);
         QCOMPARE(log.count(QStringLiteral("Dispense Recycler: 1 count 2"), QtDebugMsg), 1);
-        QCOMPARE(fromRows(), fromLog({ { qMakePair(10, 500), 10 } }));
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(10, 500), 10 } }));
         QCOMPARE(cashfixture::rows(10), (QStringList { "500:8" }));
     }
 
     // Runs in a child process: starts, reserves two notes, and waits to be killed once they left the device.
     void dispenseThenWait()
     {
-        if (!qEnvironmentVariableIsSet("KASA_MEI_CHILD"))
+        if (!cashfixture::runsAsChild())
             QSKIP("runs only as the child of killedAfterDispenseBooksTheDifferenceOnce");
-        Baza::dbType = qEnvironmentVariable("KASA_MEI_DRIVER");
-        Baza::dbName = qEnvironmentVariable("KASA_MEI_NAME");
-        Baza::dbUsername = qEnvironmentVariable("KASA_MEI_USER");
-        Baza::dbHost = QStringLiteral("localhost");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
-        QVERIFY(Baza::instance()->dbConnect());
+        QVERIFY(cashfixture::connectAsChild());
         Line line(10, 0);
         line.with([&line] {
             // Killed before the device tells which notes left.
@@ -428,9 +381,7 @@ private slots:
         Clock::setNow(start.addSecs(6));
         QVERIFY(rig.recycler5->reserveItem(2));
         QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.responder.dispensed(); }), 2, 30000);
-        fputs("ready\n", stdout);
-        fflush(stdout);
-        QThread::sleep(600);
+        cashfixture::waitToBeKilled("ready");
     }
 
     void killedAfterDispenseBooksTheDifferenceOnce_data() { TestDatabase::driverRows(); }
@@ -440,28 +391,10 @@ private slots:
         if (!database)
             return;
         QVERIFY(CashPoint::prepareDatabase());
-        QVERIFY(storeRows(10, QStringLiteral("5 EUR"), 10));
-        TestDatabase::closeAll();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KASA_MEI_CHILD"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KASA_MEI_DRIVER"), database->driver());
-        environment.insert(QStringLiteral("KASA_MEI_NAME"), database->name());
-        environment.insert(QStringLiteral("KASA_MEI_USER"), database->user());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("dispenseThenWait") }));
-        QVERIFY(child.waitForStarted(60000));
-        QByteArray output;
-        while (!output.contains("ready\n") && child.state() == QProcess::Running) {
-            if (!child.waitForReadyRead(90000))
-                break;
-            output += child.readAllStandardOutput();
-        }
-        QVERIFY2(output.contains("ready\n"), output + child.readAllStandardError());
-        child.kill();
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(cashfixture::storeRow(10, QStringLiteral("5 EUR"), 10));
+        cashfixture::ChildRun child(*database);
+        if (!child.killAt(QStringLiteral("dispenseThenWait"), "ready"))
+            return;
 
         QVERIFY(Baza::instance()->dbConnect());
         QCOMPARE(cashfixture::rows(10), (QStringList { "500:10" }));
@@ -478,7 +411,7 @@ private slots:
             QCOMPARE(cashfixture::rows(10), (QStringList { "500:8" }));
             QCOMPARE(cashfixture::rows(11), (QStringList { "500:2" }));
             QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 1);
-            QCOMPARE(fromRows(), fromLog({ { qMakePair(10, 500), 10 } }));
+            QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(10, 500), 10 } }));
         }
     }
 };
