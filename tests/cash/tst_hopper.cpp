@@ -177,6 +177,41 @@ QMap<int, int> coinsFromLog(QMap<int, int> start)
     return start;
 }
 
+// The record of the payout being made by the hopper on subject 5, kept until the payout is booked.
+QStringList payoutMarkers()
+{
+    return TestDatabase::column(
+        QStringLiteral("SELECT value FROM subject_property WHERE subject_id = 5 AND name = 'hopperPayout20'"));
+}
+
+// Starts this test program as a child that pays out on the line and waits, once the mode's point is reached, to
+// be killed; false when it did not get there.
+bool startPayingChild(QProcess &child, const TestDatabase &database, const QString &line, const QString &mode)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KASA_HOPPER_CHILD"), mode);
+    environment.insert(QStringLiteral("KASA_CASH_DRIVER"), database.driver());
+    environment.insert(QStringLiteral("KASA_CASH_NAME"), database.name());
+    environment.insert(QStringLiteral("KASA_CASH_USER"), database.user());
+    environment.insert(QStringLiteral("KASA_HOPPER_LINE"), line);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("payOutThenWait") }));
+    if (!child.waitForStarted(60000))
+        return false;
+    QByteArray output;
+    while (!output.contains("paying\n") && child.state() == QProcess::Running) {
+        if (!child.waitForReadyRead(60000))
+            break;
+        output += child.readAllStandardOutput();
+    }
+    if (!output.contains("paying\n")) {
+        qWarning().noquote() << output + child.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestHopper : public QObject
@@ -611,13 +646,16 @@ private slots:
         QCOMPARE(logRows(), (QStringList { "20 5 7 4", "20 0 5 1" }));
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 5, 7 }, { 7, 4 } }));
         QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
+        QCOMPARE(payoutMarkers(), QStringList());
     }
 
-    // Runs in a child process: starts a payout of 10 on the line named and waits to be killed while it runs.
+    // Runs in a child process: starts a payout of 10 on the line named and waits to be killed while it runs
+    // (mode "running") or once the hopper took the dispense request (mode "sent").
     void payOutThenWait()
     {
-        if (!qEnvironmentVariableIsSet("KASA_HOPPER_CHILD"))
-            QSKIP("runs only as the child of killedMidPayoutBooksThePaidCoinsOnce");
+        const QString mode = qEnvironmentVariable("KASA_HOPPER_CHILD");
+        if (mode.isEmpty())
+            QSKIP("runs only as the child of the tests that kill a payout");
         Baza::dbType = qEnvironmentVariable("KASA_CASH_DRIVER");
         Baza::dbName = qEnvironmentVariable("KASA_CASH_NAME");
         Baza::dbUsername = qEnvironmentVariable("KASA_CASH_USER");
@@ -627,7 +665,10 @@ private slots:
         Bus bus(qEnvironmentVariable("KASA_HOPPER_LINE"));
         QVERIFY(bus.start());
         QVERIFY(bus.hopper.coinStock()->reserveItem(10));
-        QTRY_VERIFY_WITH_TIMEOUT(bus.hopper.remaining() > 0 && bus.hopper.remaining() < 10, 60000);
+        if (mode == QLatin1String("sent"))
+            QTRY_COMPARE_WITH_TIMEOUT(bus.hopper.phaseLabel(), QStringLiteral("Return->Status(AfterDispense)"), 60000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(bus.hopper.remaining() > 0 && bus.hopper.remaining() < 10, 60000);
         fputs("paying\n", stdout);
         fflush(stdout);
         QThread::sleep(600);
@@ -646,23 +687,7 @@ private slots:
         line.peer.statusDelayMs = 100;
 
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KASA_HOPPER_CHILD"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("KASA_CASH_DRIVER"), database->driver());
-        environment.insert(QStringLiteral("KASA_CASH_NAME"), database->name());
-        environment.insert(QStringLiteral("KASA_CASH_USER"), database->user());
-        environment.insert(QStringLiteral("KASA_HOPPER_LINE"), line.line.path());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(testprogram::program(), testprogram::arguments({ QStringLiteral("payOutThenWait") }));
-        QVERIFY(child.waitForStarted(60000));
-        QByteArray output;
-        while (!output.contains("paying\n") && child.state() == QProcess::Running) {
-            if (!child.waitForReadyRead(60000))
-                break;
-            output += child.readAllStandardOutput();
-        }
-        QVERIFY2(output.contains("paying\n"), output + child.readAllStandardError());
+        QVERIFY(startPayingChild(child, *database, line.line.path(), QStringLiteral("running")));
         // The hopper holds its payout while nobody asks.
         line.line.with([&] { line.peer.perStatus = 0; });
         child.kill();
@@ -683,6 +708,88 @@ private slots:
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 7, 10 } }));
         QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
         QCOMPARE(line.line.with([&] { return line.peer.dispenses; }), 1);
+        QCOMPARE(payoutMarkers(), QStringList());
+    }
+
+    // Killed once the hopper took the request; the hopper ends the payout alone and the restart books it, once.
+    void killedBeforeTheLastStatusBooksThePayoutOnce_data() { TestDatabase::driverRows(); }
+    void killedBeforeTheLastStatusBooksThePayoutOnce()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeCoins(5, 10));
+        TestDatabase::closeAll();
+        Line line;
+        line.peer.perStatus = 0;
+        line.peer.counter = 6;
+
+        QProcess child;
+        QVERIFY(startPayingChild(child, *database, line.line.path(), QStringLiteral("sent")));
+        child.kill();
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        line.line.with([&] {
+            line.peer.paid = line.peer.remaining;
+            line.peer.total += uint(line.peer.remaining);
+            line.peer.remaining = 0;
+        });
+
+        QVERIFY(Baza::instance()->dbConnect());
+        QCOMPARE(logRows(), QStringList());
+        QCOMPARE(payoutMarkers(), QStringList { QStringLiteral("10 6") });
+        for (int start = 0; start < 2; ++start) {
+            Bus bus(line.line.path());
+            QVERIFY(bus.start());
+            QCOMPARE(logRows(), QStringList { QStringLiteral("20 5 7 10") });
+            QCOMPARE(coinsFromRows(), (QMap<int, int> { { 7, 10 } }));
+            QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
+            QCOMPARE(bus.hopper.coinStock()->count(Banknote("0.2 EUR")), 0);
+            QCOMPARE(payoutMarkers(), QStringList());
+        }
+        QCOMPARE(line.line.with([&] { return line.peer.dispenses; }), 1);
+    }
+
+    // At start the hopper's last payout (counter 5, 4 coins paid) is booked only for a record it answers.
+    void startBooksOnlyARecordedPayout_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QStringList>("booked");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "no record") << driver.second << QString() << QStringList();
+            QTest::newRow(driver.first + "request never reached the hopper") << driver.second << "4 5" << QStringList();
+            QTest::newRow(driver.first + "payout ended unseen") << driver.second << "4 4" << QStringList { "20 5 7 4" };
+            QTest::newRow(driver.first + "record of an unreadable kind") << driver.second << "4" << QStringList();
+        }
+    }
+    void startBooksOnlyARecordedPayout()
+    {
+        QFETCH(QString, marker);
+        QFETCH(QStringList, booked);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeCoins(5, 10));
+        if (!marker.isEmpty()) {
+            QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO subject_property (subject_id, name, value) "
+                                                      "VALUES (5, 'hopperPayout20', '%1')")
+                                           .arg(marker)));
+        }
+        Line line;
+        line.peer.counter = 5;
+        line.peer.paid = 4;
+        const int paid = booked.isEmpty() ? 0 : 4;
+        for (int start = 0; start < 2; ++start) {
+            Bus bus(line.line.path());
+            QVERIFY(bus.start());
+            QCOMPARE(logRows(), booked);
+            QCOMPARE(bus.hopper.coinStock()->count(Banknote("0.2 EUR")), 10 - paid);
+            QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
+            QCOMPARE(payoutMarkers().isEmpty(), marker != QLatin1String("4"));
+        }
     }
 };
 
