@@ -20,6 +20,7 @@
 #include <QRecursiveMutex>
 #include <QSqlError>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,6 +34,8 @@ struct UnsavedMove
     Banknote banknote;
     int count = 0;
     QString recycler;
+    // Written in the move's transaction, after its row.
+    std::function<bool(QSqlDatabase &)> alongside;
 };
 
 QRecursiveMutex &movesLock()
@@ -942,6 +945,10 @@ bool CashRecycler::writeMoves()
             refused.append(moves.takeAt(i));
             continue;
         }
+        if (move.alongside && !move.alongside(db)) {
+            written = false;
+            break;
+        }
         for (BanknoteStock *stock : { move.source.data(), move.destination.data() }) {
             if (stock && !stocks.contains(stock))
                 stocks.append(stock);
@@ -972,6 +979,12 @@ bool CashRecycler::writeMoves()
 
 void CashRecycler::moveBanknote(BanknoteStock *source, BanknoteStock *destination, Banknote banknote, int count)
 {
+    moveBanknote(source, destination, banknote, count, {});
+}
+
+void CashRecycler::moveBanknote(BanknoteStock *source, BanknoteStock *destination, Banknote banknote, int count,
+                                std::function<bool(QSqlDatabase &)> alongside)
+{
     auto row = std::make_shared<ItemLog>();
     row->setAt(Clock::now());
     const Document *document = currentDocument();
@@ -992,7 +1005,7 @@ void CashRecycler::moveBanknote(BanknoteStock *source, BanknoteStock *destinatio
     row->setCount(count);
     {
         QMutexLocker locker(&movesLock());
-        unsavedMoveList().append({ row, source, destination, banknote, count, objectName() });
+        unsavedMoveList().append({ row, source, destination, banknote, count, objectName(), std::move(alongside) });
     }
     if (!writeMoves()) {
         qCCritical(lcCash) << objectName() << "Log pomjeranja novcanice nije sacuvan" << banknote.banknote()

@@ -10,9 +10,12 @@
 #include <QMap>
 #include <QPair>
 #include <QPointer>
+#include <QSqlDatabase>
 #include <QState>
 #include <QStateMachine>
 #include <QString>
+
+#include <functional>
 
 class BanknoteStock;
 class Document;
@@ -199,6 +202,15 @@ public slots:
     {
         moveBanknote(source, destination, banknote, 1);
     }
+
+protected:
+    // As above; alongside runs in the transaction that writes the move, and a failure keeps the move unwritten.
+    void moveBanknote(BanknoteStock *source, BanknoteStock *destination, Banknote banknote, int count,
+                      std::function<bool(QSqlDatabase &)> alongside);
+    // Writes the unsaved moves and the rows of the stocks they touched in one transaction.
+    static bool writeMoves();
+
+public slots:
     BanknoteStock *bsCustomer();
     BanknoteStock *bsSupplier();
     BanknoteStock *bsInput();
@@ -293,8 +305,6 @@ private:
     BanknoteStock *findStock(const QString &path) const;
     void addToStocks(BanknoteStock *stock);
     QList<CashRecycler *> children() const;
-    // Writes the unsaved moves and the rows of the stocks they touched in one transaction.
-    static bool writeMoves();
 
     State m_state = Init;
     State m_targetState = Return;

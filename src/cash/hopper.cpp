@@ -2,12 +2,15 @@
 
 #include "cash/banknotestock.h"
 #include "cash/cashlog.h"
+#include "database/baza.h"
+#include "database/sqlquery.h"
 #include "io/command.h"
 #include "registry/objectmodel.h"
 
 #include <QAbstractTransition>
 #include <QDebug>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QState>
 
 namespace {
@@ -19,6 +22,26 @@ uchar headByte(const QByteArray &data)
 
 // One dispense request carries its count in a single byte.
 const int maxDispenseCount = 255;
+
+bool deleteMarker(QSqlDatabase &db, int subject, const QString &name, const QString &value)
+{
+    SqlQuery query(db);
+    QString text = QStringLiteral("DELETE FROM subject_property WHERE subject_id = :subject AND name = :name");
+    if (!value.isEmpty())
+        text += QStringLiteral(" AND value = :value");
+    if (!query.prepare(text))
+        return false;
+    query.bindValue(QStringLiteral(":subject"), subject);
+    query.bindValue(QStringLiteral(":name"), name);
+    if (!value.isEmpty())
+        query.bindValue(QStringLiteral(":value"), value);
+    return query.exec();
+}
+
+QString markerValue(int count, uchar counter)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(int(counter));
+}
 
 } // namespace
 
@@ -107,6 +130,9 @@ void Hopper::nextCommand()
     } else if (m_initState->active()) {
         if (active("Init->GetStatus")) {
             setPhaseLabel(QStringLiteral("Init->GetStatus"));
+            // The status may end a payout on record: it is asked once the record is read.
+            if (!m_markerRead && !readMarker())
+                return;
             getStatus();
         } else if (active("Init->Test")) {
             setPhaseLabel(QStringLiteral("Init->Test"));
@@ -145,6 +171,11 @@ void Hopper::nextCommand()
             setPhaseLabel(QStringLiteral("Return->Dispense"));
             // More than one request can carry: the rest goes in the next pass.
             const int count = qMin(m_stock->reservedItem(), maxDispenseCount);
+            // Coins go out only once the payout is on record.
+            if (!writeMoves() || !storeMarker(count)) {
+                qCCritical(lcCash).noquote() << objectName() << "Isplata ceka bazu, oznaka isplate nije sacuvana";
+                return;
+            }
             setRemaining(count);
             setLastPaid(0);
             setLastUnpaid(0);
@@ -267,14 +298,42 @@ void Hopper::decodeStatus(QByteArray data)
                               << "Event Counter:" << counter << "Remaing coins: " << 0 << "Last Paid" << paid
                               << "Last Unpaid" << unpaid;
     emit dispenseFinished();
-    if (m_remaining == 0)
-        return;
+    if (m_remaining == 0) {
+        if (m_markerCount == 0)
+            return;
+        // A payout on record that nobody saw end: the hopper's counters tell whether it was made.
+        if (uchar(counter) == m_markerCounter) {
+            qCWarning(lcCash).noquote()
+                << objectName() << QStringLiteral("Isplata %1 kovanica nije stigla do uredjaja").arg(m_markerCount);
+            clearMarker();
+            return;
+        }
+        qCWarning(lcCash).noquote() << objectName()
+                                    << QStringLiteral(
+                                           "Isplata %1 kovanica zavrsena dok program nije radio, isplaceno %2, "
+                                           "neisplaceno %3")
+                                           .arg(m_markerCount)
+                                           .arg(paid)
+                                           .arg(unpaid);
+    }
     setRemaining(0);
     const Banknote coin = m_stock->defaultBanknote();
     if (paid != 0) {
         m_returnedMap.addBanknote(coin, paid);
         m_stock->cancelReservedItem(paid);
-        moveBanknote(m_stock, bsInput(), coin, paid);
+        if (m_markerCount != 0) {
+            // The record of the payout goes with its booking.
+            const int subject = m_stock->dbStock().toInt();
+            const QString name = markerName();
+            const QString value = markerValue(m_markerCount, m_markerCounter);
+            m_markerCount = 0;
+            moveBanknote(m_stock, bsInput(), coin, paid,
+                         [subject, name, value](QSqlDatabase &db) { return deleteMarker(db, subject, name, value); });
+        } else {
+            moveBanknote(m_stock, bsInput(), coin, paid);
+        }
+    } else if (m_markerCount != 0) {
+        clearMarker();
     }
     if (unpaid != 0) {
         CashRecycler::setLastError(QStringLiteral("Failed to dispense %1 coins, paid %2, unpaid %3, remaining %4")
@@ -287,6 +346,99 @@ void Hopper::decodeStatus(QByteArray data)
     } else {
         emit dispenseSuccess();
     }
+}
+
+QString Hopper::markerName() const
+{
+    return QStringLiteral("hopperPayout%1").arg(m_stock->defaultBanknote().intValue());
+}
+
+bool Hopper::storeMarker(int count)
+{
+    const QString subject = m_stock->dbStock();
+    if (subject.isEmpty())
+        return true;
+    // The counter as the hopper last told it: a payout that reached the hopper moves it on.
+    if (m_markerCount == count && m_markerCounter == m_eventCounter)
+        return true;
+    Baza *baza = Baza::instance();
+    QSqlDatabase db = baza->threadConnection();
+    if (!baza->beginTransaction(db))
+        return false;
+    SqlQuery query(db);
+    bool stored = deleteMarker(db, subject.toInt(), markerName(), QString())
+        && query.prepare(QStringLiteral("INSERT INTO subject_property (subject_id, name, value) "
+                                        "VALUES (:subject, :name, :value)"));
+    if (stored) {
+        query.bindValue(QStringLiteral(":subject"), subject.toInt());
+        query.bindValue(QStringLiteral(":name"), markerName());
+        query.bindValue(QStringLiteral(":value"), markerValue(count, m_eventCounter));
+        stored = query.exec();
+    }
+    if (!stored) {
+        baza->rollbackTransaction(db);
+        return false;
+    }
+    if (!baza->commitTransaction(db))
+        return false;
+    m_markerCount = count;
+    m_markerCounter = m_eventCounter;
+    return true;
+}
+
+bool Hopper::readMarker()
+{
+    const QString subject = m_stock->dbStock();
+    if (subject.isEmpty()) {
+        m_markerRead = true;
+        return true;
+    }
+    SqlQuery query(Baza::instance()->threadConnection());
+    if (!query.prepare(QStringLiteral("SELECT value FROM subject_property WHERE subject_id = :subject AND name = :name "
+                                      "ORDER BY id DESC"))) {
+        return false;
+    }
+    query.bindValue(QStringLiteral(":subject"), subject.toInt());
+    query.bindValue(QStringLiteral(":name"), markerName());
+    if (!query.exec()) {
+        qCCritical(lcCash).noquote() << objectName() << "Oznaka isplate nije procitana" << query.lastError().text();
+        return false;
+    }
+    m_markerRead = true;
+    if (!query.next())
+        return true;
+    const QStringList parts = query.value(0).toString().split(QLatin1Char(' '));
+    bool countRead = false;
+    bool counterRead = false;
+    const int count = parts.value(0).toInt(&countRead);
+    const int counter = parts.value(1).toInt(&counterRead);
+    if (parts.size() != 2 || !countRead || !counterRead || count <= 0 || counter < 0 || counter > 255) {
+        qCCritical(lcCash).noquote() << objectName() << "Neispravna oznaka isplate" << query.value(0).toString();
+        return true;
+    }
+    m_markerCount = count;
+    m_markerCounter = uchar(counter);
+    qCWarning(lcCash).noquote() << objectName()
+                                << QStringLiteral("Nedovrsena isplata %1 kovanica, brojac %2").arg(count).arg(counter);
+    return true;
+}
+
+void Hopper::clearMarker()
+{
+    const QString subject = m_stock->dbStock();
+    m_markerCount = 0;
+    if (subject.isEmpty())
+        return;
+    Baza *baza = Baza::instance();
+    QSqlDatabase db = baza->threadConnection();
+    if (!baza->beginTransaction(db))
+        return;
+    if (!deleteMarker(db, subject.toInt(), markerName(), QString())) {
+        baza->rollbackTransaction(db);
+        return;
+    }
+    if (!baza->commitTransaction(db))
+        qCCritical(lcCash).noquote() << objectName() << "Oznaka isplate nije obrisana";
 }
 
 void Hopper::decodeTest(QByteArray data)

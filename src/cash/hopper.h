@@ -117,6 +117,16 @@ public slots:
 private:
     void goIdle();
     QState *addState(QState *parent, const QString &label);
+    // The payout being made is kept in the database beside the coin stock until it is booked, so that a
+    // payout that ends while the program is down is booked at the next start.
+    QString markerName() const;
+    bool storeMarker(int count);
+    bool readMarker();
+    void clearMarker();
+
+    int m_markerCount = 0;
+    uchar m_markerCounter = 0;
+    bool m_markerRead = false;
 
     BanknoteStock *m_stock;
     QString m_banknote;

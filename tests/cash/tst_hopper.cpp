@@ -163,6 +163,13 @@ QMap<int, int> coinsFromLog(const QMap<int, int> &start)
     return coins;
 }
 
+// The record of the payout being made by the hopper on subject 5, kept until the payout is booked.
+QStringList payoutMarkers()
+{
+    return TestDatabase::column(
+        QStringLiteral("SELECT value FROM subject_property WHERE subject_id = 5 AND name = 'hopperPayout20'"));
+}
+
 } // namespace
 
 class TestHopper : public QObject
@@ -597,18 +604,23 @@ private slots:
         QCOMPARE(cashfixture::logRows(), (QStringList { "20 5 7 4", "20 0 5 1" }));
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 5, 7 }, { 7, 4 } }));
         QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
+        QCOMPARE(payoutMarkers(), QStringList());
     }
 
-    // Runs in a child process: starts a payout of 10 on the line named and waits to be killed while it runs.
+    // Runs in a child process: starts a payout of 10 on the line named and waits to be killed while it runs
+    // (mode "running") or once the hopper took the dispense request (mode "sent").
     void payOutThenWait()
     {
         if (!cashfixture::runsAsChild())
-            QSKIP("runs only as the child of killedMidPayoutBooksThePaidCoinsOnce");
+            QSKIP("runs only as the child of the tests that kill a payout");
         QVERIFY(cashfixture::connectAsChild());
         Bus bus(qEnvironmentVariable("KASA_HOPPER_LINE"));
         QVERIFY(bus.start());
         QVERIFY(bus.hopper.coinStock()->reserveItem(10));
-        QTRY_VERIFY_WITH_TIMEOUT(bus.hopper.remaining() > 0 && bus.hopper.remaining() < 10, 60000);
+        if (qEnvironmentVariable("KASA_HOPPER_CHILD") == QLatin1String("sent"))
+            QTRY_COMPARE_WITH_TIMEOUT(bus.hopper.phaseLabel(), QStringLiteral("Return->Status(AfterDispense)"), 60000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(bus.hopper.remaining() > 0 && bus.hopper.remaining() < 10, 60000);
         cashfixture::waitToBeKilled("paying");
     }
 
@@ -624,6 +636,7 @@ private slots:
         line.peer.statusDelayMs = 100;
         cashfixture::ChildRun child(*database);
         child.environment.insert(QStringLiteral("KASA_HOPPER_LINE"), line.line.path());
+        child.environment.insert(QStringLiteral("KASA_HOPPER_CHILD"), QStringLiteral("running"));
         if (!child.startUntil(QStringLiteral("payOutThenWait"), "paying"))
             return;
         // The hopper holds its payout while nobody asks.
@@ -645,6 +658,86 @@ private slots:
         QCOMPARE(coinsFromRows(), (QMap<int, int> { { 7, 10 } }));
         QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
         QCOMPARE(line.line.with([&] { return line.peer.dispenses; }), 1);
+        QCOMPARE(payoutMarkers(), QStringList());
+    }
+
+    // Killed once the hopper took the request; the hopper ends the payout alone and the restart books it, once.
+    void killedBeforeTheLastStatusBooksThePayoutOnce_data() { TestDatabase::driverRows(); }
+    void killedBeforeTheLastStatusBooksThePayoutOnce()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeCoins(5, 10));
+        Line line;
+        line.peer.perStatus = 0;
+        line.peer.counter = 6;
+        cashfixture::ChildRun child(*database);
+        child.environment.insert(QStringLiteral("KASA_HOPPER_LINE"), line.line.path());
+        child.environment.insert(QStringLiteral("KASA_HOPPER_CHILD"), QStringLiteral("sent"));
+        if (!child.killAt(QStringLiteral("payOutThenWait"), "paying"))
+            return;
+        line.line.with([&] {
+            line.peer.paid = line.peer.remaining;
+            line.peer.total += uint(line.peer.remaining);
+            line.peer.remaining = 0;
+        });
+
+        QVERIFY(Baza::instance()->dbConnect());
+        QCOMPARE(cashfixture::logRows(), QStringList());
+        QCOMPARE(payoutMarkers(), QStringList { QStringLiteral("10 6") });
+        for (int start = 0; start < 2; ++start) {
+            Bus bus(line.line.path());
+            QVERIFY(bus.start());
+            QCOMPARE(cashfixture::logRows(), QStringList { QStringLiteral("20 5 7 10") });
+            QCOMPARE(coinsFromRows(), (QMap<int, int> { { 7, 10 } }));
+            QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
+            QCOMPARE(bus.hopper.coinStock()->count(Banknote("0.2 EUR")), 0);
+            QCOMPARE(payoutMarkers(), QStringList());
+        }
+        QCOMPARE(line.line.with([&] { return line.peer.dispenses; }), 1);
+    }
+
+    // At start the hopper's last payout (counter 5, 4 coins paid) is booked only for a record it answers.
+    void startBooksOnlyARecordedPayout_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QStringList>("booked");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "no record") << driver.second << QString() << QStringList();
+            QTest::newRow(driver.first + "request never reached the hopper") << driver.second << "4 5" << QStringList();
+            QTest::newRow(driver.first + "payout ended unseen") << driver.second << "4 4" << QStringList { "20 5 7 4" };
+            QTest::newRow(driver.first + "record of an unreadable kind") << driver.second << "4" << QStringList();
+        }
+    }
+    void startBooksOnlyARecordedPayout()
+    {
+        QFETCH(QString, marker);
+        QFETCH(QStringList, booked);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeCoins(5, 10));
+        if (!marker.isEmpty()) {
+            QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO subject_property (subject_id, name, value) "
+                                                      "VALUES (5, 'hopperPayout20', '%1')")
+                                           .arg(marker)));
+        }
+        Line line;
+        line.peer.counter = 5;
+        line.peer.paid = 4;
+        const int paid = booked.isEmpty() ? 0 : 4;
+        for (int start = 0; start < 2; ++start) {
+            Bus bus(line.line.path());
+            QVERIFY(bus.start());
+            QCOMPARE(cashfixture::logRows(), booked);
+            QCOMPARE(bus.hopper.coinStock()->count(Banknote("0.2 EUR")), 10 - paid);
+            QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
+            QCOMPARE(payoutMarkers().isEmpty(), marker != QLatin1String("4"));
+        }
     }
 };
 
