@@ -238,9 +238,10 @@ private slots:
         QCOMPARE(line.with([&line] { return line.box.dispensed(); }), 18);
         QCOMPARE(rig.supplier->count(Banknote("1 EUR")), 18);
         QCOMPARE(rig.device.returnMap().value(), 18.0);
-        QCOMPARE(cashfixture::rows(11), (QStringList { "100:2" }));
-        QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
-                 cashfixture::stockFromLog({ { qMakePair(11, 100), 20 } }));
+        // The tube's count changes before the changer's thread has written its row.
+        QTRY_COMPARE_WITH_TIMEOUT(cashfixture::rows(11), (QStringList { "100:2" }), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cashfixture::stockRows(cashfixture::escrowSubject),
+                                  cashfixture::stockFromLog({ { qMakePair(11, 100), 20 } }), 10000);
     }
 
     // Runs in a child process: reserves coins and waits to be killed while the changer pays them out.
