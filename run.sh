@@ -11,8 +11,7 @@ source scripts/build.sh
 kasa_install "${KASA_PACKAGES[@]}"
 
 build=build
-# A configured tree is not configured again: the build itself reruns cmake when a CMakeLists.txt has changed.
-[ -f "$build/CMakeCache.txt" ] || kasa_configure -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=OFF
+kasa_program_tree "$build"
 cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs
 
 binary="$PWD/$build/src/app/kasa"

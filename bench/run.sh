@@ -29,3 +29,7 @@ for bench in $(find "$build/bench" -maxdepth 2 -type f -executable -name 'bench_
     run_bench "$(basename "$bench")" "$bench"
 done
 run_bench "bench_startup --debug" "$build/bench/startup/bench_startup" --debug
+# The window start on an X display as well, where one can be made: offscreen loads no OpenGL library at all.
+if command -v xvfb-run >/dev/null; then
+    run_bench "bench_windowstart on Xvfb" xvfb-run -a -s "-screen 0 1366x768x24" "$build/bench/bench_windowstart"
+fi

@@ -38,3 +38,12 @@ kasa_check_format() {
         return 1
     fi
 }
+
+# kasa_program_tree <dir>: the Release tree of the program that run.sh and the run scripts build, with Ninja,
+# which returns at once when nothing is to rebuild (make reruns every target's moc step). A tree made with make
+# is made again once; a configured tree is not configured again (the build reruns cmake when it must).
+kasa_program_tree() {
+    kasa_fresh_build "$1" Ninja c++
+    [ -f "$1/CMakeCache.txt" ] ||
+        kasa_configure -S . -B "$1" -G Ninja -DCMAKE_CXX_COMPILER=c++ -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=OFF
+}

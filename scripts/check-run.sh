@@ -15,7 +15,7 @@ shot="$(cd "$out" && pwd)/run-sale.png"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The build ./run.sh makes, first, so that the waits below do not include it.
-kasa_configure -S . -B build -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=OFF
+kasa_program_tree build
 cmake --build build -j"$(nproc)" --target kasa fake_datecs
 
 cat >"$work/drive.sh" <<'SCRIPT'

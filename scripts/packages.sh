@@ -1,6 +1,6 @@
 # Installs the Debian packages kasa needs, only those that are missing. Sourced by run.sh and test.sh.
 KASA_PACKAGES=(
-    cmake g++ make ccache pkg-config sqlite3
+    cmake g++ make ninja-build ccache pkg-config sqlite3
     qtbase5-dev libqt5serialport5-dev libqt5websockets5-dev qtmultimedia5-dev zlib1g-dev
     libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools qttools5-dev
     libxlsxwriter-dev libpigpiod-if-dev libqt5svg5 libsqlite3-dev libqt5sql5-psql

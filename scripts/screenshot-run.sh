@@ -5,11 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/build.sh
 kasa_install "${KASA_PACKAGES[@]}" xvfb xauth imagemagick
 
 out=${1:-screenshots}
 mkdir -p "$out"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=OFF >/dev/null
+kasa_program_tree build
 cmake --build build -j"$(nproc)" --target kasa
 
 work=$(mktemp -d)

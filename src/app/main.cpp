@@ -115,6 +115,7 @@ int main(int argc, char *argv[])
     if (line.noGui) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else {
+        const Gui::RasterStart raster;
         auto *gui = new QApplication(argc, argv);
         app.reset(gui);
         loadStyleSheet(gui, line.qss);

@@ -377,8 +377,9 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
         print = Prompt::askOnGuiThread(question).accepted;
         if (!print)
             qCWarning(lcPrinter) << objectName() << "Korisnik nije potvrdio stampanje računa";
+        // The closed dialog is repainted away; without one the receipt goes on without waiting for repaints.
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
     if (!print) {
         setLastError(QStringLiteral("Simulacija greške računa"));
         receipt->error = m_lastError;

@@ -5,6 +5,19 @@
 #include "gui/progressform.h"
 #include "gui/promptdialog.h"
 
+Gui::RasterStart::RasterStart()
+    : m_set(!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+{
+    if (m_set)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
+Gui::RasterStart::~RasterStart()
+{
+    if (m_set)
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+}
+
 void Gui::registerTypes()
 {
     JobMonitor::setFormFactory([]() -> QObject * { return new ProgressForm(); });

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Runs the call on the object's thread and waits for it; at once when the caller is on that thread.
@@ -80,19 +81,25 @@ public:
             held->releaseUpTo(held->m_records.size());
             return;
         }
+        // Nothing looks the rows up through the id map any more: it is freed here, off the table's thread.
+        const QMap<int, Record *> byId = std::exchange(held->m_byId, {});
+        queueSlice(held, object, slice);
+    }
+
+private:
+    // One slice per queued call: the next is queued from the object's thread, behind what waits there.
+    static void queueSlice(const std::shared_ptr<HeldRecords> &held, QObject *object, int slice)
+    {
         QMetaObject::invokeMethod(
             object,
             [held, object, slice] {
                 held->releaseUpTo(qMin(held->m_next + slice, held->m_records.size()));
                 if (held->m_next < held->m_held)
-                    release(held, object, slice);
-                else
-                    held->m_byId.clear();
+                    queueSlice(held, object, slice);
             },
             Qt::QueuedConnection);
     }
 
-private:
     void releaseUpTo(int end)
     {
         // Only what is held.

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -59,6 +60,26 @@ public:
         const Record *row = this->at(index.row());
         return row && role == Qt::DisplayRole ? row->value(QStringLiteral("name")) : QVariant();
     }
+};
+
+// Calls a function with each event its object receives, before the object does.
+class EventWatch : public QObject
+{
+public:
+    explicit EventWatch(std::function<void(QEvent *)> seen)
+        : m_seen(std::move(seen))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent *)> m_seen;
 };
 
 using DeliveryModel = ProbeModel<DeliveryType>;
@@ -168,6 +189,39 @@ private slots:
         for (const Record *record :
              { static_cast<Record *>(first), static_cast<Record *>(second), static_cast<Record *>(late) })
             QVERIFY(!Probe<DeliveryType>::alive(record));
+    }
+
+    // Released from another thread, the rows go a slice per queued call on the table's thread, never all at once.
+    void releasedInSlicesFromAnotherThread()
+    {
+        DeliveryModel model;
+        QList<const Record *> records;
+        for (int id = 1; id <= 5; ++id) {
+            auto *record = new Probe<DeliveryType>();
+            record->insert(QStringLiteral("id"), id);
+            model.add(record);
+            records.append(record);
+        }
+        auto held = std::make_shared<HeldRecords>();
+        QVERIFY(held->hold(model.rows, model.idMap));
+        model.setMap(QMap<int, Record *>());
+        const auto alive = [&records]() {
+            return int(std::count_if(records.cbegin(), records.cend(),
+                                     [](const Record *record) { return Probe<DeliveryType>::alive(record); }));
+        };
+        // How many are alive as each queued call reaches the table.
+        QList<int> atEachCall;
+        EventWatch watch([&](QEvent *event) {
+            if (event->type() == QEvent::MetaCall)
+                atEachCall.append(alive());
+        });
+        model.installEventFilter(&watch);
+        QThread *releaser = QThread::create([&] { HeldRecords::release(held, &model, 2); });
+        releaser->start();
+        QVERIFY(releaser->wait(10000));
+        delete releaser;
+        QTRY_COMPARE_WITH_TIMEOUT(alive(), 0, 10000);
+        QCOMPARE(atEachCall, QList<int>({ 5, 3, 1 }));
     }
 
     void tablesFromAWorker_data() { TestDatabase::driverRows(); }
