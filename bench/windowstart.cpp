@@ -84,21 +84,22 @@ int bareWindow(int argc, char **argv, qint64 started)
 
 int salesScreen(int argc, char **argv, qint64 started)
 {
-    // As the program starts.
-    std::optional<Gui::RasterStart> raster(std::in_place);
-    QApplication app(argc, argv);
-    raster.reset();
-    qInstallMessageHandler(quietHandler);
-    Gui::registerTypes();
+    // The program opens a database that is made already: its making is not counted. Made before the display is
+    // opened, so that nothing of the display's start goes on meanwhile.
     const qint64 setupStart = nowNs();
+    qInstallMessageHandler(quietHandler);
     retailshop::resetTables();
     TestDatabase database(QStringLiteral("QSQLITE"));
     if (!database.open() || !retailshop::storeShop()) {
         fprintf(stderr, "the database did not open\n");
         return 1;
     }
-    // The program opens a database that is made already: its making is not counted.
     const qint64 setupNs = nowNs() - setupStart;
+    // As the program starts.
+    std::optional<Gui::RasterStart> raster(std::in_place);
+    QApplication app(argc, argv);
+    raster.reset();
+    Gui::registerTypes();
     retailshop::CountingPos engine;
     engine.setStoreId(QStringLiteral("2"));
     engine.load();

@@ -5,6 +5,9 @@
 #include "gui/progressform.h"
 #include "gui/promptdialog.h"
 
+#include <QGuiApplication>
+#include <QOpenGLContext>
+
 Gui::RasterStart::RasterStart()
     : m_set(!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
 {
@@ -14,8 +17,12 @@ Gui::RasterStart::RasterStart()
 
 Gui::RasterStart::~RasterStart()
 {
-    if (m_set)
-        qunsetenv("QT_XCB_GL_INTEGRATION");
+    if (!m_set)
+        return;
+    // The display reads the variable when it is first asked about OpenGL: asked here, while it is set.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QOpenGLContext::supportsThreadedOpenGL();
+    qunsetenv("QT_XCB_GL_INTEGRATION");
 }
 
 void Gui::registerTypes()

@@ -6,9 +6,9 @@ namespace Gui {
 // The program calls it at start.
 void registerTypes();
 
-// Held while the application object is made: its windows paint with the raster engine only, so no OpenGL
-// library is loaded or probed at start, unless QT_XCB_GL_INTEGRATION chooses one. The environment that the
-// program's child processes inherit is left as it was.
+// Held while the application object is made (ending once it exists): its windows paint with the raster engine
+// only, so no OpenGL library is loaded or probed, unless QT_XCB_GL_INTEGRATION chooses one. The environment that
+// the program's child processes inherit is left as it was.
 class RasterStart
 {
 public:
