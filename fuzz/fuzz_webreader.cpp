@@ -67,7 +67,21 @@ void checkRequests(QNetworkAccessManager *manager, QNetworkReply *own)
     }
 }
 
+// The reader, made at the first input after the application.
+std::unique_ptr<WebReader> &reader()
+{
+    static std::unique_ptr<WebReader> made;
+    return made;
+}
+
 } // namespace
+
+// The network manager's thread is ended before exit: it may still be opening a connection, and the statics it
+// uses would go from under it.
+extern "C" void kasaFuzzCleanup()
+{
+    reader().reset();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -75,23 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char name[] = "fuzz_webreader";
     static char *argv[] = { name, nullptr };
     static QCoreApplication app(argc, argv);
-    // Deleted before the application at exit: its network thread ends first, not while it opens a socket.
-    static const std::unique_ptr<WebReader> reader = [] {
-        auto created = std::make_unique<WebReader>();
-        created->setTimeout(0);
-        created->networkManager()->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
-        return created;
-    }();
+    if (!reader()) {
+        reader() = std::make_unique<WebReader>();
+        reader()->setTimeout(0);
+        reader()->networkManager()->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+    }
     const QByteArray input = fuzzInput(data, size);
-    QNetworkAccessManager *manager = reader->networkManager();
+    QNetworkAccessManager *manager = reader()->networkManager();
 
     auto *reply = new Reply(QUrl(QStringLiteral("http://127.0.0.1:9/a/start")), headersOf(input), manager);
-    reader->processReply(reply);
+    reader()->processReply(reply);
     checkRequests(manager, reply);
     delete reply;
 
     // The next request to the same host carries the cookie, if any was taken.
-    reader->get(QStringLiteral("http://127.0.0.1:9/next"));
+    reader()->get(QStringLiteral("http://127.0.0.1:9/next"));
     checkRequests(manager, nullptr);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// A target that keeps threads running between inputs ends them here, before the program's statics go.
+extern "C" void kasaFuzzCleanup() __attribute__((weak));
 
 int main(int argc, char **argv)
 {
@@ -33,6 +35,8 @@ int main(int argc, char **argv)
             ++inputs;
         }
     }
+    if (kasaFuzzCleanup)
+        kasaFuzzCleanup();
     std::printf("%d inputs replayed\n", inputs);
     return inputs > 0 ? 0 : 1;
 }

@@ -184,8 +184,9 @@ private slots:
         });
         QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->value(), 1.1, 30000);
         QVERIFY(log.contains(QStringLiteral("coins Deposited 1 EUR to route TUBES, total coins 1")));
-        QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1);
-        QCOMPARE(rig.customer->count(Banknote("0.1 EUR")), 2);
+        // The escrow counts a coin before the changer's thread has taken it from the customer.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.customer->count(Banknote("0.1 EUR")), 2, 10000);
         if (accepted)
             rig.top.accept();
         else
@@ -201,8 +202,9 @@ private slots:
         }
         // The coins stay in the tubes either way; giving change is the payout's work.
         QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1);
-        QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
-                 cashfixture::stockFromLog({ { qMakePair(6, 100), 3 }, { qMakePair(6, 10), 3 } }));
+        QTRY_COMPARE_WITH_TIMEOUT(cashfixture::stockRows(cashfixture::escrowSubject),
+                                  cashfixture::stockFromLog({ { qMakePair(6, 100), 3 }, { qMakePair(6, 10), 3 } }),
+                                  10000);
     }
 
     // 18 coins reserved: a NAK'd dispense is sent again, then 15 are paid and booked, then the other 3.
@@ -236,9 +238,9 @@ private slots:
         QCOMPARE(dispenses, (QList<QByteArray> { "0df5", "0df5", "0d35" }));
         QVERIFY(log.contains(QStringLiteral("coins Protokol ogranicava dispense na  15"), QtWarningMsg));
         QCOMPARE(line.with([&line] { return line.box.dispensed(); }), 18);
-        QCOMPARE(rig.supplier->count(Banknote("1 EUR")), 18);
-        QCOMPARE(rig.device.returnMap().value(), 18.0);
-        // The tube's count changes before the changer's thread has written its row.
+        // The tube's count changes before the changer's thread has booked the payout and written its rows.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.supplier->count(Banknote("1 EUR")), 18, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.returnMap().value(), 18.0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(cashfixture::rows(11), (QStringList { "100:2" }), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(cashfixture::stockRows(cashfixture::escrowSubject),
                                   cashfixture::stockFromLog({ { qMakePair(11, 100), 20 } }), 10000);
