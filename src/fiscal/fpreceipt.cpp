@@ -43,6 +43,28 @@ double FPReceipt::paymentsSum() const
     return sum;
 }
 
+QList<QPair<int, double>> FPReceipt::paymentsByType() const
+{
+    QMap<int, double> byType;
+    double change = 0;
+    for (const FPPayment &payment : payments) {
+        byType[payment.type] += payment.received;
+        change += payment.change;
+    }
+    return paymentsByType(byType, change != 0);
+}
+
+QList<QPair<int, double>> FPReceipt::paymentsByType(const QMap<int, double> &byType, bool change)
+{
+    QList<QPair<int, double>> registered;
+    for (auto it = byType.constEnd(); it != byType.constBegin();) {
+        --it;
+        const bool lowest = it == byType.constBegin();
+        registered.append({ it.key(), lowest && !change ? 0 : it.value() });
+    }
+    return registered;
+}
+
 void FPReceipt::setQueued(bool queued)
 {
     if (m_queued == queued)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 // One sale on its way to a fiscal printer: lines, payments, operator and the progress flags of the printer's
@@ -31,6 +32,10 @@ public:
     double salesSum() const;
     // A payment of 0 pays the sales sum.
     double paymentsSum() const;
+    // The payments as a printer registers them: summed per type, from the highest type down; the lowest type
+    // registers 0 (pays the rest) unless change is given.
+    QList<QPair<int, double>> paymentsByType() const;
+    static QList<QPair<int, double>> paymentsByType(const QMap<int, double> &byType, bool change);
 
     // The document printed; 0 for a receipt without document.
     unsigned int id = 0;

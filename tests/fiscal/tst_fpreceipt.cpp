@@ -16,13 +16,16 @@ FPSale sale(int item, double quantity, double price, double discountPrice = 0, d
     return line;
 }
 
-FPPayment payment(double received, int type = 0)
+FPPayment payment(double received, int type = 0, double change = 0)
 {
     FPPayment paid;
     paid.received = received;
     paid.type = type;
+    paid.change = change;
     return paid;
 }
+
+using Registered = QList<QPair<int, double>>;
 
 } // namespace
 
@@ -93,6 +96,30 @@ private slots:
         receipt.payments = payments;
         QCOMPARE(receipt.salesSum(), salesSum);
         QCOMPARE(receipt.paymentsSum(), paymentsSum);
+    }
+
+    void paymentsByType_data()
+    {
+        QTest::addColumn<QList<FPPayment>>("payments");
+        QTest::addColumn<Registered>("registered");
+        QTest::newRow("cash pays the rest") << QList<FPPayment> { payment(20) } << Registered { { 0, 0.0 } };
+        QTest::newRow("cash with change") << QList<FPPayment> { payment(20, 0, 7.70) } << Registered { { 0, 20.0 } };
+        QTest::newRow("card first, then the rest in cash")
+            << QList<FPPayment> { payment(10), payment(5, 3) } << Registered { { 3, 5.0 }, { 0, 0.0 } };
+        QTest::newRow("change keeps the cash amount")
+            << QList<FPPayment> { payment(10, 0, 2.70), payment(5, 3) } << Registered { { 3, 5.0 }, { 0, 10.0 } };
+        QTest::newRow("one type summed") << QList<FPPayment> { payment(2, 3), payment(3, 3), payment(1) }
+                                         << Registered { { 3, 5.0 }, { 0, 0.0 } };
+        QTest::newRow("a card alone pays the rest") << QList<FPPayment> { payment(5, 3) } << Registered { { 3, 0.0 } };
+        QTest::newRow("no payment") << QList<FPPayment>() << Registered();
+    }
+    void paymentsByType()
+    {
+        QFETCH(QList<FPPayment>, payments);
+        QFETCH(Registered, registered);
+        FPReceipt receipt;
+        receipt.payments = payments;
+        QCOMPARE(receipt.paymentsByType(), registered);
     }
 
     void clearAnnouncesEveryFlag()

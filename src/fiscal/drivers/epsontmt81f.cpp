@@ -1212,11 +1212,8 @@ void EpsonTMT81F::loadReceipt(FPReceipt *receipt)
                 remainder -= r;
             }
         }
-        for (auto it = byType.constEnd(); it != byType.constBegin();) {
-            --it;
-            const bool lowest = it == byType.constBegin();
-            registerPayment(lowest && change == 0 ? 0 : it.value(), it.key());
-        }
+        for (const auto &payment : FPReceipt::paymentsByType(byType, change != 0))
+            registerPayment(payment.second, payment.first);
         getReceiptInfo();
         QMutexLocker lock(&printerLock);
         for (const FiscalPrinterCommand &queued : qAsConst(commands))

@@ -1049,17 +1049,8 @@ void QUORION::loadReceipt(FPReceipt *receipt)
         openReceipt();
         for (const FPSale &sale : receipt->sales)
             registerFPSale(sale);
-        QMap<int, double> byType;
-        double change = 0;
-        for (const FPPayment &payment : receipt->payments) {
-            byType[payment.type] += payment.received;
-            change += payment.change;
-        }
-        for (auto it = byType.constEnd(); it != byType.constBegin();) {
-            --it;
-            const bool lowest = it == byType.constBegin();
-            registerPayment(lowest && change == 0 ? 0 : it.value(), it.key());
-        }
+        for (const auto &payment : receipt->paymentsByType())
+            registerPayment(payment.second, payment.first);
     });
 }
 
