@@ -35,9 +35,18 @@ void Clock::setElapsed(qint64 ms)
 QDateTime Clock::now()
 {
     const qint64 frozen = s_frozen.load();
-    if (frozen == kRunning)
-        return QDateTime::currentDateTime();
-    return QDateTime::fromMSecsSinceEpoch(frozen);
+    if (frozen != kRunning)
+        return QDateTime::fromMSecsSinceEpoch(frozen);
+    // The local time of a moment asks the system for its zone, a file read each time; within one millisecond
+    // the moment before answers.
+    thread_local qint64 lastMoment = kRunning;
+    thread_local QDateTime last;
+    const qint64 moment = QDateTime::currentMSecsSinceEpoch();
+    if (moment != lastMoment) {
+        last = QDateTime::fromMSecsSinceEpoch(moment);
+        lastMoment = moment;
+    }
+    return last;
 }
 
 void Clock::setNow(const QDateTime &moment)

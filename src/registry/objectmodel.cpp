@@ -121,6 +121,24 @@ bool isNumberType(int typeId)
     }
 }
 
+// The property of the class with the name, or an invalid one; each thread looks a class's name up once.
+QMetaProperty declaredProperty(const QMetaObject *meta, const QString &name)
+{
+    thread_local QHash<QPair<const QMetaObject *, QString>, int> known;
+    const auto key = qMakePair(meta, name);
+    const auto found = known.constFind(key);
+    if (found != known.constEnd() && found.value() < meta->propertyCount()) {
+        const QMetaProperty property = meta->property(found.value());
+        // A class built at run time may take the place of one that is gone.
+        if (name == QLatin1String(property.name()))
+            return property;
+    }
+    const int index = meta->indexOfProperty(name.toLatin1().constData());
+    if (index >= 0)
+        known.insert(key, index);
+    return meta->property(index);
+}
+
 // A window class needs a graphical application; without one (--no-gui) it must not be created.
 bool refusedWithoutGui(const QMetaObject *meta, const QString &className)
 {
@@ -253,7 +271,12 @@ void ObjectModel::fileObject(const QString &path, QObject *object, const QVarian
     ++m_pathChanges;
     // Paths mostly arrive in order: past the last one the map takes the entry without comparing its way down
     // (the hint is checked, and ignored for a path that is not past the last).
+    const int paths = pathMap.size();
     pathMap.insert(pathMap.constEnd(), path, object);
+    if (pathMap.size() > paths)
+        ++m_filedPaths;
+    else
+        m_pathTakenOver = true;
     const FiledEntry entry { path, id.isValid() ? id.toInt() : 0, id.isValid() };
     auto filed = m_filed.find(object);
     if (filed == m_filed.end()) {
@@ -300,6 +323,7 @@ void ObjectModel::forgetObject(QObject *object)
         if (atPath != pathMap.end() && atPath.value() == object) {
             pathMap.erase(atPath);
             ++m_pathChanges;
+            --m_filedPaths;
         }
         if (!entry.hasId)
             return;
@@ -314,6 +338,11 @@ void ObjectModel::forgetObject(QObject *object)
     for (const FiledEntry &entry : filed->more)
         leave(entry);
     m_filed.erase(filed);
+    if (m_filed.isEmpty()) {
+        // No id entry is left that a path could have been taken from.
+        m_filedPaths = pathMap.size();
+        m_pathTakenOver = false;
+    }
 }
 
 QList<QObject *> ObjectModel::ownedObjects() const
@@ -381,11 +410,17 @@ QObject *ObjectModel::findLocked(const QString &pathOrId, const QString &classNa
         // Of the objects filed with the id, the one first in path order, as the scan below would find it.
         QObject *best = nullptr;
         QString bestPath;
+        // While every path holds what was filed under it, each id entry still stands without a look at the map.
+        const bool asFiled = !m_pathTakenOver && pathMap.size() == m_filedPaths;
         for (auto it = m_ids.constFind(id); it != m_ids.constEnd() && it.key() == id; ++it) {
             const QPair<QString, QObject *> &entry = it.value();
-            const auto filed = pathMap.constFind(entry.first);
-            if (filed == pathMap.constEnd() || filed.value() != entry.second || (best && bestPath < entry.first))
+            if (best && bestPath < entry.first)
                 continue;
+            if (!asFiled) {
+                const auto filed = pathMap.constFind(entry.first);
+                if (filed == pathMap.constEnd() || filed.value() != entry.second)
+                    continue;
+            }
             const QVariant candidateId = entry.second->property("id");
             if (!candidateId.isValid() || candidateId.toInt() != id)
                 continue;
@@ -807,9 +842,10 @@ void ObjectModel::configureObjects()
             batches.push_back(std::move(batch));
         }
         m_propertyRows.reserve(rows);
-        for (const QVector<QVariant> &batch : batches) {
+        for (QVector<QVariant> &batch : batches) {
             for (int at = 0; at + 3 <= batch.size(); at += 3)
-                m_propertyRows.push_back({ batch.at(at).toInt(), batch.at(at + 1).toString(), batch.at(at + 2) });
+                m_propertyRows.push_back(
+                    { batch.at(at).toInt(), batch.at(at + 1).toString(), std::move(batch[at + 2]) });
         }
     }
     kept = ReadAhead();
@@ -963,9 +999,8 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
         invokeObjectMethod(object, value.toString());
         return false;
     }
-    const QByteArray propertyName = name.toLatin1();
     const QString text = value.toString().trimmed();
-    const QMetaProperty property = target->metaObject()->property(target->metaObject()->indexOfProperty(propertyName));
+    const QMetaProperty property = declaredProperty(target->metaObject(), name);
     if (property.isValid() && !property.isEnumType() && isNumberType(property.userType())) {
         const QVariant number = convertedText(text, property.userType());
         if (!number.isValid()) {
@@ -982,7 +1017,7 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
             return true;
         }
     } else if (property.isValid() && property.isWritable() ? property.write(target, text)
-                                                           : target->setProperty(propertyName.constData(), text)) {
+                                                           : target->setProperty(name.toLatin1().constData(), text)) {
         if (debug)
             qCDebug(lcRegistry) << object->objectName()
                                 << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
@@ -991,7 +1026,7 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
     // An enumeration may be given by its number.
     bool whole = false;
     const int number = text.toInt(&whole);
-    if (whole && target->setProperty(propertyName.constData(), number)) {
+    if (whole && target->setProperty(name.toLatin1().constData(), number)) {
         if (debug)
             qCDebug(lcRegistry)
                 << object->objectName()

@@ -169,4 +169,8 @@ private:
     // Counts the registry's own insertions into and removals from pathMap: a walk that saw no change goes on
     // from where it stands.
     quint64 m_pathChanges = 0;
+    // The entries of pathMap that the registry made and still holds, and whether a filing took a path that was
+    // held already: while neither shows a change, every id entry's path holds its object.
+    int m_filedPaths = 0;
+    bool m_pathTakenOver = false;
 };

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 class TestClock : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,30 @@ private slots:
         QCOMPARE(Clock::time(), moment.time());
         Clock::reset();
         QVERIFY(Clock::now() != moment);
+    }
+
+    // Unfrozen, each call gives the system's local time of that moment, on any thread; what a caller does with
+    // its copy does not reach the next caller.
+    void runningClockFollowsTheSystemClock()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            const QDateTime before = QDateTime::currentDateTime();
+            QDateTime now = Clock::now();
+            const QDateTime after = QDateTime::currentDateTime();
+            QVERIFY(before <= now && now <= after);
+            QCOMPARE(now.timeSpec(), Qt::LocalTime);
+            QCOMPARE(now.offsetFromUtc(), before.offsetFromUtc());
+            now.setDate(QDate(2001, 1, 1));
+            QVERIFY(Clock::now() >= after);
+        }
+        QDateTime before;
+        QDateTime there;
+        std::thread other([&]() {
+            before = QDateTime::currentDateTime();
+            there = Clock::now();
+        });
+        other.join();
+        QVERIFY(there >= before && there <= QDateTime::currentDateTime());
     }
 
     void steadyClockIsDrivenApart()

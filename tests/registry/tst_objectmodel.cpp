@@ -180,6 +180,39 @@ private slots:
         model->pathMap.remove(QStringLiteral("/taken"));
     }
 
+    // A lookup by id finds only what the paths still hold: after a path was taken over, or the map was changed
+    // from outside the registry.
+    void idLookupsFollowThePaths()
+    {
+        ObjectModel *model = ObjectModel::instance();
+        {
+            Object first;
+            first.setId(5);
+            auto *taker = new Object();
+            taker->setId(5);
+            model->registerObject(QStringLiteral("/p"), &first);
+            model->registerObject(QStringLiteral("/p"), taker);
+            QCOMPARE(model->findObject(QStringLiteral("5")), taker);
+            delete taker;
+            QTest::ignoreMessage(QtWarningMsg, "\"Search object error, object with path 5 not found\"");
+            QCOMPARE(model->findObject(QStringLiteral("5")), nullptr);
+        }
+        QVERIFY(model->pathMap.isEmpty());
+
+        Object earlier;
+        earlier.setId(7);
+        Object later;
+        later.setId(7);
+        model->registerObject(QStringLiteral("/r"), &earlier);
+        model->registerObject(QStringLiteral("/s"), &later);
+        QCOMPARE(model->findObject(QStringLiteral("7")), &earlier);
+        model->pathMap.remove(QStringLiteral("/r"));
+        QCOMPARE(model->findObject(QStringLiteral("7")), &later);
+        model->pathMap.clear();
+        QTest::ignoreMessage(QtWarningMsg, "\"Search object error, object with path 7 not found\"");
+        QCOMPARE(model->findObject(QStringLiteral("7")), nullptr);
+    }
+
     // Many filed objects deleted one after another, their children with them, leave no entry behind.
     void deletingManyLeavesNothing()
     {

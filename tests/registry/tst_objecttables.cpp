@@ -521,6 +521,79 @@ private slots:
         QCOMPARE(c->calls, (QStringList { "pong(from a)", "pong(from b)" }));
     }
 
+    // A configuration of many objects: every made object has its row, in id order, and each connection row finds
+    // its objects by id as a single lookup would: the current id, and the first path filed with it.
+    void manyObjectsWiredById_data() { TestDatabase::driverRows(); }
+    void manyObjectsWiredById()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        constexpr int kObjects = 300;
+        QStringList objects;
+        QStringList connections;
+        // Every tenth row names a class that does not exist; each node pings the next one.
+        for (int id = 1; id <= kObjects; ++id) {
+            objects.append(QStringLiteral("(%1, '/n%2', 'g', '%3', 'n%1', 1)")
+                               .arg(id)
+                               .arg(id, 3, 10, QLatin1Char('0'))
+                               .arg(id % 10 == 0 ? QStringLiteral("Missing") : QStringLiteral("Node")));
+            if (id < kObjects)
+                connections.append(
+                    QStringLiteral("(%1, '%1', '2ping(QString)', '%2', '1pong(QString)', 1)").arg(id).arg(id + 1));
+        }
+        connections.append(QStringLiteral("(%1, '500', '2ping(QString)', '2', '1pong(QString)', 1)").arg(kObjects));
+        QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, active) VALUES ")
+                     + objects.join(QLatin1Char(','))));
+        QVERIFY(exec(QStringLiteral(
+                         "INSERT INTO object_connection (id, emiter_id, `signal`, receiver_id, `slot`, active) VALUES ")
+                     + connections.join(QLatin1Char(','))));
+        ObjectModel *model = ObjectModel::instance();
+        LogCapture log;
+        model->loadTable();
+        QCOMPARE(model->rowCount(), kObjects - kObjects / 10);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const int id = row + 1 + row / 9;
+            QCOMPARE(model->rows.at(row)->id(), id);
+            QCOMPARE(model->rows.at(row)->value(QStringLiteral("path")).toString(),
+                     QStringLiteral("/n%1").arg(id, 3, 10, QLatin1Char('0')));
+            QCOMPARE(model->rows.at(row)->value(QStringLiteral("class")).toString(), QStringLiteral("Node"));
+        }
+        // Node 5 takes another id after it was filed; a node filed before the others takes id 7 as well.
+        model->findObject(QStringLiteral("/n005"))->setProperty("id", 500);
+        Node extra;
+        extra.setObjectName(QStringLiteral("extra"));
+        extra.setProperty("id", 7);
+        model->registerObject(QStringLiteral("/a"), &extra);
+        model->loadConnections();
+        QVERIFY(log.contains(QStringLiteral(" emiter object id: 5 not found")));
+        QVERIFY(log.contains(QStringLiteral(" receiver object id: 10 not found")));
+        QVERIFY(log.contains(QStringLiteral(" emiter object id: 10 not found")));
+        for (int id = 1; id <= kObjects; ++id) {
+            if (id % 10 != 0)
+                emit qobject_cast<Node *>(model->findObject(QStringLiteral("/n%1").arg(id, 3, 10, QLatin1Char('0'))))
+                    ->ping(QString::number(id));
+        }
+        emit extra.ping(QStringLiteral("extra"));
+        for (int id = 1; id <= kObjects; ++id) {
+            if (id % 10 == 0)
+                continue;
+            const auto *node
+                = qobject_cast<Node *>(model->findObject(QStringLiteral("/n%1").arg(id, 3, 10, QLatin1Char('0'))));
+            QStringList expected;
+            if (id == 2)
+                expected = QStringList { "pong(1)", "pong(5)" };
+            else if (id == 8)
+                expected = QStringList { "pong(extra)" };
+            else if (id != 1 && id != 5 && id != 6 && id != 7 && id % 10 != 1)
+                expected = QStringList { QStringLiteral("pong(%1)").arg(id - 1) };
+            QCOMPARE(node->calls, expected);
+        }
+        QCOMPARE(extra.calls, QStringList { "pong(6)" });
+    }
+
     // Texts moved to property rows after the load: configuration takes the texts read again, once each.
     void configTextsReadAgain_data() { TestDatabase::driverRows(); }
     void configTextsReadAgain()
