@@ -1,6 +1,7 @@
 // Start-up of configurations of 1 000, 10 000 and 30 000 objects (configuration texts, two property rows and one
-// connection row per object), against a floor that reads the same tables with plain queries and creates and
-// configures the objects directly through the meta-object system, and that floor with the connections wired. Each
+// connection row per object), against a floor that reads the same tables with plain queries, creates and
+// configures the objects directly through the meta-object system and wires their connections; the floor without
+// the connections is printed as well. Each
 // side of a run is a process of its own, the sides taking turns; the medians of several runs are printed with the
 // machine's load.
 #include "app/mainapp.h"
@@ -117,7 +118,7 @@ qint64 floorStartup(const QString &file, int objects, qint64 *wiring, bool *ok)
         }
     }
     const qint64 elapsed = clock.nsecsElapsed();
-    // The same wiring as the loader's, reported beside the floor: the floor itself leaves it out.
+    // The same wiring as the loader's, timed apart so that the floor without it is printed as well.
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("floor"));
         QSqlQuery query(db);
@@ -232,7 +233,7 @@ int main(int argc, char *argv[])
     std::printf("debug lines %s, %d runs each, each side in a process of its own, interleaved, medians (%s)\n",
                 debug ? "built" : "off", kRuns, qPrintable(load()));
     std::printf("objects  start-up ms  floor ms  ratio  us per object  floor us per object  "
-                "floor+connections ms  ratio\n");
+                "floor without connections ms  ratio\n");
     const std::vector<int> sizes { 1000, 10000, 30000 };
     std::vector<double> perObject;
     for (int objects : sizes) {
@@ -255,9 +256,9 @@ int main(int argc, char *argv[])
         const qint64 floor = median(floors);
         const qint64 wired = median(wirings);
         perObject.push_back(startup / 1e3 / objects);
-        std::printf("%7d  %11.1f  %8.1f  %5.2f  %13.1f  %19.1f  %20.1f  %5.2f\n", objects, startup / 1e6, floor / 1e6,
-                    double(startup) / double(floor), startup / 1e3 / objects, floor / 1e3 / objects, wired / 1e6,
-                    double(startup) / double(wired));
+        std::printf("%7d  %11.1f  %8.1f  %5.2f  %13.1f  %19.1f  %28.1f  %5.2f\n", objects, startup / 1e6, wired / 1e6,
+                    double(startup) / double(wired), startup / 1e3 / objects, wired / 1e3 / objects, floor / 1e6,
+                    double(startup) / double(floor));
     }
     std::printf("cost per object at 10000 / at 1000: %.2f, at 30000 / at 1000: %.2f\n", perObject[1] / perObject[0],
                 perObject[2] / perObject[0]);
