@@ -131,8 +131,8 @@ public:
     // Completes the snapshot's records from the copies of the rows held now, by id; with the comparison, on the
     // helper thread or in the worker, and like a build touches only what it alone holds.
     using Fill = std::function<void(const Map &snapshot, const Map &held)>;
-    // Readies, in the worker, the hand-over of the compared and written rows; the call returned gives the model
-    // the rows, on the model's thread.
+    // Readies the hand-over of the compared rows, before they are written and where they were compared (it may
+    // read the records, not change them); the call returned gives the model the rows, on the model's thread.
     using Adopt = std::function<std::function<void()>(const Map &rows)>;
     // The same in steps: the call returned runs once per event on the model's thread until it returns true.
     using SlicedAdopt = std::function<std::function<bool()>(const Map &rows)>;
@@ -218,6 +218,9 @@ public:
                 m_tables.at(at + 1)->prepare(m_steps, m_builder, false);
             errors += m_tables.at(at)->apply(m_steps, m_monitor);
         }
+        // While the models' threads take the last rows.
+        for (const auto &table : m_tables)
+            table->dropCopies();
         // Every swap has run: the replaced rows are out of every view.
         m_steps.wait();
         return errors;
@@ -259,6 +262,8 @@ private:
         virtual int apply(ThreadSteps &steps, JobMonitor *monitor) = 0;
         // Queues the releases of the replaced rows; after the swap has run.
         virtual void release() = 0;
+        // Deletes the copies of the rows held before; after apply.
+        virtual void dropCopies() = 0;
     };
 
     template<typename T> class Table : public TableBase
@@ -365,14 +370,11 @@ private:
                 row->unregisterObserver(&m_shadow);
             m_shadow.rows.clear();
             m_shadow.idMap.clear();
-            // The copies were this worker's alone; the steps never reach them.
-            qDeleteAll(m_held);
-            m_held.clear();
 
             // The rows are swapped in one reset, or in slices; the replaced ones are held until released after the
             // last table.
             steps.post(m_model,
-                       [this, give = m_adopt(m_snapshot), first = true, holding = true, swapping = false]() mutable {
+                       [this, give = std::move(m_give), first = true, holding = true, swapping = false]() mutable {
                            // The rows replaced are held a step at a time before the swap begins.
                            if (first) {
                                first = false;
@@ -396,6 +398,13 @@ private:
 
         void release() override { HeldRecords::release(m_replaced, m_model, step); }
 
+        void dropCopies() override
+        {
+            // The copies were this worker's alone; the steps never reach them.
+            qDeleteAll(m_held);
+            m_held.clear();
+        }
+
     private:
         // Completes the records and queues their difference to the copies of the rows; the monitor, when given,
         // shows the comparison (its tasks only from the worker's thread).
@@ -411,6 +420,8 @@ private:
             m_shadow.rows = m_held.values();
             m_shadow.jobMonitor = monitor;
             m_shadow.updateMap(m_snapshot);
+            // The hand-over needs only the records, not what their writing changes in them.
+            m_give = m_adopt(m_snapshot);
             m_compared = true;
         }
 
@@ -431,6 +442,7 @@ private:
         QSemaphore m_built;
         bool m_building = false;
         bool m_compared = false;
+        std::function<bool()> m_give;
         Map m_snapshot;
         int m_copying = 0;
         int m_half = 0;
