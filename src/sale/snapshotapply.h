@@ -182,27 +182,37 @@ public:
     {
         return [model](const Map &rows) {
             const auto sliced = std::make_shared<typename SyncTableTemplate<T>::SlicedRows>(rows);
-            return [model, sliced] { return forAWhile(*sliced, [&] { return model->takeSlice(*sliced, step); }); };
+            return [model, sliced, lastNs = qint64(0)]() mutable {
+                return forAWhile(*sliced, lastNs, [&] { return model->takeSlice(*sliced, step); });
+            };
         };
     }
 
     // Rows handled in one step on a model's thread.
     static constexpr int step = 2000;
-    // Milliseconds a hand-over of rows goes on taking steps in one event.
-    static constexpr int stepsMs = 6;
+    // Milliseconds a hand-over of rows may take steps for in one event.
+    static constexpr int stepsMs = 10;
 
-    // Takes the steps of a hand-over of sliced rows until it is done or stepsMs have passed, so that views repaint
-    // once per event instead of once per step. The last step, which also lets the replaced rows go, begins an event.
-    // True when the hand-over is done.
-    template<typename Rows, typename Take> static bool forAWhile(const Rows &sliced, Take take)
+    // Takes steps of a hand-over of sliced rows in one event while one more as long as the last still fits in
+    // stepsMs, so that views repaint once per event instead of once per step. After a longer event (the reset that
+    // begins the hand-over) only one step; the last step, which also lets the replaced rows go, begins an event.
+    // lastNs carries an event's length to the next. True when the hand-over is done.
+    template<typename Rows, typename Take> static bool forAWhile(const Rows &sliced, qint64 &lastNs, Take take)
     {
+        constexpr qint64 budget = stepsMs * qint64(1000000);
         QElapsedTimer timer;
         timer.start();
-        while (!take()) {
-            if (timer.elapsed() >= stepsMs || sliced.next + step >= sliced.records.size())
-                return false;
+        const bool more = lastNs <= budget;
+        qint64 before = 0;
+        bool done = false;
+        while (!(done = take())) {
+            const qint64 now = timer.nsecsElapsed();
+            if (!more || now + (now - before) > budget || sliced.next + step >= sliced.records.size())
+                break;
+            before = now;
         }
-        return true;
+        lastNs = timer.nsecsElapsed();
+        return done;
     }
 
     // Applies the tables in the order added and returns the number of records whose writing failed. Returns
@@ -218,9 +228,6 @@ public:
                 m_tables.at(at + 1)->prepare(m_steps, m_builder, false);
             errors += m_tables.at(at)->apply(m_steps, m_monitor);
         }
-        // While the models' threads take the last rows.
-        for (const auto &table : m_tables)
-            table->dropCopies();
         // Every swap has run: the replaced rows are out of every view.
         m_steps.wait();
         return errors;
@@ -262,8 +269,6 @@ private:
         virtual int apply(ThreadSteps &steps, JobMonitor *monitor) = 0;
         // Queues the releases of the replaced rows; after the swap has run.
         virtual void release() = 0;
-        // Deletes the copies of the rows held before; after apply.
-        virtual void dropCopies() = 0;
     };
 
     template<typename T> class Table : public TableBase
@@ -370,6 +375,10 @@ private:
                 row->unregisterObserver(&m_shadow);
             m_shadow.rows.clear();
             m_shadow.idMap.clear();
+            // The copies were this worker's alone; the steps never reach them. Deleted before the swap: they come
+            // from the model's thread, whose allocations the swap needs.
+            qDeleteAll(m_held);
+            m_held.clear();
 
             // The rows are swapped in one reset, or in slices; the replaced ones are held until released after the
             // last table.
@@ -397,13 +406,6 @@ private:
         }
 
         void release() override { HeldRecords::release(m_replaced, m_model, step); }
-
-        void dropCopies() override
-        {
-            // The copies were this worker's alone; the steps never reach them.
-            qDeleteAll(m_held);
-            m_held.clear();
-        }
 
     private:
         // Completes the records and queues their difference to the copies of the rows; the monitor, when given,
