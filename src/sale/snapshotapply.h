@@ -191,7 +191,7 @@ public:
     // Rows handled in one step on a model's thread.
     static constexpr int step = 2000;
     // Milliseconds a hand-over of rows may take steps for in one event.
-    static constexpr int stepsMs = 10;
+    static constexpr int stepsMs = 8;
 
     // Takes steps of a hand-over of sliced rows in one event while one more as long as the last still fits in
     // stepsMs, so that views repaint once per event instead of once per step. After a longer event (the reset that
