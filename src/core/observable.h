@@ -10,11 +10,16 @@ public:
 
     void registerObserver(void *key);
     void unregisterObserver(void *key);
-    bool isObserver(void *key) const { return m_observers.contains(key); }
-    int observerCount() const { return m_observers.size(); }
+    bool isObserver(void *key) const;
+    int observerCount() const { return m_count; }
 
 private:
-    QList<void *> m_observers;
+    static constexpr int inPlace = 2;
+    // Most objects have one or two holders: the first ones are kept in place, without an allocation each; the
+    // others in the list.
+    void *m_first[inPlace] = {};
+    QList<void *> m_more;
+    int m_count = 0;
 };
 
 // Lets a holder release a shared object: unregisters the key and deletes the object when no

@@ -303,6 +303,17 @@ double roundedTo(double value, int places)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15)
         return value;
+    double scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    // The nearest double of a whole number of units reads back with no more places: nothing to round, and no
+    // text to make. The units and the power of ten are exact, so their quotient is that nearest double.
+    const double scaled = value * scale;
+    if (places >= 0 && places <= 15 && std::fabs(scaled) < 9007199254740992.0) {
+        const double units = std::round(scaled);
+        if (units / scale == value)
+            return value;
+    }
     const QString text = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
     const int point = text.indexOf(QLatin1Char('.'));
     if (point < 0 || text.size() - point - 1 <= places)
@@ -312,9 +323,6 @@ double roundedTo(double value, int places)
         units = units * 10 + (text.at(point + i).unicode() - '0');
     if (text.at(point + places + 1) >= QLatin1Char('5'))
         ++units;
-    double scale = 1;
-    for (int i = 0; i < places; ++i)
-        scale *= 10;
     const double rounded = double(units) / scale;
     return value < 0 ? -rounded : rounded;
 }
@@ -416,6 +424,7 @@ void Record::loadValues(const QMap<QString, QVariant> &columns, const QVector<QV
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         it.value() = values.value(it.value().toInt());
     m_state = InDatabase;
+    noteId();
 }
 
 bool Record::isModified() const
@@ -425,10 +434,13 @@ bool Record::isModified() const
 
 int Record::id() const
 {
+    return m_id;
+}
+
+void Record::noteId()
+{
     const QVariant current = value(QStringLiteral("id"));
-    if (!current.isValid() || current.isNull())
-        return 0;
-    return current.toInt();
+    m_id = !current.isValid() || current.isNull() ? 0 : current.toInt();
 }
 
 QString Record::name() const
@@ -448,6 +460,13 @@ void Record::setStatus(const QString &status)
 }
 
 void Record::insert(const QString &key, const QVariant &value)
+{
+    insertValue(key, value);
+    if (key == QLatin1String("id"))
+        noteId();
+}
+
+void Record::insertValue(const QString &key, const QVariant &value)
 {
     // A key past the last one is new: appended without a search (a JSON object's keys come in order).
     if (!m_values.isEmpty() && (m_values.constEnd() - 1).key() < key) {
@@ -488,6 +507,7 @@ void Record::loadRecord(const QSqlRecord &record)
         m_values.insert(field.name(), field.value());
     }
     m_state = InDatabase;
+    noteId();
 }
 
 void Record::loadJsonObject(const QJsonObject &object)
@@ -515,6 +535,7 @@ bool Record::loadInOrder(const QJsonObject &object)
     m_changes = changes;
     if (m_state == InDatabase)
         m_state = InDatabaseFieldAdded;
+    noteId();
     return true;
 }
 
@@ -529,7 +550,16 @@ QVariant Record::value(const QString &key, const QVariant &defaultValue) const
 int Record::remove(const QString &key)
 {
     m_changes.remove(key);
-    return m_values.remove(key);
+    const int removed = m_values.remove(key);
+    if (key == QLatin1String("id"))
+        noteId();
+    return removed;
+}
+
+void Record::revert()
+{
+    m_changes.clear();
+    noteId();
 }
 
 void Record::setId(int id)
@@ -604,6 +634,7 @@ void Record::mergeMissingValues(Record *other)
         if (change != other->m_changes.constEnd())
             m_changes.insert(it.key(), change.value());
     }
+    noteId();
 }
 
 void Record::addMissingFields(Record *other)
@@ -994,6 +1025,7 @@ bool Record::dbDelete()
             qCDebug(lcDatabase).noquote() << "Obrisan zapis " << m_table << logJson();
         m_values.clear();
         m_changes.clear();
+        noteId();
         return true;
     }
     qCWarning(lcDatabase) << m_table << " greska brisanja zapisa " << query.lastQuery() << query.lastError().text();
@@ -1009,4 +1041,5 @@ void Record::dbDetach()
     }
     m_values.clear();
     m_state = NotInDatabase;
+    noteId();
 }

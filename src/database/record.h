@@ -54,7 +54,7 @@ public:
     QList<QString> keys() const { return m_values.keys(); }
     int count() const { return m_values.size(); }
     bool isEmpty() const { return m_values.isEmpty(); }
-    void revert() { m_changes.clear(); }
+    void revert();
 
     DBState dbState() const { return m_state; }
     void setDBState(DBState state) { m_state = state; }
@@ -92,6 +92,11 @@ protected:
     void loadValues(const QMap<QString, QVariant> &columns, const QVector<QVariant> &values);
 
 private:
+    // insert without keeping the id.
+    void insertValue(const QString &key, const QVariant &value);
+    // Keeps the id as the field holds it, after every change that may touch the field: views and saves read it
+    // per row.
+    void noteId();
     // Compact JSON for log lines: fields that hold secrets are masked.
     QString logJson() const;
     // Pending changes for log lines, masked as in logJson.
@@ -114,6 +119,7 @@ private:
     QString m_table;
     DBState m_state = NotInDatabase;
     bool m_readOnly = false;
+    int m_id = 0;
     QMap<QString, QVariant> m_values;
     QMap<QString, QVariant> m_changes;
     mutable QJsonObject m_propertyCache;

@@ -208,7 +208,10 @@ int PosSync::applyClone(const QJsonObject &jo)
                 = prebuilt->made ? prebuilt->index : ItemStockModel::itemIndex(rows);
             // In slices: a sorted view of the stock takes a slice at a time.
             const auto sliced = std::make_shared<ItemStockModel::SlicedRows>(rows);
-            return [stock, sliced, index] { return stock->takeRowsSlice(*sliced, index, SnapshotClone::step); };
+            return [stock, sliced, index, lastNs = qint64(0)]() mutable {
+                return SnapshotClone::forAWhile(
+                    *sliced, lastNs, [&] { return stock->takeRowsSlice(*sliced, index, SnapshotClone::step); });
+            };
         });
     table(QStringLiteral("item_barcode"), itemBarcodeModel, QStringLiteral("Upoređivanje barcode : %1 => %2"),
           QStringLiteral("Ažuriranje artikala (barcode)"));

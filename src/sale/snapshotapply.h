@@ -5,6 +5,7 @@
 #include "database/synctabletemplate.h"
 #include "sale/threadsteps.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMap>
 #include <QMetaObject>
@@ -116,9 +117,9 @@ private:
 // The tables of a server's full snapshot, applied in the order added from a worker to models that live on another
 // thread: each table's records are built, compared with copies of the model's rows and written on the worker's
 // connection; the model's thread only hands over the copies and takes the new rows in one reset, in short steps.
-// A helper thread builds the next table's records while the worker compares and writes the table before (the first
-// table's in two halves with the worker); the rows replaced are held until all tables are swapped, and nothing
-// waits for their release.
+// A helper thread builds the next table's records and compares them while the worker writes the table before (the
+// first table's are built in two halves with the worker, and compared there); the rows replaced are held until all
+// tables are swapped, and nothing waits for their release.
 class SnapshotClone
 {
 public:
@@ -127,10 +128,11 @@ public:
     // first table's in two halves at once, one of them in the worker) and may touch only what it alone holds (or
     // what is locked). A later element of an id takes the place of an earlier one, also across the halves.
     using Build = std::function<Map(const QJsonArray &array, int first, int end)>;
-    // Completes the snapshot's records from the copies of the rows held now, by id; in the worker.
+    // Completes the snapshot's records from the copies of the rows held now, by id; with the comparison, on the
+    // helper thread or in the worker, and like a build touches only what it alone holds.
     using Fill = std::function<void(const Map &snapshot, const Map &held)>;
-    // Readies, in the worker, the hand-over of the compared and written rows; the call returned gives the model
-    // the rows, on the model's thread.
+    // Readies the hand-over of the compared rows, before they are written and where they were compared (it may
+    // read the records, not change them); the call returned gives the model the rows, on the model's thread.
     using Adopt = std::function<std::function<void()>(const Map &rows)>;
     // The same in steps: the call returned runs once per event on the model's thread until it returns true.
     using SlicedAdopt = std::function<std::function<bool()>(const Map &rows)>;
@@ -180,12 +182,38 @@ public:
     {
         return [model](const Map &rows) {
             const auto sliced = std::make_shared<typename SyncTableTemplate<T>::SlicedRows>(rows);
-            return [model, sliced] { return model->takeSlice(*sliced, step); };
+            return [model, sliced, lastNs = qint64(0)]() mutable {
+                return forAWhile(*sliced, lastNs, [&] { return model->takeSlice(*sliced, step); });
+            };
         };
     }
 
     // Rows handled in one step on a model's thread.
     static constexpr int step = 2000;
+    // Milliseconds a hand-over of rows may take steps for in one event.
+    static constexpr int stepsMs = 8;
+
+    // Takes steps of a hand-over of sliced rows in one event while one more as long as the last still fits in
+    // stepsMs, so that views repaint once per event instead of once per step. After a longer event (the reset that
+    // begins the hand-over) only one step; the last step, which also lets the replaced rows go, begins an event.
+    // lastNs carries an event's length to the next. True when the hand-over is done.
+    template<typename Rows, typename Take> static bool forAWhile(const Rows &sliced, qint64 &lastNs, Take take)
+    {
+        constexpr qint64 budget = stepsMs * qint64(1000000);
+        QElapsedTimer timer;
+        timer.start();
+        const bool more = lastNs <= budget;
+        qint64 before = 0;
+        bool done = false;
+        while (!(done = take())) {
+            const qint64 now = timer.nsecsElapsed();
+            if (!more || now + (now - before) > budget || sliced.next + step >= sliced.records.size())
+                break;
+            before = now;
+        }
+        lastNs = timer.nsecsElapsed();
+        return done;
+    }
 
     // Applies the tables in the order added and returns the number of records whose writing failed. Returns
     // once every model holds its new rows; the rows they replaced are held until release.
@@ -297,8 +325,13 @@ private:
             // written.
             m_half = halves ? m_array.size() / 2 : 0;
             m_building = true;
-            builder.start([this] {
+            builder.start([this, &steps] {
                 m_snapshot = m_build(m_array, m_half, m_array.size());
+                // Built whole: compared here too, while the worker writes the table before.
+                if (m_half == 0) {
+                    steps.waitFor(m_copying);
+                    compare(nullptr);
+                }
                 m_built.release();
             });
         }
@@ -326,17 +359,12 @@ private:
 
         int apply(ThreadSteps &steps, JobMonitor *monitor) override
         {
-            steps.waitFor(m_copying);
-            if (m_fill)
-                m_fill(m_snapshot, m_held);
-
-            monitor->startJob(m_compareText.arg(m_before).arg(m_array.size()), 1);
-            m_shadow.setObjectName(m_name);
-            // The copies stand for the rows; the shadow compares and writes without holding them.
-            m_shadow.idMap = m_held;
-            m_shadow.rows = m_held.values();
-            m_shadow.jobMonitor = monitor;
-            m_shadow.updateMap(m_snapshot);
+            if (m_compared) {
+                monitor->startJob(m_compareText.arg(m_before).arg(m_array.size()), 1);
+            } else {
+                steps.waitFor(m_copying);
+                compare(monitor);
+            }
 
             monitor->startJob(m_saveText, 1);
             const int errors = m_shadow.dbSaveErrorCount();
@@ -347,14 +375,15 @@ private:
                 row->unregisterObserver(&m_shadow);
             m_shadow.rows.clear();
             m_shadow.idMap.clear();
-            // The copies were this worker's alone; the steps never reach them.
+            // The copies were this worker's alone; the steps never reach them. Deleted before the swap: they come
+            // from the model's thread, whose allocations the swap needs.
             qDeleteAll(m_held);
             m_held.clear();
 
             // The rows are swapped in one reset, or in slices; the replaced ones are held until released after the
             // last table.
             steps.post(m_model,
-                       [this, give = m_adopt(m_snapshot), first = true, holding = true, swapping = false]() mutable {
+                       [this, give = std::move(m_give), first = true, holding = true, swapping = false]() mutable {
                            // The rows replaced are held a step at a time before the swap begins.
                            if (first) {
                                first = false;
@@ -379,6 +408,25 @@ private:
         void release() override { HeldRecords::release(m_replaced, m_model, step); }
 
     private:
+        // Completes the records and queues their difference to the copies of the rows; the monitor, when given,
+        // shows the comparison (its tasks only from the worker's thread).
+        void compare(JobMonitor *monitor)
+        {
+            if (m_fill)
+                m_fill(m_snapshot, m_held);
+            if (monitor)
+                monitor->startJob(m_compareText.arg(m_before).arg(m_array.size()), 1);
+            m_shadow.setObjectName(m_name);
+            // The copies stand for the rows; the shadow compares and writes without holding them.
+            m_shadow.idMap = m_held;
+            m_shadow.rows = m_held.values();
+            m_shadow.jobMonitor = monitor;
+            m_shadow.updateMap(m_snapshot);
+            // The hand-over needs only the records, not what their writing changes in them.
+            m_give = m_adopt(m_snapshot);
+            m_compared = true;
+        }
+
         class Shadow : public SyncTableTemplate<T>
         {
         public:
@@ -395,6 +443,8 @@ private:
         const SlicedAdopt m_adopt;
         QSemaphore m_built;
         bool m_building = false;
+        bool m_compared = false;
+        std::function<bool()> m_give;
         Map m_snapshot;
         int m_copying = 0;
         int m_half = 0;

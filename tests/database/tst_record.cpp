@@ -158,6 +158,67 @@ private slots:
         QCOMPARE(record.id(), 0);
     }
 
+    // The id follows the field through every change that may reach it, as value("id") reads it.
+    void idFollowsTheField_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("id");
+
+        QTest::newRow("stored") << "" << 1;
+        QTest::newRow("pending") << "insert 7" << 7;
+        QTest::newRow("pending back to the stored value") << "insert 7;insert 1" << 1;
+        QTest::newRow("pending reverted") << "insert 7;revert" << 1;
+        QTest::newRow("removed") << "remove" << 0;
+        QTest::newRow("removed and merged from a stored row") << "remove;merge stored 3" << 3;
+        QTest::newRow("removed and merged from a pending row") << "remove;merge pending 4" << 4;
+        QTest::newRow("merged with its own id") << "merge stored 3" << 1;
+        QTest::newRow("detached") << "detach" << 0;
+        QTest::newRow("loaded again") << "insert 7;load" << 1;
+        QTest::newRow("reloaded from JSON in key order") << "clear;json {\"code\":\"A\",\"id\":5}" << 5;
+        QTest::newRow("reloaded from JSON out of key order") << "clear;json {\"name\":\"B\",\"id\":6}" << 6;
+        QTest::newRow("JSON over stored values") << "json {\"id\":8,\"name\":\"C\"}" << 8;
+        QTest::newRow("copied") << "insert 9;copy" << 9;
+    }
+    void idFollowsTheField()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, id);
+
+        auto record = std::make_unique<TableRecord>();
+        record->loadRecord(storedRow());
+        for (const QString &step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString argument = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("insert "))) {
+                record->insert(QStringLiteral("id"), argument.toInt());
+            } else if (step == QLatin1String("revert")) {
+                record->revert();
+            } else if (step == QLatin1String("remove")) {
+                record->remove(QStringLiteral("id"));
+            } else if (step.startsWith(QLatin1String("merge "))) {
+                TableRecord other;
+                other.loadRecord(sqlRow({ { "id", 3 }, { "name", "Drugi" } }));
+                if (argument.startsWith(QLatin1String("pending")))
+                    other.insert(QStringLiteral("id"), argument.section(QLatin1Char(' '), 1).toInt());
+                record->mergeMissingValues(&other);
+            } else if (step == QLatin1String("detach")) {
+                record->dbDetach();
+            } else if (step == QLatin1String("load")) {
+                record->loadRecord(storedRow());
+            } else if (step == QLatin1String("clear")) {
+                record = std::make_unique<TableRecord>();
+            } else if (step.startsWith(QLatin1String("json "))) {
+                record->loadJsonObject(QJsonDocument::fromJson(argument.toUtf8()).object());
+            } else if (step == QLatin1String("copy")) {
+                record = std::make_unique<TableRecord>(*record);
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+        const QVariant field = record->value(QStringLiteral("id"));
+        QCOMPARE(field.isNull() ? 0 : field.toInt(), id);
+        QCOMPARE(record->id(), id);
+    }
+
     void loadRecordDiscardsPendingChanges()
     {
         TableRecord record;
