@@ -103,6 +103,22 @@ void appendJsonText(QString &out, const QString &text)
 // Integers up to 2^53 are exact in a double.
 constexpr quint64 kExactInteger = quint64(1) << 53;
 
+// The decimal digits of an integer, without a text of their own.
+void appendInteger(QString &out, qint64 number)
+{
+    char digits[24];
+    char *const end = digits + sizeof(digits);
+    char *at = end;
+    quint64 rest = number < 0 ? 0 - quint64(number) : quint64(number);
+    do {
+        *--at = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (number < 0)
+        *--at = '-';
+    out += QLatin1String(at, int(end - at));
+}
+
 // One value as Record::jsonValue gives it, written as compact JSON.
 void appendJsonValue(QString &out, const QVariant &value)
 {
@@ -125,13 +141,13 @@ void appendJsonValue(QString &out, const QVariant &value)
         return;
     case QMetaType::Int:
     case QMetaType::UInt:
-        out += QString::number(value.toLongLong());
+        appendInteger(out, value.toLongLong());
         return;
     // JSON numbers are doubles: larger integers are rounded by the writer below.
     case QMetaType::LongLong: {
         const qlonglong number = value.toLongLong();
         if (number >= -qlonglong(kExactInteger) && number <= qlonglong(kExactInteger)) {
-            out += QString::number(number);
+            appendInteger(out, number);
             return;
         }
         break;
@@ -145,6 +161,12 @@ void appendJsonValue(QString &out, const QVariant &value)
     case QMetaType::Double: {
         // In this range the JSON writer gives the shortest digits without an exponent, as here.
         const double number = std::fabs(value.toDouble());
+        // A whole number is written as the integer it is: the same digits, without the shortest-form search.
+        if ((number >= 1 && number < 1e15 && std::trunc(number) == number)
+            || (number == 0 && !std::signbit(value.toDouble()))) {
+            appendInteger(out, qint64(value.toDouble()));
+            return;
+        }
         if (number == 0 || (number >= 1e-4 && number < 1e15)) {
             out += QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
             return;
@@ -301,7 +323,14 @@ QMap<QString, int> placesOf(const QSqlDatabase &db, const QString &table, const 
 // away from zero. A value too large for exact cents is left as it is.
 double roundedTo(double value, int places)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+    // A whole number has no places to round.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15 || std::trunc(value) == value)
+        return value;
+    double scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    // A value that is already a number of the places (its nearest double) is kept without its text.
+    if (std::fabs(value) * scale < 1e15 && double(std::llround(value * scale)) / scale == value)
         return value;
     const QString text = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
     const int point = text.indexOf(QLatin1Char('.'));
@@ -312,9 +341,6 @@ double roundedTo(double value, int places)
         units = units * 10 + (text.at(point + i).unicode() - '0');
     if (text.at(point + places + 1) >= QLatin1Char('5'))
         ++units;
-    double scale = 1;
-    for (int i = 0; i < places; ++i)
-        scale *= 10;
     const double rounded = double(units) / scale;
     return value < 0 ? -rounded : rounded;
 }
@@ -323,7 +349,9 @@ double roundedTo(double value, int places)
 // SQLite would keep float noise (5.699999999999999) and every report would read it back.
 QVariant boundValue(const QMap<QString, int> &places, const QString &name, const QVariant &value)
 {
-    if (places.isEmpty())
+    // Only fractions are rounded: other values need no look-up.
+    const int type = value.userType();
+    if (places.isEmpty() || (type != QMetaType::Double && type != QMetaType::Float))
         return value;
     const auto found = places.constFind(name);
     return found == places.constEnd() ? value : Record::roundedToPlaces(value, found.value());
@@ -463,9 +491,11 @@ void Record::insert(const QString &key, const QVariant &value)
     }
     const auto stored = m_values.constFind(key);
     if (stored != m_values.constEnd()) {
-        if (stored.value() == value)
-            m_changes.remove(key);
-        else
+        // Removing only what is there: a remove detaches the map, also one shared with a save's snapshot.
+        if (stored.value() == value) {
+            if (m_changes.contains(key))
+                m_changes.remove(key);
+        } else
             m_changes.insert(key, value);
         return;
     }
@@ -528,8 +558,9 @@ QVariant Record::value(const QString &key, const QVariant &defaultValue) const
 
 int Record::remove(const QString &key)
 {
-    m_changes.remove(key);
-    return m_values.remove(key);
+    if (m_changes.contains(key))
+        m_changes.remove(key);
+    return m_values.contains(key) ? m_values.remove(key) : 0;
 }
 
 void Record::setId(int id)
@@ -894,7 +925,7 @@ bool Record::dbInsert()
     m_state = InDatabase;
     // The record's text is built only when the line is shown: it costs more than the insert itself.
     if (lcDatabase().isDebugEnabled())
-        qCDebug(lcDatabase).noquote() << "Kreiran zapis " << m_table << logJson();
+        qCDebug(lcDatabase).noquote() << QStringLiteral("Kreiran zapis  ") + m_table + QLatin1Char(' ') + logJson();
     return true;
 }
 
@@ -940,9 +971,8 @@ bool Record::dbUpdate()
     if (query.numRowsAffected() == 0)
         qCWarning(lcDatabase) << m_table << "Azuriranje nije pronaslo zapis" << id();
     if (lcDatabase().isDebugEnabled())
-        qCDebug(lcDatabase).noquote() << "Ažuriran zapis " << m_table
-                                      << QStringLiteral("(%1)").arg(names.join(QStringLiteral(", ")))
-                                      << loggedChanges();
+        qCDebug(lcDatabase).noquote() << QStringLiteral("Ažuriran zapis  ") + m_table + QStringLiteral(" (")
+                + names.join(QStringLiteral(", ")) + QStringLiteral(") ") + loggedChanges();
     applyChanges();
     return true;
 }

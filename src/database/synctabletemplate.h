@@ -469,6 +469,9 @@ public:
                 idMap.insert(after, record);
             }
         }
+        // Nothing queued: no transaction to open for it.
+        if (updateQueue.isEmpty() && deleteQueue.isEmpty() && insertQueue.isEmpty())
+            return true;
         return dbSaveErrorCount() == 0;
     }
 
