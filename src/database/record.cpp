@@ -453,10 +453,21 @@ bool Record::isModified() const
 
 int Record::id() const
 {
-    const QVariant current = value(QStringLiteral("id"));
-    if (!current.isValid() || current.isNull())
+    // Read in place: asked for row after row by every save.
+    const QString key = QStringLiteral("id");
+    const auto change = m_changes.constFind(key);
+    const QVariant *current = nullptr;
+    if (change != m_changes.constEnd()) {
+        current = &change.value();
+    } else {
+        const auto stored = m_values.constFind(key);
+        if (stored == m_values.constEnd())
+            return 0;
+        current = &stored.value();
+    }
+    if (!current->isValid() || current->isNull())
         return 0;
-    return current.toInt();
+    return current->toInt();
 }
 
 QString Record::name() const
@@ -682,7 +693,7 @@ QString Record::maskedJson(const QMap<QString, QVariant> &values, const QMap<QSt
             ++change;
         const bool changed = change != changesEnd && change.key() == it.key();
         const QVariant &value = changed ? change.value() : it.value();
-        if (isSecretColumn(it.key()) && !value.isNull())
+        if (!value.isNull() && isSecretColumn(it.key()))
             appendJsonText(out, maskedSecret(jsonValue(value).toVariant().toString()));
         else
             appendJsonValue(out, value);
@@ -931,6 +942,9 @@ bool Record::dbInsert()
 
 bool Record::dbUpdate()
 {
+    // Nothing pending: no column to write.
+    if (m_changes.isEmpty())
+        return true;
     QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
     ChangedValues values;
