@@ -100,6 +100,37 @@ void appendJsonText(QString &out, const QString &text)
     out += QLatin1Char('"');
 }
 
+// The keys of a map as JSON text with their colons, and whether each names a secret.
+struct KeyTexts
+{
+    QStringList keys;
+    QVector<QString> texts;
+    QVector<bool> secret;
+};
+
+// The texts of the map's keys; a few key lists are kept per thread, as records of a table log the same keys.
+const KeyTexts &keyTexts(const QMap<QString, QVariant> &values)
+{
+    thread_local QVector<KeyTexts> known;
+    for (const KeyTexts &names : qAsConst(known)) {
+        if (names.keys.size() == values.size() && std::equal(values.keyBegin(), values.keyEnd(), names.keys.cbegin()))
+            return names;
+    }
+    KeyTexts made;
+    for (auto key = values.keyBegin(); key != values.keyEnd(); ++key) {
+        made.keys.append(*key);
+        QString text;
+        appendJsonText(text, *key);
+        text += QLatin1Char(':');
+        made.texts.append(text);
+        made.secret.append(isSecretColumn(*key));
+    }
+    if (known.size() >= 8)
+        known.removeFirst();
+    known.append(made);
+    return known.last();
+}
+
 // Integers up to 2^53 are exact in a double.
 constexpr quint64 kExactInteger = quint64(1) << 53;
 
@@ -681,19 +712,20 @@ QString Record::maskedJson(const QMap<QString, QVariant> &values, const QMap<QSt
     QString out;
     out.reserve(32 * values.size() + 2);
     out += QLatin1Char('{');
+    const KeyTexts &names = keyTexts(values);
     // Both maps are in key order: one walk finds each key's change.
     auto change = changes ? changes->constBegin() : values.constEnd();
     const auto changesEnd = changes ? changes->constEnd() : values.constEnd();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (it != values.constBegin())
+    int at = 0;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it, ++at) {
+        if (at != 0)
             out += QLatin1Char(',');
-        appendJsonText(out, it.key());
-        out += QLatin1Char(':');
+        out += names.texts.at(at);
         while (change != changesEnd && change.key() < it.key())
             ++change;
         const bool changed = change != changesEnd && change.key() == it.key();
         const QVariant &value = changed ? change.value() : it.value();
-        if (!value.isNull() && isSecretColumn(it.key()))
+        if (!value.isNull() && names.secret.at(at))
             appendJsonText(out, maskedSecret(jsonValue(value).toVariant().toString()));
         else
             appendJsonValue(out, value);
