@@ -41,7 +41,10 @@ bool fixture()
     if (!db.record(QStringLiteral("document_item")).contains(QStringLiteral("item_stock_id"))
         && !TestDatabase::exec(QStringLiteral("ALTER TABLE document_item ADD item_stock_id INT NULL")))
         return false;
-    bool ok = seedSaleBasics();
+    // The floor's counter, so that its numbering writes a row as the engine's does.
+    bool ok = seedSaleBasics()
+        && TestDatabase::exec(QStringLiteral("INSERT INTO sequence (name, value) VALUES "
+                                             "('plain.', 0)"));
     for (int i = 1; ok && i <= maxLines; ++i)
         ok = TestDatabase::exec(
                  QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES (%1, 'A%1', 'Artikal %1', "
@@ -104,19 +107,24 @@ double plainStatements(int round, int lines)
     query.prepare(QStringLiteral("UPDATE sequence SET value = value + 1 WHERE name = ?"));
     query.addBindValue(QStringLiteral("plain."));
     run(query);
+    query.prepare(QStringLiteral("SELECT value FROM sequence WHERE name = ?"));
+    query.addBindValue(QStringLiteral("plain."));
+    const int number = run(query) && query.next() ? query.value(0).toInt() : round;
     query.prepare(QStringLiteral("INSERT INTO document (type_id, type, issue_date, status, number, code) VALUES "
                                  "(?, ?, ?, ?, ?, ?)"));
     query.addBindValue(1);
     query.addBindValue(QStringLiteral("invoice"));
     query.addBindValue(QDateTime::currentDateTime());
     query.addBindValue(QStringLiteral("ok"));
-    query.addBindValue(round);
-    query.addBindValue(QStringLiteral("plain-%1").arg(round));
+    query.addBindValue(number);
+    query.addBindValue(QStringLiteral("plain-%1").arg(number));
     run(query);
     const QVariant id = query.lastInsertId();
     QSqlQuery item(db);
+    // The line's tax as the engine stores it.
     item.prepare(QStringLiteral("INSERT INTO document_item (document_id, item_id, item_stock_id, description, "
-                                "quantity, price) VALUES (?, ?, ?, ?, ?, ?)"));
+                                "quantity, price, tax_id, tax_percent, tax_amount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                                "?)"));
     QSqlQuery stock(db);
     stock.prepare(QStringLiteral("UPDATE item_stock SET quantity = quantity - ? WHERE id = ?"));
     for (int i = 1; i <= lines; ++i) {
@@ -126,6 +134,9 @@ double plainStatements(int round, int lines)
         item.addBindValue(QStringLiteral("Artikal %1").arg(i));
         item.addBindValue(1);
         item.addBindValue(3);
+        item.addBindValue(1);
+        item.addBindValue(21);
+        item.addBindValue(0.52);
         run(item);
         stock.addBindValue(1);
         stock.addBindValue(i);

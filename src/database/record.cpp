@@ -100,8 +100,55 @@ void appendJsonText(QString &out, const QString &text)
     out += QLatin1Char('"');
 }
 
+// The keys of a map as JSON text with their colons, and whether each names a secret.
+struct KeyTexts
+{
+    QStringList keys;
+    QVector<QString> texts;
+    QVector<bool> secret;
+};
+
+// The texts of the map's keys; a few key lists are kept per thread, as records of a table log the same keys.
+const KeyTexts &keyTexts(const QMap<QString, QVariant> &values)
+{
+    thread_local QVector<KeyTexts> known;
+    for (const KeyTexts &names : qAsConst(known)) {
+        if (names.keys.size() == values.size() && std::equal(values.keyBegin(), values.keyEnd(), names.keys.cbegin()))
+            return names;
+    }
+    KeyTexts made;
+    for (auto key = values.keyBegin(); key != values.keyEnd(); ++key) {
+        made.keys.append(*key);
+        QString text;
+        appendJsonText(text, *key);
+        text += QLatin1Char(':');
+        made.texts.append(text);
+        made.secret.append(isSecretColumn(*key));
+    }
+    if (known.size() >= 8)
+        known.removeFirst();
+    known.append(made);
+    return known.last();
+}
+
 // Integers up to 2^53 are exact in a double.
 constexpr quint64 kExactInteger = quint64(1) << 53;
+
+// The decimal digits of an integer, without a text of their own.
+void appendInteger(QString &out, qint64 number)
+{
+    char digits[24];
+    char *const end = digits + sizeof(digits);
+    char *at = end;
+    quint64 rest = number < 0 ? 0 - quint64(number) : quint64(number);
+    do {
+        *--at = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (number < 0)
+        *--at = '-';
+    out += QLatin1String(at, int(end - at));
+}
 
 // One value as Record::jsonValue gives it, written as compact JSON.
 void appendJsonValue(QString &out, const QVariant &value)
@@ -125,13 +172,13 @@ void appendJsonValue(QString &out, const QVariant &value)
         return;
     case QMetaType::Int:
     case QMetaType::UInt:
-        out += QString::number(value.toLongLong());
+        appendInteger(out, value.toLongLong());
         return;
     // JSON numbers are doubles: larger integers are rounded by the writer below.
     case QMetaType::LongLong: {
         const qlonglong number = value.toLongLong();
         if (number >= -qlonglong(kExactInteger) && number <= qlonglong(kExactInteger)) {
-            out += QString::number(number);
+            appendInteger(out, number);
             return;
         }
         break;
@@ -145,6 +192,12 @@ void appendJsonValue(QString &out, const QVariant &value)
     case QMetaType::Double: {
         // In this range the JSON writer gives the shortest digits without an exponent, as here.
         const double number = std::fabs(value.toDouble());
+        // A whole number is written as the integer it is: the same digits, without the shortest-form search.
+        if ((number >= 1 && number < 1e15 && std::trunc(number) == number)
+            || (number == 0 && !std::signbit(value.toDouble()))) {
+            appendInteger(out, qint64(value.toDouble()));
+            return;
+        }
         if (number == 0 || (number >= 1e-4 && number < 1e15)) {
             out += QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
             return;
@@ -301,7 +354,8 @@ QMap<QString, int> placesOf(const QSqlDatabase &db, const QString &table, const 
 // away from zero. A value too large for exact cents is left as it is.
 double roundedTo(double value, int places)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+    // A whole number has no places to round.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15 || std::trunc(value) == value)
         return value;
     double scale = 1;
     for (int i = 0; i < places; ++i)
@@ -331,7 +385,9 @@ double roundedTo(double value, int places)
 // SQLite would keep float noise (5.699999999999999) and every report would read it back.
 QVariant boundValue(const QMap<QString, int> &places, const QString &name, const QVariant &value)
 {
-    if (places.isEmpty())
+    // Only fractions are rounded: other values need no look-up.
+    const int type = value.userType();
+    if (places.isEmpty() || (type != QMetaType::Double && type != QMetaType::Float))
         return value;
     const auto found = places.constFind(name);
     return found == places.constEnd() ? value : Record::roundedToPlaces(value, found.value());
@@ -482,9 +538,11 @@ void Record::insertValue(const QString &key, const QVariant &value)
     }
     const auto stored = m_values.constFind(key);
     if (stored != m_values.constEnd()) {
-        if (stored.value() == value)
-            m_changes.remove(key);
-        else
+        // Removing only what is there: a remove detaches the map, also one shared with a save's snapshot.
+        if (stored.value() == value) {
+            if (m_changes.contains(key))
+                m_changes.remove(key);
+        } else
             m_changes.insert(key, value);
         return;
     }
@@ -549,8 +607,10 @@ QVariant Record::value(const QString &key, const QVariant &defaultValue) const
 
 int Record::remove(const QString &key)
 {
-    m_changes.remove(key);
-    const int removed = m_values.remove(key);
+    // Only a key that is there: a remove would detach maps shared with a snapshot.
+    if (m_changes.contains(key))
+        m_changes.remove(key);
+    const int removed = m_values.contains(key) ? m_values.remove(key) : 0;
     if (key == QLatin1String("id"))
         noteId();
     return removed;
@@ -670,19 +730,20 @@ QString Record::maskedJson(const QMap<QString, QVariant> &values, const QMap<QSt
     QString out;
     out.reserve(32 * values.size() + 2);
     out += QLatin1Char('{');
+    const KeyTexts &names = keyTexts(values);
     // Both maps are in key order: one walk finds each key's change.
     auto change = changes ? changes->constBegin() : values.constEnd();
     const auto changesEnd = changes ? changes->constEnd() : values.constEnd();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (it != values.constBegin())
+    int at = 0;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it, ++at) {
+        if (at != 0)
             out += QLatin1Char(',');
-        appendJsonText(out, it.key());
-        out += QLatin1Char(':');
+        out += names.texts.at(at);
         while (change != changesEnd && change.key() < it.key())
             ++change;
         const bool changed = change != changesEnd && change.key() == it.key();
         const QVariant &value = changed ? change.value() : it.value();
-        if (isSecretColumn(it.key()) && !value.isNull())
+        if (!value.isNull() && names.secret.at(at))
             appendJsonText(out, maskedSecret(jsonValue(value).toVariant().toString()));
         else
             appendJsonValue(out, value);
@@ -925,12 +986,15 @@ bool Record::dbInsert()
     m_state = InDatabase;
     // The record's text is built only when the line is shown: it costs more than the insert itself.
     if (lcDatabase().isDebugEnabled())
-        qCDebug(lcDatabase).noquote() << "Kreiran zapis " << m_table << logJson();
+        qCDebug(lcDatabase).noquote() << QStringLiteral("Kreiran zapis  ") + m_table + QLatin1Char(' ') + logJson();
     return true;
 }
 
 bool Record::dbUpdate()
 {
+    // Nothing pending: no column to write.
+    if (m_changes.isEmpty())
+        return true;
     QSqlDatabase db = saveConnection();
     const QSqlDriver *driver = db.driver();
     ChangedValues values;
@@ -971,9 +1035,8 @@ bool Record::dbUpdate()
     if (query.numRowsAffected() == 0)
         qCWarning(lcDatabase) << m_table << "Azuriranje nije pronaslo zapis" << id();
     if (lcDatabase().isDebugEnabled())
-        qCDebug(lcDatabase).noquote() << "Ažuriran zapis " << m_table
-                                      << QStringLiteral("(%1)").arg(names.join(QStringLiteral(", ")))
-                                      << loggedChanges();
+        qCDebug(lcDatabase).noquote() << QStringLiteral("Ažuriran zapis  ") + m_table + QStringLiteral(" (")
+                + names.join(QStringLiteral(", ")) + QStringLiteral(") ") + loggedChanges();
     applyChanges();
     return true;
 }

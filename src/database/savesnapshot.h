@@ -50,6 +50,10 @@ public:
     // The model's queues and its id map, rebuilt from the rows on restore; rows are added one by one.
     template<typename T> void addQueues(SyncTableTemplate<T> *model)
     {
+        // A model without rows, queues or ids has nothing a save could change.
+        if (model->rows.isEmpty() && model->idMap.isEmpty() && model->updateQueue.isEmpty()
+            && model->deleteQueue.isEmpty() && model->insertQueue.isEmpty())
+            return;
         // Queued records stay alive until the end of the save, even when a queue write lets go of them.
         for (auto queue : { &model->updateQueue, &model->deleteQueue, &model->insertQueue }) {
             for (Record *record : qAsConst(*queue)) {

@@ -459,9 +459,13 @@ public:
     {
         for (int row = 0; row < rows.size(); ++row) {
             Record *record = rows.at(row);
-            const int before = record->id();
+            // Only an insert or a pending change can give the row another id.
+            const bool mayMove = record->dbState() == Record::NotInDatabase || record->isModified();
+            const int before = mayMove ? record->id() : 0;
             if (!record->dbSave())
                 return false;
+            if (!mayMove)
+                continue;
             const int after = record->id();
             if (after != before) {
                 if (idMap.value(before) == record)
@@ -469,6 +473,9 @@ public:
                 idMap.insert(after, record);
             }
         }
+        // Nothing queued: no transaction to open for it.
+        if (updateQueue.isEmpty() && deleteQueue.isEmpty() && insertQueue.isEmpty())
+            return true;
         return dbSaveErrorCount() == 0;
     }
 

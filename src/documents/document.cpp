@@ -870,6 +870,16 @@ void Document::addToSnapshot(SaveSnapshot &snapshot)
 
 bool Document::dbSave()
 {
+    return save(nullptr);
+}
+
+bool Document::dbSaveWith(SaveSnapshot &taken)
+{
+    return save(&taken);
+}
+
+bool Document::save(SaveSnapshot *taken)
+{
     // Rows an earlier clear could not delete go first; they do not belong to this save's transaction.
     if (!deletePending())
         qCWarning(lcPos) << objectName() << "Dokument ima neobrisane zapise" << m_pendingDeletes.size();
@@ -882,8 +892,10 @@ bool Document::dbSave()
         return false;
     }
 
-    SaveSnapshot snapshot;
-    addToSnapshot(snapshot);
+    SaveSnapshot own;
+    if (!taken)
+        addToSnapshot(own);
+    SaveSnapshot &snapshot = taken ? *taken : own;
     Address *address = deliveryAddress();
 
     int errors = 0;

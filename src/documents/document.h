@@ -104,6 +104,9 @@ public:
     int pendingDeletes() const { return m_pendingDeletes.size(); }
     // Adds what a save of the document may change in memory: the header, contact, address and every child row.
     void addToSnapshot(SaveSnapshot &snapshot);
+    // As dbSave, with the snapshot the caller took of the document (addToSnapshot) right before, in place of one
+    // of its own: a failed save puts the document back from it.
+    bool dbSaveWith(SaveSnapshot &taken);
 
     // Set, a save keeps issue_date as it is also for a document not yet 'ok' (a parking ticket's entry time).
     bool keepsIssueDate = false;
@@ -183,6 +186,8 @@ signals:
     void subjectError();
 
 private:
+    // The save; with a snapshot taken by the caller, that one instead of a snapshot of its own.
+    bool save(SaveSnapshot *taken);
     void setIdField(const QString &field, int id);
     int intValue(const QString &field) const;
     // The sum of one figure over the payments, to cents; a payment whose figure is 0 stands for the whole document.

@@ -397,7 +397,8 @@ bool PosCore::completeCurrentDocument()
         std::optional<RecordSaveScope> statements;
         if (grouped)
             statements.emplace();
-        saved = d->dbSave();
+        // The close's snapshot of the document serves the save as its own.
+        saved = grouped ? d->dbSaveWith(snapshot) : d->dbSave();
         if (saved) {
             m_closeSnapshot = grouped ? &snapshot : nullptr;
             m_newStockRows.clear();
@@ -573,6 +574,9 @@ void PosCore::updateStock(Document *d)
     if (m_closeSnapshot)
         m_closeSnapshot->addQueues(itemStockModel);
     for (Record *row : rows) {
+        // A stored row without changes has nothing to write.
+        if (!row->isModified() && row->dbState() != Record::NotInDatabase)
+            continue;
         const int before = row->id();
         if (!row->dbSave()) {
             if (grouped)

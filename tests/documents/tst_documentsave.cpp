@@ -582,6 +582,7 @@ private slots:
             row("negative", { -5.6, -0.1 }, -5.7);
             row("half a cent rounds up", { 2.675 }, 2.68);
             row("exact cents", { 12.25, 0.5 }, 12.75);
+            row("noise under a whole amount", { 0.7, 0.2, 0.1 }, 1.0);
         }
     }
     void amountsStoredInCents()
