@@ -36,14 +36,7 @@
 
 namespace {
 
-const int runs
-    = qEnvironmentVariableIntValue("KASA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KASA_BENCH_RUNS") : 10;
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+const int runs = benchRuns(10);
 
 // The printer's side of a pseudo-terminal: notes when the first byte after arm() arrives and, when it holds a
 // fake printer, answers every frame at once.
@@ -104,12 +97,6 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &mes
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Items 100 on for the sales, each with a stock row in store 2.

@@ -26,8 +26,7 @@ namespace {
 // The longest sale; the items and stock rows are made for it.
 const int maxLines = 500;
 // KASA_BENCH_RUNS raises the count for a profile.
-const int runs
-    = qEnvironmentVariableIntValue("KASA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KASA_BENCH_RUNS") : 7;
+const int runs = benchRuns(7);
 
 void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -54,12 +53,6 @@ bool fixture()
                                                  "(%1, %1, 5, 1000000)")
                                       .arg(i));
     return ok;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double closeThroughEngine(PosCore &engine, int lines)

@@ -1,6 +1,7 @@
 // Books 10 000 single-piece moves between two banknote stocks of an SQLite file through the recycler, each with
 // its two stock rows and its movement row in one transaction, against the same two updates and one insert as plain
 // prepared statements, a transaction each. Medians of several runs are printed.
+#include "benchload.h"
 #include "cash/banknotestock.h"
 #include "cash/multirecycler.h"
 #include "core/clock.h"
@@ -17,19 +18,12 @@
 namespace {
 
 const int moves = 10000;
-const int runs
-    = qEnvironmentVariableIntValue("KASA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KASA_BENCH_RUNS") : 3;
+const int runs = benchRuns(3);
 
 void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double throughRecycler(MultiRecycler &recycler, BanknoteStock &from, BanknoteStock &to)

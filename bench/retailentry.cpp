@@ -96,12 +96,6 @@ void resetTables()
     Sequence::map.clear();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Each entry's time up to the repainted list; entryTimes gets the part before the painting.
 std::vector<double> screenEntries(std::vector<double> &entryTimes)
 {

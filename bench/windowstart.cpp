@@ -20,20 +20,7 @@
 
 namespace {
 
-const int runs
-    = qEnvironmentVariableIntValue("KASA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KASA_BENCH_RUNS") : 10;
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+const int runs = benchRuns(10);
 
 void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {

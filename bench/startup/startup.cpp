@@ -4,6 +4,7 @@
 // the connections is printed as well. Each
 // side of a run is a process of its own, the sides taking turns; the medians of several runs are printed with the
 // machine's load.
+#include "../benchload.h"
 #include "app/mainapp.h"
 #include "core/timer.h"
 #include "database/baza.h"
@@ -174,16 +175,6 @@ int child(const QString &file, int objects, const QString &side)
     return 0;
 }
 
-// The load averages and processors of the machine.
-QString load()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    const QString averages = file.open(QIODevice::ReadOnly)
-        ? QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2)
-        : QStringLiteral("?");
-    return QStringLiteral("load %1 on %2 processors").arg(averages).arg(QThread::idealThreadCount());
-}
-
 // Runs one side in a process of its own and returns the figures it printed; empty when it failed.
 QList<QByteArray> runSide(const QString &file, int objects, const char *side, bool debug)
 {
@@ -197,12 +188,6 @@ QList<QByteArray> runSide(const QString &file, int objects, const char *side, bo
         return {};
     }
     return process.readAllStandardOutput().trimmed().split(' ');
-}
-
-qint64 median(std::vector<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 1 : values[values.size() / 2];
 }
 
 } // namespace
@@ -231,7 +216,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
 
     std::printf("debug lines %s, %d runs each, each side in a process of its own, interleaved, medians (%s)\n",
-                debug ? "built" : "off", kRuns, qPrintable(load()));
+                debug ? "built" : "off", kRuns, qPrintable(benchLoad()));
     std::printf("objects  start-up ms  floor ms  ratio  us per object  floor us per object  "
                 "floor without connections ms  ratio\n");
     const std::vector<int> sizes { 1000, 10000, 30000 };

@@ -175,8 +175,8 @@ void AccessClientForm::buildTree()
     form2->setWidget(7, QFormLayout::LabelRole, new QLabel(info));
     field(8, captionLabel(QStringLiteral("Istorija"), info));
     field(9, value(QStringLiteral("access"), false));
-    for (const QString &name : { "note", "load", "unload", "access" })
-        m_labels.value(name)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (const char *name : { "note", "load", "unload", "access" })
+        m_labels.value(QLatin1String(name))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     infoLayout->addLayout(form2);
     m_mainLayout->addWidget(info);
 
