@@ -13,7 +13,8 @@ kasa_install() {
     local missing=()
     local p installed
     # One query for all of them: a query per package costs a second or more on every start.
-    installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+    # dpkg-query fails when it has never heard of a package: what it printed still counts.
+    installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true; } |
         awk '$NF == "installed" && $(NF-1) == "ok" { sub(/:.*/, "", $1); print $1 }' | tr '\n' ' ')"
     for p in "$@"; do
         [[ "$installed" == *" $p "* ]] || missing+=("$p")

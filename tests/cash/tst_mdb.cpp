@@ -8,6 +8,7 @@
 #include "nriresponder.h"
 
 #include <QHostAddress>
+#include <QMutex>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -32,8 +33,15 @@ void feed(MDB &layer, const QByteArray &bytes)
 struct Bus
 {
     Bus()
-        : sent(&layer, &MDB::sent)
     {
+        // The layer sends from its own thread: the frames are kept under a lock, not in a signal spy.
+        QObject::connect(
+            &layer, &MDB::sent, &layer,
+            [this](const QByteArray &frame) {
+                QMutexLocker locker(&lock);
+                sent.append(frame);
+            },
+            Qt::DirectConnection);
         layer.setObjectName(QStringLiteral("mdb"));
         command.setName(QStringLiteral("Poll (GetEvents)"));
         command.requestBody = hex("0b");
@@ -50,15 +58,20 @@ struct Bus
     }
     QList<QByteArray> frames() const
     {
-        QList<QByteArray> list;
-        for (const QList<QVariant> &args : sent)
-            list.append(args.first().toByteArray());
-        return list;
+        QMutexLocker locker(&lock);
+        return sent;
+    }
+    void clearFrames()
+    {
+        QMutexLocker locker(&lock);
+        sent.clear();
     }
 
+    // Before the layer, so that they outlive its thread.
+    mutable QMutex lock;
+    QList<QByteArray> sent;
     MDB layer;
     Command command;
-    QSignalSpy sent;
 };
 
 } // namespace
@@ -161,7 +174,7 @@ private slots:
         feed(bus.layer, hex("00"));
         QVERIFY(lines.contains(QStringLiteral("mdb Prekid komuminkacije, potrebna reinicijalizacija"), QtDebugMsg));
         QVERIFY(!bus.layer.hasGoodExchange());
-        bus.sent.clear();
+        bus.clearFrames();
         bus.command.clear();
         bus.layer.queue(&bus.command);
         QTRY_VERIFY_WITH_TIMEOUT(bus.frames().contains(hex("02850a")), 10000);
