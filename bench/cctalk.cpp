@@ -2,6 +2,7 @@
 // 9600 baud, every frame echoed by the single-wire bus and answered at once. Prints the time taken against the
 // time the bytes need on the line and the ratio of the two.
 #include "cash/cctalk.h"
+#include "benchload.h"
 #include "cctalkresponder.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
@@ -58,11 +59,7 @@ int main(int argc, char **argv)
     port.setAddress(line.path());
     port.setBaudRate(baud);
     port.start();
-    QElapsedTimer opening;
-    opening.start();
-    while (port.state() != PortSerial::StateOpen && opening.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (port.state() != PortSerial::StateOpen) {
+    if (!benchWaitFor([&] { return port.state() == PortSerial::StateOpen; }, 15000)) {
         std::fprintf(stderr, "the port did not open\n");
         return 1;
     }
@@ -99,8 +96,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < count; ++i)
         bus.writeTo(3, QByteArray(1, char(0xfe)));
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    const qint64 bytesBefore = line.wireBytes();
-    const qint64 delaysBefore = line.delayedMs();
+    const FakeDeviceLine::Mark before = line.mark();
     QElapsedTimer timer;
     timer.start();
     // Where the time goes: from a frame to its whole reply (line, port and device), and from a reply to the next
@@ -127,8 +123,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ccTalk: %d of %d answered\n", device.replies, count);
         return 1;
     }
-    const double wire
-        = double(line.wireBytes() - bytesBefore) * 10 * 1000 / baud + double(line.delayedMs() - delaysBefore);
+    const double wire = line.lineMsSince(before);
     std::printf(
         "ccTalk over a 9600 baud line: %d requests in %.0f ms, %.0f ms on the line; ratio %.2f (goal <= 1.20)\n", count,
         elapsed, wire, elapsed / wire);

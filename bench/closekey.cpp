@@ -93,12 +93,6 @@ private:
     std::atomic<qint64> m_first { 0 };
 };
 
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 // Items 100 on for the sales, each with a stock row in store 2.
 bool fixture(int lines)
 {
@@ -286,7 +280,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchErrorsOnly);
     bool ok = true;
     for (const int lines : { 50, 500 }) {
         ok = benchDriver(QStringLiteral("QSQLITE"), lines) && ok;

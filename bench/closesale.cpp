@@ -28,12 +28,6 @@ const int maxLines = 500;
 // KASA_BENCH_RUNS raises the count for a profile.
 const int runs = benchRuns(7);
 
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 bool fixture()
 {
     const QSqlDatabase db = Baza::instance()->threadConnection();
@@ -156,7 +150,7 @@ bool benchDriver(const QString &driver)
         fprintf(stderr, "%s: the database did not open\n", qPrintable(driver));
         return false;
     }
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchErrorsOnly);
     int round = 0;
     for (const int lines : { 50, maxLines }) {
         std::vector<double> engineTimes;

@@ -2,6 +2,7 @@
 // pseudo-terminal at 9600 baud, each answered at once. Each exchange is timed from the frame leaving the layer
 // to the device having handled the reply; prints their sum against the time the bytes need on the line.
 #include "cash/ebds.h"
+#include "benchload.h"
 #include "cash/ebdsdevice.h"
 #include "ebdsresponder.h"
 #include "fakedeviceline.h"
@@ -37,11 +38,7 @@ int main(int argc, char **argv)
     port.setByteSize(7);
     port.setParity(2);
     port.start();
-    QElapsedTimer opening;
-    opening.start();
-    while (port.state() != PortSerial::StateOpen && opening.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (port.state() != PortSerial::StateOpen) {
+    if (!benchWaitFor([&] { return port.state() == PortSerial::StateOpen; }, 15000)) {
         std::fprintf(stderr, "the port did not open\n");
         return 1;
     }
@@ -63,16 +60,14 @@ int main(int argc, char **argv)
     QEventLoop loop;
     int done = 0;
     qint64 sum = 0;
-    qint64 bytesBefore = 0;
-    qint64 delaysBefore = 0;
+    FakeDeviceLine::Mark before;
     // The command is emptied as the last step of handling its reply.
     QObject::connect(device.command(), &Command::stateChanged, &device, [&](Command::State state) {
         if (state != Command::Init || !device.command()->responseHeader.isEmpty() || device.isBusy())
             return;
         // The first exchange warms the port up and is not counted.
         if (done == 0) {
-            bytesBefore = line.wireBytes();
-            delaysBefore = line.delayedMs();
+            before = line.mark();
         } else {
             sum += timer.nsecsElapsed() - sentAt;
         }
@@ -89,8 +84,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "EBDS: %d of %d exchanges finished\n", done, count);
         return 1;
     }
-    const double wire
-        = double(line.wireBytes() - bytesBefore) * 10 * 1000 / baud + double(line.delayedMs() - delaysBefore);
+    const double wire = line.lineMsSince(before);
     const double measured = double(sum) / 1e6;
     std::printf("EBDS over a 9600 baud line: %d extended status exchanges, %.0f ms from frame to handled reply, "
                 "%.0f ms on the line; ratio %.2f (goal <= 1.20)\n",

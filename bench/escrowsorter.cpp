@@ -3,6 +3,7 @@
 // on a pseudo-terminal at 9600 baud, every poll time 1 ms, the coins booked on SQLite. Prints the time taken
 // against the time the bytes need on the line plus the devices' scripted times, and the ratio of the two.
 #include "cash/escrowsorter.h"
+#include "benchload.h"
 #include "cash/banknotestock.h"
 #include "cash/cctalk.h"
 #include "cash/coinacceptor.h"
@@ -18,26 +19,6 @@
 #include <QEventLoop>
 
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,7 +33,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the database did not open\n");
         return 1;
     }
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchErrorsOnly);
 
     CCTalkResponder responder;
     cctalkpeers::Acceptor acceptorPeer;
@@ -73,7 +54,7 @@ int main(int argc, char **argv)
     port.setAddress(line.path());
     port.setBaudRate(baud);
     port.start();
-    if (!waitFor([&] { return port.state() == PortSerial::StateOpen; }, 15000)) {
+    if (!benchWaitFor([&] { return port.state() == PortSerial::StateOpen; }, 15000)) {
         std::fprintf(stderr, "the port did not open\n");
         return 1;
     }
@@ -119,19 +100,18 @@ int main(int argc, char **argv)
     acceptor.startMachine();
     hopper.startMachine();
     sorter.startMachine();
-    if (!waitFor([&] { return sorter.phaseLabel() == QLatin1String("Return->Wait"); }, 60000)) {
+    if (!benchWaitFor([&] { return sorter.phaseLabel() == QLatin1String("Return->Wait"); }, 60000)) {
         std::fprintf(stderr, "the sorter did not start\n");
         return 1;
     }
     sorter.setTargetStateEscrow();
     const auto polled = [&] { return line.with([&] { return acceptorPeer.enabled && acceptorPeer.eventPolls >= 2; }); };
-    if (!waitFor([&] { return sorter.phaseLabel() == QLatin1String("Escrow->WaitCoin") && polled(); }, 60000)) {
+    if (!benchWaitFor([&] { return sorter.phaseLabel() == QLatin1String("Escrow->WaitCoin") && polled(); }, 60000)) {
         std::fprintf(stderr, "the sorter did not wait for a coin\n");
         return 1;
     }
 
-    const qint64 bytesBefore = line.wireBytes();
-    const qint64 delaysBefore = line.delayedMs();
+    const FakeDeviceLine::Mark before = line.mark();
     QElapsedTimer timer;
     timer.start();
     // Where the time goes: from a frame to its reply (line and devices), and from a reply to the next frame.
@@ -147,17 +127,16 @@ int main(int argc, char **argv)
     });
     QObject::connect(&bus, &CCTalk::received, &bus, [&] { lastReply = timer.nsecsElapsed(); });
     line.with([&] { acceptorPeer.credit(12); });
-    bool done = waitFor([&] { return sorter.coinCount() == 1; }, 60000);
+    bool done = benchWaitFor([&] { return sorter.coinCount() == 1; }, 60000);
     sorter.setTargetStateReturn();
-    done = done && waitFor([&] { return sorter.phaseLabel() == QLatin1String("Return->Wait"); }, 60000);
+    done = done && benchWaitFor([&] { return sorter.phaseLabel() == QLatin1String("Return->Wait"); }, 60000);
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     bus.stopPoll();
     if (!done || hopper.coinStock()->count(Banknote("1 EUR")) != 1) {
         std::fprintf(stderr, "sorter: the coin did not end in its hopper\n");
         return 1;
     }
-    const double wire
-        = double(line.wireBytes() - bytesBefore) * 10 * 1000 / baud + double(line.delayedMs() - delaysBefore);
+    const double wire = line.lineMsSince(before);
     std::printf("Escrow sorter, one coin from credit to flushed coin list over a 9600 baud line: %.0f ms, %.0f ms on "
                 "the line and in the devices; ratio %.2f (goal <= 1.20)\n",
                 elapsed, wire, elapsed / wire);

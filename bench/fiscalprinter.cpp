@@ -4,6 +4,7 @@
 // filler waits for each; mean and worst, the wait for the 50 ms tick included) and offered back to back, with
 // debug lines off and formatted.
 #include "fiscal/fiscalprinter.h"
+#include "benchload.h"
 #include "fiscal/fiscalclosuremodel.h"
 
 #include <QCoreApplication>
@@ -198,12 +199,6 @@ Result backToBack(CountingPrinter &printer, int count, unsigned &id)
     return { ms, bytes / bytesPerSecond * 1000 };
 }
 
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 void report(const char *name, const Result &result)
 {
     std::printf("%-46s worker %8.3f ms/receipt, wire %8.1f ms, overhead %6.3f %% (goal < 5 %%)\n", name,
@@ -215,7 +210,7 @@ void report(const char *name, const Result &result)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchWarningsAndErrors);
     // The days' model without a database.
     FiscalClosureModel::one = new FiscalClosureModel();
     CountingPrinter printer;

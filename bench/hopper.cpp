@@ -3,6 +3,7 @@
 // booked on SQLite. Prints the time taken against the time the bytes need on the line plus the hopper's own
 // scripted times, and the ratio of the two.
 #include "cash/hopper.h"
+#include "benchload.h"
 #include "cash/banknotestock.h"
 #include "cash/cctalk.h"
 #include "cctalkpeers.h"
@@ -15,25 +16,6 @@
 #include <QEventLoop>
 
 #include <cstdio>
-
-namespace {
-
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -49,7 +31,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the database did not open\n");
         return 1;
     }
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchErrorsOnly);
 
     CCTalkResponder responder;
     cctalkpeers::PayoutHopper peer;
@@ -68,7 +50,7 @@ int main(int argc, char **argv)
     port.setAddress(line.path());
     port.setBaudRate(baud);
     port.start();
-    if (!waitFor([&] { return port.state() == PortSerial::StateOpen; }, 15000)) {
+    if (!benchWaitFor([&] { return port.state() == PortSerial::StateOpen; }, 15000)) {
         std::fprintf(stderr, "the port did not open\n");
         return 1;
     }
@@ -89,17 +71,16 @@ int main(int argc, char **argv)
     bus.startPoll();
     hopper.startMachine();
     const auto idle = [&] { return hopper.phaseLabel() == QLatin1String("Return->Test(WaitReserved)"); };
-    if (!waitFor(idle, 60000)) {
+    if (!benchWaitFor(idle, 60000)) {
         std::fprintf(stderr, "the hopper did not start\n");
         return 1;
     }
 
-    const qint64 bytesBefore = line.wireBytes();
-    const qint64 delaysBefore = line.delayedMs();
+    const FakeDeviceLine::Mark before = line.mark();
     QElapsedTimer timer;
     timer.start();
     hopper.coinStock()->reserveItem(coins);
-    const bool paid = waitFor([&] { return hopper.coinStock()->reservedItem() == 0 && idle(); }, 60000);
+    const bool paid = benchWaitFor([&] { return hopper.coinStock()->reservedItem() == 0 && idle(); }, 60000);
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     bus.stopPoll();
     hopper.stopPoll();
@@ -107,8 +88,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "hopper: the payout did not end booked\n");
         return 1;
     }
-    const double wire
-        = double(line.wireBytes() - bytesBefore) * 10 * 1000 / baud + double(line.delayedMs() - delaysBefore);
+    const double wire = line.lineMsSince(before);
     std::printf("Hopper payout of %d coins over a 9600 baud line: %.0f ms, %.0f ms on the line and in the hopper; "
                 "ratio %.2f (goal <= 1.20)\n",
                 coins, elapsed, wire, elapsed / wire);

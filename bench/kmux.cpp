@@ -3,6 +3,7 @@
 // baud, the controller echoing the driver. Prints the time taken against the time the bytes need on the line
 // plus the controller's own answer times, and the ratio of the two.
 #include "kmux.h"
+#include "benchload.h"
 #include "fakedeviceline.h"
 #include "fuel/neksan.h"
 #include "io/ports/serial/portserial.h"
@@ -35,11 +36,7 @@ int main(int argc, char **argv)
     port.setAddress(line.path());
     port.setBaudRate(baud);
     port.start();
-    QElapsedTimer wait;
-    wait.start();
-    while (port.state() != PortSerial::StateOpen && wait.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (port.state() != PortSerial::StateOpen) {
+    if (!benchWaitFor([&] { return port.state() == PortSerial::StateOpen; }, 15000)) {
         std::fprintf(stderr, "the port did not open\n");
         return 1;
     }
@@ -49,20 +46,17 @@ int main(int argc, char **argv)
     const auto finished = [&line, &dispenser](int goal) { return line.with([&] { return dispenser.done >= goal; }); };
 
     driver.giveLine(1);
-    wait.restart();
-    while (!finished(1) && wait.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    if (!finished(1)) {
+    if (!benchWaitFor([&] { return finished(1); }, 15000)) {
         std::fprintf(stderr, "KMUX: the first cycle did not end\n");
         return 1;
     }
     // Let the last acknowledge echo settle before counting.
-    wait.restart();
+    QElapsedTimer wait;
+    wait.start();
     while (wait.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    const qint64 bytesBefore = line.wireBytes();
-    const qint64 delaysBefore = line.delayedMs();
+    const FakeDeviceLine::Mark before = line.mark();
     line.with([&dispenser] {
         dispenser.done = 0;
         dispenser.step = 0;
@@ -79,8 +73,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "KMUX: %d of %d cycles\n", line.with([&dispenser] { return dispenser.done; }), cycles);
         return 1;
     }
-    const double wire
-        = double(line.wireBytes() - bytesBefore) * 10 * 1000 / baud + double(line.delayedMs() - delaysBefore);
+    const double wire = line.lineMsSince(before);
     std::printf("KMUX over a 9600 baud line: %d nozzle-lifted cycles in %.0f ms, %.0f ms on the line and in the "
                 "controller; ratio %.2f (goal <= 1.20)\n",
                 cycles, elapsed, wire, elapsed / wire);

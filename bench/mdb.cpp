@@ -2,6 +2,7 @@
 // baud, each answered at once. Each exchange is timed from the command frame leaving the layer to the changer
 // having handled the reply; prints their sum against the time the bytes need on the line.
 #include "cash/mdb.h"
+#include "benchload.h"
 #include "cash/mdbdevice.h"
 #include "fakedeviceline.h"
 #include "io/command.h"
@@ -36,11 +37,7 @@ int main(int argc, char **argv)
     port.setAddress(line.path());
     port.setBaudRate(baud);
     port.start();
-    QElapsedTimer opening;
-    opening.start();
-    while (port.state() != PortSerial::StateOpen && opening.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (port.state() != PortSerial::StateOpen) {
+    if (!benchWaitFor([&] { return port.state() == PortSerial::StateOpen; }, 15000)) {
         std::fprintf(stderr, "the port did not open\n");
         return 1;
     }
@@ -68,16 +65,14 @@ int main(int argc, char **argv)
     QEventLoop loop;
     int done = 0;
     qint64 sum = 0;
-    qint64 bytesBefore = 0;
-    qint64 delaysBefore = 0;
+    FakeDeviceLine::Mark before;
     // The command is emptied as the last step of handling its reply.
     QObject::connect(device.command(), &Command::stateChanged, &device, [&](Command::State state) {
         if (state != Command::Init)
             return;
         // The first exchange warms the port up and is not counted.
         if (done == 0) {
-            bytesBefore = line.wireBytes();
-            delaysBefore = line.delayedMs();
+            before = line.mark();
         } else {
             sum += timer.nsecsElapsed() - sentAt;
         }
@@ -94,8 +89,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "MDB: %d of %d polls finished\n", done, count);
         return 1;
     }
-    const double wire
-        = double(line.wireBytes() - bytesBefore) * 10 * 1000 / baud + double(line.delayedMs() - delaysBefore);
+    const double wire = line.lineMsSince(before);
     const double measured = double(sum) / 1e6;
     std::printf("MDB over a 38400 baud line: %d polls, %.0f ms from frame to handled reply, "
                 "%.0f ms on the line; ratio %.2f (goal <= 1.20)\n",

@@ -20,12 +20,6 @@ namespace {
 const int moves = 10000;
 const int runs = benchRuns(3);
 
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 double throughRecycler(MultiRecycler &recycler, BanknoteStock &from, BanknoteStock &to)
 {
     const Banknote piece("2 EUR");
@@ -89,7 +83,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "the database did not open\n");
         return 1;
     }
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchErrorsOnly);
     MultiRecycler recycler;
     BanknoteStock from;
     from.setDbStock(QStringLiteral("4"));

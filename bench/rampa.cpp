@@ -2,6 +2,7 @@
 // 9600 baud, each answered by a controller packet after a scripted 2 ms. Prints the time taken against the time
 // the bytes and the answers need and the ratio of the two.
 #include "parking/rampa.h"
+#include "benchload.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
 #include "rampacontroller.h"
@@ -33,11 +34,7 @@ int main(int argc, char **argv)
     port.setAddress(line.path());
     port.setBaudRate(baud);
     port.start();
-    QElapsedTimer opening;
-    opening.start();
-    while (port.state() != PortSerial::StateOpen && opening.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (port.state() != PortSerial::StateOpen) {
+    if (!benchWaitFor([&] { return port.state() == PortSerial::StateOpen; }, 15000)) {
         std::fprintf(stderr, "the port did not open\n");
         return 1;
     }
@@ -70,8 +67,7 @@ int main(int argc, char **argv)
     }
     packets = 0;
     goal = count;
-    const qint64 bytesBefore = line.wireBytes();
-    const qint64 delaysBefore = line.delayedMs();
+    const FakeDeviceLine::Mark before = line.mark();
     QElapsedTimer timer;
     timer.start();
     guard.start(120000);
@@ -82,8 +78,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "rampa: %d of %d answered\n", packets, count);
         return 1;
     }
-    const double wire
-        = double(line.wireBytes() - bytesBefore) * 10 * 1000 / baud + double(line.delayedMs() - delaysBefore);
+    const double wire = line.lineMsSince(before);
     std::printf("Barrier controller over a 9600 baud line: %d frames in %.0f ms, %.0f ms on the line and in answers; "
                 "ratio %.2f (goal <= 1.20)\n",
                 count, elapsed, wire, elapsed / wire);

@@ -38,12 +38,6 @@ namespace {
 const int lines = 200;
 const int runs = 9;
 
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 QString barcode(int item)
 {
     return QStringLiteral("38%1").arg(item, 11, 10, QLatin1Char('0'));
@@ -209,7 +203,7 @@ bool benchDriver(const QString &driver)
         fprintf(stderr, "%s: the database did not open\n", qPrintable(driver));
         return false;
     }
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchErrorsOnly);
     std::vector<double> entryTimes;
     const double screenMs = median(screenEntries(entryTimes));
     const double entryMs = median(entryTimes);

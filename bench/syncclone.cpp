@@ -33,12 +33,6 @@ namespace {
 
 int rows = 10000;
 
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 QByteArray cloneReply(double price)
 {
     QJsonArray items;
@@ -292,7 +286,7 @@ bool benchDriver(const QString &driver)
         fprintf(stderr, "%s: the database did not open\n", qPrintable(driver));
         return false;
     }
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchErrorsOnly);
     bool ok = true;
     {
         PosSync sync;

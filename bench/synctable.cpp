@@ -3,6 +3,7 @@
 // writes the difference through three statements prepared once and lets the held records go, and against
 // plain statements that only write the known changes. Each case runs several times on a fresh copy of the file; medians
 // are printed.
+#include "benchload.h"
 #include "core/prompt.h"
 #include "database/baza.h"
 #include "database/subject.h"
@@ -38,12 +39,6 @@ public:
 };
 
 // The rows' work logs a line each: it is formatted as always, but only warnings and worse are shown.
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 long residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -271,7 +266,7 @@ QString content(QSqlDatabase db)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchWarningsAndErrors);
     Prompt::setHandler([](const Prompt::Question &) {
         Prompt::Answer answer;
         answer.accepted = true;

@@ -22,12 +22,6 @@ namespace {
 
 const int runs = benchRuns(10);
 
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 // Prints the milliseconds from the start to the first paint of the watched window, less the set-up, and ends
 // the process's loop.
 class FirstPaint : public QObject
@@ -74,7 +68,7 @@ int salesScreen(int argc, char **argv, qint64 started)
     // The program opens a database that is made already: its making is not counted. Made before the display is
     // opened, so that nothing of the display's start goes on meanwhile.
     const qint64 setupStart = nowNs();
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(benchErrorsOnly);
     retailshop::resetTables();
     TestDatabase database(QStringLiteral("QSQLITE"));
     if (!database.open() || !retailshop::storeShop()) {

@@ -114,6 +114,18 @@ public:
     // Bytes both ways and the scripted delays, for benchmarks.
     qint64 wireBytes() const { return m_bytes.load(); }
     qint64 delayedMs() const { return m_delayed.load(); }
+    // What has crossed the line so far, for lineMsSince.
+    struct Mark
+    {
+        qint64 bytes = 0;
+        qint64 delayedMs = 0;
+    };
+    Mark mark() const { return { m_bytes.load(), m_delayed.load() }; }
+    // The milliseconds the line has needed since the mark: its bytes at ten bits each, and the scripted delays.
+    double lineMsSince(const Mark &mark) const
+    {
+        return double(m_bytes.load() - mark.bytes) * 10 * 1000 / m_baud + double(m_delayed.load() - mark.delayedMs);
+    }
 
     // The line closes as the device loses power (a port sees it hang up) and opens again at power on.
     void powerOff() { setPower(false); }
