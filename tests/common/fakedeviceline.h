@@ -52,7 +52,11 @@ public:
         : m_baud(qMax(baud, 1))
         , m_answerer(std::move(answerer))
     {
-        m_link = m_dir.path() + QStringLiteral("/line");
+        // A port takes an address with "COM" anywhere in it for a Windows port name and opens a new
+        // pseudo-terminal instead: the link's folder never has it in its random name.
+        while (m_dir->path().contains(QLatin1String("COM")))
+            m_dir = std::make_unique<QTemporaryDir>();
+        m_link = m_dir->path() + QStringLiteral("/line");
         powerUp();
     }
     // The device on a line a port already made: the slave side of the pseudo-terminal a port opened on
@@ -81,7 +85,7 @@ public:
             ::close(m_externalFd);
     }
 
-    bool isValid() const { return m_externalFd >= 0 || (m_dir.isValid() && m_powered.load()); }
+    bool isValid() const { return m_externalFd >= 0 || (m_dir->isValid() && m_powered.load()); }
     // The path a port opens: the same across power losses.
     QString path() const { return m_link; }
     void stop()
@@ -253,7 +257,7 @@ private:
         m_powered = true;
     }
 
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir = std::make_unique<QTemporaryDir>();
     QString m_link;
     int m_baud;
     Answerer m_answerer;
