@@ -386,7 +386,7 @@ private slots:
                QStringLiteral("INSERT INTO tickets VALUES ('T1', 1), ('T3', 3), ('SLOW', 1), ('X1', 1), ('X2', 1)"),
                QStringLiteral("CREATE FUNCTION public.peron_prolaz(ticket text, place integer) RETURNS integer AS $$ "
                               "BEGIN INSERT INTO calls (code, location) VALUES (ticket, place); "
-                              "IF ticket = 'SLOW' THEN PERFORM pg_sleep(0.5); END IF; "
+                              "IF ticket = 'SLOW' THEN PERFORM pg_sleep(2); END IF; "
                               "RETURN COALESCE((SELECT result FROM tickets WHERE code = ticket), 0); END $$ "
                               "LANGUAGE plpgsql") })
             QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
@@ -424,7 +424,9 @@ private slots:
 
             // Cards queued while the task works are voided newest first.
             gate.voidCard(QStringLiteral("SLOW"));
-            QTRY_VERIFY_WITH_TIMEOUT(q.exec(QStringLiteral("SELECT count(*) FROM calls WHERE code = 'SLOW'"))
+            // Its call's row shows only once the call has returned: the call is watched asleep instead.
+            QTRY_VERIFY_WITH_TIMEOUT(q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                           "'bus' AND wait_event = 'PgSleep'"))
                                          && q.next() && q.value(0).toInt() == 1,
                                      10000);
             gate.voidCard(QStringLiteral("X1"));
