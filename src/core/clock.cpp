@@ -1,6 +1,8 @@
 #include "clock.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <atomic>
 #include <limits>
@@ -9,6 +11,20 @@ namespace {
 constexpr qint64 kRunning = std::numeric_limits<qint64>::min();
 std::atomic<qint64> s_frozen { kRunning };
 std::atomic<qint64> s_frozenElapsed { kRunning };
+
+struct LastMoment
+{
+    QMutex lock;
+    qint64 moment = kRunning;
+    QDateTime local;
+};
+
+// Never destroyed: a thread still running at exit may ask for the time.
+LastMoment &lastMoment()
+{
+    static LastMoment *const last = new LastMoment;
+    return *last;
+}
 
 const QElapsedTimer &steadyClock()
 {
@@ -38,15 +54,19 @@ QDateTime Clock::now()
     if (frozen != kRunning)
         return QDateTime::fromMSecsSinceEpoch(frozen);
     // The local time of a moment asks the system for its zone, a file read each time; within one millisecond
-    // the moment before answers.
-    thread_local qint64 lastMoment = kRunning;
-    thread_local QDateTime last;
+    // the moment before answers, whichever thread asked for it (a port stamps a reply, its driver the answer).
+    LastMoment &last = lastMoment();
     const qint64 moment = QDateTime::currentMSecsSinceEpoch();
-    if (moment != lastMoment) {
-        last = QDateTime::fromMSecsSinceEpoch(moment);
-        lastMoment = moment;
+    {
+        QMutexLocker locker(&last.lock);
+        if (moment == last.moment)
+            return last.local;
     }
-    return last;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(moment);
+    QMutexLocker locker(&last.lock);
+    last.moment = moment;
+    last.local = local;
+    return local;
 }
 
 void Clock::setNow(const QDateTime &moment)

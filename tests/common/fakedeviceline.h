@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -139,6 +140,8 @@ public:
 protected:
     void run() override
     {
+        // A device answers when its line time is up: the thread's sleeps are not stretched to gather wake-ups.
+        ::prctl(PR_SET_TIMERSLACK, 1UL);
         while (!m_stop) {
             applyPower();
             const int fd = m_pty ? m_pty->master() : m_externalFd;
@@ -195,15 +198,21 @@ protected:
     }
 
 private:
+    static constexpr int onTimeUs = 200;
+
     std::chrono::microseconds lineTime(qint64 bytes) const
     {
         return std::chrono::microseconds(bytes * 10 * 1000000 / m_baud);
     }
-    // Sleeps until the moment, waking for a stop or a power change.
+    // Sleeps until the moment, waking for a stop or a power change. A sleep ends tens of microseconds late, so
+    // the last stretch is waited out awake.
     void pause(std::chrono::steady_clock::time_point until)
     {
+        const auto wake = until - std::chrono::microseconds(onTimeUs);
+        while (!m_stop && m_wantPower == m_powered && std::chrono::steady_clock::now() < wake)
+            std::this_thread::sleep_until(qMin(wake, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
         while (!m_stop && m_wantPower == m_powered && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_until(qMin(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
+            std::this_thread::yield();
     }
     void writeAll(int fd, const QByteArray &bytes)
     {

@@ -2,7 +2,9 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 class TestClock : public QObject
 {
@@ -44,6 +46,27 @@ private slots:
         });
         other.join();
         QVERIFY(there >= before && there <= QDateTime::currentDateTime());
+    }
+
+    // Threads asking at once each get the local time of their own moment, never another thread's older one.
+    void runningClockOnThreadsAtOnce()
+    {
+        std::atomic<int> wrong { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&wrong]() {
+                for (int i = 0; i < 2000; ++i) {
+                    const QDateTime before = QDateTime::currentDateTime();
+                    const QDateTime now = Clock::now();
+                    const QDateTime after = QDateTime::currentDateTime();
+                    if (!(before <= now && now <= after) || now.timeSpec() != Qt::LocalTime)
+                        ++wrong;
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void steadyClockIsDrivenApart()

@@ -532,6 +532,34 @@ private slots:
         ::close(end);
     }
 
+    // A burst longer than the line gives in one read still goes up one byte at a time, none lost or moved.
+    void startedPortPassesLongBurstByteByByte()
+    {
+        PortSerial port;
+        port.setObjectName(QStringLiteral("ps"));
+        Receiver receiver;
+        QSignalSpy announced(&port, &PortSerial::addressChanged);
+        connect(&port, &PortSerial::received, &receiver, &Receiver::take);
+        port.start();
+        QVERIFY(announced.wait(5000));
+        const int end = PseudoTerminal::openEnd(port.getAddress());
+        QVERIFY(end != -1);
+
+        QByteArray burst;
+        for (int i = 0; i < 1000; ++i)
+            burst.append(char(i * 7));
+        QCOMPARE(::write(end, burst.constData(), size_t(burst.size())), ssize_t(burst.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), burst.size(), 10000);
+        QByteArray joined;
+        for (const QByteArray &chunk : qAsConst(receiver.chunks)) {
+            QCOMPARE(chunk.size(), 1);
+            joined += chunk;
+        }
+        QCOMPARE(joined, burst);
+        QCOMPARE(port.rxCount, qint64(burst.size()));
+        ::close(end);
+    }
+
     void startedPortGroupsShortBurst()
     {
         PortSerial port;

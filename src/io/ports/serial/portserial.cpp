@@ -20,6 +20,8 @@ namespace {
 
 // A line that keeps failing (a pseudo-terminal with nobody on the other end) is retried at this pace.
 constexpr int readErrorPauseMs = 100;
+// Most bytes taken from the line in one read.
+constexpr int readChunk = 256;
 
 speed_t speedFor(int baudRate, bool *known)
 {
@@ -409,20 +411,20 @@ void PortSerial::work()
         }
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
             continue;
-        char byte;
+        // All that has arrived in one call, still handed up a byte at a time.
+        char bytes[readChunk];
         ssize_t count;
         int error;
         {
             QReadLocker locker(&m_fdLock);
             if (m_state != StateOpen || m_fd != fd)
                 continue;
-            count = ::read(fd, &byte, 1);
+            count = ::read(fd, bytes, sizeof bytes);
             error = errno;
         }
-        if (count == 1) {
-            QByteArray chunk(1, byte);
-            read(chunk);
-            chunk.clear();
+        if (count > 0) {
+            for (ssize_t i = 0; i < count; ++i)
+                read(QByteArray(1, bytes[i]));
         } else if (count == 0) {
             State expected = StateOpen;
             m_state.compare_exchange_strong(expected, StateOpening);
