@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -119,17 +120,26 @@ public:
     // Bytes both ways and the scripted delays, for benchmarks.
     qint64 wireBytes() const { return m_bytes.load(); }
     qint64 delayedMs() const { return m_delayed.load(); }
-    // What has crossed the line so far, for lineMsSince.
+    // What the line has counted so far, for lineMsSince. Bytes and delays are counted as they begin; aheadMs is
+    // the part of their time still to come at the mark.
     struct Mark
     {
         qint64 bytes = 0;
         qint64 delayedMs = 0;
+        double aheadMs = 0;
     };
-    Mark mark() const { return { m_bytes.load(), m_delayed.load() }; }
-    // The milliseconds the line has needed since the mark: its bytes at ten bits each, and the scripted delays.
+    Mark mark() const
+    {
+        QMutexLocker lock(&m_countLock);
+        return { m_bytes.load(), m_delayed.load(), aheadMs() };
+    }
+    // The milliseconds the line has needed since the mark: its bytes at ten bits each, and the scripted delays;
+    // a frame on its way at the mark counts from the mark, one on its way now up to now.
     double lineMsSince(const Mark &mark) const
     {
-        return double(m_bytes.load() - mark.bytes) * 10 * 1000 / m_baud + double(m_delayed.load() - mark.delayedMs);
+        QMutexLocker lock(&m_countLock);
+        return double(m_bytes.load() - mark.bytes) * 10 * 1000 / m_baud + double(m_delayed.load() - mark.delayedMs)
+            + mark.aheadMs - aheadMs();
     }
 
     // The line closes as the device loses power (a port sees it hang up) and opens again at power on.
@@ -161,9 +171,9 @@ protected:
                 continue;
             }
             const QByteArray bytes(buffer, int(n));
-            m_bytes += n;
             // The request took its own time on the line; each answer comes after its delay and its own time.
             auto due = std::chrono::steady_clock::now() + lineTime(n);
+            count(n, 0, due);
             if (m_echo) {
                 pause(due);
                 writeAll(fd, bytes);
@@ -187,9 +197,8 @@ protected:
                 out.prepend({ 0, step.garbage });
             out[0].delayMs += step.delayMs;
             for (const Output &o : qAsConst(out)) {
-                m_delayed += o.delayMs;
-                m_bytes += o.bytes.size();
                 due += std::chrono::milliseconds(o.delayMs) + lineTime(o.bytes.size());
+                count(o.bytes.size(), o.delayMs, due);
                 pause(due);
                 writeAll(fd, o.bytes);
             }
@@ -200,6 +209,20 @@ protected:
 private:
     static constexpr int onTimeUs = 200;
 
+    // Bytes and a delay begin on the line; their time is up at due.
+    void count(qint64 bytes, int delayMs, std::chrono::steady_clock::time_point due)
+    {
+        QMutexLocker lock(&m_countLock);
+        m_bytes += bytes;
+        m_delayed += delayMs;
+        m_due = due;
+    }
+    // Called under m_countLock: the milliseconds until the time of what was counted is up.
+    double aheadMs() const
+    {
+        const auto ahead = m_due - std::chrono::steady_clock::now();
+        return std::max(0.0, std::chrono::duration<double, std::milli>(ahead).count());
+    }
     std::chrono::microseconds lineTime(qint64 bytes) const
     {
         return std::chrono::microseconds(bytes * 10 * 1000000 / m_baud);
@@ -283,6 +306,8 @@ private:
     std::atomic<int> m_answered { 0 };
     std::atomic<qint64> m_bytes { 0 };
     std::atomic<qint64> m_delayed { 0 };
+    mutable QMutex m_countLock;
+    std::chrono::steady_clock::time_point m_due;
     mutable QMutex m_mutex;
     QList<Step> m_script;
     QByteArray m_heard;
