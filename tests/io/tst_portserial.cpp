@@ -125,6 +125,19 @@ struct PortOnLine
 
 const QString readingLine = QStringLiteral(" port otvoren, citanje podataka u toku ...");
 
+// Starts the port, named "ps", on a pseudo-terminal of its own with the receiver taking what comes up; the other
+// end as the test opened it, -1 when the port announced none.
+int startWithReceiver(PortSerial &port, Receiver &receiver)
+{
+    port.setObjectName(QStringLiteral("ps"));
+    QSignalSpy announced(&port, &PortSerial::addressChanged);
+    QObject::connect(&port, &PortSerial::received, &receiver, &Receiver::take);
+    port.start();
+    if (!announced.wait(5000))
+        return -1;
+    return PseudoTerminal::openEnd(port.getAddress());
+}
+
 class TestPortSerial : public QObject
 {
     Q_OBJECT
@@ -507,18 +520,12 @@ private slots:
     void startedPortCarriesBytes()
     {
         PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
         Receiver receiver;
-        QSignalSpy announced(&port, &PortSerial::addressChanged);
-        connect(&port, &PortSerial::received, &receiver, &Receiver::take);
-        port.start();
-        QVERIFY(announced.wait(5000));
+        const int end = startWithReceiver(port, receiver);
+        QVERIFY(end != -1);
         const QString otherEnd = port.getAddress();
         QVERIFY2(otherEnd.startsWith(QLatin1String("/dev/pts/")), qPrintable(otherEnd));
         QTRY_VERIFY(LogCapture::contains(QStringLiteral("ps connected to pseudo terminal ") + otherEnd));
-
-        const int end = PseudoTerminal::openEnd(otherEnd);
-        QVERIFY(end != -1);
         QCOMPARE(::write(end, "hi\n", 3), ssize_t(3));
         QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), 3, 5000);
         QCOMPARE(receiver.chunks, (QList<QByteArray> { "h", "i", "\n" }));
@@ -536,13 +543,8 @@ private slots:
     void startedPortPassesLongBurstByteByByte()
     {
         PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
         Receiver receiver;
-        QSignalSpy announced(&port, &PortSerial::addressChanged);
-        connect(&port, &PortSerial::received, &receiver, &Receiver::take);
-        port.start();
-        QVERIFY(announced.wait(5000));
-        const int end = PseudoTerminal::openEnd(port.getAddress());
+        const int end = startWithReceiver(port, receiver);
         QVERIFY(end != -1);
 
         QByteArray burst;
@@ -563,16 +565,11 @@ private slots:
     void startedPortGroupsShortBurst()
     {
         PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
         port.setRxBufferSize(4);
         port.setRxBufferTimeout(100);
         Receiver receiver;
         receiver.port = &port;
-        QSignalSpy announced(&port, &PortSerial::addressChanged);
-        connect(&port, &PortSerial::received, &receiver, &Receiver::take);
-        port.start();
-        QVERIFY(announced.wait(5000));
-        const int end = PseudoTerminal::openEnd(port.getAddress());
+        const int end = startWithReceiver(port, receiver);
         QVERIFY(end != -1);
 
         QCOMPARE(::write(end, "abc", 3), ssize_t(3));
@@ -737,13 +734,8 @@ private slots:
     void deadOtherEndCostsNoCpu()
     {
         PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
         Receiver receiver;
-        QSignalSpy announced(&port, &PortSerial::addressChanged);
-        connect(&port, &PortSerial::received, &receiver, &Receiver::take);
-        port.start();
-        QVERIFY(announced.wait(5000));
-        int end = PseudoTerminal::openEnd(port.getAddress());
+        int end = startWithReceiver(port, receiver);
         QVERIFY(end != -1);
         QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
         ::close(end);
