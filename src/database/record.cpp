@@ -982,8 +982,7 @@ bool Record::dbInsert()
     const bool wroteId = names.contains(QStringLiteral("id")) && value(QStringLiteral("id")).toInt() != 0;
     if (!wroteId && newId.isValid())
         insert(QStringLiteral("id"), newId.toInt());
-    applyChanges();
-    m_state = InDatabase;
+    assumeWritten(true);
     // The record's text is built only when the line is shown: it costs more than the insert itself.
     if (lcDatabase().isDebugEnabled())
         qCDebug(lcDatabase).noquote() << QStringLiteral("Kreiran zapis  ") + m_table + QLatin1Char(' ') + logJson();
@@ -991,6 +990,14 @@ bool Record::dbInsert()
 }
 
 bool Record::dbUpdate()
+{
+    if (!dbUpdateStatement())
+        return false;
+    assumeWritten(false);
+    return true;
+}
+
+bool Record::dbUpdateStatement()
 {
     // Nothing pending: no column to write.
     if (m_changes.isEmpty())
@@ -1037,8 +1044,39 @@ bool Record::dbUpdate()
     if (lcDatabase().isDebugEnabled())
         qCDebug(lcDatabase).noquote() << QStringLiteral("Ažuriran zapis  ") + m_table + QStringLiteral(" (")
                 + names.join(QStringLiteral(", ")) + QStringLiteral(") ") + loggedChanges();
-    applyChanges();
     return true;
+}
+
+void Record::assumeWritten(bool inserted)
+{
+    if (inserted) {
+        applyChanges();
+        m_state = InDatabase;
+        return;
+    }
+    // An update writes only changes of the table's columns; without one it leaves the record as it is.
+    if (!m_changes.isEmpty() && !columnChanges().isEmpty())
+        applyChanges();
+}
+
+Record::WriteState Record::writeState() const
+{
+    return { m_state, m_id, m_values, m_changes };
+}
+
+void Record::setWriteState(const WriteState &state)
+{
+    m_state = state.state;
+    m_id = state.id;
+    m_values = state.values;
+    m_changes = state.changes;
+    m_propertyCache = QJsonObject();
+}
+
+bool Record::WriteState::operator==(const WriteState &other) const
+{
+    // Shared maps compare at once.
+    return state == other.state && id == other.id && values == other.values && changes == other.changes;
 }
 
 void Record::applyChanges()

@@ -38,6 +38,11 @@ public:
     virtual bool dbDelete();
     virtual bool dbInsert();
     virtual bool dbUpdate();
+    // The statement of dbUpdate alone: the record is left as it is, its changes still pending.
+    bool dbUpdateStatement();
+    // The record as a successful insert or update leaves it, written or not: the pending changes are its values (an
+    // update's only when it has a change of a column), and an inserted record is stored.
+    void assumeWritten(bool inserted);
     virtual bool dbSave();
     virtual void dbDetach();
     virtual QJsonObject toJsonObject() const;
@@ -55,6 +60,18 @@ public:
     int count() const { return m_values.size(); }
     bool isEmpty() const { return m_values.isEmpty(); }
     void revert();
+
+    // What a write reads and changes of a record; taken and put back in constant time, the maps being shared.
+    struct WriteState
+    {
+        DBState state = NotInDatabase;
+        int id = 0;
+        QMap<QString, QVariant> values;
+        QMap<QString, QVariant> changes;
+        bool operator==(const WriteState &other) const;
+    };
+    WriteState writeState() const;
+    void setWriteState(const WriteState &state);
 
     DBState dbState() const { return m_state; }
     void setDBState(DBState state) { m_state = state; }

@@ -23,6 +23,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 // The table model of the records of one type: rows shared with other holders, an id map, and the
@@ -190,10 +191,17 @@ public:
         {
             records.reserve(rows.size());
             for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-                if (!it.value())
-                    continue;
-                records.append(it.value());
-                map.insert(map.constEnd(), it.key(), it.value());
+                if (it.value())
+                    records.append(it.value());
+            }
+            // Without empty entries the map itself is the id map, shared.
+            if (records.size() == rows.size()) {
+                map = rows;
+                return;
+            }
+            for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+                if (it.value())
+                    map.insert(map.constEnd(), it.key(), it.value());
             }
         }
         QMap<int, Record *> map;
@@ -402,9 +410,13 @@ public:
                             << updateQueue.size() << "delete" << deleteQueue.size();
     }
 
+    // Writes a queued record: an insert when the flag is set, else an update; true when it was written.
+    using QueuedWrite = std::function<bool(Record *record, bool insert)>;
+
     // Writes the queues in one transaction of the calling thread's connection (joining one the caller
-    // has open): updates, then deletes, then inserts. Returns the number of failures.
-    int dbSaveErrorCount()
+    // has open): updates, then deletes, then inserts, each record by its own insert or update unless a write is
+    // given. Returns the number of failures.
+    int dbSaveErrorCount(const QueuedWrite &write = QueuedWrite())
     {
         Baza *baza = Baza::instance();
         QSqlDatabase db = baza->threadConnection();
@@ -425,7 +437,8 @@ public:
             while (!lost && !updateQueue.isEmpty()) {
                 if (jobMonitor)
                     jobMonitor->nextTask(QString());
-                if (!updateQueue.takeFirst()->dbUpdate())
+                Record *record = updateQueue.takeFirst();
+                if (!(write ? write(record, false) : record->dbUpdate()))
                     lost = failed();
             }
             QList<Record *> deleted;
@@ -441,7 +454,8 @@ public:
             while (!lost && !insertQueue.isEmpty()) {
                 if (jobMonitor)
                     jobMonitor->nextTask(QString());
-                if (!insertQueue.takeFirst()->dbInsert())
+                Record *record = insertQueue.takeFirst();
+                if (!(write ? write(record, true) : record->dbInsert()))
                     lost = failed();
             }
         }

@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -116,7 +117,9 @@ private:
 
 // The tables of a server's full snapshot, applied in the order added from a worker to models that live on another
 // thread: each table's records are built, compared with copies of the model's rows and written on the worker's
-// connection; the model's thread only hands over the copies and takes the new rows in one reset, in short steps.
+// connection; the model's thread only hands over the copies and takes the new rows in one reset, in short steps,
+// while they are written (the writes start from the states the records had before, and a failed one puts its record
+// back after the swap).
 // A helper thread builds the next table's records and compares them while the worker writes the table before (the
 // first table's are built in two halves with the worker, and compared there); the rows replaced are held until all
 // tables are swapped, and nothing waits for their release.
@@ -366,22 +369,120 @@ private:
                 compare(monitor);
             }
 
+            // The new rows go to the model while they are written: the writing reads only the states staged.
+            postSwap(steps);
+            // The model's now.
+            m_snapshot.clear();
+
             monitor->startJob(m_saveText, 1);
-            const int errors = m_shadow.dbSaveErrorCount();
+            T scratch;
+            size_t nextUpdate = 0;
+            size_t nextInsert = 0;
+            const int errors = m_shadow.dbSaveErrorCount([&](Record *record, bool insert) {
+                std::vector<Staged> &staged = insert ? m_inserts : m_updates;
+                size_t &next = insert ? nextInsert : nextUpdate;
+                // The queue keeps the order in which its records were staged.
+                if (next >= staged.size() || staged.at(next).record != record) {
+                    next = size_t(std::find_if(staged.cbegin(), staged.cend(),
+                                               [record](const Staged &entry) { return entry.record == record; })
+                                  - staged.cbegin());
+                    if (next >= staged.size())
+                        return false;
+                }
+                Staged &entry = staged.at(next++);
+                scratch.setWriteState(entry.before);
+                entry.tried = true;
+                entry.written = insert ? scratch.dbInsert() : scratch.dbUpdateStatement();
+                // An insert may give the record the id the database chose.
+                if (entry.written && insert && !(scratch.writeState() == entry.assumed)) {
+                    entry.after = scratch.writeState();
+                    entry.other = true;
+                }
+                return entry.written;
+            });
             m_shadow.jobMonitor = nullptr;
 
-            // Nobody else has the new rows yet: the shadow lets go of them here, the model takes them below.
-            for (Record *row : qAsConst(m_shadow.rows))
-                row->unregisterObserver(&m_shadow);
+            // A write that failed or was not tried puts back the state before, on the model's thread after the swap.
+            std::vector<Fix> fixes;
+            for (const std::vector<Staged> *staged : { &m_updates, &m_inserts }) {
+                for (const Staged &entry : *staged) {
+                    if (!entry.tried || !entry.written)
+                        fixes.push_back({ entry.record, entry.assumed, entry.before });
+                    else if (entry.other)
+                        fixes.push_back({ entry.record, entry.assumed, entry.after });
+                }
+            }
             m_shadow.rows.clear();
             m_shadow.idMap.clear();
-            // The copies were this worker's alone; the steps never reach them. Deleted before the swap: they come
-            // from the model's thread, whose allocations the swap needs.
-            qDeleteAll(m_held);
-            m_held.clear();
+            if (!fixes.empty()) {
+                steps.post(m_model, [model = m_model, fixes = std::move(fixes)] {
+                    // Only a row the model still holds, and has not changed meanwhile.
+                    const QSet<Record *> rows(model->rows.cbegin(), model->rows.cend());
+                    for (const Fix &fix : fixes) {
+                        if (rows.contains(fix.record) && fix.record->writeState() == fix.assumed)
+                            fix.record->setWriteState(fix.after);
+                    }
+                    return true;
+                });
+            }
+            // The copies and the staged states were this worker's alone: let go of beside the next table's write,
+            // unless on the model's thread, where everything happens at once.
+            Map held = std::exchange(m_held, {});
+            auto staged = std::make_shared<std::pair<std::vector<Staged>, std::vector<Staged>>>(
+                std::exchange(m_updates, {}), std::exchange(m_inserts, {}));
+            auto drop = [held, staged]() mutable {
+                qDeleteAll(held);
+                held.clear();
+                staged.reset();
+            };
+            if (QThread::currentThread() == m_model->thread())
+                drop();
+            else
+                builders().start(std::move(drop));
+            return errors;
+        }
 
-            // The rows are swapped in one reset, or in slices; the replaced ones are held until released after the
-            // last table.
+        void release() override { HeldRecords::release(m_replaced, m_model, step); }
+
+    private:
+        // A queued record's state before its write, and the one its write is to leave it in.
+        struct Staged
+        {
+            Record *record;
+            Record::WriteState before;
+            Record::WriteState assumed;
+            Record::WriteState after;
+            bool tried = false;
+            bool written = false;
+            // The write left another state than assumed: after.
+            bool other = false;
+        };
+
+        // A row's state to put back after its write, unless the model changed it from assumed meanwhile.
+        struct Fix
+        {
+            Record *record;
+            Record::WriteState assumed;
+            Record::WriteState after;
+        };
+
+        // The queued records take the state their writes are to leave them in; the writes start from before.
+        static void stage(const QList<Record *> &queue, bool insert, std::vector<Staged> &staged)
+        {
+            staged.clear();
+            staged.reserve(size_t(queue.size()));
+            for (Record *record : queue) {
+                Staged entry { record, record->writeState(), {}, {} };
+                record->assumeWritten(insert);
+                entry.assumed = record->writeState();
+                staged.push_back(std::move(entry));
+            }
+        }
+
+        // The rows are swapped in one reset, or in slices; the replaced ones are held until released after the
+        // last table.
+        void postSwap(ThreadSteps &steps)
+        {
             steps.post(m_model,
                        [this, give = std::move(m_give), first = true, holding = true, swapping = false]() mutable {
                            // The rows replaced are held a step at a time before the swap begins.
@@ -400,14 +501,8 @@ private:
                            }
                            return give();
                        });
-            // The model's now.
-            m_snapshot.clear();
-            return errors;
         }
 
-        void release() override { HeldRecords::release(m_replaced, m_model, step); }
-
-    private:
         // Completes the records and queues their difference to the copies of the rows; the monitor, when given,
         // shows the comparison (its tasks only from the worker's thread).
         void compare(JobMonitor *monitor)
@@ -422,8 +517,13 @@ private:
             m_shadow.rows = m_held.values();
             m_shadow.jobMonitor = monitor;
             m_shadow.updateMap(m_snapshot);
-            // The hand-over needs only the records, not what their writing changes in them.
+            stage(m_shadow.updateQueue, false, m_updates);
+            stage(m_shadow.insertQueue, true, m_inserts);
             m_give = m_adopt(m_snapshot);
+            // The model alone holds the new rows once it has them: their writes never touch them, and a row it lets
+            // go of meanwhile is gone, as any of its rows.
+            for (Record *row : qAsConst(m_shadow.rows))
+                row->unregisterObserver(&m_shadow);
             m_compared = true;
         }
 
@@ -454,6 +554,8 @@ private:
         QList<int> m_ids;
         int m_next = 0;
         Shadow m_shadow;
+        std::vector<Staged> m_updates;
+        std::vector<Staged> m_inserts;
         Map m_held;
         std::shared_ptr<HeldRecords> m_replaced = std::make_shared<HeldRecords>();
     };

@@ -343,6 +343,71 @@ private slots:
         QVERIFY(releaseShared(replacedDeliveries.first(), &keeper));
     }
 
+    // The model has the new rows while they are written: a row whose write fails reaches it as it was before the
+    // write, its changes pending, as when everything runs on the model's thread; the rows written are stored.
+    void failedWritesKeepTheirChanges_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("fromWorker");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "worker") << driver.second << true;
+            QTest::newRow(driver.first + "model's thread") << driver.second << false;
+        }
+    }
+    void failedWritesKeepTheirChanges()
+    {
+        if (!openTables())
+            return;
+        QFETCH(bool, fromWorker);
+        TaxModel tax;
+        QVERIFY(tax.loadRows(QStringLiteral("SELECT * FROM tax")));
+        // 1 updated to a name the table refuses, 2 a good new row, 3 a new row refused.
+        const QJsonArray rows { QJsonObject {
+                                    { "id", 1 }, { "name", QJsonValue() }, { "percent", 21 }, { "version", 2 } },
+                                QJsonObject { { "id", 2 }, { "name", "PDV 7" }, { "percent", 7 }, { "version", 1 } },
+                                QJsonObject { { "id", 3 }, { "name", QJsonValue() }, { "percent", 5 } } };
+        JobMonitor monitor;
+        int errors = -1;
+        const auto apply = [&] {
+            SnapshotClone clone(&monitor);
+            clone.add(&tax, rows, QStringLiteral("Porezi %1 => %2"), QStringLiteral("Porezi"));
+            errors = clone.apply();
+        };
+        if (fromWorker) {
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                Baza::instance()->openThreadConnection();
+                apply();
+                Baza::instance()->closeThreadConnection();
+            }));
+            worker->start();
+            QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+            worker->wait();
+        } else {
+            apply();
+        }
+        QCOMPARE(errors, 2);
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM tax ORDER BY id")),
+                 (QStringList { "PDV", "PDV 7" }));
+        QCOMPARE(tax.rowCount(), 3);
+        const Record *refused = tax.idMap.value(1);
+        QVERIFY(refused->isModified());
+        QVERIFY(refused->dbState() != Record::NotInDatabase);
+        QVERIFY(refused->value(QStringLiteral("name")).isNull());
+        const Record *stored = tax.idMap.value(2);
+        QVERIFY(!stored->isModified());
+        QCOMPARE(stored->dbState(), Record::InDatabase);
+        QCOMPARE(stored->value(QStringLiteral("name")).toString(), QStringLiteral("PDV 7"));
+        const Record *notStored = tax.idMap.value(3);
+        QVERIFY(notStored->isModified());
+        QCOMPARE(notStored->dbState(), Record::NotInDatabase);
+        // Saved again, the refused update is tried again, and the new row as an insert.
+        Probe<Tax> *retried = static_cast<Probe<Tax> *>(tax.idMap.value(3));
+        retried->insert(QStringLiteral("name"), QStringLiteral("PDV 5"));
+        QVERIFY(retried->dbSave());
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM tax ORDER BY id")),
+                 (QStringList { "PDV", "PDV 7", "PDV 5" }));
+    }
+
     // Run on the models' own thread everything happens at once: the replaced rows are gone on return.
     void tablesOnTheModelsThread_data() { TestDatabase::driverRows(); }
     void tablesOnTheModelsThread()
