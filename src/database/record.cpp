@@ -1011,11 +1011,25 @@ bool Record::dbUpdateStatement()
     const QMap<QString, int> places = decimalPlaces(m_table);
     // The row is found by its id: setting it to that same id changes nothing, but SQLite would rewrite the row
     // and every index of the table for it.
+    // A bulk save asks row after row with the same names: the last list without the id serves again.
+    thread_local struct
+    {
+        QStringList names;
+        QStringList withoutId;
+        int idAt = -1;
+    } last;
+    if (!names.isSharedWith(last.names)) {
+        last.names = names;
+        last.idAt = names.indexOf(QStringLiteral("id"));
+        last.withoutId = names;
+        if (last.idAt >= 0)
+            last.withoutId.removeAt(last.idAt);
+    }
     QStringList set = names;
-    const int idAt = names.indexOf(QStringLiteral("id"));
+    const int idAt = last.idAt;
     const int rowId = id();
     if (idAt >= 0 && names.size() > 1 && sameId(*values.at(idAt), rowId)) {
-        set.removeAt(idAt);
+        set = last.withoutId;
         values.remove(idAt);
     }
     const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('u'), m_table, set, [&]() {
