@@ -118,8 +118,8 @@ private:
 // The tables of a server's full snapshot, applied in the order added from a worker to models that live on another
 // thread: each table's records are built, compared with copies of the model's rows and written on the worker's
 // connection; the model's thread only hands over the copies and takes the new rows in one reset, in short steps,
-// while they are written (the writes start from the states the records had before, and a failed one puts its record
-// back after the swap).
+// while the next table is written (the last table while it is written itself: the writes start from the states the
+// records had before, and a failed one puts its record back after the swap).
 // A helper thread builds the next table's records and compares them while the worker writes the table before (the
 // first table's are built in two halves with the worker, and compared there); the rows replaced are held until all
 // tables are swapped, and nothing waits for their release.
@@ -227,9 +227,15 @@ public:
             m_tables.front()->prepare(m_steps, m_builder, true);
         for (size_t at = 0; at < m_tables.size(); ++at) {
             m_tables.at(at)->awaitRecords();
-            if (at + 1 < m_tables.size())
+            // The table before goes to its model once the helper is done with this one, beside this one's write:
+            // the model's thread, the helper and the worker are never all busy at once. The last table goes
+            // while it is written.
+            if (at > 0)
+                m_tables.at(at - 1)->swap(m_steps);
+            const bool last = at + 1 == m_tables.size();
+            if (!last)
                 m_tables.at(at + 1)->prepare(m_steps, m_builder, false);
-            errors += m_tables.at(at)->apply(m_steps, m_monitor);
+            errors += m_tables.at(at)->apply(m_steps, m_monitor, last);
         }
         // Every swap has run: the replaced rows are out of every view.
         m_steps.wait();
@@ -268,8 +274,10 @@ private:
         // builder makes the second half and awaitRecords the first.
         virtual void prepare(ThreadSteps &steps, QThreadPool &builder, bool halves) = 0;
         virtual void awaitRecords() = 0;
-        // Compares, writes and queues the swap; the number of failures.
-        virtual int apply(ThreadSteps &steps, JobMonitor *monitor) = 0;
+        // Compares and writes, with the swap queued at once when asked; the number of failures.
+        virtual int apply(ThreadSteps &steps, JobMonitor *monitor, bool swapAtOnce) = 0;
+        // Queues the swap of the model's rows for the new ones, after their comparison; they may still be written.
+        virtual void swap(ThreadSteps &steps) = 0;
         // Queues the releases of the replaced rows; after the swap has run.
         virtual void release() = 0;
     };
@@ -360,7 +368,7 @@ private:
             }
         }
 
-        int apply(ThreadSteps &steps, JobMonitor *monitor) override
+        int apply(ThreadSteps &steps, JobMonitor *monitor, bool swapAtOnce) override
         {
             if (m_compared) {
                 monitor->startJob(m_compareText.arg(m_before).arg(m_array.size()), 1);
@@ -369,11 +377,9 @@ private:
                 compare(monitor);
             }
 
-            // The new rows go to the model while they are written: the writing reads only the states staged.
-            postSwap(steps);
-            // The model's now.
-            m_snapshot.clear();
-
+            // The model may take the new rows while they are written: the writing reads only the states staged.
+            if (swapAtOnce)
+                swap(steps);
             monitor->startJob(m_saveText, 1);
             T scratch;
             size_t nextUpdate = 0;
@@ -414,17 +420,11 @@ private:
             }
             m_shadow.rows.clear();
             m_shadow.idMap.clear();
-            if (!fixes.empty()) {
-                steps.post(m_model, [model = m_model, fixes = std::move(fixes)] {
-                    // Only a row the model still holds, and has not changed meanwhile.
-                    const QSet<Record *> rows(model->rows.cbegin(), model->rows.cend());
-                    for (const Fix &fix : fixes) {
-                        if (rows.contains(fix.record) && fix.record->writeState() == fix.assumed)
-                            fix.record->setWriteState(fix.after);
-                    }
-                    return true;
-                });
-            }
+            m_fixes = std::move(fixes);
+            m_written = true;
+            if (m_swapped)
+                postFixes(steps);
+
             // The copies and the staged states were this worker's alone: let go of beside the next table's write,
             // unless on the model's thread, where everything happens at once.
             Map held = std::exchange(m_held, {});
@@ -480,9 +480,12 @@ private:
         }
 
         // The rows are swapped in one reset, or in slices; the replaced ones are held until released after the
-        // last table.
-        void postSwap(ThreadSteps &steps)
+        // last table. Once.
+        void swap(ThreadSteps &steps) override
         {
+            if (m_swapped)
+                return;
+            m_swapped = true;
             steps.post(m_model,
                        [this, give = std::move(m_give), first = true, holding = true, swapping = false]() mutable {
                            // The rows replaced are held a step at a time before the swap begins.
@@ -501,6 +504,26 @@ private:
                            }
                            return give();
                        });
+            // The model's now.
+            m_snapshot.clear();
+            if (m_written)
+                postFixes(steps);
+        }
+
+        // The states the writes left otherwise than staged go to the model's rows after the swap.
+        void postFixes(ThreadSteps &steps)
+        {
+            if (m_fixes.empty())
+                return;
+            steps.post(m_model, [model = m_model, fixes = std::exchange(m_fixes, {})] {
+                // Only a row the model still holds, and has not changed meanwhile.
+                const QSet<Record *> rows(model->rows.cbegin(), model->rows.cend());
+                for (const Fix &fix : fixes) {
+                    if (rows.contains(fix.record) && fix.record->writeState() == fix.assumed)
+                        fix.record->setWriteState(fix.after);
+                }
+                return true;
+            });
         }
 
         // Completes the records and queues their difference to the copies of the rows; the monitor, when given,
@@ -556,6 +579,9 @@ private:
         Shadow m_shadow;
         std::vector<Staged> m_updates;
         std::vector<Staged> m_inserts;
+        std::vector<Fix> m_fixes;
+        bool m_swapped = false;
+        bool m_written = false;
         Map m_held;
         std::shared_ptr<HeldRecords> m_replaced = std::make_shared<HeldRecords>();
     };
