@@ -38,7 +38,6 @@ public:
     QVariant data(const QModelIndex &, int = Qt::DisplayRole) const override { return QVariant(); }
 };
 
-// The rows' work logs a line each: it is formatted as always, but only warnings and worse are shown.
 long residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -266,6 +265,7 @@ QString content(QSqlDatabase db)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The rows' work logs a line each: it is formatted as always, but only warnings and worse are shown.
     qInstallMessageHandler(benchWarningsAndErrors);
     Prompt::setHandler([](const Prompt::Question &) {
         Prompt::Answer answer;

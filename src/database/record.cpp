@@ -991,13 +991,21 @@ bool Record::dbInsert()
 
 bool Record::dbUpdate()
 {
-    if (!dbUpdateStatement())
+    bool wrote = false;
+    if (!runUpdate(&wrote))
         return false;
-    assumeWritten(false);
+    if (wrote)
+        applyChanges();
     return true;
 }
 
 bool Record::dbUpdateStatement()
+{
+    bool wrote = false;
+    return runUpdate(&wrote);
+}
+
+bool Record::runUpdate(bool *wrote)
 {
     // Nothing pending: no column to write.
     if (m_changes.isEmpty())
@@ -1009,8 +1017,6 @@ bool Record::dbUpdateStatement()
     if (names.isEmpty())
         return true;
     const QMap<QString, int> places = decimalPlaces(m_table);
-    // The row is found by its id: setting it to that same id changes nothing, but SQLite would rewrite the row
-    // and every index of the table for it.
     // A bulk save asks row after row with the same names: the last list without the id serves again.
     thread_local struct
     {
@@ -1025,6 +1031,8 @@ bool Record::dbUpdateStatement()
         if (last.idAt >= 0)
             last.withoutId.removeAt(last.idAt);
     }
+    // The row is found by its id: setting it to that same id changes nothing, but SQLite would rewrite the row
+    // and every index of the table for it.
     QStringList set = names;
     const int idAt = last.idAt;
     const int rowId = id();
@@ -1058,6 +1066,7 @@ bool Record::dbUpdateStatement()
     if (lcDatabase().isDebugEnabled())
         qCDebug(lcDatabase).noquote() << QStringLiteral("Ažuriran zapis  ") + m_table + QStringLiteral(" (")
                 + names.join(QStringLiteral(", ")) + QStringLiteral(") ") + loggedChanges();
+    *wrote = true;
     return true;
 }
 

@@ -122,6 +122,8 @@ private:
     QStringList secretValues(const QStringList &names) const;
     // Makes the pending changes the stored values.
     void applyChanges();
+    // dbUpdate's statement; wrote tells whether it wrote a column.
+    bool runUpdate(bool *wrote);
     // Loads an empty record from an object whose keys come in strict order; false, with nothing loaded, otherwise.
     bool loadInOrder(const QJsonObject &object);
     // Declared by the container headers; defined where the values are taken.
