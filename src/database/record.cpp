@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 QMap<QString, QStringList> Record::m_fields;
 QMap<QString, QMap<QString, int>> Record::m_places;
@@ -103,27 +104,28 @@ void appendJsonText(QString &out, const QString &text)
 // The keys of a map as JSON text with their colons, and whether each names a secret.
 struct KeyTexts
 {
-    QStringList keys;
+    QVector<QString> keys;
     QVector<QString> texts;
     QVector<bool> secret;
 };
 
 // The texts of the map's keys; a few key lists are kept per thread, as records of a table log the same keys.
-const KeyTexts &keyTexts(const QMap<QString, QVariant> &values)
+const KeyTexts &keyTexts(const FieldMap &values)
 {
     thread_local QVector<KeyTexts> known;
+    const QVector<QString> &keys = values.keyList();
     for (const KeyTexts &names : qAsConst(known)) {
-        if (names.keys.size() == values.size() && std::equal(values.keyBegin(), values.keyEnd(), names.keys.cbegin()))
+        if (names.keys.isSharedWith(keys) || names.keys == keys)
             return names;
     }
     KeyTexts made;
-    for (auto key = values.keyBegin(); key != values.keyEnd(); ++key) {
-        made.keys.append(*key);
+    made.keys = keys;
+    for (const QString &key : keys) {
         QString text;
-        appendJsonText(text, *key);
+        appendJsonText(text, key);
         text += QLatin1Char(':');
         made.texts.append(text);
-        made.secret.append(isSecretColumn(*key));
+        made.secret.append(isSecretColumn(key));
     }
     if (known.size() >= 8)
         known.removeFirst();
@@ -218,59 +220,77 @@ bool sameId(const QVariant &pending, int id)
     return (type == QMetaType::Int || type == QMetaType::LongLong) && !pending.isNull() && pending.toLongLong() == id;
 }
 
-using Values = QMap<QString, QVariant>;
-
-// The stored values of fresh records are all NULL: records of the same fields share one map of them (per thread,
-// a few field lists) until a write gives a record its own.
-thread_local QVector<Values> t_nulls;
-
-bool isSharedNulls(const Values &values)
+// A layout of fields: its names in key order and a NULL for each. Records of one layout share the names, and
+// fresh records the NULLs too, until a write gives a record values of its own (per thread, a few layouts).
+struct Layout
 {
-    for (const Values &nulls : qAsConst(t_nulls)) {
-        if (nulls.isSharedWith(values))
+    QVector<QString> keys;
+    QVector<QVariant> nulls;
+};
+
+thread_local QVector<Layout> t_layouts;
+
+// The layout of the keys (not empty), kept if new; a handful of field lists, the oldest making room.
+const Layout &layoutOf(const QVector<QString> &keys)
+{
+    for (int i = t_layouts.size() - 1; i >= 0; --i) {
+        const Layout &layout = t_layouts.at(i);
+        if (layout.keys.isSharedWith(keys) || layout.keys == keys)
+            return layout;
+    }
+    if (t_layouts.size() >= 8)
+        t_layouts.removeFirst();
+    t_layouts.append({ keys, QVector<QVariant>(keys.size()) });
+    return t_layouts.constLast();
+}
+
+// The keys as the names of their layout, shared with the other records of it.
+QVector<QString> sharedKeys(const QVector<QString> &keys)
+{
+    return keys.isEmpty() ? keys : layoutOf(keys).keys;
+}
+
+bool isSharedNulls(const FieldMap &values)
+{
+    if (values.isEmpty())
+        return false;
+    for (const Layout &layout : qAsConst(t_layouts)) {
+        if (layout.nulls.isSharedWith(values.valueList()) && layout.keys.isSharedWith(values.keyList()))
             return true;
     }
     return false;
 }
 
-// Whether the map's keys are the keys of the other map, with the extra key when given.
-bool sameKeys(const Values &map, const Values &keys, const QString *extra)
+// NULL values for the keys, shared with other records of those fields.
+FieldMap sharedNulls(const QVector<QString> &keys)
 {
-    if (map.size() != keys.size() + (extra ? 1 : 0))
-        return false;
-    auto key = keys.keyBegin();
-    bool extraSeen = !extra;
-    for (auto it = map.keyBegin(); it != map.keyEnd(); ++it) {
-        if (!extraSeen && (key == keys.keyEnd() || *extra < *key)) {
-            if (*it != *extra)
-                return false;
-            extraSeen = true;
-            continue;
-        }
-        if (key == keys.keyEnd() || *it != *key)
-            return false;
-        ++key;
-    }
-    return true;
+    if (keys.isEmpty())
+        return FieldMap();
+    const Layout &layout = layoutOf(keys);
+    return FieldMap(layout.keys, layout.nulls);
 }
 
-// NULL values for the keys of the map, and the extra key when given, shared with other records of those fields.
-Values sharedNulls(const Values &keys, const QString *extra)
+// The fields of both, a key of both with the value of over.
+FieldMap merged(const FieldMap &base, const FieldMap &over)
 {
-    for (const Values &nulls : qAsConst(t_nulls)) {
-        if (sameKeys(nulls, keys, extra))
-            return nulls;
+    QVector<QString> keys;
+    QVector<QVariant> values;
+    keys.reserve(base.size() + over.size());
+    values.reserve(base.size() + over.size());
+    int a = 0;
+    int b = 0;
+    while (a < base.size() || b < over.size()) {
+        if (b == over.size() || (a < base.size() && base.keyAt(a) < over.keyAt(b))) {
+            keys.append(base.keyAt(a));
+            values.append(base.valueAt(a++));
+            continue;
+        }
+        if (a < base.size() && base.keyAt(a) == over.keyAt(b))
+            ++a;
+        keys.append(over.keyAt(b));
+        values.append(over.valueAt(b++));
     }
-    Values nulls;
-    for (auto it = keys.keyBegin(); it != keys.keyEnd(); ++it)
-        nulls.insert(nulls.constEnd(), *it, QVariant());
-    if (extra)
-        nulls.insert(*extra, QVariant());
-    // A handful of field lists: the oldest makes room.
-    if (t_nulls.size() >= 8)
-        t_nulls.removeFirst();
-    t_nulls.append(nulls);
-    return nulls;
+    return FieldMap(sharedKeys(keys), values);
 }
 
 // The connection and statements of the outermost save scope of this thread.
@@ -475,10 +495,25 @@ Record::~Record() = default;
 void Record::loadValues(const QMap<QString, QVariant> &columns, const QVector<QVariant> &values)
 {
     m_changes.clear();
-    // The copy takes the names' nodes as they stand; only the values are replaced.
-    m_values = columns;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it)
-        it.value() = values.value(it.value().toInt());
+    // The rows of one query share their columns: names and positions are taken once for them.
+    thread_local QMap<QString, QVariant> lastColumns;
+    thread_local QVector<QString> keys;
+    thread_local QVector<int> positions;
+    if (!columns.isSharedWith(lastColumns) || columns.isEmpty()) {
+        lastColumns = columns;
+        QVector<QString> names;
+        positions.clear();
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+            names.append(it.key());
+            positions.append(it.value().toInt());
+        }
+        keys = sharedKeys(names);
+    }
+    QVector<QVariant> row;
+    row.reserve(positions.size());
+    for (const int at : qAsConst(positions))
+        row.append(values.value(at));
+    m_values = FieldMap(keys, row);
     m_state = InDatabase;
     noteId();
 }
@@ -524,32 +559,23 @@ void Record::insert(const QString &key, const QVariant &value)
 
 void Record::insertValue(const QString &key, const QVariant &value)
 {
-    // A key past the last one is new: appended without a search (a JSON object's keys come in order).
-    if (!m_values.isEmpty() && (m_values.constEnd() - 1).key() < key) {
-        if (isSharedNulls(m_values))
-            m_values = sharedNulls(m_values, &key);
+    const int at = m_values.lowerBound(key);
+    if (at < m_values.size() && m_values.keyAt(at) == key) {
+        // The remove touches only a key that is there: the blocks may be shared with a save's snapshot.
+        if (m_values.valueAt(at) == value)
+            m_changes.remove(key);
         else
-            m_values.insert(m_values.constEnd(), key, QVariant());
-        // The hint is checked by the map: a change held for a key not stored goes to its own place.
-        m_changes.insert(m_changes.constEnd(), key, value);
-        if (m_state == InDatabase)
-            m_state = InDatabaseFieldAdded;
-        return;
-    }
-    const auto stored = m_values.constFind(key);
-    if (stored != m_values.constEnd()) {
-        // Removing only what is there: a remove detaches the map, also one shared with a save's snapshot.
-        if (stored.value() == value) {
-            if (m_changes.contains(key))
-                m_changes.remove(key);
-        } else
             m_changes.insert(key, value);
         return;
     }
-    if (isSharedNulls(m_values))
-        m_values = sharedNulls(m_values, &key);
-    else
-        m_values.insert(key, QVariant());
+    // A fresh record's NULLs stay shared with the others of its new layout.
+    if (isSharedNulls(m_values)) {
+        QVector<QString> keys = m_values.keyList();
+        keys.insert(at, key);
+        m_values = sharedNulls(keys);
+    } else {
+        m_values.insertAt(at, key, QVariant());
+    }
     m_changes.insert(key, value);
     if (m_state == InDatabase)
         m_state = InDatabaseFieldAdded;
@@ -558,12 +584,39 @@ void Record::insertValue(const QString &key, const QVariant &value)
 void Record::loadRecord(const QSqlRecord &record)
 {
     m_changes.clear();
-    m_values.clear();
-    // One field copy per column for both its name and its value.
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
-        m_values.insert(field.name(), field.value());
+    // The rows of one query have the same columns: their order by name is worked out once for them.
+    thread_local QStringList lastNames;
+    thread_local QVector<QString> keys;
+    thread_local QVector<int> positions;
+    const int count = record.count();
+    bool same = lastNames.size() == count;
+    for (int i = 0; same && i < count; ++i)
+        same = record.fieldName(i) == lastNames.at(i);
+    if (!same) {
+        lastNames.clear();
+        for (int i = 0; i < count; ++i)
+            lastNames.append(record.fieldName(i));
+        QVector<int> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [](int a, int b) { return lastNames.at(a) < lastNames.at(b); });
+        QVector<QString> names;
+        positions.clear();
+        for (const int at : qAsConst(order)) {
+            // A name given twice keeps its last column.
+            if (!names.isEmpty() && names.constLast() == lastNames.at(at)) {
+                positions.last() = at;
+                continue;
+            }
+            names.append(lastNames.at(at));
+            positions.append(at);
+        }
+        keys = sharedKeys(names);
     }
+    QVector<QVariant> values;
+    values.reserve(positions.size());
+    for (const int at : qAsConst(positions))
+        values.append(record.value(at));
+    m_values = FieldMap(keys, values);
     m_state = InDatabase;
     noteId();
 }
@@ -579,18 +632,40 @@ void Record::loadJsonObject(const QJsonObject &object)
 
 bool Record::loadInOrder(const QJsonObject &object)
 {
-    // Into an empty record every member is a change of a new field, as insert would make it.
-    QMap<QString, QVariant> changes;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const QString key = it.key();
-        if (!changes.isEmpty() && !((changes.constEnd() - 1).key() < key))
-            return false;
-        changes.insert(changes.constEnd(), key, it.value().toVariant());
-    }
-    if (changes.isEmpty())
+    const int count = object.size();
+    if (count == 0)
         return true;
-    m_values = sharedNulls(changes, nullptr);
-    m_changes = changes;
+    // Rows of one reply have the same members: a known layout is matched by looking its names up, without
+    // making a text of each member's name.
+    QVector<QString> keys;
+    for (int i = t_layouts.size() - 1; i >= 0 && keys.isEmpty(); --i) {
+        const QVector<QString> &known = t_layouts.at(i).keys;
+        bool same = known.size() == count;
+        for (int at = 0; same && at < count; ++at) {
+            const auto found = object.constFind(known.at(at));
+            same = found != object.constEnd() && found - object.constBegin() == at;
+        }
+        if (same)
+            keys = known;
+    }
+    if (keys.isEmpty()) {
+        QVector<QString> names;
+        names.reserve(count);
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            const QString key = it.key();
+            if (!names.isEmpty() && !(names.constLast() < key))
+                return false;
+            names.append(key);
+        }
+        keys = sharedKeys(names);
+    }
+    // Into an empty record every member is a change of a new field, as insert would make it.
+    QVector<QVariant> values;
+    values.reserve(count);
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        values.append(it.value().toVariant());
+    m_values = sharedNulls(keys);
+    m_changes = FieldMap(keys, values);
     if (m_state == InDatabase)
         m_state = InDatabaseFieldAdded;
     noteId();
@@ -599,18 +674,16 @@ bool Record::loadInOrder(const QJsonObject &object)
 
 QVariant Record::value(const QString &key, const QVariant &defaultValue) const
 {
-    const auto change = m_changes.constFind(key);
-    if (change != m_changes.constEnd())
-        return change.value();
+    if (const QVariant *change = m_changes.find(key))
+        return *change;
     return m_values.value(key, defaultValue);
 }
 
 int Record::remove(const QString &key)
 {
-    // Only a key that is there: a remove would detach maps shared with a snapshot.
-    if (m_changes.contains(key))
-        m_changes.remove(key);
-    const int removed = m_values.contains(key) ? m_values.remove(key) : 0;
+    // Only a key that is there is removed: blocks shared with a snapshot stay shared otherwise.
+    m_changes.remove(key);
+    const int removed = m_values.remove(key) ? 1 : 0;
     if (key == QLatin1String("id"))
         noteId();
     return removed;
@@ -668,31 +741,24 @@ void Record::mergeMissingValues(Record *other)
 {
     if (!other)
         return;
-    // Both maps are in key order. Nothing missing leaves the values untouched (and shared).
-    const auto missing = [this, other]() {
-        auto mine = m_values.constBegin();
-        for (auto it = other->m_values.constBegin(); it != other->m_values.constEnd(); ++it) {
-            while (mine != m_values.constEnd() && mine.key() < it.key())
-                ++mine;
-            if (mine == m_values.constEnd() || mine.key() != it.key())
-                return true;
-        }
-        return false;
-    };
-    if (!missing())
+    const FieldMap &theirs = other->m_values;
+    // Both in key order. Nothing missing leaves the values untouched (and shared).
+    if (m_values.sameKeys(theirs))
         return;
-    // One walk, each missing key inserted at its place.
-    auto mine = m_values.begin();
-    for (auto it = other->m_values.constBegin(); it != other->m_values.constEnd(); ++it) {
-        while (mine != m_values.end() && mine.key() < it.key())
+    QVector<int> missing;
+    int mine = 0;
+    for (int at = 0; at < theirs.size(); ++at) {
+        while (mine < m_values.size() && m_values.keyAt(mine) < theirs.keyAt(at))
             ++mine;
-        if (mine != m_values.end() && mine.key() == it.key())
-            continue;
-        mine = m_values.insert(mine, it.key(), it.value());
-        ++mine;
-        const auto change = other->m_changes.constFind(it.key());
-        if (change != other->m_changes.constEnd())
-            m_changes.insert(it.key(), change.value());
+        if (mine == m_values.size() || m_values.keyAt(mine) != theirs.keyAt(at))
+            missing.append(at);
+    }
+    if (missing.isEmpty())
+        return;
+    m_values = merged(theirs, m_values);
+    for (const int at : qAsConst(missing)) {
+        if (const QVariant *change = other->m_changes.find(theirs.keyAt(at)))
+            m_changes.insert(theirs.keyAt(at), *change);
     }
     noteId();
 }
@@ -701,7 +767,8 @@ void Record::addMissingFields(Record *other)
 {
     if (!other)
         return;
-    for (const QString &key : other->m_values.keys()) {
+    const QVector<QString> keys = other->m_values.keyList();
+    for (const QString &key : keys) {
         if (!contains(key))
             insert(key, other->value(key));
     }
@@ -715,8 +782,8 @@ bool Record::readOnly() const
 QJsonObject Record::toJsonObject() const
 {
     QJsonObject object;
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
-        object.insert(it.key(), jsonValue(value(it.key())));
+    for (int at = 0; at < m_values.size(); ++at)
+        object.insert(m_values.keyAt(at), jsonValue(value(m_values.keyAt(at))));
     return object;
 }
 
@@ -725,24 +792,23 @@ QByteArray Record::toJson(QJsonDocument::JsonFormat format) const
     return QJsonDocument(toJsonObject()).toJson(format);
 }
 
-QString Record::maskedJson(const QMap<QString, QVariant> &values, const QMap<QString, QVariant> *changes)
+QString Record::maskedJson(const FieldMap &values, const FieldMap *changes)
 {
     QString out;
     out.reserve(32 * values.size() + 2);
     out += QLatin1Char('{');
     const KeyTexts &names = keyTexts(values);
-    // Both maps are in key order: one walk finds each key's change.
-    auto change = changes ? changes->constBegin() : values.constEnd();
-    const auto changesEnd = changes ? changes->constEnd() : values.constEnd();
-    int at = 0;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it, ++at) {
+    // Both in key order: one walk finds each key's change.
+    int change = 0;
+    const int changesEnd = changes ? changes->size() : 0;
+    for (int at = 0; at < values.size(); ++at) {
         if (at != 0)
             out += QLatin1Char(',');
         out += names.texts.at(at);
-        while (change != changesEnd && change.key() < it.key())
+        while (change != changesEnd && changes->keyAt(change) < values.keyAt(at))
             ++change;
-        const bool changed = change != changesEnd && change.key() == it.key();
-        const QVariant &value = changed ? change.value() : it.value();
+        const bool changed = change != changesEnd && changes->keyAt(change) == values.keyAt(at);
+        const QVariant &value = changed ? changes->valueAt(change) : values.valueAt(at);
         if (!value.isNull() && names.secret.at(at))
             appendJsonText(out, maskedSecret(jsonValue(value).toVariant().toString()));
         else
@@ -842,7 +908,7 @@ QStringList Record::columnChanges(ChangedValues *values) const
     thread_local struct
     {
         QString table;
-        QStringList keys;
+        QVector<QString> keys;
         QStringList names;
         quint64 columnMask = 0;
         int generation = 0;
@@ -851,13 +917,12 @@ QStringList Record::columnChanges(ChangedValues *values) const
         last.names.clear();
         last.generation = s_fieldsGeneration.loadAcquire();
     }
-    if (!last.names.isEmpty() && m_changes.size() == last.keys.size() && m_table == last.table
-        && std::equal(m_changes.keyBegin(), m_changes.keyEnd(), last.keys.cbegin())) {
+    const QVector<QString> &keys = m_changes.keyList();
+    if (!last.names.isEmpty() && (keys.isSharedWith(last.keys) || keys == last.keys) && m_table == last.table) {
         if (values) {
-            int at = 0;
-            for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it, ++at) {
+            for (int at = 0; at < keys.size(); ++at) {
                 if (last.columnMask & (quint64(1) << at))
-                    values->append(&it.value());
+                    values->append(&m_changes.valueAt(at));
             }
         }
         return last.names;
@@ -867,23 +932,22 @@ QStringList Record::columnChanges(ChangedValues *values) const
     names.reserve(m_changes.size());
     // Both in key order: one walk.
     auto column = columns.constBegin();
-    for (auto it = m_changes.constBegin(); it != m_changes.constEnd() && column != columns.constEnd(); ++it) {
-        while (column != columns.constEnd() && *column < it.key())
+    for (int at = 0; at < keys.size() && column != columns.constEnd(); ++at) {
+        while (column != columns.constEnd() && *column < keys.at(at))
             ++column;
-        if (column != columns.constEnd() && *column == it.key()) {
-            names.append(it.key());
+        if (column != columns.constEnd() && *column == keys.at(at)) {
+            names.append(keys.at(at));
             if (values)
-                values->append(&it.value());
+                values->append(&m_changes.valueAt(at));
         }
     }
-    if (!names.isEmpty() && m_changes.size() <= 64) {
+    if (!names.isEmpty() && keys.size() <= 64) {
         last.table = m_table;
-        last.keys = m_changes.keys();
+        last.keys = keys;
         last.names = names;
         last.columnMask = 0;
-        int at = 0;
-        for (auto it = m_changes.keyBegin(); it != m_changes.keyEnd(); ++it, ++at) {
-            if (std::binary_search(columns.cbegin(), columns.cend(), *it))
+        for (int at = 0; at < keys.size(); ++at) {
+            if (std::binary_search(columns.cbegin(), columns.cend(), keys.at(at)))
                 last.columnMask |= quint64(1) << at;
         }
     }
@@ -1098,30 +1162,33 @@ void Record::setWriteState(const WriteState &state)
 
 bool Record::WriteState::operator==(const WriteState &other) const
 {
-    // Shared maps compare at once.
+    // Shared blocks compare at once.
     return state == other.state && id == other.id && values == other.values && changes == other.changes;
 }
 
 void Record::applyChanges()
 {
     // Every stored field changed (a fresh record): the changes are the values.
-    if (m_values.size() == m_changes.size()
-        && std::equal(m_values.keyBegin(), m_values.keyEnd(), m_changes.keyBegin())) {
+    if (m_values.sameKeys(m_changes)) {
         m_values = m_changes;
         m_changes.clear();
         return;
     }
-    // Both maps are in key order: one walk instead of a look-up per change.
-    auto stored = m_values.begin();
-    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it) {
-        while (stored != m_values.end() && stored.key() < it.key())
+    // Both in key order: one walk finds the place of each change; a new key makes a new layout.
+    QVarLengthArray<int, 32> places;
+    int stored = 0;
+    for (int at = 0; at < m_changes.size(); ++at) {
+        while (stored < m_values.size() && m_values.keyAt(stored) < m_changes.keyAt(at))
             ++stored;
-        if (stored != m_values.end() && stored.key() == it.key())
-            stored.value() = it.value();
-        else
-            stored = m_values.insert(stored, it.key(), it.value());
-        ++stored;
+        if (stored == m_values.size() || m_values.keyAt(stored) != m_changes.keyAt(at)) {
+            m_values = merged(m_values, m_changes);
+            m_changes.clear();
+            return;
+        }
+        places.append(stored);
     }
+    for (int at = 0; at < m_changes.size(); ++at)
+        m_values.setValueAt(places.at(at), m_changes.valueAt(at));
     m_changes.clear();
 }
 
@@ -1159,10 +1226,8 @@ bool Record::dbDelete()
 void Record::dbDetach()
 {
     remove(QStringLiteral("id"));
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
-        if (!m_changes.contains(it.key()))
-            m_changes.insert(it.key(), it.value());
-    }
+    // The stored values become changes, where no change holds the key.
+    m_changes = merged(m_values, m_changes);
     m_values.clear();
     m_state = NotInDatabase;
     noteId();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/observable.h"
+#include "database/fieldmap.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -61,13 +62,13 @@ public:
     bool isEmpty() const { return m_values.isEmpty(); }
     void revert();
 
-    // What a write reads and changes of a record; taken and put back in constant time, the maps being shared.
+    // What a write reads and changes of a record; taken and put back in constant time, the blocks being shared.
     struct WriteState
     {
         DBState state = NotInDatabase;
         int id = 0;
-        QMap<QString, QVariant> values;
-        QMap<QString, QVariant> changes;
+        FieldMap values;
+        FieldMap changes;
         bool operator==(const WriteState &other) const;
     };
     WriteState writeState() const;
@@ -131,7 +132,7 @@ private:
     // The pending changes whose keys are columns of the table, in key order; their values too when asked.
     QStringList columnChanges(ChangedValues *values = nullptr) const;
     // Compact JSON of the values, secrets masked; a key that has a change in changes shows that instead.
-    static QString maskedJson(const QMap<QString, QVariant> &values, const QMap<QString, QVariant> *changes);
+    static QString maskedJson(const FieldMap &values, const FieldMap *changes);
 
     friend QDebug operator<<(QDebug debug, const Record &record);
 
@@ -139,8 +140,8 @@ private:
     DBState m_state = NotInDatabase;
     bool m_readOnly = false;
     int m_id = 0;
-    QMap<QString, QVariant> m_values;
-    QMap<QString, QVariant> m_changes;
+    FieldMap m_values;
+    FieldMap m_changes;
     mutable QJsonObject m_propertyCache;
 
     static QMap<QString, QStringList> m_fields;

@@ -302,6 +302,68 @@ private slots:
             QVERIFY2(second.value(key, 1).isNull(), qPrintable(key));
     }
 
+    void rowsOneAfterAnotherKeepTheirOwnFields_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        // Rows of one reply usually have the same members; these do not.
+        QTest::newRow("same count, other member") << QStringList { R"({"a": 1, "b": 2})", R"({"a": 3, "c": 4})" };
+        QTest::newRow("fewer members") << QStringList { R"({"a": 1, "b": 2, "c": 3})", R"({"a": 4, "c": 5})" };
+        QTest::newRow("more members") << QStringList { R"({"b": 1})", R"({"a": 2, "b": 3, "c": 4})" };
+        QTest::newRow("back to the first")
+            << QStringList { R"({"a": 1, "b": 2})", R"({"x": 3, "y": 4})", R"({"b": 5, "a": 6})" };
+    }
+    void rowsOneAfterAnotherKeepTheirOwnFields()
+    {
+        QFETCH(QStringList, rows);
+        std::vector<std::unique_ptr<TableRecord>> records;
+        for (const QString &row : rows) {
+            records.push_back(std::make_unique<TableRecord>());
+            records.back()->loadJsonObject(QJsonDocument::fromJson(row.toUtf8()).object());
+        }
+        for (size_t i = 0; i < records.size(); ++i) {
+            const QJsonObject object = QJsonDocument::fromJson(rows.at(int(i)).toUtf8()).object();
+            QCOMPARE(records.at(i)->keys(), object.keys());
+            QCOMPARE(records.at(i)->toJsonObject(), object);
+        }
+    }
+
+    void loadRecordTakesEachRowsColumns_data()
+    {
+        QTest::addColumn<Inserts>("first");
+        QTest::addColumn<Inserts>("second");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("same columns") << Inserts { { "id", 1 }, { "name", "a" } }
+                                      << Inserts { { "id", 2 }, { "name", "b" } } << QStringList { "2", "b" };
+        QTest::newRow("other column, same count")
+            << Inserts { { "id", 1 }, { "name", "a" } } << Inserts { { "id", 2 }, { "code", "7" } }
+            << QStringList { "7", "2" };
+        QTest::newRow("columns in another order")
+            << Inserts { { "name", "a" }, { "id", 1 } } << Inserts { { "id", 2 }, { "name", "b" } }
+            << QStringList { "2", "b" };
+        // A name given twice (a join) keeps the later column.
+        QTest::newRow("name twice") << Inserts { { "id", 1 } }
+                                    << Inserts { { "name", "first" }, { "id", 3 }, { "name", "second" } }
+                                    << QStringList { "3", "second" };
+    }
+    void loadRecordTakesEachRowsColumns()
+    {
+        QFETCH(Inserts, first);
+        QFETCH(Inserts, second);
+        QFETCH(QStringList, expected);
+        TableRecord before;
+        before.loadRecord(sqlRow(first));
+        TableRecord record;
+        record.loadRecord(sqlRow(second));
+        QStringList values;
+        for (const QString &key : record.keys())
+            values.append(record.value(key).toString());
+        QCOMPARE(values, expected);
+        QCOMPARE(record.id(), record.value(QStringLiteral("id")).toInt());
+        // The row loaded before keeps its own.
+        QCOMPARE(before.count(), first.size());
+        QCOMPARE(before.value(QStringLiteral("id")).toInt(), 1);
+    }
+
     void loadJsonObjectInAnyKeyOrder_data()
     {
         QTest::addColumn<Inserts>("before");
