@@ -5,6 +5,7 @@
 #include "database/synctabletemplate.h"
 #include "sale/threadsteps.h"
 
+#include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMap>
@@ -227,15 +228,16 @@ public:
             m_tables.front()->prepare(m_steps, m_builder, true);
         for (size_t at = 0; at < m_tables.size(); ++at) {
             m_tables.at(at)->awaitRecords();
-            // The table before goes to its model once the helper is done with this one, beside this one's write:
-            // the model's thread, the helper and the worker are never all busy at once. The last table goes
-            // while it is written.
+            // A table goes to its model during its write once the helper is done with the next one, and the last
+            // table right after it: the model's thread, the helper and the worker are never all busy at once. A
+            // table whose write ended first goes here, once the helper is done; the last one while it is written.
             if (at > 0)
                 m_tables.at(at - 1)->swap(m_steps);
             const bool last = at + 1 == m_tables.size();
-            if (!last)
-                m_tables.at(at + 1)->prepare(m_steps, m_builder, false);
-            errors += m_tables.at(at)->apply(m_steps, m_monitor, last);
+            TableBase *next = last ? nullptr : m_tables.at(at + 1).get();
+            if (next)
+                next->prepare(m_steps, m_builder, false);
+            errors += m_tables.at(at)->apply(m_steps, m_monitor, last, next, at + 2 == m_tables.size());
         }
         // Every swap has run: the replaced rows are out of every view.
         m_steps.wait();
@@ -274,8 +276,14 @@ private:
         // builder makes the second half and awaitRecords the first.
         virtual void prepare(ThreadSteps &steps, QThreadPool &builder, bool halves) = 0;
         virtual void awaitRecords() = 0;
-        // Compares and writes, with the swap queued at once when asked; the number of failures.
-        virtual int apply(ThreadSteps &steps, JobMonitor *monitor, bool swapAtOnce) = 0;
+        // Compares and writes, with the swap queued at once when asked; the number of failures. With a following
+        // table, the swap is queued during the write once the helper is done with that table, and the following
+        // table's too when it is the last.
+        virtual int apply(ThreadSteps &steps, JobMonitor *monitor, bool swapAtOnce, TableBase *following,
+                          bool followingIsLast)
+            = 0;
+        // Whether the helper has built and compared the records; any thread.
+        virtual bool compared() const = 0;
         // Queues the swap of the model's rows for the new ones, after their comparison; they may still be written.
         virtual void swap(ThreadSteps &steps) = 0;
         // Queues the releases of the replaced rows; after the swap has run.
@@ -342,6 +350,7 @@ private:
                 if (m_half == 0) {
                     steps.waitFor(m_copying);
                     compare(nullptr);
+                    m_helperDone.storeRelease(1);
                 }
                 m_built.release();
             });
@@ -368,7 +377,10 @@ private:
             }
         }
 
-        int apply(ThreadSteps &steps, JobMonitor *monitor, bool swapAtOnce) override
+        bool compared() const override { return m_helperDone.loadAcquire() != 0; }
+
+        int apply(ThreadSteps &steps, JobMonitor *monitor, bool swapAtOnce, TableBase *following,
+                  bool followingIsLast) override
         {
             if (m_compared) {
                 monitor->startJob(m_compareText.arg(m_before).arg(m_array.size()), 1);
@@ -382,6 +394,7 @@ private:
                 swap(steps);
             monitor->startJob(m_saveText, 1);
             T scratch;
+            TableBase *waiting = following;
             size_t nextUpdate = 0;
             size_t nextInsert = 0;
             const int errors = m_shadow.dbSaveErrorCount([&](Record *record, bool insert) {
@@ -394,6 +407,13 @@ private:
                                   - staged.cbegin());
                     if (next >= staged.size())
                         return false;
+                }
+                // The helper idle again: the model's thread takes this table, and the last one after it.
+                if (waiting && !m_swapped && waiting->compared()) {
+                    swap(steps);
+                    if (followingIsLast)
+                        waiting->swap(steps);
+                    waiting = nullptr;
                 }
                 Staged &entry = staged.at(next++);
                 scratch.setWriteState(entry.before);
@@ -565,6 +585,7 @@ private:
         const Fill m_fill;
         const SlicedAdopt m_adopt;
         QSemaphore m_built;
+        QAtomicInt m_helperDone { 0 };
         bool m_building = false;
         bool m_compared = false;
         std::function<bool()> m_give;

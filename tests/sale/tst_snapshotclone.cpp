@@ -4,6 +4,7 @@
 #include "sale/snapshotapply.h"
 #include "testdatabase.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
@@ -14,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -81,6 +83,40 @@ protected:
 private:
     std::function<void(QEvent *)> m_seen;
 };
+
+// A delivery whose inserts first call the gate: a test holds the write there.
+std::function<void()> s_insertGate;
+
+class GatedDelivery : public Probe<DeliveryType>
+{
+public:
+    bool dbInsert() override
+    {
+        if (s_insertGate)
+            s_insertGate();
+        return Probe<DeliveryType>::dbInsert();
+    }
+};
+
+class GatedDeliveryModel : public SyncTableTemplate<GatedDelivery>
+{
+public:
+    int columnCount(const QModelIndex & = QModelIndex()) const override { return 1; }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        const Record *row = at(index.row());
+        return row && role == Qt::DisplayRole ? row->value(QStringLiteral("name")) : QVariant();
+    }
+};
+
+// Waits until the flag is set, at most ten seconds; whether it was.
+bool waitFor(const std::atomic<bool> &flag)
+{
+    QDeadlineTimer deadline(10000);
+    while (!flag.load() && !deadline.hasExpired())
+        QThread::msleep(1);
+    return flag.load();
+}
 
 using DeliveryModel = ProbeModel<DeliveryType>;
 using TaxModel = ProbeModel<Tax>;
@@ -341,6 +377,82 @@ private slots:
         // Nothing else is left: no copy, no replaced row, no record built and dropped.
         QTRY_COMPARE_WITH_TIMEOUT(liveCount(), delivery.rowCount() + tax.rowCount() + 1, 10000);
         QVERIFY(releaseShared(replacedDeliveries.first(), &keeper));
+    }
+
+    // Once the helper is done with the last table, the models take both tables while the first is still written.
+    void lastTableTakenDuringTheWriteBefore_data() { TestDatabase::driverRows(); }
+    void lastTableTakenDuringTheWriteBefore()
+    {
+        if (!openTables())
+            return;
+        GatedDeliveryModel delivery;
+        TaxModel tax;
+        QVERIFY(delivery.loadRows(QStringLiteral("SELECT * FROM delivery_type")));
+        QVERIFY(tax.loadRows(QStringLiteral("SELECT * FROM tax")));
+        QJsonArray received { QJsonObject { { "id", 1 }, { "name", "Kurir" }, { "version", 1 } },
+                              QJsonObject { { "id", 2 }, { "name", "Licno" }, { "version", 1 } },
+                              QJsonObject { { "id", 3 }, { "name", "Brod" }, { "version", 1 } } };
+        const QStringList added { "Avion", "Posta", "Voz", "Kamion" };
+        for (int i = 0; i < added.size(); ++i)
+            received.append(QJsonObject { { "id", 10 + i }, { "name", added.at(i) }, { "version", 1 } });
+
+        std::atomic<bool> taxCompared { false };
+        std::atomic<bool> taxTaken { false };
+        std::atomic<bool> deliveriesTaken { false };
+        int inserts = 0;
+        bool takenBeforeTheLastInsert = false;
+        // The first insert waits for the helper to be done with the taxes, the later ones for the models.
+        s_insertGate = [&] {
+            ++inserts;
+            if (inserts == 1)
+                waitFor(taxCompared);
+            else
+                waitFor(taxTaken);
+            if (inserts == added.size())
+                takenBeforeTheLastInsert = taxTaken.load() && deliveriesTaken.load();
+        };
+        int errors = -1;
+        JobMonitor monitor;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            Baza::instance()->openThreadConnection();
+            {
+                SnapshotClone clone(&monitor);
+                clone.add(&delivery, received, QStringLiteral("Dostave %1 => %2"), QStringLiteral("Dostave"),
+                          &SyncTableTemplate<GatedDelivery>::recordsFromJson, SnapshotClone::Fill(),
+                          [&](const SnapshotClone::Map &rows) {
+                              return [&, rows] {
+                                  delivery.setMap(rows);
+                                  deliveriesTaken = true;
+                              };
+                          });
+                clone.add(&tax, taxes(), QStringLiteral("Porezi %1 => %2"), QStringLiteral("Porezi"),
+                          &SyncTableTemplate<Probe<Tax>>::recordsFromJson, SnapshotClone::Fill(),
+                          [&](const SnapshotClone::Map &rows) {
+                              taxCompared = true;
+                              return [&, rows] {
+                                  tax.setMap(rows);
+                                  taxTaken = true;
+                              };
+                          });
+                errors = clone.apply();
+                clone.release();
+            }
+            Baza::instance()->closeThreadConnection();
+        }));
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
+        worker->wait();
+        s_insertGate = nullptr;
+
+        QCOMPARE(errors, 0);
+        QCOMPARE(inserts, added.size());
+        QVERIFY(takenBeforeTheLastInsert);
+        const QStringList all = QStringList { "Kurir", "Licno", "Brod" } + added;
+        QCOMPARE(names(delivery), all);
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM delivery_type ORDER BY id")), all);
+        QCOMPARE(names(tax), (QStringList { "PDV 21", "PDV 7" }));
+        QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM tax ORDER BY id")),
+                 (QStringList { "PDV 21", "PDV 7" }));
     }
 
     // The model has the new rows while they are written: a row whose write fails reaches it as it was before the
