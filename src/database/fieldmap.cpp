@@ -25,8 +25,20 @@ int FieldMap::lowerBound(const QString &key) const
 
 int FieldMap::indexOf(const QString &key) const
 {
-    const int at = lowerBound(key);
-    return at < m_keys.size() && m_keys.at(at) == key ? at : -1;
+    // In a short list, keys of another length are passed over without comparing texts, which costs less than the
+    // comparisons of a binary search.
+    if (m_keys.size() > 24) {
+        const int at = lowerBound(key);
+        return at < m_keys.size() && m_keys.at(at) == key ? at : -1;
+    }
+    const int size = key.size();
+    const QString *const begin = m_keys.constData();
+    const QString *const end = begin + m_keys.size();
+    for (const QString *at = begin; at != end; ++at) {
+        if (at->size() == size && *at == key)
+            return int(at - begin);
+    }
+    return -1;
 }
 
 const QVariant *FieldMap::find(const QString &key) const

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // The map as "key=value" items in its order.
@@ -30,6 +32,15 @@ private slots:
         // A key given again takes its new value, in the place it had.
         QTest::newRow("key again") << QStringList { "b", "a", "b" } << QStringList { "a=a", "b=b" };
         QTest::newRow("empty key first") << QStringList { "x", "" } << QStringList { "=", "x=x" };
+        // A long list is searched otherwise than a short one.
+        QStringList many;
+        QStringList sorted;
+        for (int i = 0; i < 40; ++i)
+            many.append(QStringLiteral("k%1").arg((i * 17) % 40, 2, 10, QLatin1Char('0')));
+        for (const QString &key : qAsConst(many))
+            sorted.append(key + QLatin1Char('=') + key);
+        std::sort(sorted.begin(), sorted.end());
+        QTest::newRow("many keys") << many << sorted;
     }
     void insertKeepsKeyOrder()
     {
