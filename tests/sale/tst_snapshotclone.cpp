@@ -53,7 +53,8 @@ private:
     }
 };
 
-template<typename Base> class ProbeModel : public SyncTableTemplate<Probe<Base>>
+// A table of rows of the type that shows their names.
+template<typename Row> class NamesModel : public SyncTableTemplate<Row>
 {
 public:
     int columnCount(const QModelIndex & = QModelIndex()) const override { return 1; }
@@ -63,6 +64,8 @@ public:
         return row && role == Qt::DisplayRole ? row->value(QStringLiteral("name")) : QVariant();
     }
 };
+
+template<typename Base> using ProbeModel = NamesModel<Probe<Base>>;
 
 // Calls a function with each event its object receives, before the object does.
 class EventWatch : public QObject
@@ -98,16 +101,7 @@ public:
     }
 };
 
-class GatedDeliveryModel : public SyncTableTemplate<GatedDelivery>
-{
-public:
-    int columnCount(const QModelIndex & = QModelIndex()) const override { return 1; }
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
-    {
-        const Record *row = at(index.row());
-        return row && role == Qt::DisplayRole ? row->value(QStringLiteral("name")) : QVariant();
-    }
-};
+using GatedDeliveryModel = NamesModel<GatedDelivery>;
 
 // Waits until the flag is set, at most ten seconds; whether it was.
 bool waitFor(const std::atomic<bool> &flag)
