@@ -77,16 +77,17 @@ public:
     }
 
     // Releases the records held, deleting those nobody else holds, in slices of the given size queued for the
-    // object's thread (at once on that thread). Nothing waits for them.
-    static void release(const std::shared_ptr<HeldRecords> &held, QObject *object, int slice)
+    // object's thread (at once on that thread). Nothing waits for them. Off that thread, returns the table's old id
+    // map, for the caller to free: nothing looks the rows up through it any more.
+    static QMap<int, Record *> release(const std::shared_ptr<HeldRecords> &held, QObject *object, int slice)
     {
         if (QThread::currentThread() == object->thread()) {
             held->releaseUpTo(held->m_records.size());
-            return;
+            return QMap<int, Record *>();
         }
-        // Nothing looks the rows up through the id map any more: it is freed here, off the table's thread.
-        const QMap<int, Record *> byId = std::exchange(held->m_byId, {});
+        QMap<int, Record *> byId = std::exchange(held->m_byId, {});
         queueSlice(held, object, slice);
+        return byId;
     }
 
 private:
@@ -462,7 +463,13 @@ private:
             return errors;
         }
 
-        void release() override { HeldRecords::release(m_replaced, m_model, step); }
+        void release() override
+        {
+            // A large id map takes a while to free: the helper does it, idle by now.
+            QMap<int, Record *> byId = HeldRecords::release(m_replaced, m_model, step);
+            if (!byId.isEmpty())
+                builders().start([byId = std::move(byId)]() mutable { byId = QMap<int, Record *>(); });
+        }
 
     private:
         // A queued record's state before its write, and the one its write is to leave it in.
