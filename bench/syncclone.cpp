@@ -76,6 +76,9 @@ Clone cloneThroughJob(PosSync &sync, const QByteArray &reply)
     QThreadPool::globalInstance()->start([&] {
         Baza *baza = Baza::instance();
         baza->openThreadConnection();
+        // The floor runs on the main thread, whose heap held the reply while building it; without this, the
+        // first round's clone alone pays the page faults of a pool thread's heap growing to a reply's size.
+        QJsonDocument::fromJson(reply);
         QElapsedTimer timer;
         timer.start();
         clone.errors = sync.simulateResponse(reply, QStringLiteral("clone"));
