@@ -270,6 +270,16 @@ FieldMap sharedNulls(const QVector<QString> &keys)
     return FieldMap(layout.keys, layout.nulls);
 }
 
+// The values of a query's row (a QSqlRecord or a vector) at the positions of its columns in key order.
+template<typename Row> QVector<QVariant> valuesAt(const Row &row, const QVector<int> &positions)
+{
+    QVector<QVariant> values;
+    values.reserve(positions.size());
+    for (const int at : positions)
+        values.append(row.value(at));
+    return values;
+}
+
 // The fields of both, a key of both with the value of over.
 FieldMap merged(const FieldMap &base, const FieldMap &over)
 {
@@ -509,11 +519,7 @@ void Record::loadValues(const QMap<QString, QVariant> &columns, const QVector<QV
         }
         keys = sharedKeys(names);
     }
-    QVector<QVariant> row;
-    row.reserve(positions.size());
-    for (const int at : qAsConst(positions))
-        row.append(values.value(at));
-    m_values = FieldMap(keys, row);
+    m_values = FieldMap(keys, valuesAt(values, positions));
     m_state = InDatabase;
     noteId();
 }
@@ -612,11 +618,7 @@ void Record::loadRecord(const QSqlRecord &record)
         }
         keys = sharedKeys(names);
     }
-    QVector<QVariant> values;
-    values.reserve(positions.size());
-    for (const int at : qAsConst(positions))
-        values.append(record.value(at));
-    m_values = FieldMap(keys, values);
+    m_values = FieldMap(keys, valuesAt(record, positions));
     m_state = InDatabase;
     noteId();
 }

@@ -120,8 +120,8 @@ private:
 // The tables of a server's full snapshot, applied in the order added from a worker to models that live on another
 // thread: each table's records are built, compared with copies of the model's rows and written on the worker's
 // connection; the model's thread only hands over the copies and takes the new rows in one reset, in short steps,
-// while the next table is written (the last table while it is written itself: the writes start from the states the
-// records had before, and a failed one puts its record back after the swap).
+// while the table is still written, once the next one is compared (the writes start from the states the records had
+// before, and a failed one puts its record back after the swap).
 // A helper thread builds the next table's records and compares them while the worker writes the table before (the
 // first table's are built in two halves with the worker, and compared there); the rows replaced are held until all
 // tables are swapped, and nothing waits for their release.
