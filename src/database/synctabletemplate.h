@@ -253,17 +253,21 @@ public:
         QMap<int, Record *> map;
         if (end < 0 || end > array.size())
             end = array.size();
+        // The highest id so far: finding the map's last key walks down the tree.
+        int highest = 0;
         for (int at = qMax(first, 0); at < end; ++at) {
             auto *record = new T();
             record->loadJsonObject(array.at(at).toObject());
             const int id = record->id();
             // Ids in ascending order, as servers send them, are appended without a search.
-            if (!map.isEmpty() && (map.constEnd() - 1).key() < id) {
+            if (!map.isEmpty() && highest < id) {
                 map.insert(map.constEnd(), id, record);
+                highest = id;
                 continue;
             }
             delete map.value(id);
             map.insert(id, record);
+            highest = qMax(highest, id);
         }
         return map;
     }
@@ -347,8 +351,26 @@ public:
     void updateMap(QMap<int, Record *> map)
     {
         const QMap<int, Record *> previous = idMap;
-        const int count = map.size();
         const QList<Record *> oldRows = replaceRows(map);
+        const int unchanged = queueDifference(previous, map);
+        // The old rows that are neither rows again nor queued for deletion are let go only now.
+        releaseRecords(oldRows);
+        logQueued(unchanged);
+    }
+
+    // The debug line of what a comparison queued.
+    void logQueued(int unchanged) const
+    {
+        qCDebug(lcDatabase) << "Update summary"
+                            << "noChange" << unchanged << "insert" << insertQueue.size() << "update"
+                            << updateQueue.size() << "delete" << deleteQueue.size();
+    }
+
+    // Queues the difference of the snapshot to the rows held before, both by key, and completes the snapshot's
+    // records from their predecessors; takes neither the rows nor the snapshot. Returns the number unchanged.
+    int queueDifference(const QMap<int, Record *> &previous, const QMap<int, Record *> &map)
+    {
+        const int count = map.size();
         qCDebug(lcDatabase) << "Uporedjivanje " << count << "zapisa...";
         if (jobMonitor)
             jobMonitor->setTaskCount(count);
@@ -403,11 +425,7 @@ public:
             else
                 deleteQueue.append(held);
         }
-        // The old rows that are neither rows again nor queued for deletion are let go only now.
-        releaseRecords(oldRows);
-        qCDebug(lcDatabase) << "Update summary"
-                            << "noChange" << unchanged << "insert" << insertQueue.size() << "update"
-                            << updateQueue.size() << "delete" << deleteQueue.size();
+        return unchanged;
     }
 
     // Writes a queued record: an insert when the flag is set, else an update; true when it was written.

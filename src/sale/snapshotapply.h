@@ -312,9 +312,6 @@ private:
             if (m_building)
                 m_built.acquire();
             qDeleteAll(m_snapshot);
-            // Only the shadow's own lists: its rows went to the model or were never handed out.
-            m_shadow.rows.clear();
-            m_shadow.idMap.clear();
             qDeleteAll(m_held);
         }
 
@@ -368,9 +365,12 @@ private:
             Map second;
             second.swap(m_snapshot);
             m_snapshot.swap(first);
+            // The highest key so far: finding the map's last key walks down the tree.
+            int highest = m_snapshot.lastKey();
             for (auto it = second.cbegin(); it != second.cend(); ++it) {
-                if (!m_snapshot.isEmpty() && (m_snapshot.constEnd() - 1).key() < it.key()) {
+                if (highest < it.key()) {
                     m_snapshot.insert(m_snapshot.constEnd(), it.key(), it.value());
+                    highest = it.key();
                     continue;
                 }
                 delete m_snapshot.value(it.key());
@@ -439,8 +439,6 @@ private:
                         fixes.push_back({ entry.record, entry.assumed, entry.after });
                 }
             }
-            m_shadow.rows.clear();
-            m_shadow.idMap.clear();
             m_fixes = std::move(fixes);
             m_written = true;
             if (m_swapped)
@@ -562,18 +560,14 @@ private:
             if (monitor)
                 monitor->startJob(m_compareText.arg(m_before).arg(m_array.size()), 1);
             m_shadow.setObjectName(m_name);
-            // The copies stand for the rows; the shadow compares and writes without holding them.
-            m_shadow.idMap = m_held;
-            m_shadow.rows = m_held.values();
+            // The copies stand for the rows; the shadow compares and writes without holding either them or the new
+            // records, which the model alone holds once it has them: their writes never touch them, and a row it
+            // lets go of meanwhile is gone, as any of its rows.
             m_shadow.jobMonitor = monitor;
-            m_shadow.updateMap(m_snapshot);
+            m_shadow.logQueued(m_shadow.queueDifference(m_held, m_snapshot));
             stage(m_shadow.updateQueue, false, m_updates);
             stage(m_shadow.insertQueue, true, m_inserts);
             m_give = m_adopt(m_snapshot);
-            // The model alone holds the new rows once it has them: their writes never touch them, and a row it lets
-            // go of meanwhile is gone, as any of its rows.
-            for (Record *row : qAsConst(m_shadow.rows))
-                row->unregisterObserver(&m_shadow);
             m_compared = true;
         }
 
