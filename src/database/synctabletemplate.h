@@ -379,6 +379,9 @@ public:
         const QHash<Record *, int> pendingUpdates = positions(updateQueue);
         const QHash<Record *, int> pendingInserts = positions(insertQueue);
         int unchanged = 0;
+        // Room for every record in either queue: growing a long queue copies it over and over.
+        updateQueue.reserve(updateQueue.size() + count);
+        insertQueue.reserve(insertQueue.size() + count);
         // Both maps in key order: one walk pairs each record with the row it follows, by the snapshot's key (a
         // model may file its rows under another key than their id); the rows left over have no successor.
         QList<Record *> leftOver;
