@@ -11,11 +11,7 @@ FieldMap::FieldMap(const QVector<QString> &keys, const QVector<QVariant> &values
 
 QStringList FieldMap::keys() const
 {
-    QStringList list;
-    list.reserve(m_keys.size());
-    for (const QString &key : m_keys)
-        list.append(key);
-    return list;
+    return m_keys.toList();
 }
 
 int FieldMap::lowerBound(const QString &key) const

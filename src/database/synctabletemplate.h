@@ -253,23 +253,28 @@ public:
         QMap<int, Record *> map;
         if (end < 0 || end > array.size())
             end = array.size();
-        // The highest id so far: finding the map's last key walks down the tree.
         int highest = 0;
         for (int at = qMax(first, 0); at < end; ++at) {
             auto *record = new T();
             record->loadJsonObject(array.at(at).toObject());
-            const int id = record->id();
-            // Ids in ascending order, as servers send them, are appended without a search.
-            if (!map.isEmpty() && highest < id) {
-                map.insert(map.constEnd(), id, record);
-                highest = id;
-                continue;
-            }
-            delete map.value(id);
-            map.insert(id, record);
-            highest = qMax(highest, id);
+            fileById(map, highest, record->id(), record);
         }
         return map;
+    }
+
+    // Files the record under the id in place of an earlier one of that id, which is deleted. highest is kept at
+    // least the map's highest key (finding its last key walks down the tree): ids in ascending order, as servers
+    // send them, are appended without a search.
+    static void fileById(QMap<int, Record *> &map, int &highest, int id, Record *record)
+    {
+        if (!map.isEmpty() && highest < id) {
+            map.insert(map.constEnd(), id, record);
+            highest = id;
+            return;
+        }
+        delete map.value(id);
+        map.insert(id, record);
+        highest = qMax(highest, id);
     }
 
     // Runs the call on the model's thread and waits for it, when the caller is on another thread; false (and

@@ -365,17 +365,9 @@ private:
             Map second;
             second.swap(m_snapshot);
             m_snapshot.swap(first);
-            // The highest key so far: finding the map's last key walks down the tree.
             int highest = m_snapshot.lastKey();
-            for (auto it = second.cbegin(); it != second.cend(); ++it) {
-                if (highest < it.key()) {
-                    m_snapshot.insert(m_snapshot.constEnd(), it.key(), it.value());
-                    highest = it.key();
-                    continue;
-                }
-                delete m_snapshot.value(it.key());
-                m_snapshot.insert(it.key(), it.value());
-            }
+            for (auto it = second.cbegin(); it != second.cend(); ++it)
+                SyncTableTemplate<T>::fileById(m_snapshot, highest, it.key(), it.value());
         }
 
         bool compared() const override { return m_helperDone.loadAcquire() != 0; }
