@@ -1,16 +1,23 @@
 #pragma once
 
+#include "core/heap.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+// A benchmark's process keeps its heap as the program's does from its start.
+inline const bool benchHeapAsTheProgram = (Heap::keepFreedMemory(), true);
 
 // The machine's load averages over 1, 5 and 15 minutes and its processors, to print beside a figure.
 inline QString benchLoad()
@@ -20,6 +27,22 @@ inline QString benchLoad()
     if (file.open(QIODevice::ReadOnly))
         averages = QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
     return QStringLiteral("load %1 on %2 processors").arg(averages).arg(QThread::idealThreadCount());
+}
+
+// The time the host of a virtual machine has kept its processors from running it (steal), summed over all of them,
+// in milliseconds since boot; 0 where the kernel counts none. Two readings around a figure tell how much of it the
+// host took.
+inline double benchStealMs()
+{
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // cpu user nice system idle iowait irq softirq steal ...
+    const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (fields.size() < 9 || fields.at(0) != "cpu" || ticks <= 0)
+        return 0;
+    return fields.at(8).toDouble() * 1000 / double(ticks);
 }
 
 // The runs of a benchmark: KASA_BENCH_RUNS when it is set above 0, else the benchmark's own count.

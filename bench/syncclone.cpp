@@ -53,6 +53,8 @@ struct Clone
 {
     double ms = 0;
     double stallMs = 0;
+    // The host's steal on all processors while the job ran.
+    double stealMs = 0;
     int errors = 0;
 };
 
@@ -79,10 +81,12 @@ Clone cloneThroughJob(PosSync &sync, const QByteArray &reply)
         // The floor runs on the main thread, whose heap held the reply while building it; without this, the
         // first round's clone alone pays the page faults of a pool thread's heap growing to a reply's size.
         QJsonDocument::fromJson(reply);
+        const double steal = benchStealMs();
         QElapsedTimer timer;
         timer.start();
         clone.errors = sync.simulateResponse(reply, QStringLiteral("clone"));
         clone.ms = timer.nsecsElapsed() / 1e6;
+        clone.stealMs = benchStealMs() - steal;
         baza->closeThreadConnection();
         done.storeRelease(1);
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
@@ -321,7 +325,10 @@ bool benchDriver(const QString &driver)
                 TestDatabase::exec(QStringLiteral("DELETE FROM item_stock"));
                 TestDatabase::exec(QStringLiteral("DELETE FROM item"));
             }
-            const double fair = fairFloor(cloneReply(round.first + 20), held);
+            const QByteArray floorReply = cloneReply(round.first + 20);
+            const double floorSteal = benchStealMs();
+            const double fair = fairFloor(floorReply, held);
+            const double fairSteal = benchStealMs() - floorSteal;
             const double plain = plainStatements(round.first + 10, round.second);
             if (clone.errors != 0 || sync.itemModel->rowCount() != rows || sync.itemStockModel->rowCount() != rows)
                 ok = false;
@@ -332,6 +339,11 @@ bool benchDriver(const QString &driver)
                    qPrintable(benchLoad()));
             printf("%s %s of %d rows: plain statements %.1f ms, ratio %.2f\n", qPrintable(driver), kind, rows, plain,
                    clone.ms / plain);
+            // On a virtual machine the host may take processors away: the clone's threads lose more to it than the
+            // floor's one thread.
+            printf("%s %s of %d rows: host steal on all processors %.0f ms during the clone job, %.0f ms during the "
+                   "fair floor\n",
+                   qPrintable(driver), kind, rows, clone.stealMs, fairSteal);
             // The next clone compares with what the models hold; the plain run left other values in the tables.
             TestDatabase::exec(
                 QStringLiteral("UPDATE item SET price = %1, version = %2").arg(round.first).arg(int(round.first)));

@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "app/mainapp.h"
 #include "app/signalwatcher.h"
+#include "core/heap.h"
 #include "core/secret.h"
 #include "database/baza.h"
 #include "gui/guitypes.h"
@@ -90,6 +91,7 @@ int showError(const QString &text, bool gui)
 
 int main(int argc, char *argv[])
 {
+    Heap::keepFreedMemory();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     qputenv("QT_USE_ANDROID_NATIVE_DIALOGS", "0");
     QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));
