@@ -314,8 +314,15 @@ bool benchDriver(const QString &driver)
         stockView.resize(800, 600);
         stockView.show();
         QApplication::processEvents();
+        // Each side starts with SQLite's write-ahead log emptied: a commit that takes the log past its limit copies
+        // the whole log into the database, and no side pays for the pages another side wrote.
+        const auto emptyLog = [&driver] {
+            if (driver == QLatin1String("QSQLITE"))
+                TestDatabase::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        };
         for (const auto &round : { qMakePair(3.0, false), qMakePair(4.0, true) }) {
             const QByteArray reply = cloneReply(round.first);
+            emptyLog();
             const Clone clone = cloneThroughJob(sync, reply);
             // The floor meets the tables as the clone did: empty for the inserts, the clone's rows for the updates.
             Held held;
@@ -326,9 +333,11 @@ bool benchDriver(const QString &driver)
                 TestDatabase::exec(QStringLiteral("DELETE FROM item"));
             }
             const QByteArray floorReply = cloneReply(round.first + 20);
+            emptyLog();
             const double floorSteal = benchStealMs();
             const double fair = fairFloor(floorReply, held);
             const double fairSteal = benchStealMs() - floorSteal;
+            emptyLog();
             const double plain = plainStatements(round.first + 10, round.second);
             if (clone.errors != 0 || sync.itemModel->rowCount() != rows || sync.itemStockModel->rowCount() != rows)
                 ok = false;
