@@ -35,6 +35,14 @@ if(KASA_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
         add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
     endif()
 endif()
+# The sanitizers' settings of every test, so that ctest run by hand reports as ./test.sh does: leaks unless Qt
+# allocated the memory itself (the suppressions name Qt's libraries; only the five innermost frames of an
+# allocation are kept, so memory the program allocates from inside Qt's event loop is still reported).
+set(KASA_TEST_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=5"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # Test code itself is compiled without optimisation in Debug builds (about half the compile time);
 # the code under test keeps the build type's flags.
 set(KASA_TEST_FLAGS $<$<CONFIG:Debug>:-O0>)
@@ -204,8 +212,10 @@ function(kasa_tests folder)
         set(workdir ${CMAKE_BINARY_DIR}/testwd/${test})
         file(MAKE_DIRECTORY ${workdir})
         add_test(NAME ${test} COMMAND ${program} ${name} WORKING_DIRECTORY ${workdir})
+        # The bound only ends a class that hangs: the longest classes take 30 s alone and ten times that on a
+        # machine busy with other work, under the sanitizers.
         set_tests_properties(${test} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KASA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-            TIMEOUT 300)
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KASA_SOURCE_DIR=${CMAKE_SOURCE_DIR};${KASA_TEST_SANITIZER_ENV}"
+            TIMEOUT 1500)
     endforeach()
 endfunction()

@@ -3,6 +3,9 @@
 #include "harness.h"
 #include "parking/proximitysensor.h"
 
+#include <QList>
+#include <QVariant>
+
 namespace {
 
 struct Side

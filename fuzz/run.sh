@@ -22,10 +22,7 @@ fi
 # bound from the start, not grown slowly from the seeds.
 max_len=$((256 * 1024))
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-kasa_configure -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DKASA_TESTS=ON -DKASA_SANITIZE=OFF -DKASA_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags"
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+kasa_fuzz_build "$build" "${targets[@]}"
 
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -47,3 +47,17 @@ kasa_program_tree() {
     [ -f "$1/CMakeCache.txt" ] ||
         kasa_configure -S . -B "$1" -G Ninja -DCMAKE_CXX_COMPILER=c++ -DCMAKE_BUILD_TYPE=Release -DKASA_TESTS=OFF
 }
+
+# kasa_fuzz_build <dir> <name>...: builds fuzz/fuzz_<name>.cpp for each name as a libFuzzer program in <dir>, as
+# fuzz/run.sh runs them: clang with the fuzzer's coverage, AddressSanitizer and UndefinedBehaviorSanitizer in every
+# file, and the folder libraries static, since clang links the sanitizer and fuzzer runtimes only into programs
+# (shared libraries linked with --no-undefined would miss them).
+kasa_fuzz_build() {
+    local build=$1
+    shift
+    local flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    kasa_fresh_build "$build" Ninja clang++
+    kasa_configure -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DKASA_TESTS=ON -DKASA_SHARED=OFF -DKASA_SANITIZE=OFF -DKASA_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags"
+    cmake --build "$build" -j"${KASA_JOBS:-$(nproc)}" --target "${@/#/fuzz_}"
+}

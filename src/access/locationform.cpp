@@ -7,6 +7,7 @@
 #include "documents/documentmodel.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>

@@ -67,15 +67,25 @@ inline void resetSharedModels()
     delete DocumentTypeModel::one;
 }
 
+// Whether the database of the driver in the current row's column "driver" can be had. When it cannot (no
+// MariaDB test server) the row is skipped, and the test returns before it prepares anything, so that nothing
+// after the skip reports a failure.
+inline bool accessDriverAvailable()
+{
+    QFETCH(QString, driver);
+    if (TestDatabase::available(driver))
+        return true;
+    QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+    return false;
+}
+
 // A fresh, open database of the driver in the current row's column "driver". Null when the row is skipped
 // (no MariaDB test server) or has failed; the test then returns.
 inline std::unique_ptr<TestDatabase> openAccessDatabase()
 {
-    QFETCH(QString, driver);
-    if (!TestDatabase::available(driver)) {
-        QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+    if (!accessDriverAvailable())
         return nullptr;
-    }
+    QFETCH(QString, driver);
     resetSharedModels();
     auto database = std::make_unique<TestDatabase>(driver);
     if (!database->open()) {

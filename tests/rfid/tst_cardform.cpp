@@ -7,6 +7,7 @@
 #include "rfid/cardform.h"
 #include "testdatabase.h"
 
+#include <QDataWidgetMapper>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
