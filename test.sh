@@ -23,10 +23,10 @@ build=build-test
 python3 scripts/check_folders.py . --headers "$build/headers" --jobs "$jobs"
 # clang with precompiled Qt headers and Ninja: the build is most of the run's time. The code is not
 # optimised and carries only line tables (what the sanitizers' reports need); the sanitizers check it
-# all the same.
+# all the same. The benchmarks are built (not run), so that they keep compiling and linking.
 kasa_fresh_build "$build" Ninja clang++
 kasa_configure -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DKASA_TESTS=ON -DKASA_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only"
+    -DKASA_TESTS=ON -DKASA_BENCH=ON -DKASA_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only"
 cmake --build "$build" -j"$jobs" 2>&1 | tee "$build/build.log"
 warnings=$(grep -c 'warning:' "$build/build.log" || true)
 [ "$warnings" -eq 0 ] || echo "$warnings compiler warnings, see $build/build.log"
