@@ -24,10 +24,9 @@ private slots:
         QFETCH(bool, picture);
         const QIcon icon = Gui::resourceIcon(path);
         const QIcon made(path);
-        QCOMPARE(icon.isNull(), !picture);
-        QCOMPARE(icon.isNull(), made.isNull());
-        if (picture)
-            QCOMPARE(icon.pixmap(QSize(32, 32)).toImage(), made.pixmap(QSize(32, 32)).toImage());
+        const QImage shown = icon.pixmap(QSize(32, 32)).toImage();
+        QCOMPARE(shown.isNull(), !picture);
+        QCOMPARE(shown, made.pixmap(QSize(32, 32)).toImage());
         // Asked again, the same icon: the picture is not read a second time.
         QCOMPARE(Gui::resourceIcon(path).cacheKey(), icon.cacheKey());
     }
