@@ -1,7 +1,11 @@
 // From the start of a process to the first paint of its window: the sales screen (its database opened, the
 // engine loaded on a small shop) beside a bare Qt window, on the same display (QT_QPA_PLATFORM, offscreen when
-// unset; run it under Xvfb or a desktop for a real one). Each window is a process of its own, the two taking
-// turns; the time spent making the test database (schema and rows, which the program finds made) is left out.
+// unset; run it under Xvfb or a desktop for a real one). Both sides start as the program does, painting with the
+// raster engine and probing no OpenGL. Each window is a process of its own, the sides taking turns; the time spent
+// making the test database (schema and rows, which the program finds made) is left out. The program itself is
+// timed too as ./run.sh starts it: its point-of-sale database with the sample catalogue (made once, and started
+// once before the timed runs, so that its first-start migrations are not counted) and a fake Datecs printer on a
+// pseudo-terminal, from its exec to the first paint of its sales screen, seen by a Qt plugin loaded into it.
 // Medians are printed beside the machine's load.
 #include "../tests/screens/retailshop.h"
 #include "benchload.h"
@@ -9,7 +13,13 @@
 #include "screens/retail.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
@@ -54,7 +64,10 @@ private:
 
 int bareWindow(int argc, char **argv, qint64 started)
 {
+    // As the sales screen and the program start: the floor pays no OpenGL probe the other side does not.
+    std::optional<Gui::RasterStart> raster(std::in_place);
     QApplication app(argc, argv);
+    raster.reset();
     QWidget window;
     window.resize(1024, 768);
     FirstPaint watch(started, 0);
@@ -111,6 +124,142 @@ double runChild(const QString &program, const QString &mode)
     return ok ? ms : -1;
 }
 
+// The program as ./run.sh starts it: its database, made once, and a fake printer of its own at every start.
+class ShippedStart
+{
+public:
+    // Builds the database from the schema, the point-of-sale scenario and the sample catalogue, as ./run.sh does.
+    bool prepare()
+    {
+        if (!m_dir.isValid())
+            return false;
+        m_database = m_dir.filePath(QStringLiteral("kasa.sqlite"));
+        QByteArray script = "BEGIN;\n";
+        for (const char *name : { "QSQLITE.sql", "pos-sqlite.sql", "pos-sqlite-items.sql" }) {
+            QFile file(QString::fromUtf8(KASA_SOURCE_DIR "/resources/sql/") + QLatin1String(name));
+            if (!file.open(QIODevice::ReadOnly)) {
+                fprintf(stderr, "%s cannot be read\n", qPrintable(file.fileName()));
+                return false;
+            }
+            script += file.readAll() + '\n';
+        }
+        script += "COMMIT;\n";
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), { QStringLiteral("-bail"), m_database });
+        if (!sqlite.waitForStarted(30000)) {
+            fprintf(stderr, "sqlite3 did not start\n");
+            return false;
+        }
+        sqlite.write(script);
+        sqlite.closeWriteChannel();
+        if (!sqlite.waitForFinished(120000) || sqlite.exitCode() != 0) {
+            fprintf(stderr, "the database was not built: %s\n", sqlite.readAllStandardError().constData());
+            return false;
+        }
+        return true;
+    }
+
+    // One start: milliseconds from the program's exec to the first paint of its sales screen, or a negative value
+    // when it failed.
+    double run()
+    {
+        QProcess printer;
+        printer.start(QString::fromUtf8(KASA_FAKE_DATECS),
+                      { QStringLiteral("115200"), QStringLiteral("0"), m_dir.filePath(QStringLiteral("fp-journal")) });
+        const QString port = printerPort(printer);
+        const double ms = port.isEmpty() || !setPrinterPort(port) ? -1 : startProgram();
+        printer.terminate();
+        if (!printer.waitForFinished(30000))
+            printer.kill();
+        printer.waitForFinished(30000);
+        return ms;
+    }
+
+private:
+    static QString printerPort(QProcess &printer)
+    {
+        if (!printer.waitForStarted(30000))
+            return QString();
+        while (!printer.canReadLine()) {
+            if (!printer.waitForReadyRead(30000))
+                return QString();
+        }
+        return QString::fromLocal8Bit(printer.readLine()).trimmed();
+    }
+
+    // The port goes into the address row of the printer's port object at every start, as ./run.sh writes it.
+    bool setPrinterPort(const QString &port)
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shipped"));
+            db.setDatabaseName(m_database);
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare(QStringLiteral("UPDATE object_property SET value = ? WHERE name = 'address' AND "
+                                             "object_id IN (SELECT id FROM object WHERE path = '/fp-port')"));
+                query.addBindValue(port);
+                ok = query.exec() && query.numRowsAffected() == 1;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("shipped"));
+        if (!ok)
+            fprintf(stderr, "the printer's port was not set\n");
+        return ok;
+    }
+
+    double startProgram()
+    {
+        const QString painted = m_dir.filePath(QStringLiteral("painted"));
+        QFile::remove(painted);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString plugins = environment.value(QStringLiteral("QT_PLUGIN_PATH"));
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"),
+                           plugins.isEmpty() ? QString::fromUtf8(KASA_FIRST_PAINT_PLUGINS)
+                                             : QString::fromUtf8(KASA_FIRST_PAINT_PLUGINS ":") + plugins);
+        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kasafirstpaint"));
+        environment.insert(QStringLiteral("KASA_FIRST_PAINT_CLASS"), QStringLiteral("Retail"));
+        environment.insert(QStringLiteral("KASA_FIRST_PAINT_FILE"), painted);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(m_dir.path());
+        // Its console goes where ./run.sh's goes when nobody reads it; its log files stay beside the database.
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(QProcess::nullDevice());
+        const qint64 started = nowNs();
+        // Without the guard: the benchmark must not hold the port that a running program takes.
+        program.start(QString::fromUtf8(KASA_PROGRAM),
+                      { QStringLiteral("--db-type"), QStringLiteral("QSQLITE"), QStringLiteral("--db-name"), m_database,
+                        QStringLiteral("--multiple") });
+        if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit
+            || program.exitCode() != 0) {
+            program.kill();
+            program.waitForFinished(30000);
+            fprintf(stderr, "the program did not start and end as it should\n");
+            return -1;
+        }
+        QFile file(painted);
+        bool ok = false;
+        const qint64 at = file.open(QIODevice::ReadOnly) ? file.readAll().toLongLong(&ok) : 0;
+        if (!ok) {
+            fprintf(stderr, "the program's sales screen was not painted\n");
+            return -1;
+        }
+        return (at - started) / 1e6;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_database;
+};
+
+QString displayName()
+{
+    return QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")).isEmpty()
+        ? QStringLiteral("display %1").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")))
+        : QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,26 +277,39 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     const QString program = QCoreApplication::applicationFilePath();
+    ShippedStart shipped;
+    if (!shipped.prepare())
+        return 1;
     std::vector<double> sales;
     std::vector<double> bare;
+    std::vector<double> started;
     for (int run = 0; run <= runs; ++run) {
-        // The sides take turns in both orders; the first round warms the caches up.
-        const bool salesFirst = run % 2 == 0;
-        const double first = runChild(program, salesFirst ? QStringLiteral("sales") : QStringLiteral("bare"));
-        const double second = runChild(program, salesFirst ? QStringLiteral("bare") : QStringLiteral("sales"));
-        if (first < 0 || second < 0)
-            return 1;
+        // The sides take turns in every order; the first round warms the caches up and gives the program's
+        // database its first start.
+        enum Side { Sales, Bare, Shipped };
+        static const Side orders[][3]
+            = { { Sales, Bare, Shipped }, { Bare, Shipped, Sales }, { Shipped, Sales, Bare } };
+        double figures[3] = {};
+        for (const Side side : orders[run % 3]) {
+            figures[side] = side == Shipped
+                ? shipped.run()
+                : runChild(program, side == Sales ? QStringLiteral("sales") : QStringLiteral("bare"));
+            if (figures[side] < 0)
+                return 1;
+        }
         if (run == 0)
             continue;
-        sales.push_back(salesFirst ? first : second);
-        bare.push_back(salesFirst ? second : first);
+        sales.push_back(figures[Sales]);
+        bare.push_back(figures[Bare]);
+        started.push_back(figures[Shipped]);
     }
     const double salesMs = median(sales);
     const double bareMs = median(bare);
+    const double startedMs = median(started);
     printf("Start to the first paint (%s): sales screen %.2f ms, bare Qt window %.2f ms, ratio %.2f (%s)\n",
-           qPrintable(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")).isEmpty()
-                          ? QStringLiteral("display %1").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")))
-                          : QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"))),
-           salesMs, bareMs, salesMs / bareMs, qPrintable(benchLoad()));
+           qPrintable(displayName()), salesMs, bareMs, salesMs / bareMs, qPrintable(benchLoad()));
+    printf("The program as ./run.sh starts it, exec to the first paint of its sales screen (%s): %.2f ms, bare Qt "
+           "window %.2f ms, ratio %.2f (%s)\n",
+           qPrintable(displayName()), startedMs, bareMs, startedMs / bareMs, qPrintable(benchLoad()));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "catalogue/collectionitemmodel.h"
 #include "catalogue/itemmodel.h"
 #include "catalogue/poslog.h"
+#include "gui/resourceicon.h"
 
 #include <QIcon>
 #include <QJsonObject>
@@ -207,10 +208,10 @@ QVariant CollectionModel::data(const QModelIndex &index, int role) const
         if (!icon.isNull() && !icon.toString().isEmpty())
             return QIcon(icon.toString());
         if (!node->items.isEmpty())
-            return QIcon(QStringLiteral(":/RES/Collection.png"));
+            return Gui::resourceIcon(QStringLiteral(":/RES/Collection.png"));
         if (!node->children.isEmpty())
-            return QIcon(QStringLiteral(":/RES/FolderMulti.png"));
-        return QIcon(QStringLiteral(":/RES/FolderHidden.png"));
+            return Gui::resourceIcon(QStringLiteral(":/RES/FolderMulti.png"));
+        return Gui::resourceIcon(QStringLiteral(":/RES/FolderHidden.png"));
     }
     if (role != Qt::DisplayRole)
         return QVariant();

@@ -4,6 +4,7 @@
 #include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
+#include "gui/resourceicon.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -121,8 +122,8 @@ QVariant ItemModel::data(const QModelIndex &index, int role) const
         if (!path.isEmpty())
             icon = QIcon(path);
         else
-            icon = QIcon(item->discountId() != 0 ? QStringLiteral(":/RES/DiscountItem.png")
-                                                 : QStringLiteral(":/RES/Item.png"));
+            icon = Gui::resourceIcon(item->discountId() != 0 ? QStringLiteral(":/RES/DiscountItem.png")
+                                                             : QStringLiteral(":/RES/Item.png"));
         if (item->price() <= 0) {
             // Greyed; a picture that cannot be read has no size and is shown as it is.
             const QList<QSize> sizes = icon.availableSizes(QIcon::Normal, QIcon::Off);

@@ -3,6 +3,7 @@
 #include "catalogue/item.h"
 #include "catalogue/itemstock.h"
 #include "database/subject.h"
+#include "gui/resourceicon.h"
 
 #include <QFont>
 #include <QIcon>
@@ -34,7 +35,8 @@ QVariant amount(const ItemStock &row, const QString &field)
 
 QVariant stateIcon(const ItemStock &row)
 {
-    return QIcon(row.quantity() > 0 ? QStringLiteral(":/RES/Apply.png") : QStringLiteral(":/RES/Error.png"));
+    return Gui::resourceIcon(row.quantity() > 0 ? QStringLiteral(":/RES/Apply.png")
+                                                : QStringLiteral(":/RES/Error.png"));
 }
 
 QVariant quantityFont(const ItemStock &row)

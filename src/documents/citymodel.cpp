@@ -2,6 +2,7 @@
 
 #include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "gui/resourceicon.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -45,7 +46,7 @@ QVariant CityModel::data(const QModelIndex &index, int role) const
     if (!city)
         return QVariant();
     if (role == Qt::DecorationRole)
-        return QIcon(QStringLiteral(":/RES/city.png"));
+        return Gui::resourceIcon(QStringLiteral(":/RES/city.png"));
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

@@ -2,6 +2,7 @@
 
 #include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "gui/resourceicon.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,7 +50,7 @@ QVariant CountryModel::data(const QModelIndex &index, int role) const
         const QString code = country->value(QStringLiteral("iso_alpha_2")).toString().toLower();
         const QString flag = QStringLiteral(":/country/") + code + QStringLiteral(".svg");
         // A flag the resources do not carry is an empty icon, not a warning of the image reader.
-        return QFile::exists(flag) ? QIcon(flag) : QIcon();
+        return QFile::exists(flag) ? Gui::resourceIcon(flag) : QIcon();
     }
     if (role != Qt::DisplayRole)
         return QVariant();

@@ -2,6 +2,7 @@
 
 #include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "gui/resourceicon.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,7 +50,7 @@ QVariant DocumentTypeModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role == Qt::DecorationRole) {
         const QString own = QStringLiteral(":/RES/document/") + type->type() + QStringLiteral(".png");
-        return QIcon(QFile::exists(own) ? own : QStringLiteral(":/RES/Invoice.png"));
+        return Gui::resourceIcon(QFile::exists(own) ? own : QStringLiteral(":/RES/Invoice.png"));
     }
     if (role != Qt::DisplayRole)
         return QVariant();

@@ -2,6 +2,7 @@
 
 #include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "gui/resourceicon.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -64,15 +65,15 @@ QIcon PaymentTypeModel::icon(int fiscalKind)
 {
     switch (fiscalKind) {
     case PaymentType::CREDIT:
-        return QIcon(QStringLiteral(":/RES/Calendar.png"));
+        return Gui::resourceIcon(QStringLiteral(":/RES/Calendar.png"));
     case PaymentType::CHEQUE:
-        return QIcon(QStringLiteral(":/RES/Cheque.png"));
+        return Gui::resourceIcon(QStringLiteral(":/RES/Cheque.png"));
     case PaymentType::CARD:
-        return QIcon(QStringLiteral(":/RES/Visa.png"));
+        return Gui::resourceIcon(QStringLiteral(":/RES/Visa.png"));
     case PaymentType::TRANSFER:
-        return QIcon(QStringLiteral(":/RES/Stamp.png"));
+        return Gui::resourceIcon(QStringLiteral(":/RES/Stamp.png"));
     default:
-        return QIcon(QStringLiteral(":/RES/Money.png"));
+        return Gui::resourceIcon(QStringLiteral(":/RES/Money.png"));
     }
 }
 
