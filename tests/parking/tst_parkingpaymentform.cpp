@@ -773,6 +773,77 @@ private slots:
         QCOMPARE(row(5).value("status").toString(), QStringLiteral("ok"));
     }
 
+    // An overstay whose save fails books nothing and stays owed; F3 again takes it once and prints it once.
+    void overstayPaidOnceThroughACutConnection_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("sqlite: file refuses writes") << QStringLiteral("QSQLITE") << -1;
+        QTest::newRow("mysql: answer lost, commit done")
+            << QStringLiteral("QMYSQL") << int(CommitDropProxy::AfterAnswer);
+        QTest::newRow("mysql: commit never arrives") << QStringLiteral("QMYSQL") << int(CommitDropProxy::BeforeCommit);
+    }
+    void overstayPaidOnceThroughACutConnection()
+    {
+        QFETCH(QString, driver);
+        QFETCH(int, cut);
+        if (!open(driver))
+            return;
+        QVERIFY(ticket(5, at("09:30")));
+        std::unique_ptr<CommitDropProxy> proxy;
+        if (cut >= 0) {
+            proxy
+                = std::make_unique<CommitDropProxy>(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
+            QVERIFY(proxy->isListening());
+            Baza *baza = Baza::instance();
+            QSqlDatabase db = baza->threadConnection();
+            CommitDropProxy::route(db, proxy->path());
+            QVERIFY(baza->noteError(
+                db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+            QVERIFY(baza->reopenIfLost(db));
+        }
+        Desk desk;
+        QVERIFY(desk.start());
+        QSignalSpy completed(&desk.engine, &PosCore::fiscalReceiptCompleted);
+        desk.enter(5);
+        desk.key("F3");
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        Clock::setNow(at("10:31"));
+        desk.form->displayRecord();
+        QCOMPARE(desk.text("remainig"), QStringLiteral("1"));
+
+        const bool committed = cut == CommitDropProxy::AfterAnswer;
+        if (proxy)
+            proxy->cutNextCommit();
+        else
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = ON")));
+        {
+            LogCapture log;
+            desk.key("F3");
+            QCOMPARE(log.contains(QStringLiteral("Greska cuvanja dokumenta"), QtCriticalMsg), !committed);
+        }
+        if (!proxy)
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = OFF")));
+        if (!committed) {
+            QCOMPARE(completed.count(), 1);
+            QCOMPARE(count("SELECT COUNT(*) FROM document"), 1);
+            QCOMPARE(count("SELECT COUNT(*) FROM payment"), 1);
+            QCOMPARE(row(5).value("due_date").toDateTime(), at("10:30"));
+            QCOMPARE(desk.text("remainig"), QStringLiteral("1"));
+            QVERIFY(desk.receipt()->isEnabled());
+            desk.key("F3");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        QCOMPARE(count("SELECT COUNT(*) FROM document"), 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM payment"), 2);
+        QCOMPARE(TestDatabase::value("SELECT SUM(received) FROM payment").toDouble(), 2.0);
+        QCOMPARE(count("SELECT COUNT(*) FROM document_item"), 2);
+        QCOMPARE(row(5).value("due_date").toDateTime(), at("11:00"));
+        QVERIFY(!desk.receipt()->isEnabled());
+    }
+
     // A paid ticket entered again within its time owes nothing, whatever the tariff would count from its payment.
     void paidTicketWithinItsTimeOwesNothing()
     {
