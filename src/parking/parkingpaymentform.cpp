@@ -68,6 +68,16 @@ bool paidBefore(const Document *document)
     return stored.value(QStringLiteral("payment_date")).toDateTime().isValid();
 }
 
+// Lines a tariff added that no save has stored yet.
+bool hasNewLines(const Document *document)
+{
+    for (int row = 0; row < document->items->rowCount(); ++row) {
+        if (document->items->at(row)->id() == 0)
+            return true;
+    }
+    return false;
+}
+
 // What the document's lines come to beyond what its payments received, in whole cents.
 qint64 owedCents(const Document *document)
 {
@@ -312,7 +322,7 @@ void ParkingPaymentForm::displayRecord()
         // A paid ticket that overstayed owes only the lines of its overstay.
         const qint64 owed = owedCents(m_document);
         m_remainig->setText(QString::number(double(owed) / 100, 'g', 6));
-        m_printReceipt->setEnabled(!m_document->paymentDate().isValid() || owed > 0);
+        m_printReceipt->setEnabled(!m_document->paymentDate().isValid() || owed > 0 || hasNewLines(m_document));
     }
     if (tariff) {
         if (tariff->penalty()) {
@@ -581,7 +591,7 @@ void ParkingPaymentForm::payOverstay(Tariff *tariff)
         if (line && line->id() == 0)
             overstay.append(line);
     }
-    if (overstay.isEmpty() || owedCents(ticket) <= 0) {
+    if (overstay.isEmpty()) {
         qCWarning(lcParking) << objectName() << "Ulaznica " << ticket->id() << " je placena, nema doplate";
         return;
     }

@@ -773,6 +773,29 @@ private slots:
         QCOMPARE(row(5).value("status").toString(), QStringLiteral("ok"));
     }
 
+    // A free tariff's overstay owes nothing, and is still taken so that the ticket's time moves on and it leaves.
+    void freeOverstayStillLeaves()
+    {
+        if (!open(QStringLiteral("QSQLITE")))
+            return;
+        QVERIFY(ticket(5, at("09:30")));
+        Desk desk;
+        QSignalSpy left(&desk.exit, &ParkingAccessControl::accessGranted);
+        desk.chooseTariff(2);
+        desk.enter(5);
+        desk.key("F3");
+        Clock::setNow(at("10:31"));
+        desk.form->displayRecord();
+        QCOMPARE(desk.text("remainig"), QStringLiteral("0"));
+        QVERIFY(desk.receipt()->isEnabled());
+        desk.key("F3");
+        QCOMPARE(count("SELECT COUNT(*) FROM document WHERE type = 'invoice'"), 2);
+        QCOMPARE(row(5).value("due_date").toDateTime(), at("11:00"));
+        QVERIFY(!desk.receipt()->isEnabled());
+        desk.key("F4");
+        QCOMPARE(left.count(), 1);
+    }
+
     // An overstay whose save fails books nothing and stays owed; F3 again takes it once and prints it once.
     void overstayPaidOnceThroughACutConnection_data()
     {
