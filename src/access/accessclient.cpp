@@ -378,7 +378,11 @@ void AccessClient::notifyPresences(const QJsonArray &array)
         }
         if (result->status() != QLatin1String("open")) {
             qCDebug(lcAccess) << objectName() << "Uklonjen dokument " << id;
-            m_presences->removeId(id);
+            // A document without an id is held in the rows only, never under an id.
+            if (id != 0)
+                m_presences->removeId(id);
+            else
+                m_presences->removeRecord(result);
         }
     }
 }

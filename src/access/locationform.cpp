@@ -101,6 +101,9 @@ void LocationForm::setLocation(QString location)
     if (m_presences) {
         connect(m_presences, &QAbstractItemModel::dataChanged, this, &LocationForm::updateScene, Qt::UniqueConnection);
         connect(m_presences, &QAbstractItemModel::modelReset, this, &LocationForm::updateScene, Qt::UniqueConnection);
+        // A document closed at a gate leaves by its row alone, without a reset: its marker goes with it.
+        connect(m_presences, &QAbstractItemModel::rowsRemoved, this, &LocationForm::updateScene, Qt::UniqueConnection);
+        connect(m_presences, &QAbstractItemModel::rowsInserted, this, &LocationForm::updateScene, Qt::UniqueConnection);
     } else {
         qCCritical(lcAccess) << objectName() << "Nije registrovan model dokumenta za prikaz na mapi";
     }

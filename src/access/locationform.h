@@ -1,12 +1,13 @@
 #pragma once
 
+#include "documents/document.h"
+
 #include <QGraphicsPixmapItem>
 #include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class Document;
 class DocumentModel;
 class QGraphicsScene;
 class QGraphicsView;
@@ -17,6 +18,7 @@ class DocumentGraphicsItem : public QGraphicsPixmapItem
 public:
     explicit DocumentGraphicsItem(const QPixmap &pixmap, QGraphicsItem *parent = nullptr);
 
+    // Null once the document is gone: an access point closing it deletes it before any redraw.
     Document *document() const { return m_document; }
     void setDocument(Document *document) { m_document = document; }
 
@@ -24,7 +26,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    Document *m_document = nullptr;
+    QPointer<Document> m_document;
 };
 
 // The site plan: a picture, the names of the site's places on it and a numbered marker for every open presence

@@ -239,8 +239,24 @@ void ParkingAccessControl::completeRecord(QSqlRecord record)
     const QDateTime now = Clock::now();
     const qlonglong id = record.value(QStringLiteral("id")).toLongLong();
     const QVariant due = record.value(QStringLiteral("due_date"));
-    if (due.isNull()) {
+    const QString type = record.value(QStringLiteral("type")).toString();
+    // Only a parking ticket opens the exit: unpaid it is still 'parking', paid at the desk an 'invoice'. Any
+    // other row of the area (an access record, a sale) is no ticket, whatever its dates say.
+    const bool unpaidTicket = due.isNull() && type == QLatin1String("parking");
+    const bool paidTicket = !due.isNull() && (type == QLatin1String("parking") || type == QLatin1String("invoice"));
+    if (!unpaidTicket && !paidTicket) {
+        qCCritical(lcParking) << objectName() << " dokument broj " << id << " nije parking ulaznica " << type;
+        emit accessDenied();
+        return;
+    }
+    if (unpaidTicket) {
         const QDateTime issued = record.value(QStringLiteral("issue_date")).toDateTime();
+        // No entry time is no free time: it would read as 0 s old.
+        if (!issued.isValid()) {
+            qCCritical(lcParking) << objectName() << " ulaznica broj " << id << " nema vrijeme ulaza";
+            emit accessDenied();
+            return;
+        }
         if (issued.secsTo(now) > m_parkTime) {
             qCCritical(lcParking) << objectName() << " ulaznica broj" << issued << id << " nije aktivirana ";
             emit accessDenied();

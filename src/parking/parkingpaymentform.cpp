@@ -2,9 +2,13 @@
 #include "parking/parkinglog.h"
 
 #include "core/clock.h"
+#include "database/baza.h"
+#include "database/savesnapshot.h"
 #include "database/sqlquery.h"
 #include "database/subject.h"
 #include "documents/document.h"
+#include "documents/documentitem.h"
+#include "documents/documentitemmodel.h"
 #include "documents/documentpayment.h"
 #include "documents/documentpaymentmodel.h"
 #include "documents/paymenttypemodel.h"
@@ -25,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -55,6 +60,30 @@ QString shown(const QDateTime &moment)
     return moment.isValid() ? moment.toString(shownDateTime) : QString();
 }
 
+// The document's payment is stored: a payment that failed to save leaves its time in memory only.
+bool paidBefore(const Document *document)
+{
+    Record stored = *document;
+    stored.revert();
+    return stored.value(QStringLiteral("payment_date")).toDateTime().isValid();
+}
+
+// Lines a tariff added that no save has stored yet.
+bool hasNewLines(const Document *document)
+{
+    for (int row = 0; row < document->items->rowCount(); ++row) {
+        if (document->items->at(row)->id() == 0)
+            return true;
+    }
+    return false;
+}
+
+// What the document's lines come to beyond what its payments received, in whole cents.
+qint64 owedCents(const Document *document)
+{
+    return qRound64((document->total() - document->paymentReceivedTotal()) * 100);
+}
+
 } // namespace
 
 ParkingPaymentForm::ParkingPaymentForm(QWidget *parent)
@@ -82,7 +111,8 @@ ParkingPaymentForm::ParkingPaymentForm(QWidget *parent)
         auto *action = new QAction(this);
         action->setObjectName(QKeySequence(key.key).toString());
         action->setShortcut(QKeySequence(key.key));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        // The cashier's keys work wherever the focus is in the desk's window.
+        action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, key.slot);
         addAction(action);
     }
@@ -289,8 +319,10 @@ void ParkingPaymentForm::displayRecord()
             duration += QStringLiteral("  (%1x)").arg(s / tariff->interval() + 1);
         m_duration->setText(duration);
         m_payed->setText(property("payed").toString());
-        m_remainig->setText(QString::number(m_document->total(), 'g', 6));
-        m_printReceipt->setEnabled(!m_document->paymentDate().isValid());
+        // A paid ticket that overstayed owes only the lines of its overstay.
+        const qint64 owed = owedCents(m_document);
+        m_remainig->setText(QString::number(double(owed) / 100, 'g', 6));
+        m_printReceipt->setEnabled(!m_document->paymentDate().isValid() || owed > 0 || hasNewLines(m_document));
     }
     if (tariff) {
         if (tariff->penalty()) {
@@ -428,7 +460,10 @@ void ParkingPaymentForm::loadRecord(QString id)
     } else {
         setProperty("payed", m_document->paymentReceivedTotal());
         qCDebug(lcParking) << objectName() << "Racunam iznos";
-        if (Tariff *tariff = currentTariff())
+        // A paid ticket within its time owes nothing: only once it has expired is its stay charged again.
+        const QDateTime due = m_document->dueDate();
+        const bool paidInTime = m_document->paymentDate().isValid() && due.isValid() && !(due < Clock::now());
+        if (Tariff *tariff = currentTariff(); tariff && !paidInTime)
             tariff->appendItemsTo(m_document);
         showMessage(QString());
     }
@@ -488,6 +523,10 @@ void ParkingPaymentForm::printReceipt()
 {
     Document *document = m_document;
     Tariff *tariff = currentTariff();
+    if (!documentEmpty() && paidBefore(document)) {
+        payOverstay(tariff);
+        return;
+    }
     if (tariff && tariff->penalty())
         document->setIssueDate(Clock::now());
     document->setReceiptDate(Clock::now());
@@ -540,6 +579,112 @@ void ParkingPaymentForm::printReceipt()
     if (!m_accessControl)
         on_newTicket_clicked();
     displayRecord();
+}
+
+void ParkingPaymentForm::payOverstay(Tariff *tariff)
+{
+    Document *ticket = m_document;
+    // The lines the tariff added since the payment: the stored ones are paid and fiscalised already.
+    QList<const DocumentItem *> overstay;
+    for (int row = 0; row < ticket->items->rowCount(); ++row) {
+        const DocumentItem *line = ticket->items->at(row);
+        if (line && line->id() == 0)
+            overstay.append(line);
+    }
+    if (overstay.isEmpty()) {
+        qCWarning(lcParking) << objectName() << "Ulaznica " << ticket->id() << " je placena, nema doplate";
+        return;
+    }
+
+    // The overstay is an invoice of its own: its fiscal receipt holds only what is charged now.
+    const QDateTime now = Clock::now();
+    QDateTime due = ticket->dueDate();
+    const QDateTime leaveBy = now.addMSecs(m_exitTime);
+    if (!due.isValid() || due < leaveBy)
+        due = leaveBy;
+    auto *charge = new Document();
+    charge->registerObserver(this);
+    for (const DocumentItem *line : qAsConst(overstay))
+        charge->items->addItemId(line->itemId(), line->quantity());
+    charge->setIssueDate(now);
+    charge->setReceiptDate(now);
+    charge->setSupplierId(m_homeId);
+    if (ticket->customerId() != 0)
+        charge->setCustomerId(ticket->customerId());
+    charge->setTypeId(m_documentTypeId);
+    charge->setType(QStringLiteral("invoice"));
+    charge->setDescription(tariff ? tariff->objectName() : QString());
+    charge->setNote(QStringLiteral("ulaznica ") + QString::number(ticket->id()));
+    charge->setStatus(QStringLiteral("ok"));
+    charge->setPaymentDate(now);
+    charge->setDueDate(due);
+    if (Shift *shift = Shift::instance()) {
+        charge->setShiftId(shift->id());
+        if (User *user = shift->user())
+            charge->setUserId(user->id());
+    }
+    const double total = charge->total();
+    auto *payment = new DocumentPayment();
+    payment->setPaymentType(m_selectPaymentTypeForm->chosenType());
+    payment->setReceived(total);
+    charge->payments->merge(payment, total);
+    charge->keepsIssueDate = true;
+    qCDebug(lcParking) << objectName() << "Racun spreman za stampu, u iznosu " << total;
+
+    // The charge and the ticket's new time in one transaction: a retry never charges the overstay twice.
+    if (!saveOverstay(charge, ticket->id(), now, due)) {
+        qCCritical(lcParking) << objectName() << "Greska cuvanja dokumenta";
+        releaseShared(charge, this);
+        return;
+    }
+    if (m_fiscalPrinter) {
+        PosCore *engine = PosCore::instance();
+        if (!engine)
+            qCCritical(lcParking) << objectName() << "Nema kase za stampu racuna";
+        else if (total > 0)
+            engine->printReceiptFP(charge);
+        else if (m_printEmpty)
+            engine->printTicketFP(charge);
+    }
+    // The engine holds it while the receipt prints.
+    releaseShared(charge, this);
+    if (!m_accessControl) {
+        on_newTicket_clicked();
+        return;
+    }
+    // Shown again as stored: paid up to its new time, nothing owed.
+    on_id_returnPressed();
+}
+
+bool ParkingPaymentForm::saveOverstay(Document *charge, int ticketId, const QDateTime &now, const QDateTime &due)
+{
+    Baza *baza = Baza::instance();
+    QSqlDatabase db = baza->threadConnection();
+    SaveSnapshot snapshot;
+    charge->addToSnapshot(snapshot);
+    bool saved = baza->beginTransaction(db);
+    if (saved) {
+        saved = charge->dbSave();
+        if (saved) {
+            SqlQuery extend(db);
+            extend.prepare(QStringLiteral("UPDATE document SET receipt_date = :pR, payment_date = :pP, due_date = :pD "
+                                          "WHERE id = :pId"));
+            extend.bindValue(QStringLiteral(":pR"), now);
+            extend.bindValue(QStringLiteral(":pP"), now);
+            extend.bindValue(QStringLiteral(":pD"), due);
+            extend.bindValue(QStringLiteral(":pId"), ticketId);
+            saved = extend.exec();
+            if (!saved)
+                qCCritical(lcParking) << objectName() << extend.lastError().text();
+        }
+        if (saved)
+            saved = baza->commitTransaction(db) || snapshot.committedAfterAll(db);
+        else
+            baza->rollbackTransaction(db);
+    }
+    if (!saved)
+        snapshot.restore();
+    return saved;
 }
 
 void ParkingPaymentForm::on_pass_clicked()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class Document;
+class QDateTime;
 class DocumentPayment;
 class FiscalPrinter;
 class ParkingAccessControl;
@@ -111,6 +112,11 @@ private:
     void showMessage(const QString &text);
     // Takes the payment the last attempt merged back out of the document.
     void undoPayment(const PaymentUndo &undo);
+    // A paid ticket that overstayed: the lines added since its payment are paid on an invoice of their own, and
+    // the ticket's time runs from now.
+    void payOverstay(Tariff *tariff);
+    // The overstay's invoice and the ticket's new payment and due time, all stored or none.
+    bool saveOverstay(Document *charge, int ticketId, const QDateTime &now, const QDateTime &due);
 
     QVector<QPointer<Tariff>> m_tariffs;
     QStringList m_tariffIds;

@@ -4,17 +4,23 @@
 #include "parking/tarvodatabase.h"
 
 #include "core/timer.h"
+#include "core/workerthread.h"
 #include "network/webreader.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkReply>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QWaitCondition>
 
 namespace {
 
@@ -22,29 +28,95 @@ const QString serviceName = QStringLiteral("servisom za karte");
 
 } // namespace
 
+struct ZelvoGate::Voids
+{
+    QMutex mutex;
+    QWaitCondition finished;
+    QStringList queue;
+    bool running = false;
+    // Set as the gate goes: the task takes no further card and answers no one.
+    bool stopped = false;
+    ZelvoGate *gate = nullptr;
+    QString name;
+    QString url;
+    int location = 0;
+    int waitTime = 2000;
+    TarvoDatabase *connector = nullptr;
+    // The task outlived the gate in a database call: the connector is left to it.
+    bool ownsConnector = false;
+    // The checkout in flight, so that the gate going can end it.
+    WebReader *reader = nullptr;
+};
+
 ZelvoGate::ZelvoGate(QObject *parent)
     : QObject(parent)
     , m_waitTimer(new Timer)
     , m_pulseTimer(new Timer)
+    , m_voids(std::make_shared<Voids>())
     , m_output(new SingleGPIO(this))
 {
     m_waitTimer->setSingleShot(true);
     m_waitTimer->setInterval(2000);
     m_pulseTimer->setSingleShot(true);
     m_pulseTimer->setInterval(500);
+    m_voids->gate = this;
+    // The task logs under the gate's name from its own thread.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString &name) {
+        QMutexLocker lock(&m_voids->mutex);
+        m_voids->name = name;
+    });
 }
 
-// A voiding task still running holds the gate: wait for it to finish before the queue goes.
 ZelvoGate::~ZelvoGate()
 {
-    {
-        QMutexLocker lock(&m_queueMutex);
-        m_queue.clear();
+    if (m_worker) {
+        // A check waiting in the gate's thread ends now. The timers stay behind: the wait's own loop may still
+        // be running when this runs, and they are deleted below only once the thread has ended.
+        m_worker->setCleanup([this] {
+            m_waitTimer->stopWaiting();
+            m_waitTimer->stop();
+            m_pulseTimer->stop();
+        });
+        if (!m_worker->stop(stopMs))
+            qCCritical(lcParking).noquote() << objectName() + QStringLiteral(" nit kapije nije zaustavljena");
+        m_worker.reset();
     }
-    while (isVoiding())
-        QThread::msleep(5);
+    stopVoiding();
     delete m_waitTimer;
     delete m_pulseTimer;
+}
+
+void ZelvoGate::stopVoiding()
+{
+    QMutexLocker lock(&m_voids->mutex);
+    m_voids->stopped = true;
+    m_voids->gate = nullptr;
+    m_voids->queue.clear();
+    if (WebReader *reader = m_voids->reader) {
+        // The reader lives in the task's thread and waits there in its own loop: the abort is handed to it.
+        QMetaObject::invokeMethod(
+            reader,
+            [reader] {
+                for (QNetworkReply *reply : reader->findChildren<QNetworkReply *>())
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
+    }
+    QDeadlineTimer deadline(stopMs);
+    while (m_voids->running) {
+        if (!m_voids->finished.wait(&m_voids->mutex, deadline))
+            break;
+    }
+    if (!m_voids->running)
+        return;
+    qCCritical(lcParking).noquote() << objectName()
+            + QStringLiteral(" ponistavanje karte nije zavrseno, nastavlja bez kapije");
+    if (TarvoDatabase *connector = m_voids->connector) {
+        // Still in its call: it must not go with the gate. The task deletes it when the call returns.
+        connector->setParent(nullptr);
+        connector->moveToThread(nullptr);
+        m_voids->ownsConnector = true;
+    }
 }
 
 int ZelvoGate::waitTime() const
@@ -59,8 +131,26 @@ int ZelvoGate::pulseTime() const
 
 bool ZelvoGate::isVoiding() const
 {
-    QMutexLocker lock(&m_queueMutex);
-    return m_voiding;
+    QMutexLocker lock(&m_voids->mutex);
+    return m_voids->running;
+}
+
+int ZelvoGate::location() const
+{
+    QMutexLocker lock(&m_voids->mutex);
+    return m_voids->location;
+}
+
+QString ZelvoGate::url() const
+{
+    QMutexLocker lock(&m_voids->mutex);
+    return m_voids->url;
+}
+
+TarvoDatabase *ZelvoGate::connector() const
+{
+    QMutexLocker lock(&m_voids->mutex);
+    return m_voids->connector;
 }
 
 void ZelvoGate::setWaitTime(int waitTime)
@@ -68,6 +158,10 @@ void ZelvoGate::setWaitTime(int waitTime)
     if (waitTime == m_waitTimer->interval())
         return;
     m_waitTimer->setInterval(waitTime);
+    {
+        QMutexLocker lock(&m_voids->mutex);
+        m_voids->waitTime = waitTime;
+    }
     emit waitTimeChanged(waitTime);
 }
 
@@ -99,17 +193,23 @@ void ZelvoGate::setCurrentCard(QString currentCard)
 
 void ZelvoGate::setLocation(int location)
 {
-    if (location == m_location)
-        return;
-    m_location = location;
+    {
+        QMutexLocker lock(&m_voids->mutex);
+        if (location == m_voids->location)
+            return;
+        m_voids->location = location;
+    }
     emit locationChanged(location);
 }
 
 void ZelvoGate::setUrl(QString url)
 {
-    if (url == m_url)
-        return;
-    m_url = url;
+    {
+        QMutexLocker lock(&m_voids->mutex);
+        if (url == m_voids->url)
+            return;
+        m_voids->url = url;
+    }
     emit urlChanged(url);
 }
 
@@ -189,52 +289,77 @@ void ZelvoGate::deny(QString card)
     endWait();
 }
 
-void ZelvoGate::answer(bool allowed, const QString &card)
+void ZelvoGate::answer(const std::shared_ptr<Voids> &voids, bool allowed, const QString &card)
 {
     const char *slot = allowed ? "allow" : "deny";
-    if (QThread::currentThread() == thread())
-        QMetaObject::invokeMethod(this, slot, Qt::DirectConnection, Q_ARG(QString, card));
-    else
-        QMetaObject::invokeMethod(this, slot, Qt::QueuedConnection, Q_ARG(QString, card));
+    ZelvoGate *gate = nullptr;
+    {
+        QMutexLocker lock(&voids->mutex);
+        gate = voids->gate;
+        // Posted under the lock: a gate going meanwhile drops the posted call with itself.
+        if (gate && QThread::currentThread() != gate->thread()) {
+            QMetaObject::invokeMethod(gate, slot, Qt::QueuedConnection, Q_ARG(QString, card));
+            return;
+        }
+    }
+    // Called on the gate's own thread: the gate cannot go meanwhile.
+    if (gate)
+        QMetaObject::invokeMethod(gate, slot, Qt::DirectConnection, Q_ARG(QString, card));
 }
 
 void ZelvoGate::voidCard(QString card)
 {
-    QMutexLocker lock(&m_queueMutex);
-    m_queue.prepend(card);
-    if (m_voiding)
+    QMutexLocker lock(&m_voids->mutex);
+    m_voids->queue.prepend(card);
+    if (m_voids->running)
         return;
-    m_voiding = true;
-    QThreadPool::globalInstance()->start([this] { voidQueued(true); });
+    m_voids->running = true;
+    // The task holds the shared part, never the gate.
+    QThreadPool::globalInstance()->start([voids = m_voids] { voidQueued(voids, true); });
 }
 
 void ZelvoGate::cardVoiderTask()
 {
-    voidQueued(false);
+    voidQueued(m_voids, false);
 }
 
-void ZelvoGate::voidQueued(bool pooled)
+void ZelvoGate::voidQueued(const std::shared_ptr<Voids> &voids, bool pooled)
 {
     for (;;) {
         QString card;
+        QString name;
+        QString url;
+        int location = 0;
+        TarvoDatabase *connector = nullptr;
         {
-            QMutexLocker lock(&m_queueMutex);
-            if (m_queue.isEmpty()) {
-                if (pooled)
-                    m_voiding = false;
+            QMutexLocker lock(&voids->mutex);
+            if (voids->queue.isEmpty() || voids->stopped) {
+                if (!pooled)
+                    return;
+                voids->running = false;
+                voids->finished.wakeAll();
+                if (voids->ownsConnector) {
+                    voids->ownsConnector = false;
+                    delete voids->connector;
+                    voids->connector = nullptr;
+                }
                 return;
             }
-            card = m_queue.takeFirst();
+            card = voids->queue.takeFirst();
+            name = voids->name;
+            url = voids->url;
+            location = voids->location;
+            connector = voids->connector;
         }
-        if (!m_url.isEmpty()) {
-            checkout(card);
-        } else if (m_connector) {
-            qCDebug(lcParking).noquote() << objectName()
+        if (!url.isEmpty()) {
+            checkout(voids, card);
+        } else if (connector) {
+            qCDebug(lcParking).noquote() << name
                     + QStringLiteral("Povezivanje sa bazom podataka radi ponistenja karte");
-            m_connector->voidCard(card, m_location);
+            connector->voidCard(card, location);
         } else {
             qCCritical(lcParking).noquote()
-                << objectName() + QStringLiteral("Nije odabran nacin povezivanja sa ") + serviceName;
+                << name + QStringLiteral("Nije odabran nacin povezivanja sa ") + serviceName;
         }
     }
 }
@@ -262,14 +387,30 @@ QByteArray ZelvoGate::checkoutBody(int location, const QString &card)
         + QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
 }
 
-void ZelvoGate::checkout(const QString &card)
+void ZelvoGate::checkout(const std::shared_ptr<Voids> &voids, const QString &card)
 {
     WebReader reader;
-    reader.setObjectName(QStringLiteral("WebReader for ") + objectName());
-    reader.setTimeout(checkoutWaits * qMax(waitTime(), 1));
-    QNetworkReply *reply = reader.postSync(checkoutUrl(m_url, m_location, card), checkoutBody(m_location, card));
+    QString name;
+    QString url;
+    int location = 0;
+    {
+        QMutexLocker lock(&voids->mutex);
+        if (voids->stopped)
+            return;
+        name = voids->name;
+        url = voids->url;
+        location = voids->location;
+        reader.setObjectName(QStringLiteral("WebReader for ") + name);
+        reader.setTimeout(checkoutWaits * qMax(voids->waitTime, 1));
+        voids->reader = &reader;
+    }
+    QNetworkReply *reply = reader.postSync(checkoutUrl(url, location, card), checkoutBody(location, card));
+    {
+        QMutexLocker lock(&voids->mutex);
+        voids->reader = nullptr;
+    }
     if (!reply) {
-        answer(false, card);
+        answer(voids, false, card);
         return;
     }
     const QByteArray bytes = reply->readAll();
@@ -277,11 +418,10 @@ void ZelvoGate::checkout(const QString &card)
     reply->deleteLater();
     if (aborted) {
         // The check ended by its own time-out long ago: no answer.
-        qCWarning(lcParking).noquote() << objectName() + QStringLiteral(" provjera karte prekinuta, nema odgovora ")
-                + card;
+        qCWarning(lcParking).noquote() << name + QStringLiteral(" provjera karte prekinuta, nema odgovora ") + card;
         return;
     }
-    answer(checkoutAllows(bytes, objectName()), card);
+    answer(voids, checkoutAllows(bytes, name), card);
 }
 
 bool ZelvoGate::checkoutAllows(const QByteArray &bytes, const QString &name)
@@ -323,18 +463,26 @@ void ZelvoGate::open()
 
 void ZelvoGate::dbConnect()
 {
-    m_connector = new TarvoDatabase(this);
-    m_connector->setObjectName(QStringLiteral("TarvoDB (zelvo)"));
-    connect(m_connector, &TarvoDatabase::accessDenied, this, &ZelvoGate::deny);
-    connect(m_connector, &TarvoDatabase::accessGranted, this, &ZelvoGate::allow);
-    m_connector->open();
+    auto *connector = new TarvoDatabase(this);
+    connector->setObjectName(QStringLiteral("TarvoDB (zelvo)"));
+    connect(connector, &TarvoDatabase::accessDenied, this, &ZelvoGate::deny);
+    connect(connector, &TarvoDatabase::accessGranted, this, &ZelvoGate::allow);
+    {
+        QMutexLocker lock(&m_voids->mutex);
+        m_voids->connector = connector;
+    }
+    connector->open();
 }
 
 void ZelvoGate::start()
 {
-    auto *thread = new QThread;
-    moveToThread(thread);
-    m_waitTimer->moveToThread(thread);
-    m_pulseTimer->moveToThread(thread);
-    thread->start(QThread::InheritPriority);
+    if (m_worker)
+        return;
+    m_worker = std::make_unique<WorkerThread>(this);
+    if (!m_worker->start()) {
+        m_worker.reset();
+        return;
+    }
+    m_waitTimer->moveToThread(m_worker->thread());
+    m_pulseTimer->moveToThread(m_worker->thread());
 }

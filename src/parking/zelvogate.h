@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QStringList>
+
+#include <memory>
 
 class SingleGPIO;
 class TarvoDatabase;
 class Timer;
+class WorkerThread;
 
 // A bus-station passage: every code presented is checked out at the bus-ticket service (over HTTP, or through
 // its database) by a voiding task in the global thread pool, and the gate allows or denies the passenger.
@@ -28,15 +29,17 @@ public:
 
     // A checkout still open after this many wait times is aborted: one hung request cannot stall the gate.
     static constexpr int checkoutWaits = 10;
+    // Destroying the gate waits at most this long for its voiding task and its own thread.
+    static constexpr int stopMs = 1000;
 
     int waitTime() const;
     int pulseTime() const;
     int gpio() const { return m_gpio; }
     QString currentCard() const { return m_currentCard; }
-    int location() const { return m_location; }
-    QString url() const { return m_url; }
+    int location() const;
+    QString url() const;
     bool unsafe() const { return m_unsafe; }
-    TarvoDatabase *connector() const { return m_connector; }
+    TarvoDatabase *connector() const;
     SingleGPIO *output() const { return m_output; }
     // The voiding task is running.
     bool isVoiding() const;
@@ -76,22 +79,22 @@ public slots:
     void setUnsafe(bool unsafe);
 
 private:
+    // What the voiding task shares with the gate, under one lock; the task holds it, so it may outlive the gate.
+    struct Voids;
     // Voids queued cards until the queue is empty; a pooled task marks itself finished under the queue's lock.
-    void voidQueued(bool pooled);
-    void checkout(const QString &card);
-    // An answer reaches allow or deny on the gate's thread.
-    void answer(bool allowed, const QString &card);
+    static void voidQueued(const std::shared_ptr<Voids> &voids, bool pooled);
+    static void checkout(const std::shared_ptr<Voids> &voids, const QString &card);
+    // An answer reaches allow or deny on the gate's thread, while there is a gate.
+    static void answer(const std::shared_ptr<Voids> &voids, bool allowed, const QString &card);
     void endWait();
+    // Ends the running checkout and waits for the voiding task, within stopMs.
+    void stopVoiding();
 
     QString m_currentCard;
     Timer *m_waitTimer;
     Timer *m_pulseTimer;
-    TarvoDatabase *m_connector = nullptr;
-    QStringList m_queue;
-    int m_location = 0;
-    bool m_voiding = false;
-    mutable QMutex m_queueMutex;
-    QString m_url;
+    std::shared_ptr<Voids> m_voids;
+    std::unique_ptr<WorkerThread> m_worker;
     bool m_unsafe = false;
     bool m_pass = false;
     SingleGPIO *m_output;

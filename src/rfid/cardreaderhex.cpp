@@ -83,7 +83,8 @@ CardReaderHEX::Line CardReaderHEX::interpret(const QByteArray &line, bool checks
         return result;
     }
     const QByteArray text = line.mid(1);
-    result.code = QString::fromLatin1(text);
+    // With its size: the array overload stops at the first zero byte and would cut the code there.
+    result.code = QString::fromLatin1(text.constData(), text.size());
     if (wiegand) {
         // A 26-bit frame: the parity bits at both ends go, the 24 data bits stay.
         bool ok = !text.isEmpty() && std::all_of(text.begin(), text.end(), isHexDigit);

@@ -434,6 +434,13 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Kreiran dokument "), QtInfoMsg), 1);
         QCOMPARE(log.count(QStringLiteral("Uklonjen dokument "), QtDebugMsg), 1);
         QCOMPARE(client.presences()->rowCount(), 1);
+        // One without an id, already closed: it cannot be found by id, and goes all the same.
+        client.read(
+            text(notification(QStringLiteral("presence"),
+                              QJsonArray { QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") } } })));
+        QCOMPARE(log.count(QStringLiteral("Uklonjen dokument "), QtDebugMsg), 2);
+        QCOMPARE(client.presences()->rowCount(), 1);
+        QCOMPARE(client.presences()->at(0)->id(), 7);
         // A held one moves, then closes.
         client.read(text(notification(QStringLiteral("presence"), QJsonArray { presence(7, "open", 41) })));
         QCOMPARE(log.count(QStringLiteral("Azuriran dokument "), QtInfoMsg), 1);
@@ -441,7 +448,7 @@ private slots:
         QCOMPARE(static_cast<Document *>(client.presences()->idMap.value(7))->locationId(), 41);
         client.read(text(notification(QStringLiteral("presence"), QJsonArray { presence(7, "ok", QJsonValue()) })));
         QCOMPARE(client.presences()->rowCount(), 0);
-        QCOMPARE(log.count(QStringLiteral("Uklonjen dokument "), QtDebugMsg), 2);
+        QCOMPARE(log.count(QStringLiteral("Uklonjen dokument "), QtDebugMsg), 3);
     }
 
     void arrivals_data()

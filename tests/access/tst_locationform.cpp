@@ -7,6 +7,7 @@
 #include "registry/objectmodel.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QImage>
@@ -155,6 +156,34 @@ private slots:
         QTRY_VERIFY(qAbs(shownWidth() - form.view()->viewport()->width()) <= 8);
         form.resize(900, 700);
         QTRY_VERIFY(qAbs(shownWidth() - form.view()->viewport()->width()) <= 8);
+    }
+
+    // A document closed at a gate is removed by its id alone; its marker goes, and a marker still held answers a
+    // click without the freed document.
+    void markerOfAClosedDocument()
+    {
+        const QString file = prepare();
+        m_model->loadJson({ visit(1, 11, 40), visit(2, 12, 40) });
+        LocationForm form;
+        form.setMap(file);
+        form.setLocation(QStringLiteral("1"));
+        QCOMPARE(form.markers().keys(), (QList<int> { 1, 2 }));
+        m_model->removeId(1);
+        QCOMPARE(form.markers().keys(), QList<int> { 2 });
+        QCOMPARE(centre(form.markers().value(2)), QPointF(500, 400));
+
+        QGraphicsScene scene;
+        auto *marker = new DocumentGraphicsItem(QPixmap(8, 8));
+        scene.addItem(marker);
+        auto *held = new Document();
+        marker->setDocument(held);
+        QCOMPARE(marker->document(), held);
+        delete held;
+        QVERIFY(!marker->document());
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setButton(Qt::LeftButton);
+        press.setScenePos(QPointF(4, 4));
+        scene.sendEvent(marker, &press);
     }
 
     void failures()

@@ -394,6 +394,67 @@ private slots:
                  QStringList { QStringLiteral("%1 open %2 -").arg(id).arg(area ? QString::number(area) : "-") });
     }
 
+    // Only a parking ticket of the area opens the exit: another row of the area never does, nor a ticket
+    // without an entry time.
+    void rowsThatAreNoTicket_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("dueLater");
+        QTest::addColumn<bool>("noEntryTime");
+        QTest::addColumn<QString>("message");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "an access record, no due time")
+                << driver.second << "access"
+                << "pending" << false << false << " nije parking ulaznica ";
+            QTest::newRow(driver.first + "another document, due later")
+                << driver.second << "order"
+                << "ok" << true << false << " nije parking ulaznica ";
+            QTest::newRow(driver.first + "a ticket without an entry time")
+                << driver.second << "parking"
+                << "open" << false << true << " nema vrijeme ulaza";
+        }
+    }
+    void rowsThatAreNoTicket()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, status);
+        QFETCH(bool, dueLater);
+        QFETCH(bool, noEntryTime);
+        QFETCH(QString, message);
+        if (!open())
+            return;
+        Lane lane;
+        const int id = lane.enter();
+        QVERIFY(id > 0);
+        const QDateTime issued = dateOf(id, "issue_date");
+        const QString due = dueLater ? QLatin1Char('\'')
+                + issued.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'')
+                                     : QStringLiteral("NULL");
+        QVERIFY(TestDatabase::exec(QStringLiteral("UPDATE document SET type = '%1', status = '%2', due_date = %3 "
+                                                  "WHERE id = %4")
+                                       .arg(type, status, due)
+                                       .arg(id)));
+        QSignalSpy granted(&lane.exit, &ParkingAccessControl::accessGranted);
+        QSignalSpy denied(&lane.exit, &ParkingAccessControl::accessDenied);
+        Clock::setNow(issued);
+        LogCapture log;
+        if (noEntryTime) {
+            // As a row whose entry time reads empty.
+            QSqlRecord ticket = row(id);
+            ticket.setNull(QStringLiteral("issue_date"));
+            lane.exit.completeRecord(ticket);
+        } else {
+            lane.exit.completeRecordId(id);
+        }
+        QVERIFY2(log.contains(message, QtCriticalMsg), qPrintable(log.text()));
+        QCOMPARE(granted.count(), 0);
+        QCOMPARE(denied.count(), 1);
+        QCOMPARE(lane.counter.occupied(), 10);
+        QCOMPARE(row(id).value("status").toString(), status);
+    }
+
     void entryRefusals_data()
     {
         QTest::addColumn<QString>("driver");

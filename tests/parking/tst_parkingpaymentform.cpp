@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -423,6 +424,33 @@ private slots:
         QCOMPARE(types->currentIndex(), 0);
     }
 
+    // The keys are the window's: they work with the focus anywhere in it, outside the desk too.
+    void keysWorkAnywhereInTheWindow()
+    {
+        if (!open(QStringLiteral("QSQLITE")))
+            return;
+        // Made before the desk: the desk goes first and takes its form out of the window.
+        QWidget window;
+        Desk desk;
+        auto *layout = new QVBoxLayout(&window);
+        auto *elsewhere = new QLineEdit(&window);
+        layout->addWidget(elsewhere);
+        layout->addWidget(desk.form.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        elsewhere->setFocus();
+        QTRY_VERIFY(elsewhere->hasFocus());
+        auto *tariffs = desk.child<QComboBox>("tariff");
+        QCOMPARE(tariffs->currentIndex(), 0);
+        QTest::keyClick(elsewhere, Qt::Key_F6);
+        QCOMPARE(tariffs->currentIndex(), 1);
+        LogCapture log;
+        QTest::keyClick(elsewhere, Qt::Key_F5);
+        QCOMPARE(tariffs->currentIndex(), 0);
+        QTest::keyClick(elsewhere, Qt::Key_F4);
+        QVERIFY(log.contains(QStringLiteral("Ne moze se podici rampa dok je forma onemogucena"), QtWarningMsg));
+    }
+
     void oneTypeHidesTheSelector()
     {
         if (!open(QStringLiteral("QSQLITE")))
@@ -678,22 +706,187 @@ private slots:
         QVERIFY(form.findChild<QToolButton *>(QStringLiteral("printReceipt"))->isEnabled());
     }
 
-    // An expired paid ticket is charged again from its payment.
-    void overstayIsChargedFromThePayment()
+    // An expired paid ticket is charged again from its payment: the desk takes exactly the overstay, once, on an
+    // invoice of its own with its own receipt, and the ticket then leaves.
+    void overstayIsChargedOnceAndLeaves_data() { TestDatabase::driverRows(); }
+    void overstayIsChargedOnceAndLeaves()
+    {
+        QFETCH(QString, driver);
+        if (!open(driver))
+            return;
+        QVERIFY(ticket(5, at("09:30")));
+        Desk desk;
+        QVERIFY(desk.start());
+        QSignalSpy completed(&desk.engine, &PosCore::fiscalReceiptCompleted);
+        QSignalSpy left(&desk.exit, &ParkingAccessControl::accessGranted);
+        desk.enter(5);
+        desk.key("F3");
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        QCOMPARE(row(5).value("due_date").toDateTime(), at("10:30"));
+
+        // Expired, it is charged an hour from the payment, and only that hour is owed.
+        Clock::setNow(at("10:31"));
+        desk.form->displayRecord();
+        QCOMPARE(desk.text("payed"), QStringLiteral("1"));
+        QCOMPARE(desk.text("due_date"), QStringLiteral("2026-12-17 11:00:00"));
+        QCOMPARE(desk.text("remainig"), QStringLiteral("1"));
+        QVERIFY(desk.receipt()->isEnabled());
+
+        desk.key("F3");
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        const int charge = TestDatabase::value("SELECT MAX(id) FROM document").toInt();
+        QVERIFY(charge > 5);
+        const QSqlRecord overstay = row(charge);
+        QCOMPARE(overstay.value("type").toString(), QStringLiteral("invoice"));
+        QCOMPARE(overstay.value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(overstay.value("supplier_id").toInt(), 1);
+        QCOMPARE(overstay.value("description").toString(), QStringLiteral("Automobil"));
+        QCOMPARE(overstay.value("note").toString(), QStringLiteral("ulaznica 5"));
+        QCOMPARE(overstay.value("payment_date").toDateTime(), at("10:31"));
+        QCOMPARE(overstay.value("fiscal_id").toInt(), 315);
+        const QString lines = QStringLiteral("SELECT item_id FROM document_item WHERE document_id = %1").arg(charge);
+        QCOMPARE(TestDatabase::column(lines), QStringList { "1" });
+        QCOMPARE(
+            TestDatabase::value(QStringLiteral("SELECT SUM(received) FROM payment WHERE document_id = %1").arg(charge))
+                .toDouble(),
+            1.0);
+        // The ticket keeps its paid line and payment and is paid up to its new time.
+        QCOMPARE(count("SELECT COUNT(*) FROM document_item WHERE document_id = 5"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM payment WHERE document_id = 5"), 1);
+        QCOMPARE(row(5).value("fiscal_id").toInt(), 314);
+        QCOMPARE(row(5).value("payment_date").toDateTime(), at("10:31"));
+        QCOMPARE(row(5).value("due_date").toDateTime(), at("11:00"));
+
+        // Nothing more is owed: the key is off and a second press books nothing.
+        QCOMPARE(desk.form->document()->id(), 5);
+        QCOMPARE(desk.text("remainig"), QStringLiteral("0"));
+        QVERIFY(!desk.receipt()->isEnabled());
+        desk.key("F3");
+        QCOMPARE(count("SELECT COUNT(*) FROM payment"), 2);
+        QCOMPARE(completed.count(), 2);
+
+        QVERIFY(desk.pass()->isEnabled());
+        desk.key("F4");
+        QCOMPARE(left.count(), 1);
+        QCOMPARE(row(5).value("status").toString(), QStringLiteral("ok"));
+    }
+
+    // A free tariff's overstay owes nothing, and is still taken so that the ticket's time moves on and it leaves.
+    void freeOverstayStillLeaves()
     {
         if (!open(QStringLiteral("QSQLITE")))
             return;
         QVERIFY(ticket(5, at("09:30")));
         Desk desk;
+        QSignalSpy left(&desk.exit, &ParkingAccessControl::accessGranted);
+        desk.chooseTariff(2);
         desk.enter(5);
         desk.key("F3");
-        QCOMPARE(row(5).value("due_date").toDateTime(), at("10:30"));
         Clock::setNow(at("10:31"));
         desk.form->displayRecord();
-        QCOMPARE(desk.text("payed"), QStringLiteral("1"));
-        QCOMPARE(desk.text("due_date"), QStringLiteral("2026-12-17 11:00:00"));
-        QCOMPARE(desk.text("remainig"), QStringLiteral("2"));
+        QCOMPARE(desk.text("remainig"), QStringLiteral("0"));
+        QVERIFY(desk.receipt()->isEnabled());
+        desk.key("F3");
+        QCOMPARE(count("SELECT COUNT(*) FROM document WHERE type = 'invoice'"), 2);
+        QCOMPARE(row(5).value("due_date").toDateTime(), at("11:00"));
         QVERIFY(!desk.receipt()->isEnabled());
+        desk.key("F4");
+        QCOMPARE(left.count(), 1);
+    }
+
+    // An overstay whose save fails books nothing and stays owed; F3 again takes it once and prints it once.
+    void overstayPaidOnceThroughACutConnection_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("sqlite: file refuses writes") << QStringLiteral("QSQLITE") << -1;
+        QTest::newRow("mysql: answer lost, commit done")
+            << QStringLiteral("QMYSQL") << int(CommitDropProxy::AfterAnswer);
+        QTest::newRow("mysql: commit never arrives") << QStringLiteral("QMYSQL") << int(CommitDropProxy::BeforeCommit);
+    }
+    void overstayPaidOnceThroughACutConnection()
+    {
+        QFETCH(QString, driver);
+        QFETCH(int, cut);
+        if (!open(driver))
+            return;
+        QVERIFY(ticket(5, at("09:30")));
+        std::unique_ptr<CommitDropProxy> proxy;
+        if (cut >= 0) {
+            proxy
+                = std::make_unique<CommitDropProxy>(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
+            QVERIFY(proxy->isListening());
+            Baza *baza = Baza::instance();
+            QSqlDatabase db = baza->threadConnection();
+            CommitDropProxy::route(db, proxy->path());
+            QVERIFY(baza->noteError(
+                db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+            QVERIFY(baza->reopenIfLost(db));
+        }
+        Desk desk;
+        QVERIFY(desk.start());
+        QSignalSpy completed(&desk.engine, &PosCore::fiscalReceiptCompleted);
+        desk.enter(5);
+        desk.key("F3");
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        Clock::setNow(at("10:31"));
+        desk.form->displayRecord();
+        QCOMPARE(desk.text("remainig"), QStringLiteral("1"));
+
+        const bool committed = cut == CommitDropProxy::AfterAnswer;
+        if (proxy)
+            proxy->cutNextCommit();
+        else
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = ON")));
+        {
+            LogCapture log;
+            desk.key("F3");
+            QCOMPARE(log.contains(QStringLiteral("Greska cuvanja dokumenta"), QtCriticalMsg), !committed);
+        }
+        if (!proxy)
+            QVERIFY(TestDatabase::exec(QStringLiteral("PRAGMA query_only = OFF")));
+        if (!committed) {
+            QCOMPARE(completed.count(), 1);
+            QCOMPARE(count("SELECT COUNT(*) FROM document"), 1);
+            QCOMPARE(count("SELECT COUNT(*) FROM payment"), 1);
+            QCOMPARE(row(5).value("due_date").toDateTime(), at("10:30"));
+            QCOMPARE(desk.text("remainig"), QStringLiteral("1"));
+            QVERIFY(desk.receipt()->isEnabled());
+            desk.key("F3");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        QCOMPARE(count("SELECT COUNT(*) FROM document"), 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM payment"), 2);
+        QCOMPARE(TestDatabase::value("SELECT SUM(received) FROM payment").toDouble(), 2.0);
+        QCOMPARE(count("SELECT COUNT(*) FROM document_item"), 2);
+        QCOMPARE(row(5).value("due_date").toDateTime(), at("11:00"));
+        QVERIFY(!desk.receipt()->isEnabled());
+    }
+
+    // A paid ticket entered again within its time owes nothing, whatever the tariff would count from its payment.
+    void paidTicketWithinItsTimeOwesNothing()
+    {
+        if (!open(QStringLiteral("QSQLITE")))
+            return;
+        QVERIFY(ticket(5, at("09:30")));
+        Desk desk;
+        QVERIFY(desk.start());
+        QSignalSpy completed(&desk.engine, &PosCore::fiscalReceiptCompleted);
+        desk.enter(5);
+        desk.key("F3");
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        Clock::setNow(at("10:20"));
+        desk.enter(5);
+        QCOMPARE(desk.text("payed"), QStringLiteral("1"));
+        QCOMPARE(desk.text("remainig"), QStringLiteral("0"));
+        QCOMPARE(desk.text("due_date"), QStringLiteral("2026-12-17 10:30:00"));
+        QVERIFY(!desk.receipt()->isEnabled());
+        QVERIFY(desk.pass()->isEnabled());
+        QCOMPARE(desk.form->document()->items->rowCount(), 1);
     }
 
     void placesWidgets()

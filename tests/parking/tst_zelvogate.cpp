@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace {
 
@@ -338,6 +341,56 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 20000);
         QCOMPARE(log.count(QStringLiteral("vrata provjera karte prekinuta, nema odgovora H1"), QtWarningMsg), 1);
         QCOMPARE(outcome.denied.count() + outcome.allowed.count(), 1);
+    }
+
+    // Destroyed while its checkout hangs, the gate ends the request and returns within its stop bound, far
+    // sooner than the checkout's own limit of ten waits.
+    void destroyedWithAHungCheckout()
+    {
+        FakeHttpServer server;
+        FakeHttpServer::Reply silent;
+        silent.silent = true;
+        server.route("/t.php", silent);
+        auto gate = std::make_unique<ZelvoGate>();
+        gate->setObjectName(QStringLiteral("vrata"));
+        gate->setUrl(server.url(QStringLiteral("/t.php")));
+        gate->setWaitTime(60000);
+        gate->voidCard(QStringLiteral("H2"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(server.requests.size()), 1, 10000);
+        QVERIFY(gate->isVoiding());
+        LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        gate.reset();
+        QVERIFY2(elapsed.elapsed() < 60000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(!log.contains(QStringLiteral("nastavlja bez kapije")), qPrintable(log.text()));
+        // The aborted request answers no one.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("vrata provjera karte prekinuta, nema odgovora H2"), QtWarningMsg), 10000);
+    }
+
+    // In its own thread the gate checks as before; destroyed while a check waits there, the check ends and the
+    // thread is stopped and deleted with the gate.
+    void ownThreadStopsWithTheGate()
+    {
+        auto gate = std::make_unique<ZelvoGate>();
+        gate->setWaitTime(50);
+        gate->start();
+        QPointer<QThread> thread = gate->thread();
+        QVERIFY(thread != QThread::currentThread());
+        QSignalSpy denied(gate.get(), &ZelvoGate::denied);
+        QSignalSpy card(gate.get(), &ZelvoGate::currentCardChanged);
+        QMetaObject::invokeMethod(gate.get(), "checkCard", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("N1")));
+        QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 1, 10000);
+
+        QMetaObject::invokeMethod(gate.get(), "setWaitTime", Qt::QueuedConnection, Q_ARG(int, 600000));
+        QMetaObject::invokeMethod(gate.get(), "checkCard", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("N2")));
+        QTRY_COMPARE_WITH_TIMEOUT(card.count(), 3, 10000);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        gate.reset();
+        QVERIFY2(elapsed.elapsed() < 60000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(thread.isNull());
     }
 
     void simulatedOutput()

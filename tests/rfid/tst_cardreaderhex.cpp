@@ -139,6 +139,9 @@ private slots:
             << QByteArray("k12345678080") << true << false << QStringList() << 0 << length << int(QtCriticalMsg);
         QTest::newRow("checksum off") << QByteArray("k12") << false << false << QStringList { "12" } << 0 << QString()
                                       << none;
+        QTest::newRow("checksum off, a zero byte kept")
+            << QByteArray("k12\0 34", 7) << false << false << QStringList { QString::fromLatin1("12\0 34", 6) } << 0
+            << QString() << none;
         QTest::newRow("wiegand") << QByteArray("k3000001") << false << true << QStringList { "8388608" } << 0
                                  << QString() << none;
         QTest::newRow("wiegand all data bits")
