@@ -140,24 +140,29 @@ QString maskedHeaderLines(const QString &text)
 // (a token used as the user name).
 QString maskedUrlCredentials(const QString &text)
 {
-    if (!text.contains(QLatin1String("://")))
-        return text;
-    static const QRegularExpression authority(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://([^/?#\\s\"'<>]*)"));
+    // Searched from each "://" on rather than by a pattern for the scheme, which would take time in the square
+    // of a long run of letters.
+    static const QString authorityEnd = QStringLiteral("/?#\"'<>");
     QString out;
     int done = 0;
-    auto it = authority.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        const QString hostPart = match.captured(1);
-        const int at = hostPart.lastIndexOf(QLatin1Char('@'));
-        if (at < 0)
+    for (int at = text.indexOf(QLatin1String("://")); at >= 0; at = text.indexOf(QLatin1String("://"), at + 3)) {
+        const int start = at + 3;
+        int end = start;
+        while (end < text.size() && !text.at(end).isSpace() && !authorityEnd.contains(text.at(end)))
+            ++end;
+        int userEnd = -1;
+        for (int k = start; k < end; ++k) {
+            if (text.at(k) == QLatin1Char('@'))
+                userEnd = k;
+        }
+        if (userEnd < 0)
             continue;
-        const int colon = hostPart.left(at).indexOf(QLatin1Char(':'));
-        const int secretStart = match.capturedStart(1) + (colon < 0 ? 0 : colon + 1);
-        const int secretEnd = match.capturedStart(1) + at;
+        const int colon = text.indexOf(QLatin1Char(':'), start);
+        const int secretStart = colon >= 0 && colon < userEnd ? colon + 1 : start;
         out += text.midRef(done, secretStart - done);
-        out += maskedSecret(text.mid(secretStart, secretEnd - secretStart));
-        done = secretEnd;
+        out += maskedSecret(text.mid(secretStart, userEnd - secretStart));
+        done = userEnd;
+        at = end - 3;
     }
     if (done == 0)
         return text;
@@ -228,7 +233,10 @@ QString maskedJsonMembers(const QString &text)
     while (i >= 0) {
         const int keyEnd = jsonStringEnd(text, i);
         if (keyEnd < 0) {
-            i = text.indexOf(QLatin1Char('"'), i + 1);
+            // No string closes on this line: its other quotes are escaped ones, so the search goes on at the
+            // next line, which keeps a line full of quotes from being scanned once per quote.
+            const int lineEnd = text.indexOf(QLatin1Char('\n'), i);
+            i = lineEnd < 0 ? -1 : text.indexOf(QLatin1Char('"'), lineEnd);
             continue;
         }
         int colon = keyEnd;
@@ -241,8 +249,8 @@ QString maskedJsonMembers(const QString &text)
         int valueStart = colon + 1;
         while (valueStart < text.size() && text.at(valueStart).isSpace())
             ++valueStart;
-        const int valueEnd = jsonValueEnd(text, valueStart);
         if (isSecretName(text.mid(i + 1, keyEnd - i - 2))) {
+            const int valueEnd = jsonValueEnd(text, valueStart);
             const bool quoted = valueEnd - valueStart >= 2 && text.at(valueStart) == QLatin1Char('"')
                 && text.at(valueEnd - 1) == QLatin1Char('"');
             const int secretStart = quoted ? valueStart + 1 : valueStart;

@@ -90,6 +90,9 @@ private slots:
         QTest::newRow("token as the user of a url") << "https://t0k3n@host/"
                                                     << "t0k3n"
                                                     << "https://<5 znakova>@host/";
+        QTest::newRow("two urls, the second with a password") << "http://h/a http://u:lozinka9@h/"
+                                                              << "lozinka9"
+                                                              << "http://h/a http://u:<8 znakova>@h/";
         QTest::newRow("url with an at sign in its path") << "http://host/a@b"
                                                          << ""
                                                          << "http://host/a@b";

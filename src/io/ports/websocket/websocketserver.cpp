@@ -217,8 +217,9 @@ void WebSocketServer::removeSocket(QWebSocket *s)
     m_sockets.removeAll(s);
     m_pending.remove(s);
     m_activity.remove(s);
-    // Some room again before the limit is worth another warning.
-    if (m_sockets.size() * 10 <= m_maxConnections * 9)
+    // Only a server that has emptied to half its limit warns again: clients that come and go at the limit
+    // (answered and closed, say) do not each re-arm it.
+    if (m_sockets.size() * 2 <= m_maxConnections)
         m_full = false;
     s->deleteLater();
 }
