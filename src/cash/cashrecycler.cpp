@@ -3,6 +3,7 @@
 #include "cash/banknotestock.h"
 #include "cash/cashlog.h"
 #include "core/clock.h"
+#include "core/secret.h"
 #include "core/timer.h"
 #include "database/baza.h"
 #include "database/itemlog.h"
@@ -1241,10 +1242,11 @@ QByteArray CashRecycler::jsonResponse(QByteArray data)
     const QJsonDocument request = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         message = QStringLiteral("Error parsing json: ") + parseError.errorString();
-        qCCritical(lcCash) << objectName() << message << data;
+        // A request carries the host's pin and password: what cannot be read by field shows only its size.
+        qCCritical(lcCash) << objectName() << message << maskedSecret(QString::fromUtf8(data));
     } else if (!request.isObject()) {
         message = QStringLiteral("Error parsing json, object expected");
-        qCCritical(lcCash) << objectName() << message << request.toJson(QJsonDocument::Compact);
+        qCCritical(lcCash) << objectName() << message << maskedBody(data);
     } else {
         const QJsonObject object = request.object();
         command = object.value(QStringLiteral("command")).toString();

@@ -1,5 +1,7 @@
 #include "fileuploader.h"
 #include "network/networklog.h"
+
+#include "core/secret.h"
 #include "network/webreader.h"
 
 #include "gui/filesystemwatcher.h"
@@ -59,7 +61,8 @@ void FileUploader::replyFinished(QNetworkReply *reply)
     reply->deleteLater();
     // A reply of a request someone else made through the same reader: no file of ours is waiting for it.
     if (!m_busy || m_queue.isEmpty()) {
-        qCWarning(lcNetwork) << objectName() << "reply without an upload under way ignored" << reply->url().toString();
+        qCWarning(lcNetwork) << objectName() << "reply without an upload under way ignored"
+                             << maskedSecrets(reply->url().toString());
         return;
     }
     const QString path = m_queue.first().absoluteFilePath();

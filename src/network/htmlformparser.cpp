@@ -1,6 +1,8 @@
 #include "htmlformparser.h"
 #include "network/networklog.h"
 
+#include "core/secret.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFormLayout>
@@ -10,6 +12,19 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QWidget>
+
+namespace {
+
+// A field whose value is not for the log: a password, a hidden field (session and form tokens) or one whose
+// name says it holds a secret.
+bool isSecretInput(const QDomElement &input)
+{
+    const QString type = input.attribute(QStringLiteral("type")).toLower();
+    return type == QLatin1String("password") || type == QLatin1String("hidden")
+        || isSecretName(input.attribute(QStringLiteral("id"))) || isSecretName(input.attribute(QStringLiteral("name")));
+}
+
+} // namespace
 
 HtmlFormParser::HtmlFormParser(QObject *parent)
     : WebReader(parent)
@@ -34,7 +49,8 @@ void HtmlFormParser::readForm()
 void HtmlFormParser::processReply(QNetworkReply *reply)
 {
     const QByteArray body = reply->readAll();
-    qCDebug(lcNetwork) << body;
+    // A page can carry what the user typed or a session token: only its size reaches the log.
+    qCDebug(lcNetwork) << objectName() << "page" << maskedBody(body);
     emit received(body, reply->url().toString());
     if (m_formRead) {
         qCDebug(lcNetwork) << reply->header(QNetworkRequest::ContentTypeHeader);
@@ -50,7 +66,7 @@ void HtmlFormParser::processReply(QNetworkReply *reply)
         page->show();
         return;
     }
-    qCDebug(lcNetwork) << objectName() << "Form:" << form;
+    qCDebug(lcNetwork) << objectName() << "Form:" << maskedSecret(QString::fromUtf8(form));
     QMap<QString, QString> fields;
     if (!readFields(form, &m_action, &fields))
         return;
@@ -81,7 +97,6 @@ bool HtmlFormParser::readFields(const QByteArray &form, QString *action, QMap<QS
         if (close < 0)
             break;
         const QByteArray tag = form.mid(input, close - input + 1);
-        qCDebug(lcNetwork) << tag;
         xml += tag;
     }
     xml += "</form>";
@@ -102,7 +117,7 @@ bool HtmlFormParser::readFields(const QByteArray &form, QString *action, QMap<QS
         const QDomElement input = inputs.at(i).toElement();
         const QString value = input.attribute(QStringLiteral("value"));
         const QString id = input.attribute(QStringLiteral("id"));
-        qCDebug(lcNetwork) << value << id;
+        qCDebug(lcNetwork) << (isSecretInput(input) ? maskedSecret(value) : value) << id;
         fields->insert(id, value);
     }
     return true;

@@ -13,6 +13,8 @@ HttpMessageServer::HttpMessageServer(QObject *parent)
 {
     // A client that sends nothing, or does not take its answer, is not kept for ever.
     setIdleTimeout(DefaultIdleTimeout);
+    // A listed address is no excuse for holding a connection without a request.
+    setListedClientsStay(false);
 }
 
 void HttpMessageServer::setBufferSize(int bufferSize)

@@ -20,6 +20,7 @@ void HttpRequestReader::startRequest()
 {
     m_headerDone = false;
     m_lengthSeen = false;
+    m_inSecretHeader = false;
     m_expected = 0;
     m_skipBody = 0;
 }
@@ -53,7 +54,10 @@ bool HttpRequestReader::readHeader()
                 m_pos = m_pending.size();
                 m_skipLine = true;
             }
-            qCWarning(lcNetwork) << m_name << "header nije zavrsen u ovom paketu";
+            // A client that trickles its header would otherwise cost a line per packet.
+            if (!m_warnedUnfinished)
+                qCWarning(lcNetwork) << m_name << "header nije zavrsen u ovom paketu";
+            m_warnedUnfinished = true;
             return false;
         }
         const QByteArray line = m_pending.mid(m_pos, end + 1 - m_pos);
@@ -63,8 +67,16 @@ bool HttpRequestReader::readHeader()
             m_skipLine = false;
             continue;
         }
-        // Credentials in the header (Authorization, Cookie, a password in the query) never reach the log.
-        qCDebug(lcNetwork) << m_name << maskedSecrets(QString::fromUtf8(line));
+        // Credentials in the header (Authorization, Cookie, a password in the query) never reach the log, nor
+        // does a folded line that continues one of them.
+        const bool folded = line.startsWith(' ') || line.startsWith('\t');
+        if (folded && m_inSecretHeader) {
+            qCDebug(lcNetwork) << m_name << maskedSecret(QString::fromUtf8(line).trimmed());
+        } else {
+            const int colon = line.indexOf(':');
+            m_inSecretHeader = !folded && colon > 0 && isSecretHeader(line.left(colon));
+            qCDebug(lcNetwork) << m_name << maskedSecrets(QString::fromUtf8(line));
+        }
 
         if (line == "\r\n") {
             if (m_lengthSeen) {
@@ -72,7 +84,9 @@ bool HttpRequestReader::readHeader()
                                    << "okteta, u ovom zahtjevu stiglo" << m_pending.size() - m_pos;
             } else {
                 m_expected = 0;
-                qCWarning(lcNetwork) << m_name << "Header zavrsen, bez podatka o duzina paketa";
+                if (!m_warnedNoLength)
+                    qCWarning(lcNetwork) << m_name << "Header zavrsen, bez podatka o duzina paketa";
+                m_warnedNoLength = true;
             }
             if (m_expected > maxBodySize) {
                 qCWarning(lcNetwork) << m_name << "body of" << m_expected << "bytes is larger than" << maxBodySize

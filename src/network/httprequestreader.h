@@ -36,6 +36,11 @@ private:
     bool m_headerDone = false;
     bool m_lengthSeen = false;
     bool m_skipLine = false;
+    // The header line before was a credential: a folded line after it continues the secret.
+    bool m_inSecretHeader = false;
+    // Each of these warnings is given once per connection, however often its cause comes back.
+    bool m_warnedUnfinished = false;
+    bool m_warnedNoLength = false;
     int m_expected = 0;
     int m_skipBody = 0;
     QByteArray m_body;

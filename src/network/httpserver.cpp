@@ -7,6 +7,8 @@ HttpServer::HttpServer(QObject *parent)
     : TcpServer(parent)
 {
     setIdleTimeout(DefaultIdleTimeout);
+    // A listed address is no excuse for holding a connection without a request.
+    setListedClientsStay(false);
 }
 
 void HttpServer::socketReadyRead()

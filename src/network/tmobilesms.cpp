@@ -1,5 +1,7 @@
 #include "tmobilesms.h"
 #include "network/networklog.h"
+
+#include "core/secret.h"
 #include "network/webreader.h"
 
 #include <QFile>
@@ -95,7 +97,8 @@ void TMobileSMS::setHost(QString host)
 
 void TMobileSMS::fail(WebReader *reader, const QString &message, const QByteArray &body)
 {
-    qCCritical(lcNetwork) << objectName() << message << QString::fromUtf8(body);
+    // The operator's pages echo the login form: a JSON answer is shown by field, any other only by its size.
+    qCCritical(lcNetwork) << objectName() << message << maskedBody(body);
     delete reader;
     emit smsFailed();
 }

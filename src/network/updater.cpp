@@ -381,8 +381,8 @@ void Updater::update()
     m_monitor->startProgress(QStringLiteral("Application update"), 5);
     m_monitor->startJob(QStringLiteral("Downloading meta information"), 1);
     if (QUrl(m_url).scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
-        qCWarning(lcNetwork) << objectName()
-                             << "Adresa servera za azuriranje nije zasticena (http), koristite https:" << m_url;
+        qCWarning(lcNetwork) << objectName() << "Adresa servera za azuriranje nije zasticena (http), koristite https:"
+                             << maskedSecrets(m_url);
     qCDebug(lcNetwork) << objectName() << "Qt" << qVersion();
 
     WebReader reader;
@@ -393,7 +393,8 @@ void Updater::update()
     const QByteArray body = reply ? reply->readAll() : QByteArray();
     if (reply)
         reply->deleteLater();
-    qCDebug(lcNetwork) << objectName() << "Update json" << body;
+    // The answer may carry credentials (a download address with a password, an SQL statement that sets one).
+    qCDebug(lcNetwork) << objectName() << "Update json" << maskedBody(body);
     m_icon->busy();
     m_monitor->startJob(QStringLiteral("Parsing..."), 1);
 
@@ -406,7 +407,7 @@ void Updater::update()
         return;
     }
     if (!document.isObject()) {
-        qCCritical(lcNetwork) << objectName() << "Error parsing object, array expected" << document;
+        qCCritical(lcNetwork) << objectName() << "Error parsing object, array expected" << maskedBody(body);
         errors = 1;
         finish();
         return;
@@ -422,7 +423,7 @@ void Updater::update()
         finish();
         return;
     }
-    qCDebug(lcNetwork) << objectName() << body;
+    qCDebug(lcNetwork) << objectName() << maskedBody(body);
 
     Prompt::Question consent;
     consent.kind = Prompt::Confirm;
@@ -450,17 +451,17 @@ void Updater::update()
             const QString sql = item.value(QStringLiteral("sql")).toString();
             if (version.isEmpty()) {
                 // Recorded under an empty version it would pass for applied in every later answer.
-                qCWarning(lcNetwork) << objectName() << "Upit bez verzije nije izvrsen" << sql;
+                qCWarning(lcNetwork) << objectName() << "Upit bez verzije nije izvrsen" << maskedSecrets(sql);
                 ++errors;
             } else if (!patchDatabase(version, sql, item.value(QStringLiteral("delimiter")).toString())) {
-                qCWarning(lcNetwork) << objectName() << "Greska izvrsavanja upita " << sql;
+                qCWarning(lcNetwork) << objectName() << "Greska izvrsavanja upita " << maskedSecrets(sql);
                 ++errors;
             }
         } else if (type == QLatin1String("exec")) {
             ObjectModel::instance()->invokeObjectMethod(item.value(QStringLiteral("object")).toString(),
                                                         item.value(QStringLiteral("method")).toString());
         } else {
-            qCWarning(lcNetwork) << objectName() << "Nepoznat update tip " << item;
+            qCWarning(lcNetwork) << objectName() << "Nepoznat update tip " << maskedJson(item);
             ++errors;
         }
     }
@@ -507,7 +508,7 @@ bool Updater::downloadFile(WebReader *reader, const QJsonObject &item, QMap<QStr
     QUrl url;
     const QString refused = checkFileItem(m_url, item, &relative, &url);
     if (!refused.isEmpty()) {
-        qCWarning(lcNetwork) << objectName() << refused << file << url.toString();
+        qCWarning(lcNetwork) << objectName() << refused << file << maskedSecrets(url.toString());
         return false;
     }
     const QString address = url.toString();
@@ -535,7 +536,7 @@ bool Updater::downloadFile(WebReader *reader, const QJsonObject &item, QMap<QStr
         }
         install->insert(relative, target);
     } else {
-        qCWarning(lcNetwork) << objectName() << "error downloading " << address;
+        qCWarning(lcNetwork) << objectName() << "error downloading " << maskedSecrets(address);
     }
     m_icon->busy();
     return ok;

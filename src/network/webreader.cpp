@@ -278,7 +278,8 @@ void WebReader::processReply(QNetworkReply *reply)
         } else if (isSecretHeader(header.first)) {
             // Credentials in any letter case (a lower-case set-cookie, say) are left out like the cookie.
         } else {
-            headers += QString::fromLatin1(header.second);
+            // A redirect target may carry a password, an address of a query a token.
+            headers += shownInLog(QString::fromLatin1(header.second));
             if (header.first == "Location") {
                 redirect = QUrl(QString::fromUtf8(header.second), QUrl::TolerantMode);
                 isRedirect = true;

@@ -72,6 +72,37 @@ private slots:
         QVERIFY(!recycler.currentDocument());
     }
 
+    // A request the recycler refuses is logged masked by field when it is JSON, as its length when it is not.
+    void refusedRequestHidesCredentials_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QStringList>("secrets");
+        QTest::newRow("not json") << QByteArray("{\"command\": \"charge\", \"pin\": \"4321\", \"password\": \"taj")
+                                  << "<53 znakova>" << QStringList { "4321", "taj" };
+        QTest::newRow("no json at all") << QByteArray("pin=4321&password=tajna") << "<23 znakova>"
+                                        << QStringList { "4321", "tajna" };
+        QTest::newRow("array of members") << QByteArray("[{\"pin\": 4321, \"password\": [\"tajna\"]}]")
+                                          << "[{\\\"password\\\":\\\"<9 znakova>\\\",\\\"pin\\\":\\\"<4 znakova>\\\"}]"
+                                          << QStringList { "4321", "tajna" };
+        QTest::newRow("array of plain values") << QByteArray("[\"status\"]") << "[\\\"status\\\"]" << QStringList {};
+    }
+    void refusedRequestHidesCredentials()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, logged);
+        QFETCH(QStringList, secrets);
+        MultiRecycler recycler;
+        recycler.setObjectName(QStringLiteral("Recycler"));
+        LogCapture log;
+        QCOMPARE(answer(recycler, request).value(QStringLiteral("success")).toBool(), false);
+        QCOMPARE(log.count(QStringLiteral("\"Recycler\" \"Error parsing json"), QtCriticalMsg), 1);
+        const QString text = log.text();
+        QVERIFY2(text.contains(logged), qPrintable(text));
+        for (const QString &secret : secrets)
+            QVERIFY2(!text.contains(secret), qPrintable(text));
+    }
+
     // The layout a host parses: keys sorted, four-space indentation, the document empty without a transaction.
     void statusOfAnIdleRecyclerReadsExactly()
     {

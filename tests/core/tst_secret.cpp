@@ -75,6 +75,42 @@ private slots:
         QTest::newRow("json string with escapes") << "{\"client_secret\":\"a\\\"zzq\"}"
                                                   << "zzq"
                                                   << "client_secret";
+        QTest::newRow("folded authorization") << "Authorization: Basic\r\n dXNlcjpwdw==\r\nHost: a\r\n"
+                                              << "dXNlcjpwdw=="
+                                              << "Host: a";
+        QTest::newRow("folded authorization, colon in the fold") << "Authorization: Basic\r\n\tx-key: s3cr3t\r\n"
+                                                                 << "s3cr3t"
+                                                                 << "Authorization: ";
+        QTest::newRow("bare carriage return in authorization") << "Authorization: Basic abc\rs3cr3t\r\nHost: a"
+                                                               << "s3cr3t"
+                                                               << "Host: a";
+        QTest::newRow("password in a url") << "GET  http://marko:tajna123@host/a?x=1"
+                                           << "tajna123"
+                                           << "http://marko:<8 znakova>@host/a?x=1";
+        QTest::newRow("token as the user of a url") << "https://t0k3n@host/"
+                                                    << "t0k3n"
+                                                    << "https://<5 znakova>@host/";
+        QTest::newRow("two urls, the second with a password") << "http://h/a http://u:lozinka9@h/"
+                                                              << "lozinka9"
+                                                              << "http://h/a http://u:<8 znakova>@h/";
+        QTest::newRow("url with an at sign in its path") << "http://host/a@b"
+                                                         << ""
+                                                         << "http://host/a@b";
+        QTest::newRow("json password as an array") << "{\"password\":[\"tajna\",\"123\"],\"n\":1}"
+                                                   << "tajna"
+                                                   << "\"password\":<15 znakova>,\"n\":1";
+        QTest::newRow("json password as an object") << "{\"pin\": {\"v\": \"4321\"}, \"n\": 1}"
+                                                    << "4321"
+                                                    << "\"n\": 1";
+        QTest::newRow("json member inside a plain one") << "{\"user\": {\"pin\": \"4321\"}}"
+                                                        << "4321"
+                                                        << "\"user\": {\"pin\": \"<4 znakova>\"}";
+        QTest::newRow("json after an http header") << "Content-Disposition: a; name=\"file\"\r\n\r\n{\"token\":true}"
+                                                   << "true"
+                                                   << "name=\"file\"";
+        QTest::newRow("json that does not close") << "{\"password\": [\"tajna"
+                                                  << "tajna"
+                                                  << "\"password\": <7 znakova>";
         QTest::newRow("nothing secret") << "Host: a\r\nname=pinned&keyboard=x"
                                         << ""
                                         << "name=pinned&keyboard=x";
@@ -91,6 +127,27 @@ private slots:
         else
             QCOMPARE(masked, text);
         QVERIFY2(masked.contains(kept), qPrintable(masked));
+    }
+
+    void maskedBody_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("json object, by field")
+            << QByteArray("{\"user\": \"marko\", \"password\": [1, 2], \"url\": \"http://a:b@h/\"}")
+            << "{\"password\":\"<5 znakova>\",\"url\":\"http://a:<1 znakova>@h/\",\"user\":\"marko\"}";
+        QTest::newRow("json array of objects") << QByteArray("[{\"pin\": 1234}]") << "[{\"pin\":\"<4 znakova>\"}]";
+        QTest::newRow("html, length only") << QByteArray("<p>lozinka tajna</p>") << "<20 znakova>";
+        QTest::newRow("broken json, length only") << QByteArray("{\"pin\": 12") << "<10 znakova>";
+        QTest::newRow("utf-8 counts characters") << QByteArray("\xc5\xbe") << "<1 znakova>";
+        QTest::newRow("empty") << QByteArray() << "<0 znakova>";
+    }
+
+    void maskedBody()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, masked);
+        QCOMPARE(::maskedBody(body), masked);
     }
 
     void maskHidesText() { QVERIFY(!maskedSecret(QStringLiteral("tajna")).contains(QStringLiteral("tajna"))); }

@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 
+#include "../common/credentialforms.h"
 #include "../common/logcapture.h"
 #include "../common/silentclient.h"
 
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -39,6 +41,15 @@ static std::unique_ptr<QTcpSocket> connectTo(const QHostAddress &address, quint1
     return client;
 }
 
+// All the chunks a spy on received caught, joined.
+static QByteArray collected(const QSignalSpy &spy)
+{
+    QByteArray all;
+    for (const QList<QVariant> &signal : spy)
+        all += signal.at(0).toByteArray();
+    return all;
+}
+
 class TestTcpServer : public QObject
 {
     Q_OBJECT
@@ -47,31 +58,92 @@ private slots:
     void initTestCase() { qRegisterMetaType<QAbstractSocket::SocketError>(); }
     void cleanup() { Clock::reset(); }
 
-    void clientCapAndIdleTimeout()
+    // A full server lets the newcomer in and puts out the client idle longest, with one warning however many
+    // come.
+    void fullServerMakesRoom()
     {
         Clock::setElapsed(0);
         LogCapture log;
         TcpServer server;
         server.setObjectName(QStringLiteral("port"));
         server.setProperty("maxConnections", 2);
+        server.setPort(0);
+        const quint16 port = quint16(server.getPort());
+        auto quiet = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        Clock::setElapsed(100);
+        auto talker = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QSignalSpy received(&server, &TcpServer::received);
+        Clock::setElapsed(600);
+        talker->write("ping");
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+
+        Clock::setElapsed(700);
+        auto newcomer = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(quiet->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(server.socketCount(), 2);
+        newcomer->write("hello");
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+        QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("hello"));
+        QCOMPARE(talker->state(), QAbstractSocket::ConnectedState);
+
+        // Now the talker has been idle longest.
+        Clock::setElapsed(800);
+        auto third = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(talker->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(newcomer->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(server.socketCount(), 2);
+        QCOMPARE(log.count(QStringLiteral("Limit of 2 clients reached"), QtWarningMsg), 1);
+    }
+
+    void idleTimeout_data()
+    {
+        QTest::addColumn<QString>("acceptList");
+        QTest::addColumn<bool>("quietStays");
+        QTest::newRow("anyone admitted") << "" << false;
+        // Displays and controllers on the list may stay silent for hours.
+        QTest::newRow("listed peer") << "127.0.0.1,::1" << true;
+    }
+
+    void idleTimeout()
+    {
+        QFETCH(QString, acceptList);
+        QFETCH(bool, quietStays);
+        Clock::setElapsed(0);
+        LogCapture log;
+        TcpServer server;
+        QCOMPARE(server.idleTimeout(), TcpServer::DefaultIdleTimeout);
+        server.setObjectName(QStringLiteral("port"));
+        server.setAcceptList(acceptList);
         server.setProperty("idleTimeout", 1000);
         server.setPort(0);
         const quint16 port = quint16(server.getPort());
         auto talker = connectTo(QHostAddress::LocalHost, port);
         auto quiet = connectTo(QHostAddress::LocalHost, port);
         QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
-        // Past the cap a client is let in and put out at once.
-        auto extra = connectTo(QHostAddress::LocalHost, port);
-        QTRY_COMPARE_WITH_TIMEOUT(extra->state(), QAbstractSocket::UnconnectedState, 10000);
-        QCOMPARE(server.socketCount(), 2);
-        QVERIFY(log.contains(QStringLiteral("Limit of 2 clients reached"), QtWarningMsg));
 
         QSignalSpy received(&server, &TcpServer::received);
         Clock::setElapsed(600);
         talker->write("ping");
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
-        // The quiet client's time is up, the talker's is not.
         Clock::setElapsed(1200);
+        if (quietStays) {
+            Clock::setElapsed(100000);
+            // Two passes of the idle sweep leave the quiet peer in place.
+            QTimer *sweep = nullptr;
+            for (QTimer *timer : server.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (timer->isActive())
+                    sweep = timer;
+            }
+            QVERIFY(sweep);
+            QSignalSpy passes(sweep, &QTimer::timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(passes.size() >= 2, 10000);
+            QCOMPARE(server.socketCount(), 2);
+            QCOMPARE(quiet->state(), QAbstractSocket::ConnectedState);
+            return;
+        }
+        // The quiet client's time is up, the talker's is not.
         QTRY_COMPARE_WITH_TIMEOUT(quiet->state(), QAbstractSocket::UnconnectedState, 10000);
         QCOMPARE(server.socketCount(), 1);
         QCOMPARE(talker->state(), QAbstractSocket::ConnectedState);
@@ -84,6 +156,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(talker->state(), QAbstractSocket::UnconnectedState, 10000);
         QCOMPARE(later->state(), QAbstractSocket::ConnectedState);
         QCOMPARE(server.socketCount(), 1);
+    }
+
+    // What clients send is passed on, never written to the log.
+    void credentialsNeverLogged_data() { addCredentialRows(); }
+
+    void credentialsNeverLogged()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, secret);
+        LogCapture log;
+        TcpServer server;
+        server.setObjectName(QStringLiteral("port"));
+        server.setPort(0);
+        QSignalSpy received(&server, &TcpServer::received);
+        auto client = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
+        client->write(request);
+        QByteArray got;
+        QTRY_VERIFY_WITH_TIMEOUT((got = collected(received)) == request, 10000);
+        client->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 10000);
+        QVERIFY(log.contains(QStringLiteral("\"port\" Connection accepted")));
+        const QString text = log.text();
+        QVERIFY2(!text.contains(QString::fromLatin1(secret)), qPrintable(text));
     }
 
     // A failed accept (no descriptor left) makes the platform stop accepting for good: it pauses the server and

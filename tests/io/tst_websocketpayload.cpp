@@ -132,6 +132,26 @@ private slots:
         QCOMPARE(WebSocketPayload::preview(card), card);
         QCOMPARE(WebSocketPayload::preview(card + "secret"), card + "...");
     }
+
+    // A credential is masked whole, also when the cut falls inside it or it runs past what is looked at.
+    void previewMasksCredentials_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QByteArray>("preview");
+        QTest::newRow("short") << QByteArray("{\"pin\":\"4321\"}") << QByteArray("{\"pin\":\"<4 znakova>\"}");
+        QTest::newRow("cut inside the secret")
+            << QByteArray("{\"card\":\"1\",\"password\":\"" + QByteArray(40, 'p') + "\"}")
+            << QByteArray("{\"card\":\"1\",\"password\":\"<40 znak...");
+        QTest::newRow("secret past the window") << QByteArray("{\"token\":\"" + QByteArray(5000, 't') + "\"}")
+                                                << QByteArray("{\"token\":<4087 znakova>...");
+    }
+
+    void previewMasksCredentials()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QByteArray, preview);
+        QCOMPARE(WebSocketPayload::preview(payload), preview);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWebSocketPayload)

@@ -1,7 +1,9 @@
+#include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
 
 #include "core/clock.h"
 
+#include "../common/credentialforms.h"
 #include "../common/logcapture.h"
 #include "../common/silentclient.h"
 
@@ -94,28 +96,76 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("1 clients without activity for 1000 ms"), QtWarningMsg));
     }
 
-    void clientCap()
+    // A full server lets the newcomer in and puts out the client idle longest, with one warning.
+    void fullServerMakesRoom()
     {
+        Clock::setElapsed(0);
         LogCapture log;
         WebSocketServer server;
-        server.setProperty("maxConnections", 1);
+        server.setObjectName(QStringLiteral("wss"));
+        server.setProperty("maxConnections", 2);
         server.setPort(0);
-        RawClient first;
-        QVERIFY(first.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QSignalSpy messages(&server, &WebSocketServer::received);
+        RawClient idle;
+        QVERIFY(idle.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
         QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
-        RawClient second;
-        QSignalSpy secondGone(&second, &QWebSocket::disconnected);
-        second.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server.getPort())));
-        QVERIFY(secondGone.wait(10000));
-        QCOMPARE(server.socketCount(), 1);
-        QVERIFY(log.contains(QStringLiteral("Limit of 1 clients reached"), QtWarningMsg));
+        Clock::setElapsed(100);
+        RawClient talker;
+        QVERIFY(talker.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        Clock::setElapsed(200);
+        talker.sendBinaryMessage(WebSocketPayload::encode("a"));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
 
-        // Once the first leaves there is room again.
-        first.close();
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 10000);
+        QSignalSpy idleGone(&idle, &QWebSocket::disconnected);
+        Clock::setElapsed(300);
+        RawClient newcomer;
+        QVERIFY(newcomer.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(idleGone.size(), 1, 10000);
+        newcomer.sendBinaryMessage(WebSocketPayload::encode("b"));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 10000);
+        QCOMPARE(messages.at(1).at(0).toByteArray(), QByteArray("b"));
+        QCOMPARE(server.socketCount(), 2);
+        QCOMPARE(talker.state(), QAbstractSocket::ConnectedState);
+
+        Clock::setElapsed(400);
+        QSignalSpy talkerGone(&talker, &QWebSocket::disconnected);
         RawClient third;
         QVERIFY(third.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(talkerGone.size(), 1, 10000);
+        QCOMPARE(newcomer.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(log.count(QStringLiteral("Limit of 2 clients reached"), QtWarningMsg), 1);
+    }
+
+    // Messages pass through unlogged by the server; the client shows each in its debug lines masked.
+    void credentialsNeverLogged_data() { addCredentialRows(); }
+
+    void credentialsNeverLogged()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, secret);
+        LogCapture log;
+        WebSocketServer server;
+        server.setObjectName(QStringLiteral("wss"));
+        server.setPort(0);
+        QSignalSpy received(&server, &WebSocketServer::received);
+        WebSocket client;
+        client.setObjectName(QStringLiteral("wsc"));
+        QSignalSpy connected(&client, &QWebSocket::connected);
+        client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server.getPort())));
+        QVERIFY(connected.wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QSignalSpy answered(&client, &WebSocket::received);
+        client.sendBinaryMessage(request);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QCOMPARE(received.at(0).at(0).toByteArray(), request);
+        server.write(request);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 10000);
+        QCOMPARE(answered.at(0).at(0).toByteArray(), request);
+        QVERIFY(log.contains(QStringLiteral("\"wsc\" TX ")));
+        QVERIFY(log.contains(QStringLiteral("\"wsc\" RX ")));
+        const QString text = log.text();
+        QVERIFY2(!text.contains(QString::fromLatin1(secret)), qPrintable(text));
     }
 
     // A failed accept (no descriptor left) makes the platform stop accepting for good: it pauses the server and

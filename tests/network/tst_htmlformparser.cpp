@@ -123,6 +123,30 @@ private slots:
         }
     }
 
+    // The page, the form and the values of password, hidden and secret-named fields reach the log as lengths.
+    void secretFieldsNeverLogged()
+    {
+        const QByteArray page = "<form action=\"/s\"><input id=\"user\" value=\"marko\"/>"
+                                "<input id=\"pw\" type=\"password\" value=\"tajna42\"/>"
+                                "<input id=\"state\" type=\"hidden\" value=\"st4t3x\"/>"
+                                "<input id=\"apiToken\" value=\"t0k3n99\"/></form>";
+        FakeHttpServer server;
+        server.route("/page", 200, page, { { "Content-Type", "text/html" } });
+        HtmlFormParser parser;
+        wire(&parser);
+        parser.setUrl(server.url(QStringLiteral("/page")));
+        QSignalSpy received(&parser, &WebReader::received);
+        LogCapture log;
+        parser.readForm();
+        QVERIFY(received.wait(20000));
+        QVERIFY(parser.formRead());
+        QCOMPARE(parser.parameters().value(QStringLiteral("pw")), QStringLiteral("tajna42"));
+        const QString text = log.text();
+        QVERIFY2(text.contains(QStringLiteral("\"marko\"")), qPrintable(text));
+        for (const char *secret : { "tajna42", "st4t3x", "t0k3n99" })
+            QVERIFY2(!text.contains(QLatin1String(secret)), qPrintable(text));
+    }
+
     void postsFieldsToTheAction()
     {
         FakeHttpServer server;

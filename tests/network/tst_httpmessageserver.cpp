@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 
+#include "credentialforms.h"
 #include "logcapture.h"
 
 #include <QFile>
@@ -119,8 +120,7 @@ private slots:
 
     void requestSecretsNeverLogged_data()
     {
-        QTest::addColumn<QByteArray>("request");
-        QTest::addColumn<QByteArray>("secret");
+        addCredentialRows();
         QTest::newRow("authorization header")
             << QByteArray("GET / HTTP/1.1\r\nAuthorization: Basic bWFya286dGFqbmE=\r\n\r\n")
             << QByteArray("bWFya286dGFqbmE=");

@@ -67,6 +67,14 @@ private slots:
         QTest::newRow("Set-Cookie") << QByteArray("Set-Cookie: sid=s3ss10n; HttpOnly") << QByteArray("s3ss10n");
         QTest::newRow("lower-case cookie") << QByteArray("cookie: sid=s3ss10n") << QByteArray("s3ss10n");
         QTest::newRow("X-Auth-Token") << QByteArray("X-Auth-Token: 0ab1cd2ef") << QByteArray("0ab1cd2ef");
+        QTest::newRow("folded Authorization")
+            << QByteArray("Authorization: Basic\r\n bWFya286dGFqbmE=") << QByteArray("bWFya286dGFqbmE=");
+        QTest::newRow("folded Authorization, tab and colon")
+            << QByteArray("Authorization: Basic\r\n\tkey: dGFqbmEy") << QByteArray("dGFqbmEy");
+        QTest::newRow("bare carriage return in Authorization")
+            << QByteArray("Authorization: Basic eA==\rdGFqbmEx") << QByteArray("dGFqbmEx");
+        QTest::newRow("password in a Referer url")
+            << QByteArray("Referer: http://marko:tajna42@host/") << QByteArray("tajna42");
     }
 
     void credentialsNeverLogged()
@@ -92,11 +100,16 @@ private slots:
         HttpRequestReader reader(QStringLiteral("collector"));
         QVERIFY(reader.feed("POST / HTTP/1.1\r\nContent-Le").isEmpty());
         QCOMPARE(log.count(QStringLiteral("header nije zavrsen u ovom paketu"), QtWarningMsg), 1);
-        QCOMPARE(reader.feed("ngth: 2\r\n\r\nab"), Packets { "ab" });
+        // A client that trickles its header costs one warning, not one per packet.
+        QVERIFY(reader.feed("n").isEmpty());
+        QVERIFY(reader.feed("g").isEmpty());
+        QCOMPARE(log.count(QStringLiteral("header nije zavrsen u ovom paketu"), QtWarningMsg), 1);
+        QCOMPARE(reader.feed("th: 2\r\n\r\nab"), Packets { "ab" });
         QVERIFY(log.contains(QStringLiteral("Ceka se ")));
         QVERIFY(log.contains(QStringLiteral("Header zavrsen, ocekuje se ")));
 
         log.clear();
+        QCOMPARE(reader.feed("GET / HTTP/1.1\r\n\r\n"), Packets { "" });
         QCOMPARE(reader.feed("GET / HTTP/1.1\r\n\r\n"), Packets { "" });
         QCOMPARE(log.count(QStringLiteral("Header zavrsen, bez podatka o duzina paketa"), QtWarningMsg), 1);
     }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 
+#include "credentialforms.h"
 #include "descriptorlimit.h"
 #include "logcapture.h"
 
@@ -110,6 +111,19 @@ private slots:
         }
         QCOMPARE(received.size(), 0);
 
+        // A full server puts out the client idle longest for a newcomer, which is served.
+        QTcpSocket first;
+        connectClient(first, server);
+        send(first, "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nfirst");
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("first"));
+        QVERIFY(server.socketCount() <= cap);
+        // Greedy clients are put out for what they hold before the server fills.
+        if (clients > cap && !greedy)
+            QCOMPARE(log.count(QStringLiteral("Limit of 100 clients reached"), QtWarningMsg), 1);
+        // At most one line per client for each cause.
+        QVERIFY(log.count(QStringLiteral("header nije zavrsen"), QtWarningMsg) <= clients);
+
         // Their time is up: all of them go, with what they held.
         Clock::setElapsed(1000);
         QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 10000);
@@ -119,8 +133,8 @@ private slots:
         QTcpSocket normal;
         connectClient(normal, server);
         send(normal, "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
-        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("hello"));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+        QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("hello"));
         QCOMPARE(server.heldBytes(), 0);
     }
 
@@ -190,6 +204,27 @@ private slots:
         QCOMPARE(received.at(2).at(0).toByteArray(), QByteArray("yy"));
         // The collector never answers on its own.
         QVERIFY(!second.waitForReadyRead(200));
+    }
+
+    // Each credential form reaches the log as its length or not at all.
+    void credentialsNeverLogged_data() { addCredentialRows(); }
+
+    void credentialsNeverLogged()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, secret);
+        LogCapture log;
+        HttpServer server;
+        server.setObjectName(QStringLiteral("collector"));
+        server.setPort(0);
+        QSignalSpy received(&server, &TcpServer::received);
+        QTcpSocket client;
+        connectClient(client, server);
+        send(client, request);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        const QString text = log.text();
+        QVERIFY2(text.contains(QStringLiteral("collector")), qPrintable(text));
+        QVERIFY2(!text.contains(QString::fromLatin1(secret)), qPrintable(text));
     }
 
     void notFromASocket()

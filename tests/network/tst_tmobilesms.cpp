@@ -153,12 +153,13 @@ private slots:
         QFETCH(QString, message);
         FakeOperator server;
         writeSettings(server);
+        // The operator's pages echo what was sent: none of it reaches the log.
         if (step == 1)
-            server.loginPage = "<html>Pogresna lozinka</html>";
+            server.loginPage = "<html>Pogresna lozinka <input name=\"password\" value=\"" + password + "\"/></html>";
         if (step == 2)
             server.sendPage = "<form><input name=\"phone\"/></form>";
         if (step == 3)
-            server.sentPage = "<html>Greska</html>";
+            server.sentPage = "<html>Greska, prijava " + password + "</html>";
         if (step == 0)
             server.close();
         TMobileSMS sms;

@@ -189,9 +189,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("line");
-        QTest::newRow("not json") << 200 << QByteArray("<html>") << "json error";
+        QTest::newRow("not json") << 200 << QByteArray("<html>lozinka: tajna42</html>") << "json error";
         QTest::newRow("no answer") << 500 << QByteArray() << "json error";
-        QTest::newRow("array") << 200 << QByteArray("[1]") << "Error parsing object, array expected";
+        QTest::newRow("array") << 200 << QByteArray("[{\"url\": \"http://u:tajna42@h/\", \"password\": [\"tajna42\"]}]")
+                               << "Error parsing object, array expected";
     }
     void unreadableAnswer()
     {
@@ -203,6 +204,8 @@ private slots:
         LogCapture log;
         m_updater->update();
         QVERIFY(log.contains(line, QtCriticalMsg));
+        // What the server answered reaches the log masked by field, or as its length.
+        QVERIFY2(!log.text().contains(QStringLiteral("tajna42")), qPrintable(log.text()));
         QCOMPARE(ended.size(), 1);
         QCOMPARE(picture(m_updater->stateIcon()->icon()), stateLook(&ActiveIcon::error));
         QVERIFY(!m_updater->isUpdating());

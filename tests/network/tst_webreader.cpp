@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
@@ -91,6 +92,42 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("X-Plain: visible")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("v4lu3s3cr3t")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("qu3ry")), qPrintable(text));
+    }
+
+    // A password in a request's address or in a redirect target reaches the log as its length.
+    void urlPasswordsNeverLogged_data()
+    {
+        QTest::addColumn<QString>("userInfo");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("in the request") << "marko:tajna42@" << QByteArray() << "tajna42";
+        QTest::newRow("in the redirect target") << "" << QByteArray("http://ana:lozinka9@%1/final") << "lozinka9";
+        QTest::newRow("token as the user of the redirect target")
+            << "" << QByteArray("http://t0k3nx@%1/final") << "t0k3nx";
+    }
+
+    void urlPasswordsNeverLogged()
+    {
+        QFETCH(QString, userInfo);
+        QFETCH(QByteArray, location);
+        QFETCH(QString, secret);
+        FakeHttpServer server;
+        const QString host = QUrl(server.url(QStringLiteral("/"))).authority();
+        if (location.isEmpty())
+            server.route("/start", 200, "body");
+        else
+            server.route("/start", 302, "moved",
+                         { { "Location", QString::fromLatin1(location).arg(host).toLatin1() } });
+        server.route("/final", 200, "body");
+        WebReader reader;
+        reader.setObjectName(QStringLiteral("reader"));
+        LogCapture log;
+        const QString url = server.url(QStringLiteral("/start")).replace(QStringLiteral("://"), "://" + userInfo);
+        QCOMPARE(bodyOf(reader.getSync(url)), QByteArray("body"));
+        const QString text = log.text();
+        QVERIFY2(text.contains(QStringLiteral("GET  ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("znakova>@")), qPrintable(text));
+        QVERIFY2(!text.contains(secret), qPrintable(text));
     }
 
     void redirectFollowed_data()

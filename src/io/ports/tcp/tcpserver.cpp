@@ -21,6 +21,7 @@ TcpServer::TcpServer(QObject *parent)
     connect(this, &QTcpServer::newConnection, this, &TcpServer::processConnections);
     connect(m_idleTimer, &QTimer::timeout, this, &TcpServer::dropIdle);
     connect(this, &QTcpServer::acceptError, this, &TcpServer::acceptFailed);
+    setIdleTimeout(DefaultIdleTimeout);
 }
 
 void TcpServer::setIdleTimeout(int ms)
@@ -51,7 +52,7 @@ void TcpServer::dropIdle()
     const qint64 now = Clock::elapsed();
     QList<QTcpSocket *> idle;
     for (auto it = m_lastActive.constBegin(); it != m_lastActive.constEnd(); ++it) {
-        if (now - it.value() >= m_idleTimeout)
+        if (now - it.value() >= m_idleTimeout && !m_staying.contains(it.key()))
             idle.append(it.key());
     }
     if (idle.isEmpty())
@@ -133,21 +134,40 @@ void TcpServer::processConnections()
 {
     m_acceptRetry->accepted();
     m_acceptList.takePending(*this, [this](QTcpSocket *s) {
-        if (m_sockets.size() >= m_maxConnections) {
-            if (!m_full)
-                qCWarning(lcIo) << objectName() << "Limit of" << m_maxConnections
-                                << "clients reached, new clients are disconnected";
-            m_full = true;
-            s->disconnect();
-            s->abort();
-            s->deleteLater();
-            return;
+        while (m_sockets.size() >= m_maxConnections && !m_sockets.isEmpty()) {
+            const int before = m_sockets.size();
+            makeRoom();
+            if (m_sockets.size() >= before)
+                break;
         }
+        // Known peers may stay quiet; taken now, as the list may change while they stay.
+        if (m_listedClientsStay && !m_acceptList.isEmpty())
+            m_staying.insert(s);
         // By name, so that a subclass's own socketReadyRead is the one reached.
         connect(s, SIGNAL(readyRead()), this, SLOT(socketReadyRead()));
         connect(s, SIGNAL(disconnected()), this, SLOT(socketDisconnect()));
         addSocket(s);
     });
+}
+
+void TcpServer::makeRoom()
+{
+    QTcpSocket *idlest = m_sockets.first();
+    qint64 since = m_lastActive.value(idlest);
+    for (auto it = m_lastActive.constBegin(); it != m_lastActive.constEnd(); ++it) {
+        if (it.value() < since) {
+            idlest = it.key();
+            since = it.value();
+        }
+    }
+    // Once while the server stays near its limit; a crowd that keeps coming does not flood the log.
+    if (!m_full)
+        qCWarning(lcIo) << objectName() << "Limit of" << m_maxConnections
+                        << "clients reached, each new client takes the place of the client idle longest";
+    qCDebug(lcIo) << objectName() << "Client" << idlest->peerAddress().toString() << "idle for"
+                  << Clock::elapsed() - since << "ms disconnected for a new client";
+    dropSocket(idlest);
+    m_full = true;
 }
 
 void TcpServer::socketDisconnect()
@@ -195,7 +215,10 @@ void TcpServer::removeSocket(QTcpSocket *s)
     m_sockets.removeAll(s);
     m_clientIds.remove(s);
     m_lastActive.remove(s);
-    if (m_sockets.size() < m_maxConnections)
+    m_staying.remove(s);
+    // Only a server that has emptied to half its limit warns again: clients that come and go at the limit
+    // (answered and closed, say) do not each re-arm it.
+    if (m_sockets.size() * 2 <= m_maxConnections)
         m_full = false;
     s->deleteLater();
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 
@@ -34,14 +35,16 @@ public:
     int maxPendingBytes() const { return m_maxPendingBytes; }
     void setMaxPendingBytes(int bytes) { m_maxPendingBytes = qMax(0, bytes); }
     static constexpr int DefaultMaxPendingBytes = 16 * 1024 * 1024;
-    // Clients held at once; a client past it is disconnected as soon as it is accepted. Below 1 counts as 1.
+    // Clients held at once; a new client past it takes the place of the client idle longest, so that a crowd of
+    // silent connections cannot lock everyone else out. Below 1 counts as 1.
     int maxConnections() const { return m_maxConnections; }
     void setMaxConnections(int count) { m_maxConnections = qMax(1, count); }
     static constexpr int DefaultMaxConnections = 500;
-    // Milliseconds a client may stay without activity before it is disconnected; 0: never.
+    // Milliseconds a client may stay without activity before it is disconnected; 0: never. Peers admitted by a
+    // non-empty accept list are known devices and programs that may stay quiet for hours: they are exempt.
     int idleTimeout() const { return m_idleTimeout; }
     void setIdleTimeout(int ms);
-    // Pause after a failed accept (no descriptor left, say) before the server accepts again.
+    static constexpr int DefaultIdleTimeout = 120 * 1000;
 
 signals:
     void portChanged(int port);
@@ -70,6 +73,9 @@ protected:
     void markActive(QTcpSocket *s);
     // Disconnects a client at once and forgets it (through removeSocket).
     void dropSocket(QTcpSocket *s);
+    // Whether peers admitted by a non-empty accept list are exempt from the idle time-out (the default); a
+    // server whose clients must finish a request within it turns this off.
+    void setListedClientsStay(bool stay) { m_listedClientsStay = stay; }
 
     QList<QTcpSocket *> m_sockets;
     AcceptList m_acceptList;
@@ -77,12 +83,16 @@ protected:
 private:
     void dropIdle();
     void acceptFailed(QAbstractSocket::SocketError error);
+    // Disconnects the client idle longest to make room for a new one.
+    void makeRoom();
 
     int m_maxConnections = DefaultMaxConnections;
     int m_idleTimeout = 0;
     QTimer *m_idleTimer = nullptr;
     AcceptRetry *m_acceptRetry = nullptr;
     QHash<QTcpSocket *, qint64> m_lastActive;
+    QSet<QTcpSocket *> m_staying;
+    bool m_listedClientsStay = true;
     // Warned once until the condition ends: the cap reached, accepting failed.
     bool m_full = false;
     // False when the client was dropped for not reading.

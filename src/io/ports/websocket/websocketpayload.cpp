@@ -1,5 +1,7 @@
 #include "websocketpayload.h"
 
+#include "core/secret.h"
+
 #include <QtEndian>
 
 #include <zlib.h>
@@ -7,6 +9,7 @@
 namespace {
 
 constexpr int PreviewSize = 32;
+constexpr int MaskWindow = 4096;
 
 QByteArray fail(WebSocketPayload::Status *status, WebSocketPayload::Status why)
 {
@@ -77,9 +80,14 @@ QByteArray WebSocketPayload::decode(const QByteArray &message, int maxSize, Stat
 
 QByteArray WebSocketPayload::preview(const QByteArray &payload)
 {
-    if (payload.size() <= PreviewSize)
-        return payload;
-    return payload.left(PreviewSize) + "...";
+    // Credentials are masked before the cut, and over more than is shown, so that one the cut would halve is
+    // still recognised; one that runs past the window is masked up to its end.
+    const QString text = QString::fromUtf8(payload.left(MaskWindow));
+    const QString masked = maskedSecrets(text);
+    const QByteArray shown = masked == text ? payload : masked.toUtf8();
+    if (shown.size() <= PreviewSize && (masked == text || payload.size() <= MaskWindow))
+        return shown;
+    return shown.left(PreviewSize) + "...";
 }
 
 const char *WebSocketPayload::statusText(Status status)

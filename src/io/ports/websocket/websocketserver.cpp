@@ -58,11 +58,35 @@ void WebSocketServer::checkIdle()
         return;
     qCWarning(lcIo) << objectName() << idle.size() << "clients without activity for" << m_idleTimeout
                     << "ms, disconnected";
-    for (QWebSocket *s : qAsConst(idle)) {
-        s->disconnect(this);
-        s->abort();
-        removeSocket(s);
+    for (QWebSocket *s : qAsConst(idle))
+        drop(s);
+}
+
+void WebSocketServer::drop(QWebSocket *s)
+{
+    s->disconnect(this);
+    s->abort();
+    removeSocket(s);
+}
+
+void WebSocketServer::makeRoom()
+{
+    QWebSocket *idlest = m_sockets.first();
+    qint64 since = m_activity.value(idlest).last;
+    for (auto it = m_activity.constBegin(); it != m_activity.constEnd(); ++it) {
+        if (it->last < since) {
+            idlest = it.key();
+            since = it->last;
+        }
     }
+    // Once while the server stays near its limit; a crowd that keeps coming does not flood the log.
+    if (!m_full)
+        qCWarning(lcIo) << objectName() << "Limit of" << m_maxConnections
+                        << "clients reached, each new client takes the place of the client idle longest";
+    qCDebug(lcIo) << objectName() << "Client" << idlest->peerAddress().toString() << "idle for"
+                  << Clock::elapsed() - since << "ms disconnected for a new client";
+    drop(idlest);
+    m_full = true;
 }
 
 void WebSocketServer::acceptFailed()
@@ -114,9 +138,7 @@ void WebSocketServer::write(QByteArray data)
         if (pending > 0 && pending + message.size() > m_maxPendingBytes) {
             qCWarning(lcIo) << objectName() << "Client" << s->peerAddress().toString() << "does not read," << pending
                             << "bytes pending, disconnected";
-            s->disconnect(this);
-            s->abort();
-            removeSocket(s);
+            drop(s);
             continue;
         }
         const qint64 count = s->sendBinaryMessage(message);
@@ -143,15 +165,11 @@ void WebSocketServer::processConnections()
 {
     m_acceptRetry->accepted();
     m_acceptList.takePending(*this, [this](QWebSocket *s) {
-        if (m_sockets.size() >= m_maxConnections) {
-            if (!m_full)
-                qCWarning(lcIo) << objectName() << "Limit of" << m_maxConnections
-                                << "clients reached, new clients are disconnected";
-            m_full = true;
-            s->disconnect();
-            s->abort();
-            s->deleteLater();
-            return;
+        while (m_sockets.size() >= m_maxConnections && !m_sockets.isEmpty()) {
+            const int before = m_sockets.size();
+            makeRoom();
+            if (m_sockets.size() >= before)
+                break;
         }
         applyLimits(s);
         connect(s, &QWebSocket::binaryMessageReceived, this, &WebSocketServer::read);
@@ -199,7 +217,9 @@ void WebSocketServer::removeSocket(QWebSocket *s)
     m_sockets.removeAll(s);
     m_pending.remove(s);
     m_activity.remove(s);
-    if (m_sockets.size() < m_maxConnections)
+    // Only a server that has emptied to half its limit warns again: clients that come and go at the limit
+    // (answered and closed, say) do not each re-arm it.
+    if (m_sockets.size() * 2 <= m_maxConnections)
         m_full = false;
     s->deleteLater();
 }

@@ -40,7 +40,8 @@ public:
     int maxPendingBytes() const { return m_maxPendingBytes; }
     void setMaxPendingBytes(int bytes) { m_maxPendingBytes = qMax(0, bytes); }
     static constexpr int DefaultMaxPendingBytes = 16 * 1024 * 1024;
-    // Clients held at once; a client past it is disconnected as soon as it is accepted. Below 1 counts as 1.
+    // Clients held at once; a new client past it takes the place of the client idle longest (no message and no
+    // answer to a ping for the longest time). Below 1 counts as 1.
     int maxConnections() const { return m_maxConnections; }
     void setMaxConnections(int count) { m_maxConnections = qMax(1, count); }
     static constexpr int DefaultMaxConnections = 500;
@@ -77,6 +78,9 @@ private:
     void acceptFailed();
     void markActive(QWebSocket *s);
     void checkIdle();
+    // Disconnects the client idle longest to make room for a new one.
+    void makeRoom();
+    void drop(QWebSocket *s);
 
     int m_maxConnections = DefaultMaxConnections;
     AcceptRetry *m_acceptRetry = nullptr;
