@@ -52,7 +52,7 @@ class FiscalPrinter : public CommandProcessor
     Q_PROPERTY(QString footer READ footer WRITE setFooter NOTIFY footerChanged)
     Q_PROPERTY(int discountFormat READ discountFormat WRITE setDiscountFormat NOTIFY discountFormatChanged)
     // A file that keeps, across a stop of the program, the receipts that may have been printed without their
-    // number reaching the program; empty: kept in memory only.
+    // number reaching the program; empty: the file defaultReceiptStateFile() names, taken at start().
     Q_PROPERTY(QString receiptStateFile READ receiptStateFile WRITE setReceiptStateFile NOTIFY receiptStateFileChanged)
 
 public:
@@ -81,6 +81,9 @@ public:
     QString footer() const { return m_footer; }
     int discountFormat() const { return m_discountFormat; }
     QString receiptStateFile() const { return m_receiptStateFile; }
+    // In the working directory (the program's data folder), named from the printer's path and the database,
+    // so that the record never meets the documents of another database.
+    QString defaultReceiptStateFile() const;
     // A driver calls it just before the closing command of the current fiscal receipt goes out.
     void noteClosing();
 
@@ -319,6 +322,8 @@ private:
     QString m_receiptStateFile;
     // Writes the unresolved receipts and the one being closed to the state file, synced to disk.
     void saveReceiptState();
+    // The same, with the printer lock held.
+    void writeReceiptState();
     // The article of the last getItem.
     int m_readingId = 0;
     QString m_lastError;
