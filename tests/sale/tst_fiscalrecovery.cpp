@@ -16,7 +16,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -174,7 +173,8 @@ private:
         ScriptedPrompt prompt;
         QVERIFY(Baza::instance()->dbConnect());
         Counter counter(qEnvironmentVariable("KASA_COUNTER_LINE"));
-        QVERIFY(counter.start(5000, qEnvironmentVariable("KASA_COUNTER_STATE")));
+        // With every setting at its default: the record of the receipts in flight is kept all the same.
+        QVERIFY(counter.start(5000));
         QTRY_VERIFY_WITH_TIMEOUT(
             counter.printer.unresolvedReceipts().isEmpty() && counter.printer.resolvedOutcomes().isEmpty(), 60000);
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
@@ -305,10 +305,8 @@ private slots:
         QVERIFY(pty.isValid());
         FakeDatecsLine line(pty.master(), 115200);
         line.start();
-        QTemporaryDir dir;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KASA_COUNTER_LINE"), pty.otherEnd());
-        environment.insert(QStringLiteral("KASA_COUNTER_STATE"), dir.filePath(QStringLiteral("fp-racuni")));
         environment.insert(QStringLiteral("KASA_COUNTER_DRIVER"), driver);
         environment.insert(QStringLiteral("KASA_COUNTER_DB"), database->name());
         environment.insert(QStringLiteral("KASA_COUNTER_USER"), database->user());
@@ -380,14 +378,14 @@ private slots:
         QFETCH(bool, printed);
         if (!enginedatabase::open(database, storeSale))
             return;
-        QTemporaryDir dir;
-        const QString state = dir.filePath(QStringLiteral("fp-racuni"));
+        Counter counter;
+        // Where the printer keeps its record by default: no setting names it.
+        const QString state = counter.printer.defaultReceiptStateFile();
         {
             QFile file(state);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("6,345\n");
         }
-        Counter counter;
         counter.line.with([printed](FakeDatecs &fake) {
             if (printed) {
                 fake.printed.append({ 345, 2650 });
@@ -402,7 +400,7 @@ private slots:
         QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
         LogCapture log;
-        QVERIFY(counter.start(20000, state));
+        QVERIFY(counter.start(20000));
         QVERIFY(log.contains(QStringLiteral("Zakljuceno 1 fiskalnih dokumenata bez fiskalnog broja"), QtWarningMsg)
                 || completed.count() == 1);
         if (printed) {
@@ -426,9 +424,7 @@ private slots:
         QCOMPARE(counter.journal().size(), 1);
         QCOMPARE(counter.journal().first(), qMakePair(345, qint64(2650)));
         QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 10000);
-        QFile file(state);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(state), 10000);
     }
 };
 
