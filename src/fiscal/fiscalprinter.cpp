@@ -208,6 +208,8 @@ void FiscalPrinter::cancelAll()
             notifyItemVerified(item, false);
         }
     }
+    // A journal read dropped with the queue has ended too.
+    m_readingJournal = false;
     completeReceipt(false);
     if (m_checking) {
         // The check of an unresolved receipt starts again a little later.
@@ -824,6 +826,14 @@ void FiscalPrinter::expireWaiting()
         receipt->setQueued(false);
         receipt->notifyFailed();
     }
+}
+
+void FiscalPrinter::setReadingJournal(bool reading)
+{
+    m_readingJournal = reading;
+    // A long journal is no dead printer: the time-out of what waits behind it counts from its last line.
+    if (reading)
+        restartWaiting();
 }
 
 void FiscalPrinter::restartWaiting()

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+
 class QThread;
 class QTimer;
 
@@ -81,6 +83,8 @@ public:
     QString footer() const { return m_footer; }
     int discountFormat() const { return m_discountFormat; }
     QString receiptStateFile() const { return m_receiptStateFile; }
+    // From the first request of an electronic journal read until its end; receipts handed over meanwhile wait.
+    bool readingJournal() const { return m_readingJournal.load(); }
     // In the working directory (the program's data folder), named from the printer's path and the database,
     // so that the record never meets the documents of another database.
     QString defaultReceiptStateFile() const;
@@ -299,6 +303,10 @@ protected:
     // The text of an operation this model does not have.
     void notImplemented();
 
+    // A driver's journal read has begun or gone on a line (reading), or has ended. While lines come, the
+    // receipts waiting behind the read keep waiting.
+    void setReadingJournal(bool reading);
+
     // Runs calls in the printer's thread: at once when the caller is there, else queued.
     const WorkerThread &worker() const { return m_worker; }
 
@@ -320,6 +328,7 @@ private:
     qint64 m_checkAgainAt = 0;
     bool m_numberUnknown = false;
     QString m_receiptStateFile;
+    std::atomic<bool> m_readingJournal { false };
     // Writes the unresolved receipts and the one being closed to the state file, synced to disk.
     void saveReceiptState();
     // The same, with the printer lock held.

@@ -1181,19 +1181,29 @@ private slots:
         QCOMPARE(d.lastError(), lines.isEmpty() ? QStringLiteral("Nije učitan logo") : QString());
     }
 
+    // Line by line until the end mark; a reply with no line at all ends the read too, instead of asking on.
+    void journalReadLineByLine_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("F") << QByteArray("F");
+        QTest::newRow("empty reply") << QByteArray();
+    }
     void journalReadLineByLine()
     {
+        QFETCH(QByteArray, end);
         DriverHarness<Datecs> h;
         QSignalSpy lines(&h.driver, &FiscalPrinter::receivedKlen);
         h.driver.readKlen(QDateTime(QDate(2026, 3, 1), QTime(8, 0)), QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        QVERIFY(h.driver.readingJournal());
         QCOMPARE(h.driver.commands.first().data, QByteArray("R,A,010326080000,020326080000"));
-        const QList<QByteArray> replies = { "P,prva", "P,druga", "F" };
+        const QList<QByteArray> replies = { "P,prva", "P,druga", end };
         for (int i = 0; i < replies.size(); ++i) {
             h.tick();
             QCOMPARE(h.takeSent().size(), 1);
             h.reply(reply(quint8(0x20 + i), 0x77, replies.at(i)));
         }
         QVERIFY(h.driver.commands.isEmpty());
+        QVERIFY(!h.driver.readingJournal());
         QCOMPARE(lines.count(), 2);
         QCOMPARE(lines.at(0).first().toString(), QStringLiteral("prva\n"));
         QCOMPARE(lines.at(1).first().toString(), QStringLiteral("druga\n"));

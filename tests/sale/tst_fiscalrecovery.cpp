@@ -2,6 +2,7 @@
 #include "enginedatabase.h"
 #include "fakedatecs.h"
 #include "fiscal/drivers/datecs.h"
+#include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
 #include "io/ports/serial/serialport.h"
 #include "logcapture.h"
@@ -11,6 +12,7 @@
 #include "scriptedprompt.h"
 #include "testprogram.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -287,6 +289,48 @@ private slots:
         counter.engine.fiscalizeDocumentId(6);
         QVERIFY(counter.engine.busy());
         QVERIFY(!counter.engine.lastError().startsWith(QStringLiteral("Fiskalni racun u toku")));
+    }
+
+    // A sale closed while the journal is read waits behind the read, longer than its time-out while lines keep
+    // coming, and prints once the read has reached the journal's end; the cashier is told why it waits.
+    void saleDuringJournalReadWaits_data() { TestDatabase::driverRows(); }
+    void saleDuringJournalReadWaits()
+    {
+        if (!enginedatabase::open(database, storeSale))
+            return;
+        const int journalLines = 200;
+        Counter counter;
+        counter.line.with([](FakeDatecs &fake) {
+            for (int i = 1; i <= journalLines; ++i)
+                fake.klen.append({ QDateTime(), "linija " + QByteArray::number(i) });
+            fake.answerDelayMs = 15;
+            return 0;
+        });
+        QVERIFY(counter.start(2000));
+        QSignalSpy lines(&counter.printer, &FiscalPrinter::receivedKlen);
+        QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        int linesAtCompletion = -1;
+        connect(&counter.engine, &PosCore::fiscalReceiptCompleted, this, [&]() { linesAtCompletion = lines.count(); });
+        const QDateTime now = QDateTime::currentDateTime();
+        counter.printer.readKlen(now.addDays(-1), now.addDays(1));
+        QTRY_VERIFY_WITH_TIMEOUT(lines.count() >= 3, 30000);
+        ScriptedPrompt prompt;
+        counter.engine.fiscalizeDocumentId(6);
+        QCOMPARE(prompt.asked(), 1);
+        QCOMPARE(prompt.questions().first().kind, Prompt::Message);
+        QVERIFY2(prompt.questions().first().label.contains(QStringLiteral("cita elektronski zurnal")),
+                 qPrintable(prompt.questions().first().label));
+        QVERIFY(counter.engine.lastError().contains(QStringLiteral("cita elektronski zurnal")));
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 120000);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(linesAtCompletion, journalLines);
+        QCOMPARE(lines.last().first().toString(), QStringLiteral("linija %1\n").arg(journalLines));
+        QVERIFY(!counter.printer.readingJournal());
+        QCOMPARE(fiscalIdOf(6).toInt(), 345);
+        QCOMPARE(counter.journal().size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(lines.count(), journalLines);
     }
 
     // The counter killed at random moments while it fiscalises thirteen sales, started again each time: in the

@@ -771,11 +771,18 @@ void Datecs::handleKlen(const QByteArray &data)
         qCWarning(lcPrinter) << objectName() << "nema vise klen podataka!!!";
     const char sub = currentCommand.data.isEmpty() ? '\0' : currentCommand.data.at(0);
     if (sub == 'R' || sub == 'N') {
-        if (!failed) {
+        if (!failed && data.isEmpty()) {
+            // No line and no end mark: asking on would ask for ever.
+            qCWarning(lcPrinter) << objectName() << "nema vise klen podataka!!!";
+            setReadingJournal(false);
+        } else if (!failed) {
             emit receivedKlen(QString::fromUtf8(data.mid(2)) + QLatin1Char('\n'));
             qCDebug(lcPrinter) << objectName() << "Citam sledecu liniju klen";
+            setReadingJournal(true);
             readKlenNext();
             emit fastRollCall();
+        } else {
+            setReadingJournal(false);
         }
     } else if (sub == 'P') {
         if (failed)
@@ -1279,6 +1286,7 @@ void Datecs::printKlen(QDateTime from, QDateTime to)
 void Datecs::readKlen(QDateTime from, QDateTime to)
 {
     worker().call([this, from, to]() {
+        setReadingJournal(true);
         queue(CmdKlen,
               ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
                   .toUtf8());
