@@ -76,6 +76,11 @@ public:
     QList<Step> script;
     // Delay of every answer without a script step.
     int answerDelayMs = 0;
+    // The first frame with this code is held: carried out first (holdAfterExecute) or not, never answered, and
+    // nothing after it is heard until the hold is let go (holdCode -1). held says it has come.
+    int holdCode = -1;
+    bool holdAfterExecute = false;
+    bool held = false;
     QList<QByteArray> requests;
 
     // Keeps the closed receipts in the file, one "number,total,time,group totals" line each, and the Z reports,
@@ -159,6 +164,15 @@ private:
         if (n < 10 || uchar(f.at(1)) - 0x20 != n - 6 || checksum(f.mid(1, n - 6)) != f.mid(n - 5, 4))
             return { { 0, QByteArray(1, 0x15) } };
         requests.append(f);
+        if (held && holdCode >= 0)
+            return {};
+        if (int(code(f)) == holdCode) {
+            held = true;
+            if (holdAfterExecute)
+                execute(code(f), data(f));
+            m_closed = false;
+            return {};
+        }
         const Step step = script.isEmpty() ? Step { Answer, answerDelayMs, 0 } : script.takeFirst();
         if (step.kind == Nak)
             return { { step.delayMs, QByteArray(1, 0x15) } };

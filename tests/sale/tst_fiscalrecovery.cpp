@@ -89,6 +89,18 @@ bool storeMoreSales()
 
 const QList<int> killTrialSales = { 6, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112 };
 
+// The sales a counter of the kill trials fiscalises: those the test names, else all thirteen.
+QList<int> counterSales()
+{
+    const QString named = qEnvironmentVariable("KASA_COUNTER_SALES");
+    if (named.isEmpty())
+        return killTrialSales;
+    QList<int> sales;
+    for (const QString &id : named.split(QLatin1Char(',')))
+        sales.append(id.toInt());
+    return sales;
+}
+
 QVariant fiscalIdOf(int id)
 {
     return TestDatabase::value(QStringLiteral("SELECT fiscal_id FROM document WHERE id = %1").arg(id));
@@ -180,7 +192,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(
             counter.printer.unresolvedReceipts().isEmpty() && counter.printer.resolvedOutcomes().isEmpty(), 60000);
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
-        for (int id : killTrialSales) {
+        for (int id : counterSales()) {
             for (int attempt = 0; attempt < 5 && fiscalIdOf(id).isNull(); ++attempt) {
                 const int failures = failed.count();
                 counter.engine.fiscalizeDocumentId(id);
@@ -358,13 +370,16 @@ private slots:
         const QStringList arguments = testprogram::arguments(
             { QStringLiteral("killedAndStartedAgain:") + QString::fromLatin1(QTest::currentDataTag()) });
         QStringList moments;
-        for (int trial = 0; trial <= 8; ++trial) {
+        // More kills for a longer trial by hand (KASA_KILL_TRIALS=40); the test's own run kills eight times.
+        const int kills
+            = qEnvironmentVariableIsSet("KASA_KILL_TRIALS") ? qEnvironmentVariableIntValue("KASA_KILL_TRIALS") : 8;
+        for (int trial = 0; trial <= kills; ++trial) {
             QProcess child;
             child.setProcessEnvironment(environment);
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(testprogram::program(), arguments);
             QVERIFY(child.waitForStarted(30000));
-            if (trial < 8) {
+            if (trial < kills) {
                 const int moment = 150 + QRandomGenerator::global()->bounded(800);
                 moments.append(QString::number(moment));
                 QTest::qWait(moment);
@@ -404,6 +419,90 @@ private slots:
             stored.insert(fiscalIdOf(id).toInt());
         QVERIFY2(stored == numbers, qPrintable(trials));
         qInfo().noquote() << trials;
+    }
+
+    // The counter killed at set moments of the hand-off and the close of its first sale, then started again:
+    // both sales printed once, each with the number of its own receipt.
+    void killedAtAMoment_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("carriedOut");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "test command not carried out") << driver.second << 0x50 << false;
+            QTest::newRow(driver.first + "receipt opened") << driver.second << 0x30 << true;
+            QTest::newRow(driver.first + "sale line carried out") << driver.second << 0x34 << true;
+            QTest::newRow(driver.first + "paid") << driver.second << 0x35 << true;
+            QTest::newRow(driver.first + "close not carried out") << driver.second << 0x38 << false;
+            QTest::newRow(driver.first + "close carried out") << driver.second << 0x38 << true;
+        }
+    }
+    void killedAtAMoment()
+    {
+        if (qEnvironmentVariableIsSet("KASA_COUNTER_LINE")) {
+            runCounter();
+            return;
+        }
+        QFETCH(QString, driver);
+        QFETCH(int, code);
+        QFETCH(bool, carriedOut);
+        if (!enginedatabase::open(database, storeMoreSales))
+            return;
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        FakeDatecsLine line(pty.master(), 115200);
+        line.with([code, carriedOut](FakeDatecs &fake) {
+            fake.holdCode = code;
+            fake.holdAfterExecute = carriedOut;
+            return 0;
+        });
+        line.start();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KASA_COUNTER_LINE"), pty.otherEnd());
+        environment.insert(QStringLiteral("KASA_COUNTER_SALES"), QStringLiteral("6,101"));
+        environment.insert(QStringLiteral("KASA_COUNTER_DRIVER"), driver);
+        environment.insert(QStringLiteral("KASA_COUNTER_DB"), database->name());
+        environment.insert(QStringLiteral("KASA_COUNTER_USER"), database->user());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QStringList arguments = testprogram::arguments(
+            { QStringLiteral("killedAtAMoment:") + QString::fromLatin1(QTest::currentDataTag()) });
+        {
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(testprogram::program(), arguments);
+            QVERIFY(child.waitForStarted(30000));
+            QVERIFY(
+                QTest::qWaitFor([&line]() { return line.with([](FakeDatecs &fake) { return fake.held; }); }, 120000));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+        }
+        line.with([](FakeDatecs &fake) {
+            fake.holdCode = -1;
+            fake.held = false;
+            return 0;
+        });
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(testprogram::program(), arguments);
+        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(child.waitForFinished(180000));
+        const QString output = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(3000)));
+        const auto journal = line.with([](FakeDatecs &fake) { return fake.printed; });
+        line.stop();
+        QString printed = QStringLiteral("printed");
+        for (const auto &receipt : journal)
+            printed += QLatin1Char(' ') + QString::number(receipt.first);
+        printed += QStringLiteral("; stored %1 and %2").arg(fiscalIdOf(6).toString(), fiscalIdOf(101).toString());
+        QVERIFY2(journal.size() == 2, qPrintable(printed));
+        QSet<int> numbers;
+        for (const auto &receipt : journal) {
+            QCOMPARE(receipt.second, qint64(2650));
+            numbers.insert(receipt.first);
+        }
+        QVERIFY2((QSet<int> { fiscalIdOf(6).toInt(), fiscalIdOf(101).toInt() }) == numbers, qPrintable(printed));
     }
 
     // The program was stopped between the printer and the save: at the next start the receipt it was closing
