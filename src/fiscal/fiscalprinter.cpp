@@ -670,6 +670,7 @@ void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
         file.close();
     }
     // Taken in before the file is named, so that it is written once, with all of them.
+    const QString previous = m_receiptStateFile;
     {
         QMutexLocker lock(&printerLock);
         m_receiptStateFile.clear();
@@ -687,7 +688,6 @@ void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
             m_outcomes.insert(id, parts.at(2).toInt());
         }
     }
-    const QString previous = m_receiptStateFile;
     {
         QMutexLocker lock(&printerLock);
         m_receiptStateFile = receiptStateFile;

@@ -928,11 +928,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
         QCOMPARE(printer.receiptStateFile(), path);
         QCOMPARE(printer.unresolvedReceipts(), QList<uint> { 7 });
-        // Emptied again while it runs: still the same record.
+        // Moved to a file of its own: the record goes with it whole, and the old file with it.
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("fp-racuni"));
+        QMetaObject::invokeMethod(
+            &printer, [&printer, &own]() { printer.setReceiptStateFile(own); }, Qt::BlockingQueuedConnection);
+        QVERIFY(!QFile::exists(path));
+        QFile ownFile(own);
+        QVERIFY(ownFile.open(QIODevice::ReadOnly));
+        QCOMPARE(ownFile.readAll(), QByteArray("7,345\n"));
+        // Emptied again while it runs: back to the default, never no record at all.
         QMetaObject::invokeMethod(
             &printer, [&printer]() { printer.setReceiptStateFile(QString()); }, Qt::BlockingQueuedConnection);
         QCOMPARE(printer.receiptStateFile(), path);
         QVERIFY(QFile::exists(path));
+        QVERIFY(!QFile::exists(own));
         QVERIFY(printer.stop());
         QVERIFY(QFile::remove(path));
     }
