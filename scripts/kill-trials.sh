@@ -1,6 +1,6 @@
 #!/bin/bash
 # The long kill trial: the counter is killed KASA_KILL_TRIALS times (default 40) at random moments while it
-# fiscalises thirteen sales on the fake Datecs printer, on SQLite and on a private MariaDB, started again each
+# fiscalises sales (three for each kill) on the fake Datecs printer, on SQLite and on a private MariaDB, started again each
 # time; every sale must end printed once with the number of its own receipt. Uses the tests that ./test.sh
 # builds in build-test (or KASA_BUILD).
 set -eo pipefail

@@ -57,12 +57,25 @@ bool storeSale()
     return true;
 }
 
-// Sales 101 to 112: copies of sale 6.
+// Kills of the random trial: eight, more for a longer trial by hand (KASA_KILL_TRIALS=40).
+int randomKills()
+{
+    return qEnvironmentVariableIsSet("KASA_KILL_TRIALS") ? qEnvironmentVariableIntValue("KASA_KILL_TRIALS") : 8;
+}
+
+// The last of the copies of sale 6: twelve, or three for each kill of a longer trial, so that every kill
+// still finds sales to fiscalise.
+int lastSale()
+{
+    return 100 + qMax(12, randomKills() > 8 ? 3 * randomKills() : 12);
+}
+
+// Sales 101 to lastSale(): copies of sale 6.
 bool storeMoreSales()
 {
     if (!storeSale())
         return false;
-    for (int id = 101; id <= 112; ++id) {
+    for (int id = 101; id <= lastSale(); ++id) {
         const QStringList statements = {
             QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
                            "(%1, 'invoice', 1, %1, 'R-%1', '2026-03-15 10:00:00', 'ok')")
@@ -87,14 +100,21 @@ bool storeMoreSales()
     return true;
 }
 
-const QList<int> killTrialSales = { 6, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112 };
+// Sale 6 and its copies.
+QList<int> allSales()
+{
+    QList<int> sales { 6 };
+    for (int id = 101; id <= lastSale(); ++id)
+        sales.append(id);
+    return sales;
+}
 
-// The sales a counter of the kill trials fiscalises: those the test names, else all thirteen.
+// The sales a counter of the kill trials fiscalises: those the test names, else all of them.
 QList<int> counterSales()
 {
     const QString named = qEnvironmentVariable("KASA_COUNTER_SALES");
     if (named.isEmpty())
-        return killTrialSales;
+        return allSales();
     QList<int> sales;
     for (const QString &id : named.split(QLatin1Char(',')))
         sales.append(id.toInt());
@@ -345,7 +365,7 @@ private slots:
         QCOMPARE(lines.count(), journalLines);
     }
 
-    // The counter killed at random moments while it fiscalises thirteen sales, started again each time: in the
+    // The counter killed at random moments while it fiscalises the sales, started again each time: in the
     // end every sale is printed once and has the number of its own receipt.
     void killedAndStartedAgain_data() { TestDatabase::driverRows(); }
     void killedAndStartedAgain()
@@ -370,9 +390,8 @@ private slots:
         const QStringList arguments = testprogram::arguments(
             { QStringLiteral("killedAndStartedAgain:") + QString::fromLatin1(QTest::currentDataTag()) });
         QStringList moments;
-        // More kills for a longer trial by hand (KASA_KILL_TRIALS=40); the test's own run kills eight times.
-        const int kills
-            = qEnvironmentVariableIsSet("KASA_KILL_TRIALS") ? qEnvironmentVariableIntValue("KASA_KILL_TRIALS") : 8;
+        const int kills = randomKills();
+        const QList<int> killTrialSales = allSales();
         for (int trial = 0; trial <= kills; ++trial) {
             QProcess child;
             child.setProcessEnvironment(environment);
