@@ -580,7 +580,7 @@ void FiscalPrinter::completeReceipt(bool success)
             // Kept until the number is stored: a stop before that must not make the sale look unprinted.
             {
                 QMutexLocker lock(&printerLock);
-                m_outcomes.insert(receipt->id, receipt->fiscalId());
+                keepOutcome(receipt->id, receipt->fiscalId());
             }
             saveReceiptState();
         }
@@ -685,7 +685,7 @@ void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
         } else if (parts.size() == 3) {
             // Known outcome whose number was not stored yet.
             QMutexLocker lock(&printerLock);
-            m_outcomes.insert(id, parts.at(2).toInt());
+            keepOutcome(id, parts.at(2).toInt());
         }
     }
     {
@@ -736,7 +736,7 @@ void FiscalPrinter::resolveReceipt(int fiscalId)
         done = m_unresolved.takeFirst();
         count = m_unresolved.size();
         // Kept until acknowledged: an engine that connects later still learns it.
-        m_outcomes.insert(done.id, fiscalId);
+        keepOutcome(done.id, fiscalId);
     }
     if (fiscalId > 0)
         qCInfo(lcPrinter).noquote() << objectName()
@@ -750,6 +750,15 @@ void FiscalPrinter::resolveReceipt(int fiscalId)
     restartWaiting();
     emit receiptResolved(done.id, fiscalId);
     emit unresolvedCountChanged(count);
+}
+
+void FiscalPrinter::keepOutcome(uint id, int fiscalId)
+{
+    QMutexLocker lock(&printerLock);
+    m_outcomes.insert(id, fiscalId);
+    // Only the sales engine acknowledges them, at once; printers filled by others would gather them for ever.
+    while (m_outcomes.size() > maxKeptOutcomes)
+        m_outcomes.erase(m_outcomes.begin());
 }
 
 QMap<uint, int> FiscalPrinter::resolvedOutcomes() const

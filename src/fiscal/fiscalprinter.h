@@ -93,6 +93,8 @@ public:
 
     // What the printers print at most: a line's quantity, and a price, line or receipt amount.
     static constexpr double maxQuantity = 99999.999;
+    // Known outcomes kept for whoever stores the numbers.
+    static constexpr int maxKeptOutcomes = 100;
     static constexpr double maxAmount = 9999999.99;
     // Why the lines cannot be printed (a value past the printer's limits, a fiscal receipt below zero); empty
     // when they can.
@@ -324,6 +326,8 @@ private:
     };
     QList<Unresolved> m_unresolved;
     QMap<uint, int> m_outcomes;
+    // Keeps a known outcome until it is acknowledged, the newest maxKeptOutcomes (by receipt id) at most.
+    void keepOutcome(uint id, int fiscalId);
     bool m_checking = false;
     qint64 m_checkAgainAt = 0;
     bool m_numberUnknown = false;

@@ -902,6 +902,32 @@ private slots:
         QVERIFY(!kept.exists());
     }
 
+    // Outcomes nobody acknowledges (a printer filled by an import, not by the sales engine) do not gather for
+    // ever in the record: the newest hundred are kept.
+    void unacknowledgedOutcomesAreBounded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fp-racuni"));
+        Datecs printer;
+        printer.setReceiptStateFile(path);
+        for (uint id = 1; id <= 150; ++id) {
+            FPReceipt receipt;
+            receipt.id = id;
+            printer.currentReceipt = &receipt;
+            printer.setLastReceiptId(int(1000 + id));
+            printer.noteClosing();
+            printer.completeReceipt(true);
+            QCOMPARE(receipt.fiscalId(), int(1000 + id));
+        }
+        const QMap<uint, int> kept = printer.resolvedOutcomes();
+        QCOMPARE(kept.size(), FiscalPrinter::maxKeptOutcomes);
+        QCOMPARE(kept.firstKey(), 51u);
+        QCOMPARE(kept.value(150u), 1150);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), FiscalPrinter::maxKeptOutcomes);
+    }
+
     // Without a file of its own (an old configuration sets it empty) the printer keeps the record in the file
     // named from its path and its database, and reads it at its start.
     void emptySettingKeepsTheRecord()

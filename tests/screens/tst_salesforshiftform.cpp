@@ -435,6 +435,8 @@ private slots:
         QSignalSpy printed(&receipt, &FPReceipt::completed);
         printer.printReceipt(&receipt);
         QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 30000);
+        // Its number needs no storing here: nothing is left in the printer's record.
+        printer.acknowledgeOutcome(11);
         auto *form = new SalesForShiftForm(1);
         ScriptedPrompt prompt;
         prompt.choose(2).answer(QString()).answer(QString()).answer(QString());
