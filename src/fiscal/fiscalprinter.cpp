@@ -5,16 +5,21 @@
 #include "catalogue/tax.h"
 #include "core/clock.h"
 #include "core/prompt.h"
+#include "database/baza.h"
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/printerlog.h"
 #include "io/command.h"
+#include "registry/objectmodel.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMetaType>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <QThread>
@@ -203,6 +208,8 @@ void FiscalPrinter::cancelAll()
             notifyItemVerified(item, false);
         }
     }
+    // A journal read dropped with the queue has ended too.
+    m_readingJournal = false;
     completeReceipt(false);
     if (m_checking) {
         // The check of an unresolved receipt starts again a little later.
@@ -573,7 +580,7 @@ void FiscalPrinter::completeReceipt(bool success)
             // Kept until the number is stored: a stop before that must not make the sale look unprinted.
             {
                 QMutexLocker lock(&printerLock);
-                m_outcomes.insert(receipt->id, receipt->fiscalId());
+                keepOutcome(receipt->id, receipt->fiscalId());
             }
             saveReceiptState();
         }
@@ -621,6 +628,11 @@ void FiscalPrinter::saveReceiptState()
         return;
     // One writer at a time: the engine acknowledges from its own thread.
     QMutexLocker lock(&printerLock);
+    writeReceiptState();
+}
+
+void FiscalPrinter::writeReceiptState()
+{
     QByteArray text;
     for (const Unresolved &receipt : qAsConst(m_unresolved))
         text += QByteArray::number(receipt.id) + ',' + QByteArray::number(receipt.number) + '\n';
@@ -628,6 +640,13 @@ void FiscalPrinter::saveReceiptState()
         text += QByteArray::number(currentReceipt->id) + ',' + QByteArray::number(receiptNumber) + '\n';
     for (auto it = m_outcomes.constBegin(); it != m_outcomes.constEnd(); ++it)
         text += QByteArray::number(it.key()) + ",0," + QByteArray::number(it.value()) + '\n';
+    if (text.isEmpty()) {
+        // Nothing left to check: no file, so that none is left behind to be read against other documents.
+        if (QFile::exists(m_receiptStateFile) && !QFile::remove(m_receiptStateFile))
+            qCCritical(lcPrinter).noquote()
+                << objectName() << tr("Stanje racuna nije upisano u %1").arg(m_receiptStateFile);
+        return;
+    }
     // Written beside and put in place at once: a stop in the middle leaves the old file, never half of one.
     QSaveFile file(m_receiptStateFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()
@@ -639,6 +658,9 @@ void FiscalPrinter::saveReceiptState()
 
 void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
 {
+    // An empty setting is the default file, never no record at all.
+    if (receiptStateFile.isEmpty() && m_worker.isRunning())
+        receiptStateFile = defaultReceiptStateFile();
     if (m_receiptStateFile == receiptStateFile)
         return;
     QList<QByteArray> lines;
@@ -648,7 +670,11 @@ void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
         file.close();
     }
     // Taken in before the file is named, so that it is written once, with all of them.
-    m_receiptStateFile.clear();
+    const QString previous = m_receiptStateFile;
+    {
+        QMutexLocker lock(&printerLock);
+        m_receiptStateFile.clear();
+    }
     for (const QByteArray &line : qAsConst(lines)) {
         const QList<QByteArray> parts = line.trimmed().split(',');
         const uint id = parts.value(0).toUInt();
@@ -659,12 +685,32 @@ void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
         } else if (parts.size() == 3) {
             // Known outcome whose number was not stored yet.
             QMutexLocker lock(&printerLock);
-            m_outcomes.insert(id, parts.at(2).toInt());
+            keepOutcome(id, parts.at(2).toInt());
         }
     }
-    m_receiptStateFile = receiptStateFile;
-    saveReceiptState();
+    {
+        QMutexLocker lock(&printerLock);
+        m_receiptStateFile = receiptStateFile;
+        writeReceiptState();
+        // What the old file held is in the new one now: left behind, it would be checked a second time.
+        if (!previous.isEmpty() && previous != receiptStateFile)
+            QFile::remove(previous);
+    }
     emit receiptStateFileChanged(receiptStateFile);
+}
+
+QString FiscalPrinter::defaultReceiptStateFile() const
+{
+    QString name = ObjectModel::instance()->pathOf(this);
+    if (name.isEmpty())
+        name = QString::fromLatin1(metaObject()->className());
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("-"));
+    if (!name.startsWith(QLatin1Char('-')))
+        name.prepend(QLatin1Char('-'));
+    const QByteArray database
+        = (Baza::dbType + QLatin1Char('\n') + Baza::dbHost + QLatin1Char('\n') + Baza::dbName).toUtf8();
+    const QByteArray key = QCryptographicHash::hash(database, QCryptographicHash::Sha1).toHex().left(8);
+    return QDir::current().filePath(QStringLiteral("fp-racuni") + name + QLatin1Char('-') + QString::fromLatin1(key));
 }
 
 void FiscalPrinter::completeReceiptWithoutNumber()
@@ -690,7 +736,7 @@ void FiscalPrinter::resolveReceipt(int fiscalId)
         done = m_unresolved.takeFirst();
         count = m_unresolved.size();
         // Kept until acknowledged: an engine that connects later still learns it.
-        m_outcomes.insert(done.id, fiscalId);
+        keepOutcome(done.id, fiscalId);
     }
     if (fiscalId > 0)
         qCInfo(lcPrinter).noquote() << objectName()
@@ -704,6 +750,15 @@ void FiscalPrinter::resolveReceipt(int fiscalId)
     restartWaiting();
     emit receiptResolved(done.id, fiscalId);
     emit unresolvedCountChanged(count);
+}
+
+void FiscalPrinter::keepOutcome(uint id, int fiscalId)
+{
+    QMutexLocker lock(&printerLock);
+    m_outcomes.insert(id, fiscalId);
+    // Only the sales engine acknowledges them, at once; printers filled by others would gather them for ever.
+    while (m_outcomes.size() > maxKeptOutcomes)
+        m_outcomes.erase(m_outcomes.begin());
 }
 
 QMap<uint, int> FiscalPrinter::resolvedOutcomes() const
@@ -780,6 +835,14 @@ void FiscalPrinter::expireWaiting()
         receipt->setQueued(false);
         receipt->notifyFailed();
     }
+}
+
+void FiscalPrinter::setReadingJournal(bool reading)
+{
+    m_readingJournal = reading;
+    // A long journal is no dead printer: the time-out of what waits behind it counts from its last line.
+    if (reading)
+        restartWaiting();
 }
 
 void FiscalPrinter::restartWaiting()
@@ -1254,6 +1317,9 @@ void FiscalPrinter::start()
         delete workTimer;
         workTimer = nullptr;
     });
+    // Always kept: a sale whose receipt went out just before a stop must not be printed again after it.
+    if (m_receiptStateFile.isEmpty())
+        setReceiptStateFile(defaultReceiptStateFile());
     if (!m_worker.start())
         return;
     FiscalClosureModel *closures = FiscalClosureModel::instance();

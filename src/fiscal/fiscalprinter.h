@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+
 class QThread;
 class QTimer;
 
@@ -52,7 +54,7 @@ class FiscalPrinter : public CommandProcessor
     Q_PROPERTY(QString footer READ footer WRITE setFooter NOTIFY footerChanged)
     Q_PROPERTY(int discountFormat READ discountFormat WRITE setDiscountFormat NOTIFY discountFormatChanged)
     // A file that keeps, across a stop of the program, the receipts that may have been printed without their
-    // number reaching the program; empty: kept in memory only.
+    // number reaching the program; empty: the file defaultReceiptStateFile() names, taken at start().
     Q_PROPERTY(QString receiptStateFile READ receiptStateFile WRITE setReceiptStateFile NOTIFY receiptStateFileChanged)
 
 public:
@@ -81,11 +83,18 @@ public:
     QString footer() const { return m_footer; }
     int discountFormat() const { return m_discountFormat; }
     QString receiptStateFile() const { return m_receiptStateFile; }
+    // From the first request of an electronic journal read until its end; receipts handed over meanwhile wait.
+    bool readingJournal() const { return m_readingJournal.load(); }
+    // In the working directory (the program's data folder), named from the printer's path and the database,
+    // so that the record never meets the documents of another database.
+    QString defaultReceiptStateFile() const;
     // A driver calls it just before the closing command of the current fiscal receipt goes out.
     void noteClosing();
 
     // What the printers print at most: a line's quantity, and a price, line or receipt amount.
     static constexpr double maxQuantity = 99999.999;
+    // Known outcomes kept for whoever stores the numbers.
+    static constexpr int maxKeptOutcomes = 100;
     static constexpr double maxAmount = 9999999.99;
     // Why the lines cannot be printed (a value past the printer's limits, a fiscal receipt below zero); empty
     // when they can.
@@ -296,6 +305,10 @@ protected:
     // The text of an operation this model does not have.
     void notImplemented();
 
+    // A driver's journal read has begun or gone on a line (reading), or has ended. While lines come, the
+    // receipts waiting behind the read keep waiting.
+    void setReadingJournal(bool reading);
+
     // Runs calls in the printer's thread: at once when the caller is there, else queued.
     const WorkerThread &worker() const { return m_worker; }
 
@@ -313,12 +326,17 @@ private:
     };
     QList<Unresolved> m_unresolved;
     QMap<uint, int> m_outcomes;
+    // Keeps a known outcome until it is acknowledged, the newest maxKeptOutcomes (by receipt id) at most.
+    void keepOutcome(uint id, int fiscalId);
     bool m_checking = false;
     qint64 m_checkAgainAt = 0;
     bool m_numberUnknown = false;
     QString m_receiptStateFile;
+    std::atomic<bool> m_readingJournal { false };
     // Writes the unresolved receipts and the one being closed to the state file, synced to disk.
     void saveReceiptState();
+    // The same, with the printer lock held.
+    void writeReceiptState();
     // The article of the last getItem.
     int m_readingId = 0;
     QString m_lastError;

@@ -398,6 +398,15 @@ QObject *ObjectModel::findObject(const QString &pathOrId, const QString &classNa
     return nullptr;
 }
 
+QString ObjectModel::pathOf(const QObject *object) const
+{
+    QMutexLocker locker(&m_lock);
+    for (auto it = pathMap.constBegin(); it != pathMap.constEnd(); ++it)
+        if (it.value() == object)
+            return it.key();
+    return QString();
+}
+
 QObject *ObjectModel::findLocked(const QString &pathOrId, const QString &className) const
 {
     if (pathOrId.startsWith(QLatin1Char('/'))) {

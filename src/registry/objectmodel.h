@@ -48,6 +48,8 @@ public:
         return object;
     }
     QList<QObject *> findClass(const QString &className) const;
+    // The path the object is filed under; empty when it is not filed.
+    QString pathOf(const QObject *object) const;
 
     // Creates, names and files the objects of table `object` whose `active` shares a bit with the mask.
     void loadTable();

@@ -761,6 +761,20 @@ void PosCore::printReceiptFP(Document *doc)
         doc->registerObserver(m_receipt);
     }
     m_fiscalPrinter->printReceipt(m_receipt);
+    tellWhenBehindJournal();
+}
+
+void PosCore::tellWhenBehindJournal()
+{
+    if (!m_receipt->isQueued() || !m_fiscalPrinter->readingJournal())
+        return;
+    const QString text = QStringLiteral("Fiskalni stampac cita elektronski zurnal, racun dokumenta %1 ce se "
+                                        "odstampati kad citanje zavrsi")
+                             .arg(m_receipt->id);
+    qCWarning(lcPrinter).noquote() << objectName() << text;
+    setLastError(text);
+    // Told at once, else the cashier sees a sale that does not print; the box closes by itself.
+    Prompt::message(QStringLiteral("Fiskalni stampac"), text, 10000);
 }
 
 void PosCore::printTicketFP(Document *doc)
@@ -778,6 +792,7 @@ void PosCore::printTicketFP(Document *doc)
     addExternalDocument(doc);
     documentToReceipt(doc, false);
     m_fiscalPrinter->printReceipt(m_receipt);
+    tellWhenBehindJournal();
 }
 
 void PosCore::fiscalizeCurrentDocument()

@@ -221,6 +221,8 @@ private:
     QString documentLimitError(Document *doc) const;
     // Refuses a document that has its fiscal number or whose receipt the printer still has to account for.
     bool refuseFiscalised(Document *doc);
+    // The receipt just handed over waits behind a journal read of the printer: the cashier is told.
+    void tellWhenBehindJournal();
     // A document of the open-documents list that is another copy of doc takes its fiscal number too.
     void shareFiscalId(Document *doc);
     // The receipt waits in the printer's queue: nothing may refill it. Says so and reports the refusal.

@@ -82,6 +82,24 @@ bool ask(const QString &question, const QString &yes)
     return Prompt::ask(q).accepted;
 }
 
+// A refused action: logged, and told to the user, who otherwise sees nothing happen.
+void refuse(const QString &text)
+{
+    qCCritical(lcPrinter).noquote() << text;
+    Prompt::message(QStringLiteral("Pretraga dokumenata"), text);
+}
+
+const QString fiscalisedNotDeleted = QStringLiteral("Dokument je fiskalizovan i ne može se obrisati");
+
+// The update left the row alone: either it was deleted already or it has been fiscalised since the search.
+bool fiscalisedMeanwhile(const QVariant &id)
+{
+    SqlQuery query(Baza::instance()->threadConnection());
+    query.prepare(QStringLiteral("SELECT fiscal_id FROM document WHERE id = :pId"));
+    query.bindValue(QStringLiteral(":pId"), id);
+    return query.exec() && query.next() && query.value(0).toInt() != 0;
+}
+
 } // namespace
 
 struct DocumentSearchForm::Mark
@@ -256,11 +274,11 @@ void DocumentSearchForm::applyMark(const Mark &mark)
     if (!document)
         return;
     if (!mark.allowed(document.get())) {
-        qCCritical(lcPrinter).noquote() << mark.refusal;
+        refuse(mark.refusal);
         return;
     }
     if (mark.alsoAllowed && !mark.alsoAllowed(document.get())) {
-        qCCritical(lcPrinter).noquote() << mark.alsoRefusal;
+        refuse(mark.alsoRefusal);
         return;
     }
     if (!ask(mark.question, mark.yes))
@@ -313,7 +331,9 @@ void DocumentSearchForm::on_markDeleted_clicked()
     applyMark({ [](Document *d) { return d->status() != QLatin1String("deleted"); },
                 QStringLiteral("Da li želite da obrišete dokument?\nDokument se neće uključiti u pregled prodaje"),
                 QStringLiteral("Obriši dokument"), [](Document *d) { setStatus(d, QStringLiteral("deleted")); },
-                QStringLiteral("MarkDeleted"), QStringLiteral("Dokument je već označen kao obrisan") });
+                QStringLiteral("MarkDeleted"), QStringLiteral("Dokument je već označen kao obrisan"),
+                // A receipt the printer has printed stays in the sales it belongs to.
+                [](Document *d) { return d->fiscalId() == 0; }, fiscalisedNotDeleted });
 }
 
 void DocumentSearchForm::on_markFiscal_clicked()
@@ -380,7 +400,7 @@ Document *DocumentSearchForm::documentForAction()
 {
     Document *document = currentDocument();
     if (!document)
-        qCCritical(lcPrinter) << objectName() << noDocument;
+        refuse(objectName() + QLatin1Char(' ') + noDocument);
     return document;
 }
 
@@ -431,7 +451,7 @@ void DocumentSearchForm::on_printReceipt_clicked()
     else if (DocumentType *type = document->documentType(); type && !type->fiscal())
         refusal = QStringLiteral("Ova vrsta dokumenta se ne fiskalizuje");
     if (!refusal.isEmpty()) {
-        qCCritical(lcPrinter).noquote() << objectName() << refusal;
+        refuse(objectName() + QLatin1Char(' ') + refusal);
         return;
     }
     qCDebug(lcPrinter) << objectName() << "Pokrenuta ručna fiskalizacija dokumenta" << document->id();
@@ -528,10 +548,16 @@ void DocumentSearchForm::on_remove_clicked()
     for (const QModelIndex &row : ui->tableView->selectionModel()->selectedRows()) {
         const QVariant id = model->data(model->index(row.row(), 0));
         SqlQuery update(Baza::instance()->threadConnection());
-        update.prepare(QStringLiteral("update document set status = 'deleted' where id = :pId"));
+        // Never a fiscalised one, also when it was fiscalised after the list was read.
+        update.prepare(QStringLiteral("update document set status = 'deleted' where id = :pId "
+                                      "and (fiscal_id is null or fiscal_id = 0)"));
         update.bindValue(QStringLiteral(":pId"), id);
         if (model->data(model->index(row.row(), 1)).toString() == QLatin1String("invoice")) {
-            qCCritical(lcPrinter) << "Brisanje nije dozvoljeno za dokument " << id.toInt();
+            refuse(QStringLiteral("Brisanje nije dozvoljeno za dokument %1").arg(id.toInt()));
+            continue;
+        }
+        if (model->data(model->index(row.row(), 8)).toInt() != 0) {
+            refuse(fiscalisedNotDeleted + QStringLiteral(" (id = %1)").arg(id.toInt()));
             continue;
         }
         Prompt::Question question;
@@ -543,10 +569,12 @@ void DocumentSearchForm::on_remove_clicked()
         question.cancelText = QStringLiteral("odustani");
         if (!Prompt::ask(question).accepted)
             continue;
-        if (update.exec())
-            qCDebug(lcPrinter) << "Obrisan dokument " << searchModel->record(sortModel->mapToSource(row).row());
+        if (!update.exec())
+            refuse(QStringLiteral("Greska brisanja dokumenta id = %1").arg(id.toInt()));
+        else if (update.numRowsAffected() == 0 && fiscalisedMeanwhile(id))
+            refuse(fiscalisedNotDeleted + QStringLiteral(" (id = %1)").arg(id.toInt()));
         else
-            qCCritical(lcPrinter) << "Greska brisanja dokumenta id = " << id.toInt();
+            qCDebug(lcPrinter) << "Obrisan dokument " << searchModel->record(sortModel->mapToSource(row).row());
     }
     showResult();
 }

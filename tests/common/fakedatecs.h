@@ -4,6 +4,7 @@
 #include "fakedeviceline.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QList>
 #include <QMap>
@@ -19,7 +20,9 @@
 // gets the last reply again and is not carried out twice. The script can answer the next frames with NAK,
 // SYN bytes, silence or a delay. After a close it can print and then lose the answer in three ways: go silent,
 // stay busy (SYN bytes only) or lose power (deaf for a while, forgetting the last frame but not its journal).
-// With a journal file its closed receipts survive a restart of the fake.
+// It keeps the day's turnover per tax group for the X and Z reports, the articles programmed into it and an
+// electronic journal read back line by line. With a journal file its closed receipts and Z reports survive a
+// restart of the fake.
 class FakeDatecs
 {
 public:
@@ -55,13 +58,33 @@ public:
     bool clockSet = true;
     qint64 receiptTotal = 0;
     qint64 paid = 0;
+    // Z reports so far and the day's turnover per tax group (A..H) since the last one, in hundredths.
+    int zCount = 0;
+    qint64 dayTotals[8] = {};
+    // Articles as programmed: tax group, price and name (printer code page).
+    struct Article
+    {
+        int group = 0;
+        QByteArray price;
+        QByteArray name;
+    };
+    QMap<int, Article> articles;
+    // The electronic journal, a line each, with the moment it was printed.
+    QList<QPair<QDateTime, QByteArray>> klen;
+    qint64 cash = 0;
     QByteArray statusOverride;
     QList<Step> script;
     // Delay of every answer without a script step.
     int answerDelayMs = 0;
+    // The first frame with this code is held: carried out first (holdAfterExecute) or not, never answered, and
+    // nothing after it is heard until the hold is let go (holdCode -1). held says it has come.
+    int holdCode = -1;
+    bool holdAfterExecute = false;
+    bool held = false;
     QList<QByteArray> requests;
 
-    // Keeps the closed receipts in the file, one "number,total" line each, and reads those already there.
+    // Keeps the closed receipts in the file, one "number,total,time,group totals" line each, and the Z reports,
+    // one "Z,number,total,time" line each; reads those already there.
     void setJournal(const QString &path)
     {
         m_journal = path;
@@ -70,11 +93,36 @@ public:
             return;
         while (!file.atEnd()) {
             const QList<QByteArray> parts = file.readLine().trimmed().split(',');
-            if (parts.size() != 2)
+            const QDateTime at
+                = QDateTime::fromString(QString::fromLatin1(parts.value(3)), QStringLiteral("yyyyMMddHHmmss"));
+            if (parts.size() >= 3 && parts.at(0) == "Z") {
+                zCount = qMax(zCount, parts.at(1).toInt());
+                for (qint64 &total : dayTotals)
+                    total = 0;
+                klen.append({ at, zLine(parts.at(1).toInt(), parts.at(2).toLongLong()) });
                 continue;
-            printed.append({ parts.at(0).toInt(), parts.at(1).toLongLong() });
-            nextNumber = qMax(nextNumber, parts.at(0).toInt() + 1);
+            }
+            if (parts.size() < 2)
+                continue;
+            const int number = parts.at(0).toInt();
+            const qint64 total = parts.at(1).toLongLong();
+            printed.append({ number, total });
+            nextNumber = qMax(nextNumber, number + 1);
+            const QList<QByteArray> groups = parts.value(3).split(';');
+            for (int g = 0; g < 8; ++g)
+                dayTotals[g] += groups.size() == 8 ? groups.at(g).toLongLong() : (g == 0 ? total : 0);
+            const QDateTime printedAt
+                = QDateTime::fromString(QString::fromLatin1(parts.value(2)), QStringLiteral("yyyyMMddHHmmss"));
+            klen.append({ printedAt, "FISKALNI RACUN BR. " + QByteArray::number(number) });
+            klen.append({ printedAt, "UKUPNO " + money(total) });
         }
+    }
+    qint64 dayTotal() const
+    {
+        qint64 sum = 0;
+        for (qint64 total : dayTotals)
+            sum += total;
+        return sum;
     }
     // Nothing heard before this steady-clock moment (power lost or silent).
     bool deaf() const { return std::chrono::steady_clock::now() < m_deafUntil; }
@@ -116,6 +164,15 @@ private:
         if (n < 10 || uchar(f.at(1)) - 0x20 != n - 6 || checksum(f.mid(1, n - 6)) != f.mid(n - 5, 4))
             return { { 0, QByteArray(1, 0x15) } };
         requests.append(f);
+        if (held && holdCode >= 0)
+            return {};
+        if (int(code(f)) == holdCode) {
+            held = true;
+            if (holdAfterExecute)
+                execute(code(f), data(f));
+            m_closed = false;
+            return {};
+        }
         const Step step = script.isEmpty() ? Step { Answer, answerDelayMs, 0 } : script.takeFirst();
         if (step.kind == Nak)
             return { { step.delayMs, QByteArray(1, 0x15) } };
@@ -198,7 +255,11 @@ private:
             receiptOpen = true;
             receiptTotal = 0;
             paid = 0;
-            return "0," + QByteArray::number(nextNumber) + "," + QByteArray::number(nextNumber);
+            for (qint64 &total : receiptGroups)
+                total = 0;
+            receiptLines.clear();
+            // Receipts of the day so far (this one counted), then the number this one will close with.
+            return QByteArray::number(printed.size() + 1) + "," + QByteArray::number(nextNumber);
         case 0x34: {
             if (!receiptOpen)
                 return "F";
@@ -213,6 +274,11 @@ private:
             else if (mark > 0)
                 line += cents(d.mid(mark + 1));
             receiptTotal += line;
+            const int item = qAbs(d.left(hash).toInt());
+            const Article article = articles.value(item);
+            receiptGroups[article.group] += line;
+            receiptLines.append(article.name + " " + d.mid(star + 1, mark < 0 ? -1 : mark - star - 1) + " x "
+                                + d.mid(hash + 1, star - hash - 1) + " " + QByteArray(1, char('A' + article.group)));
             return "P";
         }
         case 0x36:
@@ -231,14 +297,18 @@ private:
             receiptOpen = false;
             const int number = nextNumber++;
             printed.append({ number, receiptTotal });
-            if (!m_journal.isEmpty()) {
-                QFile file(m_journal);
-                if (file.open(QIODevice::Append)) {
-                    file.write(QByteArray::number(number) + "," + QByteArray::number(receiptTotal) + "\n");
-                    file.flush();
-                    ::fsync(file.handle());
-                }
+            QByteArray groups;
+            for (int g = 0; g < 8; ++g) {
+                dayTotals[g] += receiptGroups[g];
+                groups += (g ? ";" : "") + QByteArray::number(receiptGroups[g]);
             }
+            const QDateTime now = QDateTime::currentDateTime();
+            klen.append({ now, "FISKALNI RACUN BR. " + QByteArray::number(number) });
+            for (const QByteArray &line : qAsConst(receiptLines))
+                klen.append({ now, line });
+            klen.append({ now, "UKUPNO " + money(receiptTotal) });
+            appendToJournal(QByteArray::number(number) + "," + QByteArray::number(receiptTotal) + ","
+                            + now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "," + groups);
             m_closed = true;
             return "1," + QByteArray::number(number);
         }
@@ -253,15 +323,125 @@ private:
         case 0x27:
             ticketOpen = false;
             return "P";
-        case 0x45:
-            return "P," + QByteArray::number(nextNumber) + ",0";
+        case 0x45: {
+            // X ("2") or Z ("0"): the report's number, then the day's turnover in hundredths.
+            const qint64 total = dayTotal();
+            if (!d.startsWith('0'))
+                return QByteArray::number(zCount + 1) + "," + QByteArray::number(total);
+            const int number = ++zCount;
+            for (qint64 &group : dayTotals)
+                group = 0;
+            const QDateTime now = QDateTime::currentDateTime();
+            klen.append({ now, zLine(number, total) });
+            appendToJournal("Z," + QByteArray::number(number) + "," + QByteArray::number(total) + ","
+                            + now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1());
+            return QByteArray::number(number) + "," + QByteArray::number(total);
+        }
+        case 0x41: {
+            // A leading field, then the day's turnover of groups A to H.
+            QByteArray answer = "P";
+            for (qint64 total : dayTotals)
+                answer += "," + QByteArray::number(total);
+            return answer;
+        }
+        case 0x46: {
+            // The cash in the drawer, then what went in and what went out.
+            const qint64 amount = d.isEmpty() ? 0 : cents(d);
+            cash += amount;
+            return "P," + QByteArray::number(cash) + "," + QByteArray::number(qMax<qint64>(amount, 0)) + ","
+                + QByteArray::number(qMax<qint64>(-amount, 0));
+        }
+        case 0x6B:
+            return article(d);
+        case 0x77:
+            return journal(d);
         default:
             return QByteArray();
         }
     }
 
+    QByteArray article(const QByteArray &d)
+    {
+        if (d.startsWith('P') && d.size() > 2) {
+            // P, the tax letter, the number, then ",price,quantity,name".
+            const QList<QByteArray> parts = d.mid(2).split(',');
+            if (parts.size() < 4)
+                return "F";
+            Article article;
+            article.group = qBound(0, d.at(1) - 'A', 7);
+            article.price = parts.at(1);
+            article.name = parts.mid(3).join(',');
+            articles.insert(parts.at(0).toInt(), article);
+            return "P";
+        }
+        if (d.startsWith('R')) {
+            const int id = d.mid(1).toInt();
+            if (!articles.contains(id))
+                return "F";
+            const Article article = articles.value(id);
+            return "P," + QByteArray::number(id) + "," + QByteArray(1, char('A' + article.group)) + "," + article.price
+                + ",1.000," + article.name;
+        }
+        if (d.startsWith('D')) {
+            articles.clear();
+            return "P";
+        }
+        return "F";
+    }
+
+    // R opens a read of the period (the first line), N gives the next line; past the last one the answer is F.
+    QByteArray journal(const QByteArray &d)
+    {
+        if (d.startsWith('P'))
+            return "P";
+        if (d.startsWith('R')) {
+            const QList<QByteArray> parts = d.split(',');
+            const QDateTime from
+                = QDateTime::fromString(QString::fromLatin1(parts.value(2)), QStringLiteral("ddMMyyHHmmss"))
+                      .addYears(100);
+            const QDateTime to
+                = QDateTime::fromString(QString::fromLatin1(parts.value(3)), QStringLiteral("ddMMyyHHmmss"))
+                      .addYears(100);
+            m_reading.clear();
+            for (const auto &line : qAsConst(klen))
+                if (!line.first.isValid() || !from.isValid() || !to.isValid()
+                    || (line.first >= from && line.first < to))
+                    m_reading.append(line.second);
+        } else if (!d.startsWith('N')) {
+            return "F";
+        }
+        if (m_reading.isEmpty())
+            return "F";
+        return "P," + m_reading.takeFirst();
+    }
+
+    void appendToJournal(const QByteArray &line)
+    {
+        if (m_journal.isEmpty())
+            return;
+        QFile file(m_journal);
+        if (file.open(QIODevice::Append)) {
+            file.write(line + "\n");
+            file.flush();
+            ::fsync(file.handle());
+        }
+    }
+    static QByteArray money(qint64 hundredths)
+    {
+        return QByteArray::number(hundredths / 100) + "."
+            + QByteArray::number(qAbs(hundredths % 100)).rightJustified(2, '0');
+    }
+    static QByteArray zLine(int number, qint64 total)
+    {
+        return "Z IZVJESTAJ BR. " + QByteArray::number(number) + " UKUPNO " + money(total);
+    }
+
     QByteArray m_frame;
     bool m_inFrame = false;
+    qint64 receiptGroups[8] = {};
+    QList<QByteArray> receiptLines;
+    // The journal lines still to give in the read under way.
+    QList<QByteArray> m_reading;
     QString m_journal;
     // The frame just carried out was a close.
     bool m_closed = false;

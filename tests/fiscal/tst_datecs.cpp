@@ -1,12 +1,17 @@
+#include "catalogue/item.h"
+#include "catalogue/taxmodel.h"
+#include "database/baza.h"
 #include "datecsframes.h"
 #include "driverharness.h"
 #include "fakedatecs.h"
 #include "fiscal/drivers/datecs.h"
 #include "logcapture.h"
+#include "registry/objectmodel.h"
 #include "scriptedprompt.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -615,6 +620,65 @@ private slots:
         QVERIFY(log.text().contains("****"));
     }
 
+    // The fake answers the day's reports, its articles and its journal as the printer does: the day's total of
+    // every receipt at X, tax totals and Z, the Z starting a new day, articles read back as programmed and a
+    // journal read that ends.
+    void fakeAnswersAsThePrinter()
+    {
+        Loop loop;
+        QSignalSpy x(&loop.h.driver, &FiscalPrinter::xReportCompleted);
+        QSignalSpy z(&loop.h.driver, &FiscalPrinter::zReportCompleted);
+        QSignalSpy journal(&loop.h.driver, &FiscalPrinter::receivedKlen);
+        FPItem juice;
+        juice.id = 18;
+        juice.name = QStringLiteral("Sok, jabuka");
+        juice.price = 2.40;
+        juice.taxGroup = 1;
+        loop.h.driver.setItem(juice);
+        loop.run();
+        LogCapture log;
+        loop.h.driver.getItem(18);
+        loop.run();
+        QVERIFY2(log.contains(QStringLiteral("FPItem: 18 Sok, jabuka 2.4 B")), qPrintable(log.text()));
+        const QList<QList<FPSale>> receipts = { { sale(17, 2, 1.5) }, { sale(18, 3, 2.40) } };
+        for (int i = 0; i < receipts.size(); ++i) {
+            FPReceipt receipt;
+            receipt.id = uint(41 + i);
+            receipt.user.id = 1;
+            receipt.sales = receipts.at(i);
+            receipt.payments = { payment(0, 0) };
+            loop.h.driver.printReceipt(&receipt);
+            loop.run();
+            QCOMPARE(receipt.fiscalId(), 345 + i);
+        }
+        loop.h.driver.xReportInfo();
+        loop.h.driver.xReport();
+        loop.run();
+        QCOMPARE(x.count(), 2);
+        QCOMPARE(x.at(0).first().toDouble(), 10.20);
+        QCOMPARE(x.at(1).first().toDouble(), 10.20);
+        QVERIFY(log.contains(QStringLiteral("Tax Value B 7.20")));
+        loop.h.driver.zReport();
+        loop.run();
+        QCOMPARE(z.count(), 1);
+        QCOMPARE(z.first().at(0).toDouble(), 10.20);
+        QCOMPARE(z.first().at(1).toInt(), 1);
+        loop.h.driver.xReport();
+        loop.run();
+        QCOMPARE(x.last().first().toDouble(), 0.0);
+        const QDateTime now = QDateTime::currentDateTime();
+        loop.h.driver.readKlen(now.addSecs(-3600), now.addSecs(3600));
+        loop.run();
+        QVERIFY(loop.h.driver.commands.isEmpty());
+        QStringList lines;
+        for (const QList<QVariant> &line : qAsConst(journal))
+            lines.append(line.first().toString());
+        QCOMPARE(lines.first(), QStringLiteral("FISKALNI RACUN BR. 345\n"));
+        QVERIFY(lines.contains(QStringLiteral("UKUPNO 7.20\n")));
+        QCOMPARE(lines.last(), QStringLiteral("Z IZVJESTAJ BR. 1 UKUPNO 10.20\n"));
+        QVERIFY(log.contains(QStringLiteral("nema vise klen podataka!!!"), QtWarningMsg));
+    }
+
     // Faults on the way to the printer never print a receipt twice.
     void faults_data()
     {
@@ -680,7 +744,7 @@ private slots:
         h.driver.openReceipt();
         h.driver.closeReceipt();
         h.tick();
-        h.reply(reply(0x20, 0x30, "0,12,57"));
+        h.reply(reply(0x20, 0x30, "12,57"));
         h.tick();
         h.reply(reply(0x21, 0x38, "12"));
         QCOMPARE(receipt.fiscalId(), 57);
@@ -835,8 +899,78 @@ private slots:
         QCOMPARE(kept.readAll(), QByteArray("7,0,") + QByteArray::number(fiscalId) + "\n");
         kept.close();
         second.h.driver.acknowledgeOutcome(7);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QVERIFY(kept.readAll().isEmpty());
+        QVERIFY(!kept.exists());
+    }
+
+    // Outcomes nobody acknowledges (a printer filled by an import, not by the sales engine) do not gather for
+    // ever in the record: the newest hundred are kept.
+    void unacknowledgedOutcomesAreBounded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fp-racuni"));
+        Datecs printer;
+        printer.setReceiptStateFile(path);
+        for (uint id = 1; id <= 150; ++id) {
+            FPReceipt receipt;
+            receipt.id = id;
+            printer.currentReceipt = &receipt;
+            printer.setLastReceiptId(int(1000 + id));
+            printer.noteClosing();
+            printer.completeReceipt(true);
+            QCOMPARE(receipt.fiscalId(), int(1000 + id));
+        }
+        const QMap<uint, int> kept = printer.resolvedOutcomes();
+        QCOMPARE(kept.size(), FiscalPrinter::maxKeptOutcomes);
+        QCOMPARE(kept.firstKey(), 51u);
+        QCOMPARE(kept.value(150u), 1150);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), FiscalPrinter::maxKeptOutcomes);
+    }
+
+    // Without a file of its own (an old configuration sets it empty) the printer keeps the record in the file
+    // named from its path and its database, and reads it at its start.
+    void emptySettingKeepsTheRecord()
+    {
+        const QString database = Baza::dbName;
+        FP700 printer;
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp-kept"), &printer);
+        printer.setReceiptStateFile(QString());
+        const QString path = printer.defaultReceiptStateFile();
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir::currentPath());
+        QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("fp-racuni-fp-kept-")), qPrintable(path));
+        FP700 other;
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp-other"), &other);
+        QVERIFY(other.defaultReceiptStateFile() != path);
+        Baza::dbName = database + QStringLiteral("-other");
+        QVERIFY(printer.defaultReceiptStateFile() != path);
+        Baza::dbName = database;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("7,345\n");
+        }
+        printer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        QCOMPARE(printer.receiptStateFile(), path);
+        QCOMPARE(printer.unresolvedReceipts(), QList<uint> { 7 });
+        // Moved to a file of its own: the record goes with it whole, and the old file with it.
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("fp-racuni"));
+        QMetaObject::invokeMethod(
+            &printer, [&printer, &own]() { printer.setReceiptStateFile(own); }, Qt::BlockingQueuedConnection);
+        QVERIFY(!QFile::exists(path));
+        QFile ownFile(own);
+        QVERIFY(ownFile.open(QIODevice::ReadOnly));
+        QCOMPARE(ownFile.readAll(), QByteArray("7,345\n"));
+        // Emptied again while it runs: back to the default, never no record at all.
+        QMetaObject::invokeMethod(
+            &printer, [&printer]() { printer.setReceiptStateFile(QString()); }, Qt::BlockingQueuedConnection);
+        QCOMPARE(printer.receiptStateFile(), path);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!QFile::exists(own));
+        QVERIFY(printer.stop());
+        QVERIFY(QFile::remove(path));
     }
 
     // A new driver starts at 0x20 while the printer's last frame was 0x20: the old reply is not taken for
@@ -878,27 +1012,120 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Ime operatera se ne slaze"), QtWarningMsg), 1);
     }
 
-    void zReportReachesTheClosure()
+    // The X and Z replies carry the report's number as field 1 and the day's total in hundredths as field 2;
+    // the Z report's pair is the one the fiscal day is closed with.
+    void reportReplies_data()
     {
+        QTest::addColumn<bool>("z");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("xReports");
+        QTest::addColumn<int>("zReports");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<int>("number");
+        QTest::newRow("Z 17,123456") << true << QByteArray("17,123456") << 0 << 1 << 1234.56 << 17;
+        QTest::newRow("X 17,1020") << false << QByteArray("17,1020") << 1 << 0 << 10.20 << 17;
+        QTest::newRow("X of an empty day") << false << QByteArray("3,0") << 1 << 0 << 0.0 << 3;
+        QTest::newRow("Z with one field") << true << QByteArray("17") << 0 << 0 << 0.0 << 0;
+    }
+    void reportReplies()
+    {
+        QFETCH(bool, z);
+        QFETCH(QByteArray, data);
+        QFETCH(int, xReports);
+        QFETCH(int, zReports);
+        QFETCH(int, number);
         DriverHarness<Datecs> h;
-        QSignalSpy z(&h.driver, &FiscalPrinter::zReportCompleted);
-        h.driver.zReport();
+        QSignalSpy x(&h.driver, &FiscalPrinter::xReportCompleted);
+        QSignalSpy closed(&h.driver, &FiscalPrinter::zReportCompleted);
+        LogCapture log;
+        if (z)
+            h.driver.zReport();
+        else
+            h.driver.xReport();
         h.tick();
-        h.reply(reply(0x20, 0x45, "P,12,12345"));
-        QCOMPARE(z.count(), 1);
-        QCOMPARE(z.first().at(0).toDouble(), 123.45);
-        QCOMPARE(z.first().at(1).toInt(), 12);
+        h.reply(reply(0x20, 0x45, data));
+        QVERIFY(h.driver.commands.isEmpty());
+        QCOMPARE(x.count(), xReports);
+        QCOMPARE(closed.count(), zReports);
+        if (xReports == 1) {
+            QTEST(x.first().at(0).toDouble(), "total");
+            QVERIFY2(log.contains(QStringLiteral("Presjek stanja  %1  Ukupno").arg(number)), qPrintable(log.text()));
+        }
+        if (zReports == 1) {
+            QTEST(closed.first().at(0).toDouble(), "total");
+            QCOMPARE(closed.first().at(1).toInt(), number);
+        }
+        if (xReports + zReports == 0)
+            QVERIFY(log.contains(QStringLiteral("X/Z izvjestaj - pogresan odgovor"), QtCriticalMsg));
     }
 
-    void articleRead()
+    // Replies whose fields are counted from 1: the decoded values reach the log line of each.
+    void fieldsFromOne_data()
     {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("article read") << QStringLiteral("getItem") << QByteArray("P,0,B,2.50,0,Sok, jabuka")
+                                      << QStringLiteral("FPItem: 12 Sok, jabuka 2.5 B");
+        QTest::newRow("article read, group H")
+            << QStringLiteral("getItem") << QByteArray("P,0,H,0.99,0,Voda") << QStringLiteral("FPItem: 12 Voda 0.99 H");
+        QTest::newRow("cash in") << QStringLiteral("deposit 20") << QByteArray("P,5020,2000,0")
+                                 << QStringLiteral("Ulaz  gotovine  20  ukupno  50.2");
+        QTest::newRow("cash out") << QStringLiteral("deposit -20") << QByteArray("P,3020,0,2000")
+                                  << QStringLiteral("Izlaz gotovine  -20  preostalo  30.2");
+        QTest::newRow("receipt opened") << QStringLiteral("openReceipt") << QByteArray("12,57")
+                                        << QStringLiteral("Otvoren blok \"12\" , fiskalni blok \"57\"");
+    }
+    void fieldsFromOne()
+    {
+        QFETCH(QString, call);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, logged);
         DriverHarness<Datecs> h;
-        QSignalSpy done(&h.driver, &FiscalPrinter::fastRollCall);
-        h.driver.getItem(12);
+        if (call == QLatin1String("getItem"))
+            h.driver.getItem(12);
+        else if (call == QLatin1String("openReceipt"))
+            h.driver.openReceipt();
+        else
+            h.driver.deposit(call.section(QLatin1Char(' '), 1).toDouble());
         h.tick();
-        h.reply(reply(0x20, 0x6B, "P,0,B,2.50,0,Sok, jabuka"));
+        const uchar code = uchar(h.driver.commands.first().code);
+        LogCapture log;
+        h.reply(reply(0x20, code, data));
         QVERIFY(h.driver.commands.isEmpty());
-        QCOMPARE(done.count(), 1);
+        QVERIFY2(log.contains(logged), qPrintable(log.text()));
+    }
+
+    // An article read back as the printer sends it matches the catalogue item it was programmed from, so it is
+    // not programmed again.
+    void articleReadVerifies()
+    {
+        delete TaxModel::one;
+        TaxModel::one = new TaxModel();
+        auto *tax = new Tax();
+        tax->loadJsonObject({ { "id", 2 }, { "percent", 7 }, { "tax_group", 1 } });
+        TaxModel::one->setMap({ { 2, tax } });
+        Item item;
+        item.loadJsonObject(
+            { { "id", 3 }, { "name", "Sok, jabuka" }, { "fiscal_id", 12 }, { "price", 2.50 }, { "tax_id", 2 } });
+        DriverHarness<FP700> h;
+        QSignalSpy verified(&h.driver, &FiscalPrinter::itemVerified);
+        QSignalSpy failed(&h.driver, &FiscalPrinter::itemFailed);
+        h.driver.verifyItem(&item);
+        h.tick();
+        QCOMPARE(h.driver.commands.first().data, QByteArray("R12"));
+        h.reply(reply(0x20, 0x6B, "P,0,B,2.50,0,Sok, jabuka"));
+        QCOMPARE(verified.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(h.driver.itemsToProgram.isEmpty());
+        QCOMPARE(h.driver.verifiedItems.value(12).name, QStringLiteral("Sok, jabuka"));
+        QCOMPARE(h.driver.verifiedItems.value(12).price, 2.50);
+        QCOMPARE(h.driver.verifiedItems.value(12).taxGroup, 1);
+        h.tick();
+        QVERIFY(h.takeSent().size() <= 1);
+        QVERIFY(h.driver.commands.isEmpty());
+        delete TaxModel::one;
+        TaxModel::one = nullptr;
     }
 
     void logo()
@@ -990,19 +1217,29 @@ private slots:
         QCOMPARE(d.lastError(), lines.isEmpty() ? QStringLiteral("Nije učitan logo") : QString());
     }
 
+    // Line by line until the end mark; a reply with no line at all ends the read too, instead of asking on.
+    void journalReadLineByLine_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("F") << QByteArray("F");
+        QTest::newRow("empty reply") << QByteArray();
+    }
     void journalReadLineByLine()
     {
+        QFETCH(QByteArray, end);
         DriverHarness<Datecs> h;
         QSignalSpy lines(&h.driver, &FiscalPrinter::receivedKlen);
         h.driver.readKlen(QDateTime(QDate(2026, 3, 1), QTime(8, 0)), QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        QVERIFY(h.driver.readingJournal());
         QCOMPARE(h.driver.commands.first().data, QByteArray("R,A,010326080000,020326080000"));
-        const QList<QByteArray> replies = { "P,prva", "P,druga", "F" };
+        const QList<QByteArray> replies = { "P,prva", "P,druga", end };
         for (int i = 0; i < replies.size(); ++i) {
             h.tick();
             QCOMPARE(h.takeSent().size(), 1);
             h.reply(reply(quint8(0x20 + i), 0x77, replies.at(i)));
         }
         QVERIFY(h.driver.commands.isEmpty());
+        QVERIFY(!h.driver.readingJournal());
         QCOMPARE(lines.count(), 2);
         QCOMPARE(lines.at(0).first().toString(), QStringLiteral("prva\n"));
         QCOMPARE(lines.at(1).first().toString(), QStringLiteral("druga\n"));

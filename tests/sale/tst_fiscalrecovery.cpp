@@ -2,6 +2,7 @@
 #include "enginedatabase.h"
 #include "fakedatecs.h"
 #include "fiscal/drivers/datecs.h"
+#include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
 #include "io/ports/serial/serialport.h"
 #include "logcapture.h"
@@ -11,12 +12,12 @@
 #include "scriptedprompt.h"
 #include "testprogram.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -56,12 +57,25 @@ bool storeSale()
     return true;
 }
 
-// Sales 101 to 112: copies of sale 6.
+// Kills of the random trial: eight, more for a longer trial by hand (KASA_KILL_TRIALS=40).
+int randomKills()
+{
+    return qEnvironmentVariableIsSet("KASA_KILL_TRIALS") ? qEnvironmentVariableIntValue("KASA_KILL_TRIALS") : 8;
+}
+
+// The last of the copies of sale 6: twelve, or three for each kill of a longer trial, so that every kill
+// still finds sales to fiscalise.
+int lastSale()
+{
+    return 100 + qMax(12, randomKills() > 8 ? 3 * randomKills() : 12);
+}
+
+// Sales 101 to lastSale(): copies of sale 6.
 bool storeMoreSales()
 {
     if (!storeSale())
         return false;
-    for (int id = 101; id <= 112; ++id) {
+    for (int id = 101; id <= lastSale(); ++id) {
         const QStringList statements = {
             QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
                            "(%1, 'invoice', 1, %1, 'R-%1', '2026-03-15 10:00:00', 'ok')")
@@ -86,7 +100,26 @@ bool storeMoreSales()
     return true;
 }
 
-const QList<int> killTrialSales = { 6, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112 };
+// Sale 6 and its copies.
+QList<int> allSales()
+{
+    QList<int> sales { 6 };
+    for (int id = 101; id <= lastSale(); ++id)
+        sales.append(id);
+    return sales;
+}
+
+// The sales a counter of the kill trials fiscalises: those the test names, else all of them.
+QList<int> counterSales()
+{
+    const QString named = qEnvironmentVariable("KASA_COUNTER_SALES");
+    if (named.isEmpty())
+        return allSales();
+    QList<int> sales;
+    for (const QString &id : named.split(QLatin1Char(',')))
+        sales.append(id.toInt());
+    return sales;
+}
 
 QVariant fiscalIdOf(int id)
 {
@@ -174,11 +207,12 @@ private:
         ScriptedPrompt prompt;
         QVERIFY(Baza::instance()->dbConnect());
         Counter counter(qEnvironmentVariable("KASA_COUNTER_LINE"));
-        QVERIFY(counter.start(5000, qEnvironmentVariable("KASA_COUNTER_STATE")));
+        // With every setting at its default: the record of the receipts in flight is kept all the same.
+        QVERIFY(counter.start(5000));
         QTRY_VERIFY_WITH_TIMEOUT(
             counter.printer.unresolvedReceipts().isEmpty() && counter.printer.resolvedOutcomes().isEmpty(), 60000);
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
-        for (int id : killTrialSales) {
+        for (int id : counterSales()) {
             for (int attempt = 0; attempt < 5 && fiscalIdOf(id).isNull(); ++attempt) {
                 const int failures = failed.count();
                 counter.engine.fiscalizeDocumentId(id);
@@ -289,7 +323,49 @@ private slots:
         QVERIFY(!counter.engine.lastError().startsWith(QStringLiteral("Fiskalni racun u toku")));
     }
 
-    // The counter killed at random moments while it fiscalises thirteen sales, started again each time: in the
+    // A sale closed while the journal is read waits behind the read, longer than its time-out while lines keep
+    // coming, and prints once the read has reached the journal's end; the cashier is told why it waits.
+    void saleDuringJournalReadWaits_data() { TestDatabase::driverRows(); }
+    void saleDuringJournalReadWaits()
+    {
+        if (!enginedatabase::open(database, storeSale))
+            return;
+        const int journalLines = 200;
+        Counter counter;
+        counter.line.with([](FakeDatecs &fake) {
+            for (int i = 1; i <= journalLines; ++i)
+                fake.klen.append({ QDateTime(), "linija " + QByteArray::number(i) });
+            fake.answerDelayMs = 15;
+            return 0;
+        });
+        QVERIFY(counter.start(2000));
+        QSignalSpy lines(&counter.printer, &FiscalPrinter::receivedKlen);
+        QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        int linesAtCompletion = -1;
+        connect(&counter.engine, &PosCore::fiscalReceiptCompleted, this, [&]() { linesAtCompletion = lines.count(); });
+        const QDateTime now = QDateTime::currentDateTime();
+        counter.printer.readKlen(now.addDays(-1), now.addDays(1));
+        QTRY_VERIFY_WITH_TIMEOUT(lines.count() >= 3, 30000);
+        ScriptedPrompt prompt;
+        counter.engine.fiscalizeDocumentId(6);
+        QCOMPARE(prompt.asked(), 1);
+        QCOMPARE(prompt.questions().first().kind, Prompt::Message);
+        QVERIFY2(prompt.questions().first().label.contains(QStringLiteral("cita elektronski zurnal")),
+                 qPrintable(prompt.questions().first().label));
+        QVERIFY(counter.engine.lastError().contains(QStringLiteral("cita elektronski zurnal")));
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 120000);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(linesAtCompletion, journalLines);
+        QCOMPARE(lines.last().first().toString(), QStringLiteral("linija %1\n").arg(journalLines));
+        QVERIFY(!counter.printer.readingJournal());
+        QCOMPARE(fiscalIdOf(6).toInt(), 345);
+        QCOMPARE(counter.journal().size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(lines.count(), journalLines);
+    }
+
+    // The counter killed at random moments while it fiscalises the sales, started again each time: in the
     // end every sale is printed once and has the number of its own receipt.
     void killedAndStartedAgain_data() { TestDatabase::driverRows(); }
     void killedAndStartedAgain()
@@ -305,10 +381,8 @@ private slots:
         QVERIFY(pty.isValid());
         FakeDatecsLine line(pty.master(), 115200);
         line.start();
-        QTemporaryDir dir;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KASA_COUNTER_LINE"), pty.otherEnd());
-        environment.insert(QStringLiteral("KASA_COUNTER_STATE"), dir.filePath(QStringLiteral("fp-racuni")));
         environment.insert(QStringLiteral("KASA_COUNTER_DRIVER"), driver);
         environment.insert(QStringLiteral("KASA_COUNTER_DB"), database->name());
         environment.insert(QStringLiteral("KASA_COUNTER_USER"), database->user());
@@ -316,13 +390,15 @@ private slots:
         const QStringList arguments = testprogram::arguments(
             { QStringLiteral("killedAndStartedAgain:") + QString::fromLatin1(QTest::currentDataTag()) });
         QStringList moments;
-        for (int trial = 0; trial <= 8; ++trial) {
+        const int kills = randomKills();
+        const QList<int> killTrialSales = allSales();
+        for (int trial = 0; trial <= kills; ++trial) {
             QProcess child;
             child.setProcessEnvironment(environment);
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(testprogram::program(), arguments);
             QVERIFY(child.waitForStarted(30000));
-            if (trial < 8) {
+            if (trial < kills) {
                 const int moment = 150 + QRandomGenerator::global()->bounded(800);
                 moments.append(QString::number(moment));
                 QTest::qWait(moment);
@@ -364,6 +440,90 @@ private slots:
         qInfo().noquote() << trials;
     }
 
+    // The counter killed at set moments of the hand-off and the close of its first sale, then started again:
+    // both sales printed once, each with the number of its own receipt.
+    void killedAtAMoment_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("carriedOut");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "test command not carried out") << driver.second << 0x50 << false;
+            QTest::newRow(driver.first + "receipt opened") << driver.second << 0x30 << true;
+            QTest::newRow(driver.first + "sale line carried out") << driver.second << 0x34 << true;
+            QTest::newRow(driver.first + "paid") << driver.second << 0x35 << true;
+            QTest::newRow(driver.first + "close not carried out") << driver.second << 0x38 << false;
+            QTest::newRow(driver.first + "close carried out") << driver.second << 0x38 << true;
+        }
+    }
+    void killedAtAMoment()
+    {
+        if (qEnvironmentVariableIsSet("KASA_COUNTER_LINE")) {
+            runCounter();
+            return;
+        }
+        QFETCH(QString, driver);
+        QFETCH(int, code);
+        QFETCH(bool, carriedOut);
+        if (!enginedatabase::open(database, storeMoreSales))
+            return;
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        FakeDatecsLine line(pty.master(), 115200);
+        line.with([code, carriedOut](FakeDatecs &fake) {
+            fake.holdCode = code;
+            fake.holdAfterExecute = carriedOut;
+            return 0;
+        });
+        line.start();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KASA_COUNTER_LINE"), pty.otherEnd());
+        environment.insert(QStringLiteral("KASA_COUNTER_SALES"), QStringLiteral("6,101"));
+        environment.insert(QStringLiteral("KASA_COUNTER_DRIVER"), driver);
+        environment.insert(QStringLiteral("KASA_COUNTER_DB"), database->name());
+        environment.insert(QStringLiteral("KASA_COUNTER_USER"), database->user());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QStringList arguments = testprogram::arguments(
+            { QStringLiteral("killedAtAMoment:") + QString::fromLatin1(QTest::currentDataTag()) });
+        {
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(testprogram::program(), arguments);
+            QVERIFY(child.waitForStarted(30000));
+            QVERIFY(
+                QTest::qWaitFor([&line]() { return line.with([](FakeDatecs &fake) { return fake.held; }); }, 120000));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+        }
+        line.with([](FakeDatecs &fake) {
+            fake.holdCode = -1;
+            fake.held = false;
+            return 0;
+        });
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(testprogram::program(), arguments);
+        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(child.waitForFinished(180000));
+        const QString output = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(3000)));
+        const auto journal = line.with([](FakeDatecs &fake) { return fake.printed; });
+        line.stop();
+        QString printed = QStringLiteral("printed");
+        for (const auto &receipt : journal)
+            printed += QLatin1Char(' ') + QString::number(receipt.first);
+        printed += QStringLiteral("; stored %1 and %2").arg(fiscalIdOf(6).toString(), fiscalIdOf(101).toString());
+        QVERIFY2(journal.size() == 2, qPrintable(printed));
+        QSet<int> numbers;
+        for (const auto &receipt : journal) {
+            QCOMPARE(receipt.second, qint64(2650));
+            numbers.insert(receipt.first);
+        }
+        QVERIFY2((QSet<int> { fiscalIdOf(6).toInt(), fiscalIdOf(101).toInt() }) == numbers, qPrintable(printed));
+    }
+
     // The program was stopped between the printer and the save: at the next start the receipt it was closing
     // is checked on the printer; a printed one gets its number, one that was not printed may be fiscalised.
     void restartAfterAStop_data()
@@ -380,14 +540,14 @@ private slots:
         QFETCH(bool, printed);
         if (!enginedatabase::open(database, storeSale))
             return;
-        QTemporaryDir dir;
-        const QString state = dir.filePath(QStringLiteral("fp-racuni"));
+        Counter counter;
+        // Where the printer keeps its record by default: no setting names it.
+        const QString state = counter.printer.defaultReceiptStateFile();
         {
             QFile file(state);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("6,345\n");
         }
-        Counter counter;
         counter.line.with([printed](FakeDatecs &fake) {
             if (printed) {
                 fake.printed.append({ 345, 2650 });
@@ -402,7 +562,7 @@ private slots:
         QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
         LogCapture log;
-        QVERIFY(counter.start(20000, state));
+        QVERIFY(counter.start(20000));
         QVERIFY(log.contains(QStringLiteral("Zakljuceno 1 fiskalnih dokumenata bez fiskalnog broja"), QtWarningMsg)
                 || completed.count() == 1);
         if (printed) {
@@ -426,9 +586,7 @@ private slots:
         QCOMPARE(counter.journal().size(), 1);
         QCOMPARE(counter.journal().first(), qMakePair(345, qint64(2650)));
         QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 10000);
-        QFile file(state);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(state), 10000);
     }
 };
 

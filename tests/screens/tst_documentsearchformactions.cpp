@@ -53,10 +53,15 @@ private slots:
         std::unique_ptr<DocumentSearchForm> form(new DocumentSearchForm);
         QVERIFY(select(form.get(), id));
         const QVariant fiscalId = documentValue(id, QStringLiteral("fiscal_id"));
+        ScriptedPrompt prompt;
         LogCapture log;
         w<QToolButton>(form, "printReceipt")->click();
         if (!refusal.isEmpty()) {
             QVERIFY(log.contains(refusal, QtCriticalMsg));
+            // Told to the user as well.
+            QCOMPARE(prompt.asked(), 1);
+            QCOMPARE(prompt.questions().first().kind, Prompt::Message);
+            QVERIFY2(prompt.questions().first().label.endsWith(refusal), qPrintable(prompt.questions().first().label));
             QTest::qWait(100);
             QVERIFY(!shop.printer.calls.join(QLatin1Char(' ')).contains(QStringLiteral("registerSale")));
             QCOMPARE(documentValue(id, QStringLiteral("fiscal_id")), fiscalId);
@@ -79,6 +84,7 @@ private slots:
         PosCore engine;
         std::unique_ptr<DocumentSearchForm> form(new DocumentSearchForm);
         QVERIFY(select(form.get(), 1));
+        ScriptedPrompt prompt;
         LogCapture log;
         w<QToolButton>(form, "printReceipt")->click();
         w<QToolButton>(form, "printTicket")->click();
@@ -89,6 +95,7 @@ private slots:
         w<QToolButton>(form, "printTicket")->click();
         QVERIFY(log.contains(QStringLiteral("Potrebno je prvo odabrati dokument"), QtWarningMsg));
         QVERIFY(log.contains(QStringLiteral("Niste odabrali dokument"), QtCriticalMsg));
+        QVERIFY(prompt.questions().last().label.endsWith(QStringLiteral("Niste odabrali dokument")));
     }
 
     // A ticket asks nothing of the document's state.
@@ -284,12 +291,16 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("fiscalised"); // 1: before the search, 2: after it; 0: never
         for (const auto &driver : TestDatabase::drivers()) {
-            QTest::newRow(driver.first + "invoice never") << driver.second << 1 << true << "ok";
-            QTest::newRow(driver.first + "open invoice never") << driver.second << 2 << true << "open";
-            QTest::newRow(driver.first + "return, cancelled") << driver.second << 3 << false << "ok";
-            QTest::newRow(driver.first + "return, deleted") << driver.second << 3 << true << "deleted";
-            QTest::newRow(driver.first + "estimate, deleted") << driver.second << 6 << true << "deleted";
+            QTest::newRow(driver.first + "invoice never") << driver.second << 1 << true << "ok" << 0;
+            QTest::newRow(driver.first + "open invoice never") << driver.second << 2 << true << "open" << 0;
+            QTest::newRow(driver.first + "return, cancelled") << driver.second << 3 << false << "ok" << 0;
+            QTest::newRow(driver.first + "return, deleted") << driver.second << 3 << true << "deleted" << 0;
+            QTest::newRow(driver.first + "estimate, deleted") << driver.second << 6 << true << "deleted" << 0;
+            QTest::newRow(driver.first + "fiscalised return never") << driver.second << 3 << true << "ok" << 1;
+            QTest::newRow(driver.first + "return fiscalised after the search never")
+                << driver.second << 3 << true << "ok" << 2;
         }
     }
     void multiRowDelete()
@@ -297,12 +308,18 @@ private slots:
         QFETCH(int, id);
         QFETCH(bool, yes);
         QFETCH(QString, status);
+        QFETCH(int, fiscalised);
         if (!fixture.openShop())
             return;
+        const QString fiscalise = QStringLiteral("UPDATE document SET fiscal_id = 12 WHERE id = %1").arg(id);
+        if (fiscalised == 1)
+            QVERIFY(TestDatabase::exec(fiscalise));
         std::unique_ptr<DocumentSearchForm> form(new DocumentSearchForm);
         // Sorted: the row the user picked is the one changed.
         w<QTableView>(form, "tableView")->sortByColumn(0, Qt::AscendingOrder);
         QVERIFY(select(form.get(), id));
+        if (fiscalised == 2)
+            QVERIFY(TestDatabase::exec(fiscalise));
         ScriptedPrompt prompt;
         if (yes)
             prompt.answer(QString());
@@ -313,12 +330,23 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Pokrenuto brisanje dokumenata "), QtDebugMsg));
         QCOMPARE(documentValue(id, QStringLiteral("status")).toString(), status);
         QCOMPARE(cell(form.get(), id, 7).toString(), status);
-        const bool invoice = id <= 2;
-        QCOMPARE(log.contains(QStringLiteral("Brisanje nije dozvoljeno za dokument  %1").arg(id), QtCriticalMsg),
-                 invoice);
-        QCOMPARE(prompt.asked(), invoice ? 0 : 1);
-        if (invoice)
+        if (fiscalised != 0) {
+            // Refused before the question, or by the statement itself; told either way.
+            const QString refusal = QStringLiteral("Dokument je fiskalizovan i ne može se obrisati (id = %1)").arg(id);
+            QCOMPARE(prompt.questions().last().kind, Prompt::Message);
+            QCOMPARE(prompt.questions().last().label, refusal);
+            QCOMPARE(prompt.asked(), fiscalised == 1 ? 1 : 2);
+            QVERIFY(!log.contains(QStringLiteral("Obrisan dokument ")));
             return;
+        }
+        const bool invoice = id <= 2;
+        QCOMPARE(log.contains(QStringLiteral("Brisanje nije dozvoljeno za dokument %1").arg(id), QtCriticalMsg),
+                 invoice);
+        QCOMPARE(prompt.asked(), 1);
+        if (invoice) {
+            QCOMPARE(prompt.questions().first().kind, Prompt::Message);
+            return;
+        }
         const Prompt::Question question = prompt.questions().first();
         QCOMPARE(question.title, QStringLiteral("Brisanje dokumenta"));
         QCOMPARE(question.informativeText,

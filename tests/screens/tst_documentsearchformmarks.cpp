@@ -53,6 +53,10 @@ private slots:
                 "Obriši dokument", true);
             row("delete deleted", deleted, false, 1, "status = 'deleted'", true, "status", "deleted",
                 "Dokument je već označen kao obrisan", "", false);
+            row("delete fiscalised", deleted, false, 7, "", true, "status", "ok",
+                "Dokument je fiskalizovan i ne može se obrisati", "", false);
+            row("delete fiscalised by hand, control held", deleted, true, 1, "fiscal_id = -1", true, "status", "ok",
+                "Dokument je fiskalizovan i ne može se obrisati", "", false);
             row("fiscalised by hand", fiscal, false, 1, "", true, "fiscal_id", -1, "", "Označi fiskalizovan", false);
             row("fiscalised twice", fiscal, false, 7, "", true, "fiscal_id", 314, "Dokument je već fiskalizovan", "",
                 false);
@@ -112,7 +116,10 @@ private slots:
             QCOMPARE(now.toString(), stored.toString());
         QCOMPARE(documentValue(id, QStringLiteral("issue_date")).toDateTime(), redated ? moment : issued);
         if (!refusal.isEmpty()) {
-            QCOMPARE(prompt.asked(), 0);
+            // Nothing asked; the refusal is told, not only logged.
+            QCOMPARE(prompt.asked(), 1);
+            QCOMPARE(prompt.questions().first().kind, Prompt::Message);
+            QCOMPARE(prompt.questions().first().label, refusal);
             QVERIFY(log.contains(refusal, QtCriticalMsg));
             return;
         }
@@ -164,9 +171,11 @@ private slots:
         QCOMPARE(cell(form.get(), 2, 7).toString(), QStringLiteral("open"));
         QVERIFY(select(form.get(), 3));
         QVERIFY(QMetaObject::invokeMethod(form.get(), "on_remove_clicked"));
-        QVERIFY(log.contains(QStringLiteral("Greska brisanja dokumenta id =  3"), QtCriticalMsg));
+        QVERIFY(log.contains(QStringLiteral("Greska brisanja dokumenta id = 3"), QtCriticalMsg));
         QCOMPARE(cell(form.get(), 3, 7).toString(), QStringLiteral("ok"));
-        QCOMPARE(prompt.asked(), 3);
+        // Three questions, and the failed delete told.
+        QCOMPARE(prompt.asked(), 4);
+        QCOMPARE(prompt.questions().last().label, QStringLiteral("Greska brisanja dokumenta id = 3"));
         QVERIFY(!log.contains(QStringLiteral("Obrisan dokument ")));
 
         // A statement that fails lists nothing and says why.

@@ -290,7 +290,11 @@ private slots:
             QTest::keyPress(&form, Qt::Key_Control, Qt::ControlModifier);
             QVERIFY(QMetaObject::invokeMethod(&form, "on_markOK_clicked"));
             QTest::keyRelease(&form, Qt::Key_Control, Qt::NoModifier);
-            QCOMPARE(prompt.asked(), 0);
+            // Not asked, told.
+            QCOMPARE(prompt.asked(), 1);
+            QCOMPARE(prompt.questions().first().kind, Prompt::Message);
+            QCOMPARE(prompt.questions().first().label,
+                     QStringLiteral("Dokument je fiskalizovan i ne može se otvoriti"));
         }
         QVERIFY(log.contains(QStringLiteral("Dokument je fiskalizovan i ne može se otvoriti"), QtCriticalMsg));
         QCOMPARE(documentValue(id, QStringLiteral("status")).toString(), QStringLiteral("ok"));

@@ -1,5 +1,9 @@
 #include "backoffice.h"
+#include "fakedatecs.h"
 #include "fakefiscalprinter.h"
+#include "fiscal/drivers/datecs.h"
+#include "io/ports/serial/serialport.h"
+#include "pseudoterminal.h"
 #include "registry/objectmodel.h"
 #include "screens/documentsearchform.h"
 #include "screens/salesforshiftform.h"
@@ -393,6 +397,63 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(again.asked(), 2, 10000);
         QTest::qWait(50);
         QCOMPARE(again.asked(), 2);
+    }
+
+    // The day's sales printed on the fake Datecs printer: its X report agrees with the program's total and says
+    // so, and its Z report closes the fiscal day with the total and the number the printer sent.
+    void reportsOnTheFakeDatecs_data() { TestDatabase::driverRows(); }
+    void reportsOnTheFakeDatecs()
+    {
+        if (!fixture.open())
+            return;
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        FakeDatecsLine line(pty.master(), 115200);
+        line.start();
+        SerialPort port;
+        port.setAddress(pty.otherEnd());
+        port.setBaudRate(115200);
+        port.start();
+        FP700 printer;
+        connect(&port, &SerialPort::received, &printer, &Datecs::read);
+        connect(&printer, &Datecs::sent, &port, &SerialPort::write);
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
+        printer.start();
+        QVERIFY(QTest::qWaitFor([&printer]() { return printer.workTimer != nullptr; }, 10000));
+        FPReceipt receipt;
+        receipt.id = 11;
+        receipt.user.id = 1;
+        FPSale sold;
+        sold.item = 17;
+        sold.quantity = 1;
+        sold.price = 15.30;
+        sold.name = QStringLiteral("Dan");
+        receipt.sales = { sold };
+        FPPayment cash;
+        cash.received = 15.30;
+        receipt.payments = { cash };
+        QSignalSpy printed(&receipt, &FPReceipt::completed);
+        printer.printReceipt(&receipt);
+        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 30000);
+        // Its number needs no storing here: nothing is left in the printer's record.
+        printer.acknowledgeOutcome(11);
+        auto *form = new SalesForShiftForm(1);
+        ScriptedPrompt prompt;
+        prompt.choose(2).answer(QString()).answer(QString()).answer(QString());
+        child<QToolButton>(form, "xReport")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.asked(), 2, 30000);
+        QCOMPARE(prompt.questions().at(1).label, QStringLiteral("X Izvjestaj se poklapa sa pregledom prodaje: 15.30"));
+        child<QToolButton>(form, "zReport")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.asked(), 4, 30000);
+        QCOMPARE(prompt.questions().at(3).label, QStringLiteral("Z Izvjestaj zavrsen: 1 15.30"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM fiscal_closure WHERE closure = 1")).toInt(), 1,
+            10000);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT total FROM fiscal_closure WHERE closure = 1")).toDouble(),
+                 15.30);
+        delete form;
+        QVERIFY(printer.stop());
+        line.stop();
     }
 };
 

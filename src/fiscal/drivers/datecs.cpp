@@ -39,9 +39,10 @@ QList<QByteArray> fields(const QByteArray &data)
     return data.split(',');
 }
 
-QByteArray field(const QList<QByteArray> &list, int index)
+// Reply fields are counted from 1, as the printer's manual numbers them; a missing one is empty.
+QByteArray field(const QList<QByteArray> &list, int number)
 {
-    return index < list.size() ? list.at(index) : QByteArray();
+    return number >= 1 && number <= list.size() ? list.at(number - 1) : QByteArray();
 }
 
 } // namespace
@@ -713,10 +714,11 @@ void Datecs::handleItem(const QByteArray &data)
             if (rest.size() > 1 && rest.at(1) == QLatin1Char(','))
                 rest.remove(1, 1);
             const QStringList list = rest.split(QLatin1Char(','));
-            const QString group = list.value(2);
+            // Field 2 the tax letter, 3 the price, 5 and after the name (which may hold commas itself).
+            const QString group = list.value(1);
             item.taxGroup = group.isEmpty() ? 0 : qBound(0, group.at(0).unicode() - 'A', 7);
-            item.price = list.value(3).toDouble();
-            item.name = list.mid(5).join(QLatin1Char(',')).left(itemSize());
+            item.price = list.value(2).toDouble();
+            item.name = list.mid(4).join(QLatin1Char(',')).left(itemSize());
         }
         itemReceived(item);
         setWaitingResponse(false);
@@ -769,11 +771,18 @@ void Datecs::handleKlen(const QByteArray &data)
         qCWarning(lcPrinter) << objectName() << "nema vise klen podataka!!!";
     const char sub = currentCommand.data.isEmpty() ? '\0' : currentCommand.data.at(0);
     if (sub == 'R' || sub == 'N') {
-        if (!failed) {
+        if (!failed && data.isEmpty()) {
+            // No line and no end mark: asking on would ask for ever.
+            qCWarning(lcPrinter) << objectName() << "nema vise klen podataka!!!";
+            setReadingJournal(false);
+        } else if (!failed) {
             emit receivedKlen(QString::fromUtf8(data.mid(2)) + QLatin1Char('\n'));
             qCDebug(lcPrinter) << objectName() << "Citam sledecu liniju klen";
+            setReadingJournal(true);
             readKlenNext();
             emit fastRollCall();
+        } else {
+            setReadingJournal(false);
         }
     } else if (sub == 'P') {
         if (failed)
@@ -864,10 +873,13 @@ void Datecs::handleReport(const QByteArray &data)
     }
     const int number = field(list, 1).trimmed().toInt();
     const double total = field(list, 2).trimmed().toDouble() / 100;
-    if (currentCommand.data.startsWith('2'))
+    if (currentCommand.data.startsWith('2')) {
         qCInfo(lcPrinter) << objectName() << "Presjek stanja " << number << " Ukupno " << total;
-    else
+        // The day's turnover so far, for the comparison with the program's own total.
+        emit xReportCompleted(total);
+    } else {
         fiscalClosure(total, number);
+    }
 }
 
 void Datecs::handleDeposit(const QByteArray &data)
@@ -882,7 +894,7 @@ void Datecs::handleDeposit(const QByteArray &data)
         return;
     }
     const double sent = currentCommand.data.toDouble();
-    const double rest = list.at(1).trimmed().toDouble() / 100;
+    const double rest = field(list, 1).trimmed().toDouble() / 100;
     if (sent < 0)
         qCWarning(lcPrinter) << objectName() << "Izlaz gotovine " << sent << " preostalo " << rest;
     else
@@ -1274,6 +1286,7 @@ void Datecs::printKlen(QDateTime from, QDateTime to)
 void Datecs::readKlen(QDateTime from, QDateTime to)
 {
     worker().call([this, from, to]() {
+        setReadingJournal(true);
         queue(CmdKlen,
               ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
                   .toUtf8());
