@@ -58,6 +58,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QShortcutEvent>
+#include <QShowEvent>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTapAndHoldGesture>
@@ -356,6 +357,17 @@ Retail::~Retail()
 QWidget *Retail::newWidget()
 {
     return this;
+}
+
+void Retail::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The focus set while the screen was built went with its own window, before the main window took it in: the
+    // first scan or typed code at start must reach the search field.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        defaultFocus();
+    }
 }
 
 Document *Retail::document() const

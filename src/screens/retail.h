@@ -201,6 +201,7 @@ public slots:
 
 protected:
     QWidget *newWidget() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Shows the text under the search field, logs it, empties the field and sounds the error.
@@ -265,4 +266,5 @@ private:
     bool m_sizingLastRows = false;
     // The message line holds a refused close.
     bool m_closingRefusal = false;
+    bool m_shownOnce = false;
 };

@@ -407,6 +407,28 @@ private slots:
         QCOMPARE(message->text(), QString());
     }
 
+    // Built before the main window takes it in, the screen still starts with the cursor in the search field.
+    void startsInTheSearchField_data() { TestDatabase::driverRows(); }
+    void startsInTheSearchField()
+    {
+        if (!openShop())
+            return;
+        // As the configuration builds it: the screen first, then the window that places it beside a picker.
+        auto *screen = new Retail();
+        QMainWindow window;
+        auto *page = new QWidget(&window);
+        auto *row = new QHBoxLayout(page);
+        row->addWidget(new QLineEdit(page));
+        row->addWidget(screen);
+        window.setCentralWidget(page);
+        window.resize(1024, 708);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 5000);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("searchString"));
+    }
+
     // However the payments tab is opened, an amount typed there and Enter add the payment.
     void paymentsTabEnter_data()
     {
