@@ -235,6 +235,28 @@ private slots:
         }
     }
 
+    // The refusal under the amount goes with the next payment added, and with another document.
+    void refusalClears()
+    {
+        Document document;
+        document.items->add(line(2.5, 4));
+        PaymentsForm form;
+        form.setDocument(&document);
+        form.placanjeComboBox->setCurrentIndex(typeRow(QStringLiteral("Gotovina")));
+        form.received->setText(QStringLiteral("0"));
+        QVERIFY(!form.addPayment());
+        QCOMPARE(form.message->text(), QStringLiteral("Iznos mora biti veći od 0"));
+        form.received->setText(QStringLiteral("4"));
+        QVERIFY(form.addPayment());
+        QCOMPARE(form.message->text(), QString());
+        form.received->setText(QStringLiteral("-1"));
+        QVERIFY(!form.addPayment());
+        QVERIFY(!form.message->text().isEmpty());
+        Document other;
+        form.setDocument(&other);
+        QCOMPARE(form.message->text(), QString());
+    }
+
     void totalZero()
     {
         Document document;
