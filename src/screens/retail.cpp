@@ -994,7 +994,8 @@ QString Retail::limitText(int row, int itemId, double quantity, double price)
     if (!type || !type->fiscal() || !m_document->items)
         return QString();
     DocumentItemModel *items = m_document->items;
-    // A new line joins the line of the same item, price and variant that has no discount, as the merge does.
+    // A new line joins a line of the same item and price without discount, as the merge does (the variant, chosen
+    // later, is not looked at: the check counts the larger quantity).
     int merged = row;
     if (row < 0) {
         for (int other = 0; other < items->rowCount(); ++other) {
@@ -1210,8 +1211,7 @@ void Retail::acceptItem(Item *item, double quantity, bool quickSale)
         errorSound();
     } else if ((price >= 0.001 || (m_printFreeItem && price > -0.001))
                && refuseLimit(-1, item->id(), quantity, price)) {
-        // Nothing added: a quick sale stops here too.
-        errorSound();
+        // Nothing added (the refusal shows and sounds): a quick sale stops here too.
     } else if (price >= 0.001 || (m_printFreeItem && price > -0.001)) {
         addItem(item, quantity);
         ui->searchString->clear();
