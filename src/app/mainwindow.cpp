@@ -245,10 +245,12 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     // Where no window manager maximises it (a till that runs this program alone), a maximised window takes the
     // screen itself: the form's own size leaves the sales screen's amounts and keys cut on a 1024x768 screen.
-    if (!event->spontaneous() && (windowState() & Qt::WindowMaximized) && !m_shownOnce) {
+    if (!event->spontaneous() && !m_shownOnce) {
         m_shownOnce = true;
-        if (QScreen *screen = QGuiApplication::primaryScreen())
+        if (QScreen *screen = QGuiApplication::primaryScreen(); screen && (windowState() & Qt::WindowMaximized))
             setGeometry(screen->availableGeometry());
+        // The objects made after the window may have started a shift (the sales screen's login at start).
+        updateShiftInfo();
     }
     QMainWindow::showEvent(event);
 }

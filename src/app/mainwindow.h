@@ -92,6 +92,6 @@ private:
     QPointer<QSystemTrayIcon> m_trayIcon;
     Ui::MainWindow *ui;
     QLabel *m_sizeLabel = nullptr;
-    // The first show has given a maximised window the screen.
+    // The first show has given a maximised window the screen and shown the shift of that moment.
     bool m_shownOnce = false;
 };
