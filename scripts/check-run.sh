@@ -50,13 +50,10 @@ find_window() { window=$(xdotool search --onlyvisible --name '^kasa$' 2>/dev/nul
 within 120 find_window || fail "the main window did not open"
 port_open() { grep -q "Otvoren serijski port" "$KASA_DATA/run.out"; }
 within 60 port_open || fail "the printer's port did not open"
-# Xvfb has no window manager: the window is given the screen's size and the input focus here, and the search
-# field (under the radio buttons, left of the group picker) takes the click.
-xdotool windowsize --sync "$window" 1366 768
+# Xvfb has no window manager: the window takes the screen by itself, and is given the input focus here; the
+# cursor starts in the search field.
 xdotool windowfocus --sync "$window"
 sleep 1
-xdotool mousemove --window "$window" 520 282 click 1
-sleep 0.5
 xdotool type --delay 50 '3800000000010'
 xdotool key Return
 sold() { [ "$(query "select count(*) from document_item")" -ge 1 ]; }

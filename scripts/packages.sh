@@ -5,9 +5,10 @@ KASA_PACKAGES=(
     libqt5sql5-sqlite libqt5sql5-mysql qttools5-dev-tools qttools5-dev
     libxlsxwriter-dev libpigpiod-if-dev libqt5svg5 libsqlite3-dev libqt5sql5-psql
 )
-# What ./test.sh uses (it builds with clang, lld and Ninja); the screenshot scripts install their own (Xvfb).
+# What ./test.sh uses (it builds with clang, lld and Ninja); the pictures of the sales screen at the small screen
+# sizes need Xvfb, a window manager and the tools that drive and photograph them (scripts/screenshot-sizes.sh).
 KASA_TEST_PACKAGES=(clang lld ninja-build python3 mariadb-server mariadb-client socat clang-format unzip openssl curl poppler-utils
-    postgresql)
+    postgresql xvfb xdotool openbox x11-utils imagemagick)
 
 kasa_install() {
     local missing=()

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSet>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -238,6 +239,20 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     m_sizeLabel->setText(QStringLiteral("%1x%2").arg(width()).arg(height()));
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // Where no window manager maximises it (a till that runs this program alone), a maximised window takes the
+    // screen itself: the form's own size leaves the sales screen's amounts and keys cut on a 1024x768 screen.
+    if (!event->spontaneous() && !m_shownOnce) {
+        m_shownOnce = true;
+        if (QScreen *screen = QGuiApplication::primaryScreen(); screen && (windowState() & Qt::WindowMaximized))
+            setGeometry(screen->availableGeometry());
+        // The objects made after the window may have started a shift (the sales screen's login at start).
+        updateShiftInfo();
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::fitScreen()

@@ -54,6 +54,7 @@ protected slots:
 
 protected:
     QToolBar *newToolBar() override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void on_actionDotest_triggered();
@@ -91,4 +92,6 @@ private:
     QPointer<QSystemTrayIcon> m_trayIcon;
     Ui::MainWindow *ui;
     QLabel *m_sizeLabel = nullptr;
+    // The first show has given a maximised window the screen and shown the shift of that moment.
+    bool m_shownOnce = false;
 };

@@ -696,8 +696,13 @@ void PosCore::documentToReceipt(Document *fpDocument, bool fiscal)
             + QString::fromUtf8(QJsonDocument(fpDocument->Record::toJsonObject()).toJson(QJsonDocument::Indented));
     m_receipt->id = fpDocument->id();
     m_receipt->code = fpDocument->code();
-    Shift *shift = Shift::instance();
-    User *user = shift ? shift->user() : nullptr;
+    // The operator is the user who made the sale; a document saved before any user was stamped on it takes the
+    // shift's.
+    User *user = UserModel::instance()->find(fpDocument->value(QStringLiteral("user_id")).toInt());
+    if (!user) {
+        Shift *shift = Shift::instance();
+        user = shift ? shift->user() : nullptr;
+    }
     if (user) {
         m_receipt->user.id = user->id();
         m_receipt->user.username = user->username();

@@ -9,6 +9,7 @@
 #include "documents/paymentterminalmodel.h"
 #include "documents/paymenttype.h"
 #include "documents/paymenttypemodel.h"
+#include "fiscal/fiscalprinter.h"
 #include "fiscal/printerlog.h"
 #include "gui/actionlineedit.h"
 #include "gui/activeicon.h"
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSpacerItem>
 #include <QTableView>
 #include <QToolButton>
@@ -122,12 +124,19 @@ PaymentsForm::PaymentsForm(QWidget *parent)
     addPaymentButton->setFocusPolicy(Qt::NoFocus);
     addPaymentButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     fields->addWidget(addPaymentButton);
+    message = new QLabel(frame);
+    message->setObjectName(QStringLiteral("message"));
+    message->setStyleSheet(QStringLiteral("color: rgb(239, 41, 41);"));
+    message->setWordWrap(true);
+    fields->addWidget(message);
     fields->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     layout->addWidget(frame, 70);
     // As a generated form does: the handlers must hear the first rows the type and terminal lists select.
     QMetaObject::connectSlotsByName(this);
 
     connect(this, &PaymentsForm::paymentReady, received, qOverload<>(&QWidget::setFocus));
+    // The rest to pay stands in the field: what the cashier types replaces it.
+    connect(this, &PaymentsForm::paymentReady, received, &QLineEdit::selectAll);
     connect(this, &PaymentsForm::paymentsChanged, this, &PaymentsForm::reset);
     received->installEventFilter(this);
     reference->installEventFilter(this);
@@ -204,11 +213,25 @@ bool PaymentsForm::documentReadOnly() const
     if (!m_document || !m_document->readOnly())
         return false;
     qCCritical(lcPrinter) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id();
+    message->setText(QStringLiteral("Dokument je zaključen i ne može se mijenjati id: ")
+                     + QString::number(m_document->id()));
     return true;
+}
+
+void PaymentsForm::refuse(QtMsgType level, const QString &text)
+{
+    if (level == QtWarningMsg)
+        qCWarning(lcPrinter).noquote() << objectName() << text;
+    else
+        qCCritical(lcPrinter).noquote() << objectName() << text;
+    message->setText(text);
 }
 
 void PaymentsForm::setDocument(Document *receipt)
 {
+    // A refusal said of another document no longer holds.
+    if (receipt != m_document)
+        message->clear();
     m_document = receipt;
     m_payments = receipt ? receipt->payments : nullptr;
     loadDocument();
@@ -429,6 +452,13 @@ bool PaymentsForm::addPayment()
     double amount = text.toDouble(&ok);
     if (!ok)
         amount = 0;
+    // Refused where it is typed: the printer would refuse the sale at its close.
+    if (amount > FiscalPrinter::maxAmount) {
+        refuse(QtCriticalMsg,
+               QStringLiteral("Iznos %1 je van granica fiskalnog stampaca (najvise %2)")
+                   .arg(text, QString::number(FiscalPrinter::maxAmount, 'f', 2)));
+        return false;
+    }
     if (amount > limit) {
         Prompt::Question question;
         question.kind = Prompt::Confirm;
@@ -452,15 +482,16 @@ bool PaymentsForm::addPayment()
     payment->setTerminalId(m_payment.terminal ? m_payment.terminal->id() : 0);
     if (!(payment->received() > 0)) {
         delete payment;
-        qCWarning(lcPrinter) << objectName() << "Iznos mora biti veći od 0";
+        refuse(QtWarningMsg, QStringLiteral("Iznos mora biti veći od 0"));
         return false;
     }
     // A payment without a type could not be stored: refused like one that misses what its type demands.
     if (!m_payment.paymentType || !payment->isValid()) {
         delete payment;
-        qCCritical(lcPrinter) << objectName() << "Niste popunili sva polja";
+        refuse(QtCriticalMsg, QStringLiteral("Niste popunili sva polja"));
         return false;
     }
+    message->clear();
     m_payments->merge(payment, m_document->total());
     emit paymentsChanged();
     repaintData();

@@ -14,6 +14,7 @@ class PaymentType;
 class QAction;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QTableView;
 class QToolButton;
 class Subject;
@@ -49,6 +50,8 @@ public:
     // Object name "addPayment", the name its click slot is connected by.
     QToolButton *addPaymentButton = nullptr;
     ActiveIcon *guarantorIcon = nullptr;
+    // Why the last payment was refused, under the amount; empty once a payment is added.
+    QLabel *message = nullptr;
 
 signals:
     void paymentsChanged();
@@ -91,6 +94,8 @@ private slots:
 
 private:
     bool documentReadOnly() const;
+    // Logs the refusal and shows it under the amount.
+    void refuse(QtMsgType level, const QString &text);
 
     Payment m_payment;
     Document *m_document = nullptr;

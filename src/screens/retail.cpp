@@ -23,10 +23,12 @@
 #include "documents/opendocumentmodel.h"
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
+#include "fiscal/fpsale.h"
 #include "fiscal/printerlog.h"
 #include "gui/activeicon.h"
 #include "gui/cachedsizedelegate.h"
 #include "gui/numpadform.h"
+#include "gui/numpadlineedit.h"
 #include "gui/progressspinboxdelegate.h"
 #include "gui/soundeffect.h"
 #include "sale/documentprintform.h"
@@ -56,6 +58,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QShortcutEvent>
+#include <QShowEvent>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTapAndHoldGesture>
@@ -228,6 +231,9 @@ Retail::Retail(QWidget *parent)
         delete page->layout()->replaceWidget(content, area);
         area->setWidget(content);
     }
+    // The payment keys and F10 share the width under the amounts.
+    for (QToolButton *button : { ui->setDebit, ui->setVirman, ui->setCash, ui->printDocument })
+        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     ui->itemsTable->grabGesture(Qt::TapAndHoldGesture);
     // Rows are sized to their contents on every repaint; their sizes are measured once.
     ui->itemsTable->setItemDelegate(new CachedSizeDelegate(ui->itemsTable));
@@ -351,6 +357,17 @@ Retail::~Retail()
 QWidget *Retail::newWidget()
 {
     return this;
+}
+
+void Retail::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The focus set while the screen was built went with its own window, before the main window took it in: the
+    // first scan or typed code at start must reach the search field.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        defaultFocus();
+    }
 }
 
 Document *Retail::document() const
@@ -484,6 +501,9 @@ void Retail::setDocument(Document *document)
         qCCritical(lcPrinter) << objectName() << "Nije postavljen tekuci dokument";
         return;
     }
+    // What the message line says of another document no longer holds.
+    if (m_document != document)
+        clearMessage();
     m_document = document;
     const auto link = [document](void (Document::*signal)(), ActiveIcon *icon, void (ActiveIcon::*slot)()) {
         connect(document, signal, icon, slot, Qt::UniqueConnection);
@@ -514,6 +534,7 @@ void Retail::setDocument(Document *document)
     link(&Document::subjectError, subjectIcon, &ActiveIcon::error);
     connect(document, &Document::documentReady, ui->printDocument, &QWidget::setEnabled, Qt::UniqueConnection);
     connect(document, &Document::documentReady, m_printKey, &QAction::setDisabled, Qt::UniqueConnection);
+    connect(document, &Document::documentReady, this, &Retail::documentReadyChanged, Qt::UniqueConnection);
 
     ensureDocumentType();
     ui->installmentsForm->setCurrentDocument(document);
@@ -583,6 +604,14 @@ void Retail::repaintDocument()
 
 void Retail::fitContents()
 {
+    // The keys keep the size their icon and caption need, whatever the style sheet's own minimum; the line list
+    // gives up the room instead. Squeezed, a caption under its icon is drawn over it.
+    for (QToolButton *key : { ui->clear, ui->insert, ui->save, ui->tab0to1, ui->storeSearch, ui->customerSearch,
+                              ui->setDebit, ui->setVirman, ui->setCash, ui->printDocument }) {
+        const QSize needed = key->sizeHint();
+        if (key->minimumSize() != needed)
+            key->setMinimumSize(needed);
+    }
     QWidget *contents = ui->scrollAreaWidgetContents;
     const QSize size = ui->scrollArea->viewport()->size().expandedTo(contents->minimumSizeHint());
     if (contents->size() != size)
@@ -727,6 +756,10 @@ void Retail::on_documentTab_currentChanged(int index)
         ui->searchString->setFocus();
     } else if (index == 2) {
         ui->description->setFocus();
+    } else if (ui->documentTab->widget(index) == ui->payment) {
+        // However the tab was opened, typing goes to the amount and Enter adds it.
+        ui->paymentsForm->received->setFocus();
+        ui->paymentsForm->received->selectAll();
     } else if (QWidget *page = ui->documentTab->widget(index)) {
         page->setFocus();
         if (QWidget *next = page->nextInFocusChain())
@@ -899,8 +932,112 @@ void Retail::closeKey()
         on_printDocument_clicked();
         return;
     }
-    qCCritical(lcPrinter) << "Dokument nije sačuvan, provjerite poruke";
-    showRefusal(QStringLiteral("Dokument nije sačuvan, provjerite poruke"));
+    const QString text = notReadyText();
+    qCCritical(lcPrinter).noquote() << text;
+    showClosingRefusal(text);
+}
+
+void Retail::showClosingRefusal(const QString &text)
+{
+    showRefusal(text);
+    m_closingRefusal = true;
+}
+
+void Retail::clearMessage()
+{
+    m_closingRefusal = false;
+    const int unfiscalised = m_pos ? m_pos->unfiscalisedCount() : 0;
+    if (unfiscalised > 0)
+        showUnfiscalised(unfiscalised);
+    else
+        clearLabel(ui->searchStringMessage);
+}
+
+void Retail::documentReadyChanged(bool ready)
+{
+    if (ready && m_closingRefusal)
+        clearMessage();
+}
+
+QString Retail::notReadyText()
+{
+    if (!m_document)
+        return QStringLiteral("Nije postavljen tekuci dokument");
+    // The document tells which sections are not ready through its state signals, heard for one check.
+    QStringList missing;
+    QList<QMetaObject::Connection> heard;
+    const auto hear = [&](void (Document::*signal)(), const QString &text) {
+        heard << connect(m_document, signal, this, [&missing, text] { missing << text; });
+    };
+    const double unpaid = m_document->unpaid();
+    hear(&Document::paymentsError,
+         unpaid > 0
+             ? QStringLiteral("nedostaje plaćanje od %1 (F9 gotovina, F6 kartica, F7 virman)").arg(amount(unpaid))
+             : QStringLiteral("plaćanja su veća od iznosa računa za %1: obrišite plaćanje u kartici plaćanja "
+                              "(Ctrl+D)")
+                   .arg(amount(-unpaid)));
+    hear(&Document::installmentError, QStringLiteral("plan otplate ne odgovara plaćanju na rate"));
+    hear(&Document::customerError, QStringLiteral("nije odabran klijent (Ctrl+F)"));
+    hear(&Document::contactError, QStringLiteral("nije unijet kontakt kupca"));
+    hear(&Document::deliveryError, QStringLiteral("nije odabrana vrsta dostave"));
+    m_document->validate();
+    for (const QMetaObject::Connection &connection : qAsConst(heard))
+        disconnect(connection);
+    if (missing.isEmpty())
+        return QStringLiteral("Dokument nije sačuvan, provjerite poruke");
+    return QStringLiteral("Dokument nije zaključen: ") + missing.join(QStringLiteral("; "));
+}
+
+QString Retail::limitText(int row, int itemId, double quantity, double price)
+{
+    const DocumentType *type = m_document ? m_document->documentType() : nullptr;
+    if (!type || !type->fiscal() || !m_document->items)
+        return QString();
+    DocumentItemModel *items = m_document->items;
+    // A new line joins a line of the same item and price without discount, as the merge does (the variant, chosen
+    // later, is not looked at: the check counts the larger quantity).
+    int merged = row;
+    if (row < 0) {
+        for (int other = 0; other < items->rowCount(); ++other) {
+            const DocumentItem *line = items->at(other);
+            if (line->itemId() == itemId && line->price() == price && line->discount() == 0) {
+                merged = other;
+                quantity += line->quantity();
+                break;
+            }
+        }
+    }
+    QList<FPSale> sales;
+    for (int other = 0; other < items->rowCount(); ++other) {
+        const DocumentItem *line = items->at(other);
+        FPSale sale;
+        sale.item = 1;
+        sale.quantity = other == merged ? quantity : line->quantity();
+        sale.price = other == merged ? price : line->price();
+        sale.discountPrice = line->discount();
+        sale.name = line->item() ? line->item()->name() : line->description();
+        sales.append(sale);
+    }
+    if (merged < 0) {
+        FPSale sale;
+        sale.item = 1;
+        sale.quantity = quantity;
+        sale.price = price;
+        Item *item = catalogueItem(itemId);
+        sale.name = item ? item->name() : QString::number(itemId);
+        sales.append(sale);
+    }
+    return FiscalPrinter::limitError(sales, true);
+}
+
+bool Retail::refuseLimit(int row, int itemId, double quantity, double price)
+{
+    const QString text = limitText(row, itemId, quantity, price);
+    if (text.isEmpty())
+        return false;
+    qCCritical(lcPrinter).noquote() << objectName() << text;
+    showRefusal(text);
+    return true;
 }
 
 void Retail::fail(const QString &text)
@@ -1066,12 +1203,15 @@ void Retail::searchItem(QString text)
 void Retail::acceptItem(Item *item, double quantity, bool quickSale)
 {
     qCDebug(lcPrinter).noquote() << objectName() << "Pronadjen artikal " << item->id() << item->name();
-    clearLabel(ui->searchStringMessage);
+    clearMessage();
     const double price = item->price();
     if (!(quantity > 0)) {
         ui->searchStringMessage->setText(QStringLiteral("Neispravna kolicina ") + amount(quantity));
         qCCritical(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
         errorSound();
+    } else if ((price >= 0.001 || (m_printFreeItem && price > -0.001))
+               && refuseLimit(-1, item->id(), quantity, price)) {
+        // Nothing added (the refusal shows and sounds): a quick sale stops here too.
     } else if (price >= 0.001 || (m_printFreeItem && price > -0.001)) {
         addItem(item, quantity);
         ui->searchString->clear();
@@ -1114,7 +1254,6 @@ void Retail::addItem(Item *item, double quantity)
         line->setQuantity(quantity);
         line->setPrice(price);
         addDocumentItem(line);
-        clearLabel(ui->searchStringMessage);
         return;
     }
     qCCritical(lcPrinter) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
@@ -1143,6 +1282,12 @@ void Retail::addDocumentItem(DocumentItem *line)
                            << ", korisniku prikazana forma za izbor boje/velicine";
         selectSizeColor(line);
     }
+    // Refused where it is typed: the printer would refuse the whole sale at its close, after the payment.
+    if (refuseLimit(-1, line->itemId(), line->quantity(), line->price())) {
+        delete line;
+        return;
+    }
+    clearMessage();
     pos()->mergeDocumentItem(line);
     // A line that cancelled a held one is not taken by the list.
     if (!m_document->items->rows.contains(line))
@@ -1251,7 +1396,6 @@ void Retail::addReceiptItem(ReceiptItem *line)
     row->setQuantity(line->quantity());
     row->setPrice(price);
     addDocumentItem(row);
-    clearLabel(ui->searchStringMessage);
 }
 
 // Closing and printing, the document commands and the shift check.
@@ -1289,23 +1433,31 @@ void Retail::on_printDocument_clicked()
     }
     qCInfo(lcPrinter) << objectName() << "Zaključi i odštampaj " << (m_document ? m_document->id() : 0);
     if (!saved) {
-        qCCritical(lcPrinter) << "Dokument nije sačuvan, provjerite poruke";
-        showRefusal(QStringLiteral("Dokument nije sačuvan, provjerite poruke"));
+        const QString text = notReadyText();
+        qCCritical(lcPrinter).noquote() << text;
+        showClosingRefusal(text);
     } else if (!pos()->document() || pos()->document()->items->rowCount() == 0) {
         qCCritical(lcPrinter) << "Dokument bez stavki se ne moze zakljuciti";
-        showRefusal(QStringLiteral("Dokument bez stavki se ne moze zakljuciti"));
+        showClosingRefusal(QStringLiteral("Dokument bez stavki se ne moze zakljuciti"));
     } else {
         // The engine's reason of a refused close: what it sets now, or, repeated, what it holds.
         QString reason;
         const QMetaObject::Connection watch
             = connect(pos(), &PosCore::lastErrorChanged, this, [&reason](const QString &text) { reason = text; });
+        // The engine lets the closed sale go before it shows the next one: a list still showing its lines or
+        // payments would be told of rows removed by models half destroyed. The repaint below binds them again.
+        rebind(ui->itemsTable, nullptr);
+        rebind(ui->deliveryItems, nullptr);
+        ui->paymentsForm->setDocument(nullptr);
         const bool closed = pos()->completeCurrentDocument();
         disconnect(watch);
         defaultFocus();
         if (!closed) {
             if (reason.isEmpty())
                 reason = pos()->lastError();
-            showRefusal(reason.isEmpty() ? QStringLiteral("Dokument nije sačuvan, provjerite poruke") : reason);
+            showClosingRefusal(reason.isEmpty() ? QStringLiteral("Dokument nije sačuvan, provjerite poruke") : reason);
+        } else {
+            clearMessage();
         }
     }
     if (m_document)
@@ -1486,7 +1638,8 @@ void Retail::changeUser()
             qCDebug(lcPrinter).noquote() << objectName() << query.lastError().text();
             return;
         }
-        if (query.next())
+        // An open shift of a user the table does not hold has nobody to put on the receipts: a login starts one.
+        if (query.next() && !query.value(0).isNull())
             return;
         Prijava login;
         login.exec();
@@ -1571,6 +1724,11 @@ void Retail::editQuantity()
             ok = false;
         }
         for (int row : rows) {
+            const DocumentItem *line = ok ? m_document->items->at(row) : nullptr;
+            if (line && refuseLimit(row, line->itemId(), quantity, line->price()))
+                ok = false;
+        }
+        for (int row : rows) {
             if (!ok)
                 break;
             m_document->items->setItemQuantity(quantity, row);
@@ -1594,7 +1752,7 @@ void Retail::editItemPrice(int row)
         keypad.exec();
         bool ok = false;
         const double price = NumpadForm::toNumber(keypad.value, &ok);
-        if (!keypad.value.isEmpty() && ok) {
+        if (!keypad.value.isEmpty() && ok && !refuseLimit(row, line->itemId(), line->quantity(), price)) {
             m_document->items->setItemPrice(price, row);
             qCDebug(lcPrinter).noquote() << objectName()
                                          << "Korisnik promijenio cijenu u " + keypad.value + " za red "
@@ -1623,7 +1781,7 @@ void Retail::editItemTotal(int row)
                 qCCritical(lcPrinter).noquote() << objectName()
                                                 << "Stavka nema vrijednost po jedinici, iznos " + keypad.value
                         + " nije moguce postici za red " + QString::number(row);
-            } else {
+            } else if (!refuseLimit(row, line->itemId(), total / (line->total() / line->quantity()), line->price())) {
                 m_document->items->setItemTotal(total, row);
                 qCDebug(lcPrinter).noquote()
                     << objectName()

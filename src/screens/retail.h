@@ -201,6 +201,7 @@ public slots:
 
 protected:
     QWidget *newWidget() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Shows the text under the search field, logs it, empties the field and sounds the error.
@@ -218,6 +219,19 @@ private:
     void showRefusal(const QString &text);
     // Closed fiscal sales that have no fiscal number yet, in the message line.
     void showUnfiscalised(int count);
+    // A refused close in the message line; it goes once the document is ready to close.
+    void showClosingRefusal(const QString &text);
+    // Empties the message line, or shows the unfiscalised sales while there are any.
+    void clearMessage();
+    void documentReadyChanged(bool ready);
+    // What keeps the document from closing, as the cashier reads it: the sections that are not ready and what to
+    // do; the failed save when every section is ready.
+    QString notReadyText();
+    // Why the printer could not take the sale with the line at that quantity and price (a new line when row is
+    // -1); empty when it could, or when the document is not fiscal.
+    QString limitText(int row, int itemId, double quantity, double price);
+    // Refuses a line the printer could not take: the reason in the message line and the log.
+    bool refuseLimit(int row, int itemId, double quantity, double price);
     // F10 on a sale that is not ready to close.
     void closeKey();
 
@@ -250,4 +264,7 @@ private:
     bool m_fillingNote = false;
     // Set while the repaint sizes the last screenful of lines: its own scrolling sizes nothing.
     bool m_sizingLastRows = false;
+    // The message line holds a refused close.
+    bool m_closingRefusal = false;
+    bool m_shownOnce = false;
 };

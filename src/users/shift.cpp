@@ -47,7 +47,7 @@ User *Shift::user()
 {
     const int userId = value(QStringLiteral("user_id")).toInt();
     qCDebug(lcUsers) << "Ucitavanje korisnika " << userId << "iz smjene" << id();
-    User *found = static_cast<User *>(UserModel::instance()->idMap.value(userId));
+    User *found = UserModel::instance()->find(userId);
     if (!found)
         qCWarning(lcUsers) << "Nije pronadjen korisnik koji je napravio smjenu";
     return found;

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 
 UserModel *UserModel::one = nullptr;
 
@@ -72,6 +73,23 @@ void UserModel::load()
     qCDebug(lcUsers) << objectName() << "Kreiranje root korisnika";
     insertDefaultUser(QStringLiteral("morvant"), rootPassword());
     insertDefaultUser(secondUserName(), secondUserPassword());
+}
+
+User *UserModel::find(int id)
+{
+    if (id <= 0)
+        return nullptr;
+    if (Record *found = idMap.value(id))
+        return static_cast<User *>(found);
+    // Only the model's own thread reloads it: a worker waiting here for the GUI thread could wait for ever.
+    if (QThread::currentThread() != thread())
+        return nullptr;
+    qCDebug(lcUsers) << objectName() << "Korisnik" << id << "nije u modelu, ponovno ucitavanje";
+    if (!loadRows(QStringLiteral("SELECT * FROM user"))) {
+        qCCritical(lcUsers) << objectName() << "Greska ucitavanja korisnika iz baze";
+        return nullptr;
+    }
+    return static_cast<User *>(idMap.value(id));
 }
 
 bool UserModel::insertDefaultUser(const QString &username, const QString &password)

@@ -24,6 +24,9 @@ public:
     explicit UserModel(QObject *parent = nullptr);
 
     void load();
+    // The user with that id; a user made after the load (the default users of a first start, one added in the
+    // user management) is read from the table first. Null when the table has no such user.
+    User *find(int id);
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -6,6 +6,7 @@
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 #include "users/korisnici.h"
+#include "users/korisnik.h"
 #include "users/prijava.h"
 #include "users/promjenalozinke.h"
 #include "users/shift.h"
@@ -114,6 +115,17 @@ private slots:
     void shiftLabelNamesTheShiftsUser()
     {
         QCOMPARE(m_window->statusBar()->findChildren<QLabel *>().first()->text(), QStringLiteral("kasir"));
+    }
+
+    // A shift started after the window was made (the sales screen's login at start) shows when the window does.
+    void shiftLabelFollowsAShiftStartedBeforeTheShow()
+    {
+        Korisnik admin;
+        admin.load(1);
+        admin.Smjena();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QCOMPARE(m_window->statusBar()->findChildren<QLabel *>().first()->text(), QStringLiteral("admin"));
     }
 
     void loginAndLogout()

@@ -192,6 +192,48 @@ private slots:
         QCOMPARE(shop.engine.receipt()->sales.size(), 3);
     }
 
+    // The receipt names the user who made the sale, also one the table got after the engine read its users (the
+    // default users of a first start); the shift's user stands in for a document saved without one.
+    void operatorIsTheSeller_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QVariant>("documentUser");
+        QTest::addColumn<int>("shiftUser");
+        QTest::addColumn<int>("operatorId");
+        QTest::addColumn<QString>("operatorName");
+        for (const auto &driver : TestDatabase::drivers()) {
+            const QByteArray tag = driver.first;
+            QTest::newRow(tag + "seller added after the load")
+                << driver.second << QVariant(2) << 1 << 2 << QStringLiteral("marko");
+            QTest::newRow(tag + "seller known from the start")
+                << driver.second << QVariant(1) << 2 << 1 << QStringLiteral("ana");
+            QTest::newRow(tag + "no seller, shift's user added after the load")
+                << driver.second << QVariant() << 2 << 2 << QStringLiteral("marko");
+        }
+    }
+    void operatorIsTheSeller()
+    {
+        QFETCH(QVariant, documentUser);
+        QFETCH(int, shiftUser);
+        QFETCH(int, operatorId);
+        QFETCH(QString, operatorName);
+        if (!openShop())
+            return;
+        Shop shop;
+        shop.connect();
+        QVERIFY(UserModel::instance()->idMap.contains(1));
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (2, 'marko', 'y')")));
+        Shift::instance()->insert(QStringLiteral("user_id"), shiftUser);
+        std::unique_ptr<Document> sale(shop.load(6));
+        sale->insert(QStringLiteral("user_id"), documentUser);
+        LogCapture log;
+        shop.engine.documentToReceipt(sale.get());
+        QVERIFY(!log.contains(QStringLiteral("Nije učitan korisnik/smjena za štampu fiskalnog računa")));
+        QCOMPARE(shop.engine.receipt()->user.id, operatorId);
+        QCOMPARE(shop.engine.receipt()->user.username, operatorName);
+    }
+
     void noPrinter_data() { TestDatabase::driverRows(); }
     void noPrinter()
     {

@@ -260,34 +260,39 @@ private slots:
     void noLogin_data()
     {
         QTest::addColumn<QString>("driver");
-        QTest::addColumn<bool>("user");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shift");
+        QTest::addColumn<QString>("error"); // empty: the login is sent
         for (const auto &driver : TestDatabase::drivers()) {
             QTest::newRow(driver.first + "no shift")
-                << driver.second << false
+                << driver.second << "none"
                 << QStringLiteral("Nije pronadjen korisnik koji vrsi sinhronizaciju (smjena)");
-            QTest::newRow(driver.first + "shift without user")
-                << driver.second << true
-                << QStringLiteral("Nije pronadjen korisnik za sinhronizaciju\n Možda je potrebno napraviti smjenu?");
+            // Stored after the engine read the users (the default users of a first start): read then.
+            QTest::newRow(driver.first + "shift of a user stored later") << driver.second << "later" << QString();
         }
+        // A file database does not check the shift's reference to its user.
+        QTest::newRow("sqlite: shift of a user the table does not hold")
+            << QStringLiteral("QSQLITE") << "unknown"
+            << QStringLiteral("Nije pronadjen korisnik za sinhronizaciju\n Možda je potrebno napraviti smjenu?");
     }
     void noLogin()
     {
-        QFETCH(bool, user);
+        QFETCH(QString, shift);
         QFETCH(QString, error);
         if (!openSync(false))
             return;
         FakeHttpServer server;
         server.route("/sync", jsonReply("{}"));
-        // The users are read when the engine is made: a user stored later is not known to it.
         PosSync sync;
         point(sync, server);
-        if (user) {
+        if (shift == QLatin1String("later")) {
             QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO user (id, name, username, password_hash) VALUES "
                                                       "(7, 'Iva', 'iva', '%1')")
                                            .arg(hash)));
             QVERIFY(TestDatabase::exec(
                 QStringLiteral("INSERT INTO shift (id, user_id, start) VALUES (1, 7, '2026-12-17 07:00:00')")));
+        } else if (shift == QLatin1String("unknown")) {
+            QVERIFY(TestDatabase::exec(
+                QStringLiteral("INSERT INTO shift (id, user_id, start) VALUES (1, 77, '2026-12-17 07:00:00')")));
         } else {
             // No shift can be read or made; its columns stay known to the later tests.
             QVERIFY(!Record::fields(QStringLiteral("shift")).isEmpty());
@@ -298,9 +303,14 @@ private slots:
         QCOMPARE(server.requests.size(), 1);
         const QJsonObject request = requestOf(server.requests.first().body);
         QVERIFY(!request.isEmpty());
-        QVERIFY(!request.contains(QStringLiteral("login")));
-        QVERIFY(log.contains(error.section(QLatin1Char('\n'), 0, 0), QtCriticalMsg));
-        if (!user)
+        if (error.isEmpty()) {
+            QCOMPARE(request.value(QStringLiteral("login")).toObject().value(QStringLiteral("username")).toString(),
+                     QStringLiteral("iva"));
+        } else {
+            QVERIFY(!request.contains(QStringLiteral("login")));
+            QVERIFY(log.contains(error.section(QLatin1Char('\n'), 0, 0), QtCriticalMsg));
+        }
+        if (shift == QLatin1String("none"))
             QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE gone RENAME TO shift")));
     }
 

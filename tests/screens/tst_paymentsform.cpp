@@ -181,6 +181,12 @@ private slots:
         QTest::newRow("guarantor missing") << "Garancija"
                                            << "5" << -1 << false << "Niste popunili sva polja"
                                            << "5";
+        // Refused as typed, before the large-amount question: no printer takes it.
+        QTest::newRow("past the printer's limit")
+            << "Gotovina"
+            << "10000000.00" << -1 << false
+            << "Iznos 10000000.00 je van granica fiskalnog stampaca (najvise 9999999.99)"
+            << "10000000.00";
     }
     void add()
     {
@@ -216,6 +222,8 @@ private slots:
         }
         if (!message.isEmpty())
             QVERIFY2(log.text().contains(message), qPrintable(log.text()));
+        // A refusal shows under the amount, where the cashier typed it.
+        QCOMPARE(form.message->text(), added ? QString() : message);
         QCOMPARE(changed.count(), added ? 1 : 0);
         QCOMPARE(document.payments->rowCount(), added ? 1 : 0);
         QCOMPARE(form.received->text(), rest);
@@ -225,6 +233,28 @@ private slots:
             QCOMPARE(form.placanjeComboBox->currentIndex(), typeRow(QStringLiteral("Gotovina")));
             QCOMPARE(document.payments->at(0)->received(), amount.toDouble());
         }
+    }
+
+    // The refusal under the amount goes with the next payment added, and with another document.
+    void refusalClears()
+    {
+        Document document;
+        document.items->add(line(2.5, 4));
+        PaymentsForm form;
+        form.setDocument(&document);
+        form.placanjeComboBox->setCurrentIndex(typeRow(QStringLiteral("Gotovina")));
+        form.received->setText(QStringLiteral("0"));
+        QVERIFY(!form.addPayment());
+        QCOMPARE(form.message->text(), QStringLiteral("Iznos mora biti veći od 0"));
+        form.received->setText(QStringLiteral("4"));
+        QVERIFY(form.addPayment());
+        QCOMPARE(form.message->text(), QString());
+        form.received->setText(QStringLiteral("-1"));
+        QVERIFY(!form.addPayment());
+        QVERIFY(!form.message->text().isEmpty());
+        Document other;
+        form.setDocument(&other);
+        QCOMPARE(form.message->text(), QString());
     }
 
     void totalZero()

@@ -13,6 +13,8 @@
 #include "screens/retail.h"
 #include "scriptedprompt.h"
 #include "testprogram.h"
+#include "users/prijava.h"
+#include "users/user.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -252,7 +255,9 @@ private slots:
             QTest::newRow(driver.first + "empty")
                 << driver.second << false << false << QStringLiteral("Dokument bez stavki se ne moze zakljuciti");
             QTest::newRow(driver.first + "unpaid")
-                << driver.second << true << false << QStringLiteral("Dokument nije sačuvan, provjerite poruke");
+                << driver.second << true << false
+                << QStringLiteral("Dokument nije zaključen: nedostaje plaćanje od 10.00 (F9 gotovina, F6 kartica, "
+                                  "F7 virman)");
         }
     }
     void refusals()
@@ -667,6 +672,39 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!log.contains(QStringLiteral("Prijava odbijena")));
         QVERIFY(!log.contains(QStringLiteral("syntax")));
+    }
+
+    // An open shift of a user the table does not hold would put nobody on the receipts: the screen asks for a
+    // login, and the open shift is then the logged-in user's.
+    void shiftOfUnknownUser()
+    {
+        resetTables();
+        TestDatabase::closeAll();
+        own = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
+        database = own.get();
+        QVERIFY(database->open());
+        QVERIFY(storeShop(false));
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES "
+                                                  "(2, 'marko', '%1')")
+                                       .arg(User::passwordDigest(QStringLiteral("tajna")))));
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral("INSERT INTO shift (id, user_id, `start`) VALUES (3, 7, '2026-12-01 08:00:00')")));
+        engine = std::make_unique<CountingPos>();
+        engine->setStoreId(QStringLiteral("2"));
+        engine->load();
+        bool asked = false;
+        QPointer<QTimer> watch = whenShown<Prijava>([&asked](Prijava *login) {
+            asked = true;
+            login->findChild<QLineEdit *>(QStringLiteral("Korisnik"))->setText(QStringLiteral("marko"));
+            login->findChild<QLineEdit *>(QStringLiteral("Lozinka"))->setText(QStringLiteral("tajna"));
+            QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Prijavi")), Qt::LeftButton);
+        });
+        Retail screen;
+        if (watch)
+            watch->deleteLater();
+        QVERIFY(asked);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT user_id FROM shift WHERE \"end\" IS NULL")).toInt(), 2);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM shift WHERE \"end\" IS NULL")).toInt(), 1);
     }
 
     // The sample shop of run.sh: a barcode and F10 close a sale, and a new open sale shows.

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -305,6 +306,53 @@ private slots:
         else
             QVERIFY(log.contains(QStringLiteral("Korisnik promijenio total u 10 za red 0"), QtDebugMsg));
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT quantity FROM document_item")).toDouble(), expected);
+    }
+
+    // A quantity, price or total the printer could not take is refused at the keypad: the line stays as it was
+    // and the message line says why.
+    void editLimits_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("message");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "F2") << driver.second << "quantity"
+                                               << "100000"
+                                               << "Kolicina 100000.000 artikla Voda je van granica fiskalnog "
+                                                  "stampaca (najvise 99999.999)";
+            QTest::newRow(driver.first + "price") << driver.second << "price"
+                                                  << "10000000"
+                                                  << "Cijena 10000000.00 artikla Voda je van granica fiskalnog "
+                                                     "stampaca (najvise 9999999.99)";
+            QTest::newRow(driver.first + "total") << driver.second << "total"
+                                                  << "30000000"
+                                                  << "Kolicina 12000000.000 artikla Voda je van granica fiskalnog "
+                                                     "stampaca (najvise 99999.999)";
+        }
+    }
+    void editLimits()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, entered);
+        QFETCH(QString, message);
+        if (!openShop())
+            return;
+        Retail screen;
+        screen.setPriceEditable(true);
+        Document *current = sale(screen, { line(1, 4, 2.5) });
+        keypadEnters(entered);
+        if (edit == QLatin1String("quantity")) {
+            selectRows(screen, { 0 });
+            screen.editQuantity();
+        } else if (edit == QLatin1String("price")) {
+            screen.editItemPrice(0);
+        } else {
+            screen.editItemTotal(0);
+        }
+        QCOMPARE(current->items->at(0)->quantity(), 4.0);
+        QCOMPARE(current->items->at(0)->price(), 2.5);
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("searchStringMessage"))->text(), message);
     }
 
     // Ctrl+D deletes from the highest row down; nothing selected is refused without a save.

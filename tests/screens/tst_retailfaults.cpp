@@ -345,6 +345,127 @@ private slots:
         QCOMPARE(line->text(), QString());
     }
 
+    // What the printer could not take is refused where it is typed, before any payment; a quick sale then stops.
+    void entryLimits_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<double>("quantity"); // of the line after the entries; 0 when there is none
+        QTest::addColumn<QString>("message");
+        const QString over
+            = QStringLiteral("Kolicina 100000.000 artikla Voda je van granica fiskalnog stampaca (najvise 99999.999)");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "the printer's largest quantity")
+                << driver.second << QStringList { "99999.999*101" } << 99999.999 << QString();
+            QTest::newRow(driver.first + "a quantity past it")
+                << driver.second << QStringList { "100000*101" } << 0.0 << over;
+            QTest::newRow(driver.first + "a second entry that takes the line past it")
+                << driver.second << QStringList { "99999*101", "1*101" } << 99999.0 << over;
+            QTest::newRow(driver.first + "a quick sale past it")
+                << driver.second << QStringList { "100000*101+" } << 0.0 << over;
+        }
+    }
+    void entryLimits()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(double, quantity);
+        QFETCH(QString, message);
+        if (!openShop())
+            return;
+        Retail screen;
+        Document *sale = screen.document();
+        auto *search = child<QLineEdit>(screen, "searchString");
+        for (const QString &entry : qAsConst(entries)) {
+            search->setText(entry);
+            // A "+" ends the entry by itself.
+            if (!entry.endsWith(QLatin1Char('+')))
+                QTest::keyClick(search, Qt::Key_Return);
+        }
+        QCOMPARE(screen.document(), sale);
+        QCOMPARE(sale->items->rowCount(), quantity > 0 ? 1 : 0);
+        if (quantity > 0)
+            QCOMPARE(sale->items->at(0)->quantity(), quantity);
+        QCOMPARE(child<QLabel>(screen, "searchStringMessage")->text(), message);
+        QCOMPARE(sale->payments->rowCount(), 0);
+        QCOMPARE(engine->completes, 0);
+    }
+
+    // A refused close stays on screen only while it holds: once paid the sale is ready, and the line is empty.
+    void refusalClears_data() { TestDatabase::driverRows(); }
+    void refusalClears()
+    {
+        if (!openShop())
+            return;
+        engine->document()->items->add(line(1, 2, 2.5));
+        Shell shell(QSize(1024, 768));
+        QApplication::setActiveWindow(&shell.window);
+        QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+        auto *message = child<QLabel>(*shell.screen, "searchStringMessage");
+        QTest::keySequence(shell.screen, QKeySequence(Qt::Key_F10));
+        QTRY_VERIFY_WITH_TIMEOUT(message->text().startsWith(QStringLiteral("Dokument nije zaključen: ")), 5000);
+        QTest::keySequence(shell.screen, QKeySequence(Qt::Key_F9));
+        QTRY_COMPARE_WITH_TIMEOUT(message->text(), QString(), 5000);
+        Document *paid = engine->document();
+        QTest::keySequence(shell.screen, QKeySequence(Qt::Key_F10));
+        QTRY_VERIFY_WITH_TIMEOUT(engine->document() != paid, 5000);
+        QCOMPARE(message->text(), QString());
+    }
+
+    // Built before the main window takes it in, the screen still starts with the cursor in the search field.
+    void startsInTheSearchField_data() { TestDatabase::driverRows(); }
+    void startsInTheSearchField()
+    {
+        if (!openShop())
+            return;
+        // As the configuration builds it: the screen first, then the window that places it beside a picker.
+        auto *screen = new Retail();
+        QMainWindow window;
+        auto *page = new QWidget(&window);
+        auto *row = new QHBoxLayout(page);
+        row->addWidget(new QLineEdit(page));
+        row->addWidget(screen);
+        window.setCentralWidget(page);
+        window.resize(1024, 708);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 5000);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("searchString"));
+    }
+
+    // However the payments tab is opened, an amount typed there and Enter add the payment.
+    void paymentsTabEnter_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QKeySequence>("key");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "F12") << driver.second << QKeySequence(Qt::Key_F12);
+            QTest::newRow(driver.first + "F8") << driver.second << QKeySequence(Qt::Key_F8);
+        }
+    }
+    void paymentsTabEnter()
+    {
+        QFETCH(QKeySequence, key);
+        if (!openShop())
+            return;
+        engine->document()->items->add(line(1, 4, 2.5));
+        Shell shell(QSize(1024, 768));
+        QApplication::setActiveWindow(&shell.window);
+        QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+        QTest::keySequence(shell.screen, key);
+        auto *tabs = child<QTabWidget>(*shell.screen, "documentTab");
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->currentWidget()->objectName(), QStringLiteral("payment"), 5000);
+        QWidget *typing = QApplication::focusWidget();
+        QVERIFY(typing);
+        QCOMPARE(typing->objectName(), QStringLiteral("received"));
+        QTest::keyClicks(typing, QStringLiteral("50"));
+        QTest::keyClick(typing, Qt::Key_Return);
+        Document *sale = engine->document();
+        QTRY_COMPARE_WITH_TIMEOUT(sale->payments->rowCount(), 1, 5000);
+        QCOMPARE(sale->payments->at(0)->received(), 50.0);
+        QCOMPARE(child<QLineEdit>(*shell.screen, "change")->text(), QStringLiteral("40.00"));
+    }
+
     // What the screen refuses, it says in the message line under the search field.
     void refusalsShown_data()
     {
@@ -360,7 +481,9 @@ private slots:
                           << driver.second << QString::fromLatin1(sale) << key << QString::fromUtf8(message);
                   };
             row("F10 on an empty sale", "empty", close, "Dokument bez stavki se ne moze zakljuciti");
-            row("F10 on an unpaid sale", "unpaid", close, "Dokument nije sačuvan, provjerite poruke");
+            // The message says what is missing and how to give it.
+            row("F10 on an unpaid sale", "unpaid", close,
+                "Dokument nije zaključen: nedostaje plaćanje od 5.00 (F9 gotovina, F6 kartica, F7 virman)");
             row("F10 short of stock", "short", close, "Nemate dovoljno zaliha za ovu prodaju...");
             row("F10 on a closed sale", "closed", close, "Dokument je zaključen i ne može se mijenjati id: %1");
             row("Ctrl+R on a closed sale", "closed", QKeySequence(Qt::CTRL + Qt::Key_R),

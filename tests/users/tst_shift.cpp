@@ -90,17 +90,28 @@ private slots:
         QCOMPARE(json.value(QStringLiteral("shiftUser")).toArray().size(), 1);
         QCOMPARE(json.value(QStringLiteral("shiftUser")).toArray().at(0).toObject().value("user_id").toInt(), 1);
 
-        // A shift of a user the model does not know.
+        // A shift of a user the table got after the model read it (the default users of a first start): found.
         QVERIFY(TestDatabase::exec(
             QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (99, 'nova', 'z')")));
         QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO shift (id, user_id, `start`) VALUES "
                                                   "(6, 99, '2026-12-03 08:00:00')")));
         Shift::updateInstance();
         QCOMPARE(Shift::instance()->id(), 6);
-        QVERIFY(!Shift::instance()->user());
-        QVERIFY(log.contains(QStringLiteral("Nije pronadjen korisnik koji je napravio smjenu"), QtWarningMsg));
+        QVERIFY(Shift::instance()->user());
+        QCOMPARE(Shift::instance()->user()->username(), QStringLiteral("nova"));
+        QVERIFY(!log.contains(QStringLiteral("Nije pronadjen korisnik koji je napravio smjenu")));
         QCOMPARE(Shift::currentId(), 6);
         QCOMPARE(Shift::currentUserName(), QStringLiteral("nova"));
+
+        // A shift of a user the table does not hold (a file database does not check the reference).
+        if (driver != QLatin1String("QSQLITE"))
+            return;
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO shift (id, user_id, `start`) VALUES "
+                                                  "(7, 77, '2026-12-04 08:00:00')")));
+        Shift::updateInstance();
+        QCOMPARE(Shift::instance()->id(), 7);
+        QVERIFY(!Shift::instance()->user());
+        QVERIFY(log.contains(QStringLiteral("Nije pronadjen korisnik koji je napravio smjenu"), QtWarningMsg));
     }
 
     void joinAndLeave_data() { TestDatabase::driverRows(); }

@@ -69,6 +69,30 @@ private slots:
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM user")).toInt(), 2);
     }
 
+    // The default users of a first start, made after the load, are found all the same: the table is read again.
+    void findReadsUsersMadeAfterTheLoad_data() { TestDatabase::driverRows(); }
+    void findReadsUsersMadeAfterTheLoad()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
+        UserModel *model = UserModel::instance();
+        QCOMPARE(model->rowCount(), 0);
+        const int root = TestDatabase::value(QStringLiteral("SELECT id FROM user WHERE username = 'morvant'")).toInt();
+        QVERIFY(root > 0);
+        User *user = model->find(root);
+        QVERIFY(user);
+        QCOMPARE(user->username(), QStringLiteral("morvant"));
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->find(root), user);
+        QVERIFY(!model->find(0));
+        QVERIFY(!model->find(root + 1000));
+        QCOMPARE(model->rowCount(), 2);
+    }
+
     void digestIsLowercaseMd5()
     {
         QCOMPARE(User::passwordDigest(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
