@@ -79,8 +79,8 @@ EBDS::EBDS(QObject *parent)
     connect(m_timer, &QTimer::timeout, this, &EBDS::poll);
     QTimer *timer = m_timer;
     m_worker.setCleanup([timer] { timer->stop(); });
+    m_worker.setThreadName(objectName() + QStringLiteral("EBDSThread"));
     if (m_worker.start()) {
-        m_worker.thread()->setObjectName(objectName() + QStringLiteral("EBDSThread"));
         m_worker.call([timer] { timer->start(); });
     } else {
         m_timer->start();
