@@ -19,7 +19,7 @@ public:
     int tube(int type) const { return m_tubes.value(type); }
     // The next MDB commands are answered with a negative acknowledge.
     void nakNext(int count) { m_naks = count; }
-    // The next data replies reach the host with a wrong checksum.
+    // The next data replies reach the host damaged.
     void corruptNext(int count) { m_corrupt = count; }
     // The box answers its initialisation with this byte.
     void setInitAnswer(char answer) { m_initAnswer = answer; }
@@ -141,13 +141,14 @@ private:
         }
     }
 
-    // A data reply, its checksum spoilt while corruptions are due.
+    // A data reply; while corruptions are due, its first data byte has a bit flipped on the way (a poll event
+    // then names the next coin type), so the checksum no longer matches.
     QByteArray dataReply(const QByteArray &bytes)
     {
         QByteArray reply = pairs(bytes);
         if (m_corrupt > 0) {
             --m_corrupt;
-            reply[reply.size() - 1] = char(reply.at(reply.size() - 1) + 1);
+            reply[1] = char(reply.at(1) ^ 0x01);
         }
         return reply;
     }
