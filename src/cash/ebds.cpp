@@ -60,12 +60,12 @@ QList<QByteArray> EBDSReader::feed(const QByteArray &bytes, const QByteArray &ec
         }
         if (!echo.isEmpty() && buffer == echo) {
             qCCritical(lcCash).noquote() << name << " echo, odbaceni znaci " << buffer.toHex(' ');
-            buffer.clear();
+            drop();
             continue;
         }
         payloads.append(buffer.mid(2, length - 4));
-        // After a good frame the next byte starts the next frame.
-        buffer.clear();
+        // The next frame starts at its own STX: a frame that lost it is no frame.
+        drop();
     }
     return payloads;
 }
