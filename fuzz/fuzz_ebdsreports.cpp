@@ -1,6 +1,6 @@
 // EBDS note device replies of every kind: whatever the reply, the device never loses or makes money (the notes of
-// all its stocks together stay the same, the lost stock taking what goes missing), and the omnibus flags show the
-// bits of a 6-byte status.
+// all its stocks together stay the same, the lost stock taking what goes missing), a status given twice books its
+// stacked note once, and the omnibus flags show the bits of a 6-byte status.
 #include "cash/banknotestock.h"
 #include "cash/ebdsdevice.h"
 #include "cash/multirecycler.h"
@@ -102,6 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     require(total(stocks) == before, "a reply made or lost notes");
     require(command->state() == Command::Init, "the command was not emptied");
+    if (subtype == 0x15) {
+        // The same status again, acknowledged: still the one stacking, no second note into escrow.
+        const auto inEscrow = [&stocks] { return stocks.at(2)->banknoteMap().occupied(); };
+        const int escrowed = inEscrow();
+        device.getExtendedStatus();
+        require(processor.commands.size() == 1 && processor.commands.first(), "the repeat was not queued");
+        Command *repeat = processor.commands.takeFirst();
+        repeat->responseHeader = QByteArray(1, char(0x70 | (device.ackToggle ? 1 : 0))) + subtype;
+        repeat->responseBody = body;
+        repeat->setState(Command::Finished);
+        require(inEscrow() == escrowed, "a repeated status booked a note again");
+        require(total(stocks) == before, "a repeated status made or lost notes");
+    }
     if ((subtype == 0 && body.size() == 6) || (subtype != 0 && body.size() >= 6 + 16)) {
         const QByteArray omnibus = body.left(6);
         require(device.isIdling() == bool(omnibus.at(0) & 0x01), "isIdling does not show its bit");

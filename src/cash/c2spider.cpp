@@ -96,13 +96,13 @@ QString C2Spider::activeSubState() const
 
 void C2Spider::startWorker()
 {
+    m_worker.setThreadName(m_threadName);
     if (!m_worker.start()) {
         // A changer with a parent stays in its owner's thread.
         m_timer->start();
         startMachine();
         return;
     }
-    m_worker.thread()->setObjectName(m_threadName);
     m_machine.moveToThread(m_worker.thread());
     m_worker.call([this] {
         m_timer->start();
@@ -237,7 +237,10 @@ void C2Spider::dispenseReserved()
             m_dispensingStock = stock;
             qCDebug(lcCash).noquote() << objectName() << "Postavljam dispensing stock i saljem dispense "
                                       << stock->reservedItem() << coin.banknote();
-            setDispense(uchar(index), uchar(stock->reservedItem()));
+            // Kept within a byte before the changer's own cap of 15: 256 reserved coins must not ask for none.
+            // The verification books what was asked for, not what is reserved by then.
+            m_dispensedCount = qMin(stock->reservedItem(), int(maxDispense));
+            setDispense(uchar(index), uchar(qMin(stock->reservedItem(), 255)));
             sent = true;
         }
     }
@@ -247,8 +250,8 @@ void C2Spider::dispenseReserved()
 void C2Spider::verifyDispense()
 {
     BanknoteStock *stock = m_dispensingStock;
-    if (stock && stock->reservedItem() != 0) {
-        const int k = qMin(stock->reservedItem(), int(maxDispense));
+    if (stock && stock->reservedItem() != 0 && m_dispensedCount > 0) {
+        const int k = qMin(stock->reservedItem(), m_dispensedCount);
         const Banknote coin = stock->defaultBanknote();
         stock->cancelReservedItem(k);
         m_returnedMap.addBanknote(coin, k);
@@ -257,5 +260,6 @@ void C2Spider::verifyDispense()
                                   << stock->reservedItem();
     }
     m_dispensingStock = nullptr;
+    m_dispensedCount = 0;
     emit returnVerified();
 }

@@ -51,6 +51,8 @@ private:
     QTimer *m_timer;
     QString m_threadName;
     QThread *m_home;
+    // Coins asked for by the dispense in flight.
+    int m_dispensedCount = 0;
     QList<QState *> m_subStates;
     QState *m_reset;
     QState *m_waitReset;

@@ -60,12 +60,12 @@ QList<QByteArray> EBDSReader::feed(const QByteArray &bytes, const QByteArray &ec
         }
         if (!echo.isEmpty() && buffer == echo) {
             qCCritical(lcCash).noquote() << name << " echo, odbaceni znaci " << buffer.toHex(' ');
-            buffer.clear();
+            drop();
             continue;
         }
         payloads.append(buffer.mid(2, length - 4));
-        // After a good frame the next byte starts the next frame.
-        buffer.clear();
+        // The next frame starts at its own STX: a frame that lost it is no frame.
+        drop();
     }
     return payloads;
 }
@@ -79,8 +79,8 @@ EBDS::EBDS(QObject *parent)
     connect(m_timer, &QTimer::timeout, this, &EBDS::poll);
     QTimer *timer = m_timer;
     m_worker.setCleanup([timer] { timer->stop(); });
+    m_worker.setThreadName(objectName() + QStringLiteral("EBDSThread"));
     if (m_worker.start()) {
-        m_worker.thread()->setObjectName(objectName() + QStringLiteral("EBDSThread"));
         m_worker.call([timer] { timer->start(); });
     } else {
         m_timer->start();

@@ -490,6 +490,10 @@ void EBDSDevice::commandComplete()
             qCCritical(lcCash).noquote() << "Stigalo previse NAK odgovora zaredom, mijenjam toggle flag ";
             ackToggle = !ackToggle;
         }
+        // The device did not take the request and repeats what it said before: decoded again, it would book
+        // its notes twice. The next poll asks again.
+        cmd->clear();
+        return;
     }
     const int type = qint8(ctl) >> 4;
     const char subtype = header.size() > 1 ? header.at(1) : 0;
@@ -510,6 +514,8 @@ void EBDSDevice::commandComplete()
         qCCritical(lcCash).noquote() << objectName() << "nije obradjen odgovor" << header.toHex(' ') << "data"
                                      << body.toHex(' ');
     }
+    if (!isStacked())
+        m_stackedNote = Banknote();
     // The reply may have been handled by a slot that sent the next command already.
     if (!m_busy)
         cmd->clear();
@@ -676,8 +682,11 @@ void EBDSDevice::decodeOmnibusExtended(QByteArray data)
     if (currentBanknote.intValue() < 1)
         return;
     const Banknote banknote = currentBanknote;
-    if (isStacked()) {
+    // One stacking is one event, however many replies still report it: the note is booked once, when the flag
+    // comes up or names another note.
+    if (isStacked() && !(m_stackedNote == banknote)) {
         qCInfo(lcCash).noquote() << objectName() << "Stacked banknote to escrow" << banknote.banknote();
+        m_stackedNote = banknote;
         moveBanknote(bsInput(), m_escrowStock, banknote, 1);
     }
     if (isBanknoteDispensed()) {

@@ -309,6 +309,8 @@ private:
 
     CommandDevice *m_commandDevice;
     bool m_busy = false;
+    // The note booked for the stacking the device reports now; value "0" while it reports none.
+    Banknote m_stackedNote;
     bool m_accepting = false;
     int m_acceptingMask = 127;
     bool m_escrowEnabled = false;

@@ -81,6 +81,8 @@ EscrowSorter::EscrowSorter(QObject *parent)
     check->addTransition(this, &EscrowSorter::statusReady, waitCoin);
     waitCoin->addTransition(this, &EscrowSorter::coinDetected, inject);
     inject->addTransition(this, &EscrowSorter::coinInjected, check);
+    // Left without the coin in the magazine (blocked, accepted or rejected meanwhile): its place goes back.
+    connect(inject, &QState::exited, this, &EscrowSorter::releaseInjectPlace);
 
     getStatusState->addTransition(this, &EscrowSorter::statusReady, returnList);
     getStatusState->addTransition(this, &EscrowSorter::statusError, errorList);
@@ -134,6 +136,14 @@ void EscrowSorter::move(BanknoteStock *source, BanknoteStock *destination, const
 {
     if (count != 0)
         moveBanknote(source, destination, coin, count);
+}
+
+void EscrowSorter::releaseInjectPlace()
+{
+    m_injectReserved = false;
+    if (m_injectPlace)
+        m_injectPlace->reserveSpace(-1);
+    m_injectPlace = nullptr;
 }
 
 // Steps
@@ -227,10 +237,10 @@ void EscrowSorter::nextEscrowCommand()
         if (!m_injectReserved) {
             m_injectChute = findBestChute(m_currentCoin);
             m_injectReserved = true;
-            if (m_injectChute != 0) {
-                m_chutes.value(m_injectChute)->reserveSpace(1);
-            } else if (m_cashBoxStock) {
-                m_cashBoxStock->reserveSpace(1);
+            BanknoteStock *place = m_injectChute != 0 ? m_chutes.value(m_injectChute).data() : m_cashBoxStock.data();
+            if (place) {
+                if (place->reserveSpace(1))
+                    m_injectPlace = place;
             } else {
                 setLastError(QStringLiteral("unable to reserve space, cashBoxStock not set"));
                 blockRecycler();
@@ -432,13 +442,16 @@ void EscrowSorter::proccessAck()
         }
         const int count = uchar(data.at(0));
         if (count == 0) {
+            releaseInjectPlace();
             setLastError(QStringLiteral("inject coin failed, coin not injected or magazine full"));
             blockRecycler();
         } else if (count > magazineSize) {
             qCCritical(lcCash).noquote() << objectName() << "ERROR DURING INSERTION" << count;
         } else {
             qCInfo(lcCash).noquote() << objectName() << "coin injected" << m_currentCoin.banknote();
+            // The place stays taken for the coin in the magazine until the flush books it.
             m_injectReserved = false;
+            m_injectPlace = nullptr;
             setCoinCount(uchar(count));
             emit coinInjected();
             setCurrentCoin(Banknote());
@@ -901,7 +914,9 @@ void EscrowSorter::updatePocketMap(const PocketMap &map)
                         stock->reserveSpace(-f);
                     }
                 }
-                move(m_escrow, stock, coin, f);
+                // Coins flushed into a chute no stock stands for are gone from the books' view: lost, not
+                // vanished.
+                move(m_escrow, stock ? stock : lostStockNow(), coin, f);
             } else if (m_ejectType.startsWith(QLatin1Char('E'))) {
                 move(m_escrow, m_ejectType.mid(1, 1) == QLatin1String("R") ? bsInput() : m_cashBoxStock.data(), coin,
                      f);

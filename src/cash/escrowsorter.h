@@ -172,6 +172,7 @@ private:
     bool active(const char *name) const;
     void goIdle();
     void move(BanknoteStock *source, BanknoteStock *destination, const Banknote &coin, int count);
+    void releaseInjectPlace();
 
     BanknoteStock *m_escrow;
     QMap<int, QPointer<BanknoteStock>> m_chutes;
@@ -193,8 +194,10 @@ private:
     uchar m_antiPinControl = 0;
     uchar m_antiPinAcknowledged = 255;
     bool m_antiPinEnabled = false;
-    // The place reserved for the coin being injected, kept over the retries of its inject step.
+    // The chute chosen for the coin being injected and the stock holding its place, kept over the retries of its
+    // inject step; the place goes back when the coin never gets in.
     bool m_injectReserved = false;
     uchar m_injectChute = 0;
+    QPointer<BanknoteStock> m_injectPlace;
     QList<QPair<QString, QState *>> m_states;
 };

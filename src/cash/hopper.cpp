@@ -83,6 +83,7 @@ Hopper::Hopper(QObject *parent)
     enterPinState->addTransition(this, &Hopper::pinEnteredReceived, cypher);
     cypher->addTransition(this, &Hopper::cypherKeyReceived, dispensing);
     dispensing->addTransition(this, &Hopper::dispenseReceived, afterDispense);
+    dispensing->addTransition(this, &Hopper::dispenseCancelled, returnTest);
     afterDispense->addTransition(this, &Hopper::dispenseSuccess, returnTest);
 }
 
@@ -171,6 +172,14 @@ void Hopper::nextCommand()
             setPhaseLabel(QStringLiteral("Return->Dispense"));
             // More than one request can carry: the rest goes in the next pass.
             const int count = qMin(m_stock->reservedItem(), maxDispenseCount);
+            if (count <= 0) {
+                // The reservation went since the test: a dispense of none would never end in a status.
+                qCWarning(lcCash).noquote()
+                    << objectName() << "Rezervacija nestala prije isplate, nista se ne isplacuje";
+                goIdle();
+                emit dispenseCancelled();
+                return;
+            }
             // Coins go out only once the payout is on record.
             if (!writeMoves() || !storeMarker(count)) {
                 qCCritical(lcCash).noquote() << objectName() << "Isplata ceka bazu, oznaka isplate nije sacuvana";

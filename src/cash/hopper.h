@@ -70,6 +70,8 @@ signals:
     void pinEnteredReceived();
     void cypherKeyReceived();
     void dispenseReceived();
+    // Nothing was left to pay out when the dispense was due.
+    void dispenseCancelled();
     void dispenseSuccess();
     void dispenseFailed();
     void dispenseCountReceived();

@@ -19,8 +19,8 @@ MDB::MDB(QObject *parent)
     connect(m_timer, &QTimer::timeout, this, &MDB::process);
     QTimer *timer = m_timer;
     m_worker.setCleanup([timer] { timer->stop(); });
+    m_worker.setThreadName(m_threadName);
     if (m_worker.start()) {
-        m_worker.thread()->setObjectName(m_threadName);
         m_worker.call([timer] { timer->start(); });
     } else {
         m_timer->start();
@@ -173,8 +173,16 @@ void MDB::replyComplete(char ch)
         uchar sum = 0;
         for (const char c : qAsConst(data))
             sum = uchar(sum + uchar(c));
-        if (sum != uchar(ch))
+        if (sum != uchar(ch)) {
             qCWarning(lcCash).noquote() << objectName() << "CHECKSUM GRESKA" << int(uchar(sum - uchar(ch)));
+            // A damaged reply could name the wrong coin. Left unacknowledged, the peripheral keeps its data and
+            // gives it again to the same command, which goes out once more at once.
+            m_pairs.clear();
+            m_pending = 0;
+            requeue(true);
+            manualTimeout();
+            return;
+        }
         ackNRI();
         if (command) {
             command->responseHeader.append(char(0x00));

@@ -185,7 +185,10 @@ void MDBDevice::decodeTubeStatus()
     qCDebug(lcCash).noquote() << objectName()
                               << QStringLiteral(" Tube Status:\nTube Full Status: %1 %2")
                                      .arg(binary(uchar(data.at(0))), binary(uchar(data.at(1))));
-    for (int j = 0; j <= data.size() - 3; ++j) {
+    // One count per coin type the changer can have; bytes past them name no tube (and read as coin type j mod 256
+    // would overwrite a real tube's count).
+    const int tubes = qMin(data.size() - 2, coinTypes);
+    for (int j = 0; j < tubes; ++j) {
         const int n = uchar(data.at(2 + j));
         const Banknote coin = banknoteAtIndex(uchar(j));
         BanknoteStock *stock = coin.intValue() > 0 ? recyclerStock(coin) : nullptr;

@@ -22,6 +22,8 @@ public:
     static constexpr int commandTimeoutMs = 2000;
     static constexpr int commandRetries = 5;
     static constexpr int maxDispense = 15;
+    // Coin types 0 to 15: four bits in the events and the dispense request.
+    static constexpr int coinTypes = 16;
 
     QString currency() const { return m_currency; }
     Command *command() const;

@@ -70,7 +70,7 @@ bool WorkerThread::start()
     }
     m_home = QThread::currentThread();
     m_thread = new QThread();
-    m_thread->setObjectName(m_name + QStringLiteral("_thread"));
+    m_thread->setObjectName(m_threadName.isEmpty() ? m_name + QStringLiteral("_thread") : m_threadName);
     m_context = new QObject();
     m_context->moveToThread(m_thread);
     QObject *context = m_context;

@@ -34,6 +34,9 @@ public:
 
     // Runs in the object's thread as stop() begins, before the object leaves it (timers, ports).
     void setCleanup(std::function<void()> cleanup) { m_cleanup = std::move(cleanup); }
+    // A name of its own for the next thread, instead of the object's; given before start(), because a running
+    // thread reads its name while a rename would free it.
+    void setThreadName(const QString &name) { m_threadName = name; }
 
     // Runs the call in the object's thread: at once when the caller is there, else queued behind what is
     // pending there (dropped when the object goes first). True when it ran at once.
@@ -76,6 +79,7 @@ private:
 
     QPointer<QObject> m_object;
     QString m_name;
+    QString m_threadName;
     QThread *m_thread = nullptr;
     // Lives in the worker thread, so that the stop request reaches it even when the object is gone.
     QObject *m_context = nullptr;

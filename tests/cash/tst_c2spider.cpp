@@ -207,6 +207,88 @@ private slots:
                                   10000);
     }
 
+    // A coin is booked once however its poll reply fares: a reply with a checksum error is not acknowledged, so
+    // the changer gives the same event again, and a negative acknowledge is polled again.
+    void coinBookedOnceThroughFaults_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("corrupt");
+        QTest::addColumn<int>("naks");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "clean reply") << driver.second << 0 << 0;
+            QTest::newRow(driver.first + "checksum error") << driver.second << 1 << 0;
+            QTest::newRow(driver.first + "two checksum errors") << driver.second << 2 << 0;
+            QTest::newRow(driver.first + "negative acknowledge") << driver.second << 0 << 1;
+        }
+    }
+    void coinBookedOnceThroughFaults()
+    {
+        QFETCH(int, corrupt);
+        QFETCH(int, naks);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("1 EUR"), 3));
+        Line line({ 0, 0, 0, 0, 0, 0 });
+        QVERIFY(line.open());
+        Changer changer(line);
+        Rig &rig = changer.rig;
+        QVERIFY(started(rig));
+        rig.top.startSession(QStringLiteral("charge"));
+        rig.top.setTargetStateEscrow();
+        QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Accepting coins"), 30000);
+        LogCapture log;
+        line.with([&line, corrupt, naks] {
+            line.box.corruptNext(corrupt);
+            line.box.nakNext(naks);
+            line.box.insert(5);
+            return 0;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1, 30000);
+        // Some polls more, long after the event was given up.
+        const auto polls = [&line] { return line.with([&line] { return line.box.asked().count(0x0b); }); };
+        const int seen = polls();
+        QTRY_VERIFY_WITH_TIMEOUT(polls() >= seen + 3, 30000);
+        QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1);
+        QCOMPARE(rig.escrow->value(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.customer->count(Banknote("1 EUR")), 2, 10000);
+        QCOMPARE(log.count(QStringLiteral("coins Deposited 1 EUR to route TUBES")), 1);
+        QCOMPARE(log.count(QStringLiteral("mdb CHECKSUM GRESKA")), corrupt);
+        QTRY_COMPARE_WITH_TIMEOUT(cashfixture::logRows(), QStringList { QStringLiteral("100 6 11 1") }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cashfixture::stockRows(cashfixture::escrowSubject),
+                                  cashfixture::stockFromLog({ { qMakePair(6, 100), 3 } }), 10000);
+    }
+
+    // A reservation of 256 coins asks for 15, not for the none its low byte says.
+    void reservationPastAByteIsCappedFirst()
+    {
+        Line line({ 0, 0, 0, 0, 0, 0 });
+        line.with([&line] {
+            // Still paying out when the test ends: nothing is booked meanwhile.
+            line.box.setPayoutPolls(100000);
+            return 0;
+        });
+        QVERIFY(line.open());
+        Changer changer(line, false);
+        Rig &rig = changer.rig;
+        QVERIFY(started(rig));
+        BanknoteStock *euro = rig.tube("1 EUR");
+        euro->addBanknote(Banknote("1 EUR"), 256);
+        QVERIFY(euro->reserveItem(256));
+        const auto dispenses = [&line] {
+            QList<QByteArray> sent;
+            for (const QByteArray &frame : line.frames()) {
+                if (frame.size() == 4 && frame.at(1) == char(0x88) && frame.at(2) == char(0x0d))
+                    sent.append(frame.mid(2).toHex());
+            }
+            return sent;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!dispenses().isEmpty(), 30000);
+        QCOMPARE(dispenses(), (QList<QByteArray> { "0df5" }));
+        QCOMPARE(euro->reservedItem(), 256);
+    }
+
     // 18 coins reserved: a NAK'd dispense is sent again, then 15 are paid and booked, then the other 3.
     void payoutInPasses_data() { TestDatabase::driverRows(); }
     void payoutInPasses()

@@ -94,6 +94,13 @@ private slots:
                                 << QStringLiteral("nema etx, odbaceni znaci ") << QByteArray();
         QTest::newRow("echo of the frame sent")
             << L { next + good } << L { hex("2110") } << QStringLiteral(" echo, odbaceni znaci ") << next;
+        // A frame starts at its STX only: a frame whose STX was lost is no frame, after a good one or the echo.
+        QByteArray noStx = good;
+        noStx[0] = char(0x82);
+        QTest::newRow("no STX after a good frame")
+            << L { next + noStx } << L { hex("7215aabb") } << QString() << QByteArray();
+        QTest::newRow("no STX after the echo")
+            << L { good + noStx + next } << L { hex("7215aabb") } << QStringLiteral(" echo, odbaceni znaci ") << good;
     }
     void readerCutsFrames()
     {

@@ -212,8 +212,8 @@ private slots:
                  2);
         QCOMPARE(toggles, (QList<bool> { false, false, false, false, false, true, false }));
         QCOMPARE(rig.device.nakCount, 7);
-        // Still decoded: the flags follow the reply.
-        QVERIFY(rig.device.isIdling());
+        // A NAK'd reply is the device's last one again: its flags are not taken.
+        QVERIFY(!rig.device.isIdling());
         // A matching toggle is an ACK again.
         rig.device.getStatus();
         rig.answer(0x15, Rig::idle(), statusRest(0, 0, QByteArray(16, 0)));
@@ -539,10 +539,12 @@ private slots:
         QSignalSpy received(&rig.device, &EBDSDevice::escrowReportReceived);
         QSignalSpy error(&rig.device, &CashRecycler::error);
         LogCapture lines;
-        // Two stacked reports of the same note book two notes.
+        // Two stackings of the same note, an idle status between them, book two notes.
         for (int i = 0; i < 2; ++i) {
             rig.device.getExtendedStatus();
             rig.answer(0x15, hex("111000000000"), statusRest(0, 0x20, ten()));
+            rig.device.getExtendedStatus();
+            rig.answer(0x15, Rig::idle(), statusRest(0, 0x20, ten()));
         }
         QVERIFY(lines.contains(QStringLiteral("mei Stacked banknote to escrow 10 EUR"), QtInfoMsg));
         QCOMPARE(rig.escrow->count(Banknote("10 EUR")), 2);
@@ -570,6 +572,60 @@ private slots:
                                          .arg(document))
                      .toInt(),
                  0);
+    }
+
+    // Each stacking books one note: a reply the device repeats, one that fails the ACK check and one cut short
+    // book nothing more, and a NAK'd reply is asked again.
+    void stackedNoteBookedOnce_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QByteArrayList>("omnibus");
+        // One letter per reply: a acknowledged, n NAK'd, c cut after the omnibus bytes.
+        QTest::addColumn<QString>("replies");
+        QTest::addColumn<int>("booked");
+        const QByteArray stacked = hex("111000000000");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "reported twice")
+                << driver.second << QByteArrayList { stacked, stacked } << "aa" << 1;
+            QTest::newRow(driver.first + "then its NAK'd repeat")
+                << driver.second << QByteArrayList { stacked, stacked } << "an" << 1;
+            QTest::newRow(driver.first + "NAK'd, then acknowledged")
+                << driver.second << QByteArrayList { stacked, stacked } << "na" << 1;
+            QTest::newRow(driver.first + "cut, then whole")
+                << driver.second << QByteArrayList { stacked, stacked } << "ca" << 1;
+            QTest::newRow(driver.first + "two stackings")
+                << driver.second << QByteArrayList { stacked, Rig::idle(), stacked } << "aaa" << 2;
+            QTest::newRow(driver.first + "NAK'd idle between two reports")
+                << driver.second << QByteArrayList { stacked, Rig::idle(), stacked } << "ana" << 1;
+        }
+    }
+    void stackedNoteBookedOnce()
+    {
+        QFETCH(QByteArrayList, omnibus);
+        QFETCH(QString, replies);
+        QFETCH(int, booked);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("10 EUR"), 5));
+        Rig rig;
+        rig.connectProcessor();
+        rig.top.startSession(QStringLiteral("charge"));
+        rig.device.setBanknoteIndex(BanknoteExtended(QStringLiteral("10 EUR B002")), 2);
+        for (int i = 0; i < omnibus.size(); ++i) {
+            rig.device.getExtendedStatus();
+            const QChar kind = replies.at(i);
+            const QByteArray rest = kind == QLatin1Char('c') ? hex("00") : statusRest(0, 0x20, ten());
+            rig.answer(0x15, omnibus.at(i), rest, kind != QLatin1Char('n'));
+            QCOMPARE(rig.device.command()->state(), Command::Init);
+        }
+        QCOMPARE(rig.escrow->count(Banknote("10 EUR")), booked);
+        QCOMPARE(rig.customerStock->count(Banknote("10 EUR")), 5 - booked);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), booked);
+        QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(6, 1000), 5 } }));
+        // The toggle moved once per acknowledged reply only.
+        QCOMPARE(rig.device.ackToggle, bool((replies.size() - replies.count(QLatin1Char('n'))) % 2));
     }
 
     void emptyEscrowReport()

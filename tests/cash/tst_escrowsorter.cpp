@@ -601,6 +601,69 @@ private slots:
         QCOMPARE(CashRecycler::unsavedMoves(), 0);
     }
 
+    // The coin list after a flush books each coin once: a list repeated, NAK'd or cut short books nothing more.
+    void coinListRepliesBookOnce_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QByteArrayList>("replies");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<double>("escrow");
+        const QByteArray empty = hex("000000");
+        for (const auto &driver : TestDatabase::drivers()) {
+            const QString flushed = QStringLiteral("50 8 10 2|100 8 11 1");
+            QTest::newRow(driver.first + "list repeated")
+                << driver.second << QByteArrayList { empty, empty } << flushed << 0.0;
+            QTest::newRow(driver.first + "NAK'd, then the list")
+                << driver.second << QByteArrayList { hex("05"), empty } << flushed << 0.0;
+            QTest::newRow(driver.first + "NAK'd only")
+                << driver.second << QByteArrayList { hex("05") } << QString() << 2.0;
+            QTest::newRow(driver.first + "cut, then the list")
+                << driver.second << QByteArrayList { hex("00030105"), empty } << flushed << 0.0;
+        }
+    }
+    void coinListRepliesBookOnce()
+    {
+        QFETCH(QByteArrayList, replies);
+        QFETCH(QString, rows);
+        QFETCH(double, escrow);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        Alone alone;
+        auto supplier = coinStock(QStringLiteral("Dobavljac"), QString(), 0, 7);
+        auto lost = coinStock(QStringLiteral("Izgubljeno"), QString(), 0, 12);
+        auto chute2 = coinStock(QStringLiteral("chute2"), QStringLiteral("0.5 EUR"), 100, 10);
+        auto chute5 = coinStock(QStringLiteral("chute5"), QStringLiteral("1 EUR"), 100, 11);
+        alone.sorter.escrow()->setDbStock(QStringLiteral("8"));
+        alone.sorter.setSupplierStock(filed(supplier.get(), QStringLiteral("s")));
+        alone.sorter.setLostStock(filed(lost.get(), QStringLiteral("l")));
+        alone.sorter.setChute(2, filed(chute2.get(), QStringLiteral("c2")));
+        alone.sorter.setChute(5, filed(chute5.get(), QStringLiteral("c5")));
+        alone.sorter.moveBanknote(supplier.get(), alone.sorter.escrow(), Banknote("0.5 EUR"), 2);
+        alone.sorter.moveBanknote(supplier.get(), alone.sorter.escrow(), Banknote("1 EUR"), 1);
+        TestDatabase::exec(QStringLiteral("DELETE FROM item_log"));
+        alone.answer(44, QByteArray(), hex("0303050202020202"));
+        chute2->reserveSpace(2);
+        chute5->reserveSpace(1);
+        for (const QByteArray &reply : replies) {
+            // Each list answers the flush before it.
+            alone.sorter.setEjectType(QStringLiteral("FLS"));
+            Command *command = alone.sorter.deviceCommand();
+            command->clear();
+            command->requestHeader = QByteArray(1, char(44));
+            command->setState(Command::Ready);
+            alone.sorter.read(QByteArray(1, reply.at(0)) + reply.mid(1));
+            QCOMPARE(command->state(), Command::Finished);
+        }
+        QCOMPARE(cashfixture::logRows(), rows.isEmpty() ? QStringList() : rows.split(QLatin1Char('|')));
+        QCOMPARE(alone.sorter.escrow()->value(), escrow);
+        QCOMPARE(chute2->count(Banknote("0.5 EUR")), escrow == 0 ? 2 : 0);
+        QCOMPARE(chute5->count(Banknote("1 EUR")), escrow == 0 ? 1 : 0);
+        QCOMPARE(chute2->reservedSpace(), escrow == 0 ? 0 : 2);
+        QCOMPARE(CashRecycler::unsavedMoves(), 0);
+    }
+
     // The connection cut at the commit of a flush's booking (MariaDB): every coin is written once, into its chute.
     void flushBookingSurvivesACutCommit_data() { CommitDropProxy::cutRows(); }
     void flushBookingSurvivesACutCommit()

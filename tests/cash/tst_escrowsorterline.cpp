@@ -296,6 +296,33 @@ private slots:
         QCOMPARE(CashRecycler::unsavedMoves(), 0);
     }
 
+    // An inject the sorter refuses (count 0) blocks it, and the place the coin had in its hopper goes back.
+    void refusedInjectGivesItsPlaceBack_data() { TestDatabase::driverRows(); }
+    void refusedInjectGivesItsPlaceBack()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeStart());
+        Peers peers;
+        peers.sorter.injectReplies = { 0 };
+        Bus bus(peers.line.path());
+        QVERIFY(bus.start());
+        QVERIFY(bus.waiting());
+        QVERIFY(host(bus.sorter, "{\"command\": \"charge\", \"amount\": 1.5}"));
+        LogCapture log;
+        QTRY_COMPARE_WITH_TIMEOUT(bus.sorter.phaseLabel(), QStringLiteral("Escrow->WaitCoin"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            peers.line.with([&] { return peers.acceptor.enabled && peers.acceptor.eventPolls >= 2; }), 60000);
+        peers.line.with([&] { peers.acceptor.credit(12); });
+        QTRY_COMPARE_WITH_TIMEOUT(bus.sorter.state(), CashRecycler::Error, 60000);
+        QVERIFY(log.contains(QStringLiteral("inject coin failed, coin not injected or magazine full"), QtCriticalMsg));
+        QCOMPARE(bus.one.coinStock()->reservedSpace(), 0);
+        QCOMPARE(peers.line.with([&] { return peers.sorter.magazine; }), QList<cctalkpeers::Sorter::Entry>());
+        QCOMPARE(cashfixture::logRows().value(0), QStringLiteral("100 6 8 1"));
+    }
+
     // Runs in a child process: takes one coin into escrow and waits to be killed.
     void escrowThenWait()
     {

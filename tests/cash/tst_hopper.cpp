@@ -471,6 +471,75 @@ private slots:
         QCOMPARE(bus.hopper.dispenseCount(), 12u + paid);
     }
 
+    // A payout is booked once whatever its replies go through: a NAK'd request is asked again, a damaged reply is
+    // dropped and asked again, and a reservation that went before its dispense pays and books nothing.
+    void payoutBookedOnceThroughFaults_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("nak");
+        QTest::addColumn<int>("corrupt");
+        QTest::addColumn<bool>("cancelled");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "clean") << driver.second << 0 << 0 << false;
+            QTest::newRow(driver.first + "dispense NAK'd") << driver.second << 167 << 0 << false;
+            QTest::newRow(driver.first + "status NAK'd") << driver.second << 166 << 0 << false;
+            QTest::newRow(driver.first + "status damaged") << driver.second << 0 << 166 << false;
+            QTest::newRow(driver.first + "reservation gone before the dispense") << driver.second << 0 << 0 << true;
+        }
+    }
+    void payoutBookedOnceThroughFaults()
+    {
+        QFETCH(int, nak);
+        QFETCH(int, corrupt);
+        QFETCH(bool, cancelled);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(storeCoins(5, 10));
+        Line line;
+        line.peer.perStatus = 4;
+        Bus bus(line.line.path());
+        QVERIFY(bus.start());
+        bus.hopper.startSession(QStringLiteral("charge"));
+        LogCapture log;
+        // From the payout on, not on the start's status.
+        line.line.with([&] {
+            if (nak != 0)
+                line.peer.naks = { uchar(nak) };
+            if (corrupt != 0)
+                line.peer.corrupts = { uchar(corrupt) };
+        });
+        BanknoteStock *coins = bus.hopper.coinStock();
+        if (cancelled) {
+            // Between the test that found the coins reserved and the dispense.
+            connect(&bus.hopper, &Hopper::cypherKeyReceived, coins, [coins] { coins->cancelReservedItem(4); });
+        }
+        const int before = line.line.with([&] { return line.responder.asked(3).size(); });
+        QVERIFY(coins->reserveItem(4));
+        if (cancelled)
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Rezervacija nestala prije isplate")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(coins->reservedItem() == 0
+                                     && bus.hopper.phaseLabel() == QLatin1String("Return->Test(WaitReserved)"),
+                                 60000);
+        const int paid = cancelled ? 0 : 4;
+        QCOMPARE(line.line.with([&] { return line.peer.dispenses; }), cancelled ? 0 : 1);
+        const QList<uchar> asked = line.line.with([&] { return line.responder.asked(3).mid(before); });
+        QCOMPARE(asked.count(167), cancelled ? 0 : nak == 167 ? 2 : 1);
+        QCOMPARE(cashfixture::logRows(),
+                 cancelled ? QStringList() : QStringList { QStringLiteral("20 5 6 %1").arg(paid) });
+        QCOMPARE(coinsFromRows(), cancelled ? (QMap<int, int> { { 5, 10 } }) : (QMap<int, int> { { 5, 6 }, { 6, 4 } }));
+        QCOMPARE(coinsFromRows(), coinsFromLog({ { 5, 10 } }));
+        QCOMPARE(bus.customer->count(Banknote("0.2 EUR")), paid);
+        QCOMPARE(bus.hopper.returnMap().occupied(), paid);
+        QCOMPARE(bus.hopper.state(), CashRecycler::Return);
+        QCOMPARE(CashRecycler::unsavedMoves(), 0);
+        if (corrupt != 0)
+            QVERIFY(log.contains(QStringLiteral("Odgovor sa pogresnom kontrolnom sumom odbacen")));
+        if (nak != 0)
+            QCOMPARE(asked.count(uchar(nak)), 2);
+    }
+
     // A reservation above what one request can ask for is paid in passes of at most 255 coins.
     void largePayoutGoesInPasses_data() { TestDatabase::driverRows(); }
     void largePayoutGoesInPasses()

@@ -92,8 +92,6 @@ private slots:
         QTest::addColumn<bool>("acknowledged");
         QTest::addColumn<QString>("log");
         QTest::newRow("data and checksum") << hex("0005000a010f") << hex("00") << hex("050a") << true << QString();
-        QTest::newRow("checksum wrong, still delivered")
-            << hex("0005000a010d") << hex("00") << hex("050a") << true << "mdb CHECKSUM GRESKA 2";
         QTest::newRow("negative acknowledge") << hex("01ff") << hex("ff") << QByteArray() << false << QString();
         QTest::newRow("acknowledge") << hex("0100") << hex("00") << QByteArray() << false << QString();
         QTest::newRow("bad mode byte, then a reply")
@@ -123,6 +121,30 @@ private slots:
             QVERIFY2(lines.contains(log), qPrintable(lines.text()));
         QVERIFY(!bus.layer.current);
         QCOMPARE(bus.layer.pendingCommand(), uchar(0));
+    }
+
+    // A reply whose checksum fails is neither acknowledged nor handed on: the command goes out again at once, and
+    // only the good reply that follows finishes it, once.
+    void damagedReplyIsAskedAgain()
+    {
+        Bus bus;
+        QVERIFY(bus.commandSent());
+        bus.clearFrames();
+        QSignalSpy finished(&bus.command, &Command::finished);
+        LogCapture lines;
+        feed(bus.layer, hex("0005000a010d"));
+        QVERIFY(lines.contains(QStringLiteral("mdb CHECKSUM GRESKA 2"), QtWarningMsg));
+        QTRY_COMPARE_WITH_TIMEOUT(bus.frames().count(hex("02880b")), 1, 10000);
+        QVERIFY(!bus.frames().contains(hex("028600")));
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(bus.command.responseHeader.isEmpty());
+        QVERIFY(bus.command.responseBody.isEmpty());
+        feed(bus.layer, hex("0005000a010f"));
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QCOMPARE(bus.command.responseHeader.toHex(), QByteArray("00"));
+        QCOMPARE(bus.command.responseBody.toHex(), QByteArray("050a"));
+        QCOMPARE(bus.frames().count(hex("028600")), 1);
+        QCOMPARE(finished.count(), 1);
     }
 
     // Half a reply, then silence: the command goes out again and the pairs of the new reply stand alone.

@@ -153,22 +153,27 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<int>("inTube");
         QTest::addColumn<QString>("log");
+        QTest::addColumn<int>("past");
         for (const auto &driver : TestDatabase::drivers()) {
             QTest::newRow(driver.first + "fewer in the tube")
-                << driver.second << 5 << "Coin 2 EUR Content changed, expected 9 found in device 5";
+                << driver.second << 5 << "Coin 2 EUR Content changed, expected 9 found in device 5" << -1;
             QTest::newRow(driver.first + "more in the tube")
-                << driver.second << 12 << "Coin 2 EUR Content changed, expected 9 found in device 12";
+                << driver.second << 12 << "Coin 2 EUR Content changed, expected 9 found in device 12" << -1;
             QTest::newRow(driver.first + "as booked")
-                << driver.second << 9 << "coins Coin type: 4 Banknote stock verified Coin 2 EUR coin count = 9";
+                << driver.second << 9 << "coins Coin type: 4 Banknote stock verified Coin 2 EUR coin count = 9" << -1;
             QTest::newRow(driver.first + "beyond the capacity")
-                << driver.second << 70
-                << "coins Coin 2 EUR Treba povecati kapacitet da moze da prihvati 70, umjesto 61";
+                << driver.second << 70 << "coins Coin 2 EUR Treba povecati kapacitet da moze da prihvati 70, umjesto 61"
+                << -1;
+            // Byte 2 + 260 would be tube 4 again if the tube number were cut to a byte.
+            QTest::newRow(driver.first + "bytes past the sixteen tubes")
+                << driver.second << 5 << "Coin 2 EUR Content changed, expected 9 found in device 5" << 33;
         }
     }
     void tubeStatus()
     {
         QFETCH(int, inTube);
         QFETCH(QString, log);
+        QFETCH(int, past);
         const auto database = cashfixture::openDatabase();
         if (!database)
             return;
@@ -184,6 +189,10 @@ private slots:
         // Tubes 0 to 5; the 2 EUR coins are type 4; type 6 has no coin.
         QByteArray reply = hex("0000") + hex("000000000000") + hex("00");
         reply[2 + 4] = char(inTube);
+        if (past >= 0) {
+            reply.append(QByteArray(2 + 261 - reply.size(), '\0'));
+            reply[2 + 260] = char(past);
+        }
         rig.answer(reply);
         QVERIFY2(lines.contains(log), qPrintable(lines.text()));
         QVERIFY(lines.contains(QStringLiteral("coins Recycler stock not found, coint count = 0")));

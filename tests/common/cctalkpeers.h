@@ -108,10 +108,19 @@ public:
     int unpaid = 0;
     uint total = 0;
     int dispenses = 0;
+    // Requests of these headers are refused once each (the hopper does nothing), or carried out with their reply
+    // damaged on the line.
+    QList<uchar> naks;
+    QList<uchar> corrupts;
 
 private:
     bool answer(uchar header, const QByteArray &data, CCTalkResponder::Reply &reply)
     {
+        if (naks.removeOne(header)) {
+            reply.header = 5;
+            return true;
+        }
+        reply.corrupt = corrupts.removeOne(header);
         switch (header) {
         case 160:
             reply.data = key;

@@ -21,6 +21,8 @@ public:
         int delayMs = 0;
         // The source address of the reply when not the device's own (a device answering for another).
         int source = -1;
+        // The frame reaches the host with a wrong checksum.
+        bool corrupt = false;
     };
 
     static QByteArray frame(uchar destination, uchar source, uchar header, const QByteArray &data)
@@ -111,7 +113,10 @@ private:
             ++n;
         }
         const uchar source = reply.source < 0 ? destination : uchar(reply.source);
-        out.append({ reply.delayMs, frame(host, source, reply.header, reply.data) });
+        QByteArray sent = frame(host, source, reply.header, reply.data);
+        if (reply.corrupt)
+            sent[sent.size() - 1] = char(sent.at(sent.size() - 1) + 1);
+        out.append({ reply.delayMs, sent });
     }
 
     QMap<uchar, Device> m_devices;

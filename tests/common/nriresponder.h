@@ -19,6 +19,8 @@ public:
     int tube(int type) const { return m_tubes.value(type); }
     // The next MDB commands are answered with a negative acknowledge.
     void nakNext(int count) { m_naks = count; }
+    // The next data replies reach the host damaged.
+    void corruptNext(int count) { m_corrupt = count; }
     // The box answers its initialisation with this byte.
     void setInitAnswer(char answer) { m_initAnswer = answer; }
     // Polls that report the payout busy after a dispense.
@@ -82,6 +84,11 @@ private:
     {
         if (nri == 0x85)
             return QByteArray(1, m_initAnswer);
+        // As an MDB changer does, a poll event is given up only once the host has acknowledged it.
+        if (nri == 0x86 && m_eventSent) {
+            m_eventSent = false;
+            m_events.removeFirst();
+        }
         if (nri != 0x88 || data.isEmpty())
             return QByteArray();
         const uchar command = uchar(data.at(0));
@@ -93,26 +100,29 @@ private:
         switch (command) {
         case 0x08:
             m_events.clear();
+            m_eventSent = false;
             m_events.append(QByteArray(1, 0x0B));
             return ack();
         case 0x09: {
             // Feature level 3, country 1978, scaling 1, two decimals, routing of the six types to the tubes.
-            return pairs(QByteArray::fromHex("0319780102003f") + m_credits);
+            return dataReply(QByteArray::fromHex("0319780102003f") + m_credits);
         }
         case 0x0A: {
             QByteArray status(2, 0);
             for (const int count : qAsConst(m_tubes))
                 status.append(char(count));
-            return pairs(status);
+            return dataReply(status);
         }
         case 0x0B:
             if (m_busy > 0) {
                 --m_busy;
-                return pairs(QByteArray(1, 0x02));
+                m_eventSent = false;
+                return dataReply(QByteArray(1, 0x02));
             }
             if (m_events.isEmpty())
                 return ack();
-            return pairs(m_events.takeFirst());
+            m_eventSent = true;
+            return dataReply(m_events.first());
         case 0x0C:
             return ack();
         case 0x0D: {
@@ -131,6 +141,18 @@ private:
         }
     }
 
+    // A data reply; while corruptions are due, its first data byte has a bit flipped on the way (a poll event
+    // then names the next coin type), so the checksum no longer matches.
+    QByteArray dataReply(const QByteArray &bytes)
+    {
+        QByteArray reply = pairs(bytes);
+        if (m_corrupt > 0) {
+            --m_corrupt;
+            reply[1] = char(reply.at(1) ^ 0x01);
+        }
+        return reply;
+    }
+
     QByteArray m_credits = QByteArray::fromHex("050a143264c8");
     QList<int> m_tubes;
     QList<QByteArray> m_events;
@@ -139,6 +161,8 @@ private:
     QList<QByteArray> m_frames;
     char m_initAnswer = '.';
     int m_naks = 0;
+    int m_corrupt = 0;
+    bool m_eventSent = false;
     int m_payoutPolls = 2;
     int m_busy = 0;
     int m_dispensed = 0;

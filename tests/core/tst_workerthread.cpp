@@ -110,6 +110,8 @@ class tst_WorkerThread : public QObject
 
 private slots:
     void queuedCallRunsOnTheThread();
+    void threadIsNamedBeforeItRuns_data();
+    void threadIsNamedBeforeItRuns();
     void stopBringsTheObjectBack();
     void wedgedThreadIsLeft();
     void ownerStopsBeforeTheLeafGoes();
@@ -141,6 +143,35 @@ void tst_WorkerThread::queuedCallRunsOnTheThread()
     QVERIFY(inside);
     QVERIFY(probe.threads.at(1) != QThread::currentThread());
     QCOMPARE(probe.threads.at(2), probe.threads.at(1));
+}
+
+void tst_WorkerThread::threadIsNamedBeforeItRuns_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("threadName");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("after the object") << QStringLiteral("probe") << QString() << QStringLiteral("probe_thread");
+    QTest::newRow("a name of its own") << QString() << QStringLiteral("_MDB_thread") << QStringLiteral("_MDB_thread");
+    QTest::newRow("own name wins") << QStringLiteral("probe") << QStringLiteral("x") << QStringLiteral("x");
+}
+
+void tst_WorkerThread::threadIsNamedBeforeItRuns()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QString, threadName);
+    QFETCH(QString, expected);
+    Probe probe;
+    probe.setObjectName(objectName);
+    WorkerThread worker(&probe);
+    if (!threadName.isEmpty())
+        worker.setThreadName(threadName);
+    QVERIFY(worker.start());
+    // Read by the thread itself and by its starter: no rename may follow the start.
+    QString inside;
+    worker.call([&inside] { inside = QThread::currentThread()->objectName(); });
+    QCOMPARE(worker.thread()->objectName(), expected);
+    QVERIFY(worker.stop());
+    QCOMPARE(inside, expected);
 }
 
 void tst_WorkerThread::stopBringsTheObjectBack()
