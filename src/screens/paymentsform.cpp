@@ -101,7 +101,8 @@ PaymentsForm::PaymentsForm(QWidget *parent)
     reference->setObjectName(QStringLiteral("reference"));
     reference->setPlaceholderText(QStringLiteral("Referenca"));
     reference->setInputMethodHints(Qt::ImhDigitsOnly);
-    reference->setClearButtonEnabled(true);
+    // Its clear button comes with the first show: the button's icon is looked up in the icon theme, which on the
+    // sales screen's start would delay the first paint for a tab that is not shown.
     fields->addWidget(reference);
     guarantor = new ActionLineEdit(frame);
     guarantor->setObjectName(QStringLiteral("guarantor"));
@@ -189,6 +190,8 @@ PaymentsForm::~PaymentsForm() = default;
 
 bool PaymentsForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == reference && event->type() == QEvent::Show && !reference->isClearButtonEnabled())
+        reference->setClearButtonEnabled(true);
     if (event->type() == QEvent::KeyPress && (watched == received || watched == reference || watched == guarantor)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
