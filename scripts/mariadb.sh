@@ -10,8 +10,10 @@ kasa_mariadb_start() {
     mariadb-install-db --no-defaults --datadir="$KASA_MARIADB_DIR/data" --user=root \
         --auth-root-authentication-method=normal >"$KASA_MARIADB_DIR/install.log" 2>&1 || {
         cat "$KASA_MARIADB_DIR/install.log"; return 1; }
+    # Its temporary tables in its own folder: a shared /tmp is cleaned by others while the server runs.
+    mkdir -p "$KASA_MARIADB_DIR/tmp"
     mariadbd --no-defaults --datadir="$KASA_MARIADB_DIR/data" --socket="$KASA_MARIADB_DIR/mysqld.sock" \
-        --skip-networking --user=root --log-error="$KASA_MARIADB_DIR/error.log" \
+        --tmpdir="$KASA_MARIADB_DIR/tmp" --skip-networking --user=root --log-error="$KASA_MARIADB_DIR/error.log" \
         --pid-file="$KASA_MARIADB_DIR/mysqld.pid" &
     KASA_MARIADB_PID=$!
     local i

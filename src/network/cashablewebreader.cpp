@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QTextBrowser>
 #include <QVariant>
+#include <QtEndian>
 
 #include <utility>
 
@@ -40,6 +41,11 @@ QByteArray CashableWebReader::unpack(const QByteArray &stored)
 {
     // qUncompress trusts the length in front; anything shorter than that and a zlib header is no page.
     if (stored.size() < 6)
+        return QByteArray();
+    // Deflate makes at most 1032 bytes of one: a longer claim is a damaged row, and qUncompress would take that
+    // much memory (up to 4 GiB) before it finds the data bad.
+    const quint32 claimed = qFromBigEndian<quint32>(stored.constData());
+    if (claimed > quint64(stored.size() - 4) * 1032)
         return QByteArray();
     return qUncompress(stored);
 }

@@ -85,7 +85,7 @@ int main(int argc, char **argv)
                       QStringLiteral("Voda 0.5 l             2 x 1.00"),
                       QStringLiteral("Sendvic                1 x 3.50") });
     auto *tabs = add<TabWidget>(QStringLiteral("/gui/tab/1h/2tab"), QStringLiteral("Alati"));
-    auto *keys = add<VBoxLayout>(QStringLiteral("/gui/tab/1h/2tab/1keys"), QStringLiteral("Tastatura"));
+    add<VBoxLayout>(QStringLiteral("/gui/tab/1h/2tab/1keys"), QStringLiteral("Tastatura"));
     auto *amount = add<QSpinBox>(QStringLiteral("/gui/tab/1h/2tab/1keys/1amount"), QStringLiteral("kolicina"));
     amount->setValue(1);
     auto *pay = add<QPushButton>(QStringLiteral("/gui/tab/1h/2tab/1keys/2pay"), QStringLiteral("naplata"));

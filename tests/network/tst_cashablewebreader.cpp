@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextBrowser>
+#include <QtEndian>
 
 #include <memory>
 
@@ -125,6 +126,29 @@ private slots:
         QCOMPARE(count(), 1);
         QCOMPARE(reader.getCashed(url("/broken")), QByteArray("nova"));
         QCOMPARE(hits("/broken"), 1);
+    }
+
+    // A stored value gives its page whatever length it claims in front, unless the claim is more than its data
+    // could unpack to: such a row is damaged, and no buffer of the claimed size is taken for it.
+    void unpackTrustsNoImpossibleLength_data()
+    {
+        QTest::addColumn<quint32>("claimed");
+        QTest::addColumn<bool>("page");
+        const QByteArray stored = CashableWebReader::pack(QByteArray(5000, 'a'));
+        QTest::newRow("its own length") << quint32(5000) << true;
+        QTest::newRow("shorter") << quint32(10) << true;
+        QTest::newRow("the most its data can give") << quint32((stored.size() - 4) * 1032) << true;
+        QTest::newRow("one more") << quint32((stored.size() - 4) * 1032 + 1) << false;
+        QTest::newRow("2 GiB") << quint32(0x7FFFFFFF) << false;
+        QTest::newRow("4 GiB") << quint32(0xFFFFFFFF) << false;
+    }
+    void unpackTrustsNoImpossibleLength()
+    {
+        QFETCH(quint32, claimed);
+        QFETCH(bool, page);
+        QByteArray stored = CashableWebReader::pack(QByteArray(5000, 'a'));
+        qToBigEndian(claimed, stored.data());
+        QCOMPARE(CashableWebReader::unpack(stored), page ? QByteArray(5000, 'a') : QByteArray());
     }
 
     void receivedBodyIsStored()
