@@ -3,6 +3,7 @@
 # Arguments are passed to kasa; without a display it runs with --no-gui.
 # KASA_FP_PORT names the fiscal printer's serial port; without it a fake Datecs printer is started on a
 # pseudo-terminal and ends with kasa. KASA_DATA is the folder of the database and the logs (default data).
+# KASA_ADMIN_PASSWORD is the password a new database gives its first user, morvant (default vellido).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -42,10 +43,15 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --no-gui "* ]]; 
     args+=(--active 2)
 fi
 # A fresh database is built here from the SQLite schema, the point-of-sale scenario and a sample catalogue;
-# a failed build leaves no file behind.
+# a failed build leaves no file behind. The scenario asks the password of its first user, morvant, who
+# administers the installation: here it is KASA_ADMIN_PASSWORD (default vellido), stored only as its digest.
 if [ ! -f "$database" ]; then
     echo "Building $database: point of sale with a sample catalogue"
-    if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql resources/sql/pos-sqlite.sql resources/sql/pos-sqlite-items.sql
+    password=${KASA_ADMIN_PASSWORD:-vellido}
+    digest=$(printf %s "$password" | md5sum | cut -c1-32)
+    scenario=$(cat resources/sql/pos-sqlite.sql)
+    scenario=${scenario//"md5('{{*Lozinka korisnika morvant}}')"/"'$digest'"}
+    if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql; printf '%s\n' "$scenario"; cat resources/sql/pos-sqlite-items.sql
         echo 'COMMIT;'; } | sqlite3 -bail "$database"; then
         rm -f "$database" "$database-wal" "$database-shm"
         echo "The database could not be built" >&2
