@@ -104,20 +104,27 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("driver");
         QTest::addColumn<bool>("hasUser");
-        QTest::newRow("point of sale on a server") << "pos"
-                                                   << "QMYSQL" << true;
-        QTest::newRow("synchronised point of sale on a server") << "collector"
-                                                                << "QMYSQL" << true;
-        QTest::newRow("shop on a file") << "pos-sqlite"
-                                        << "QSQLITE" << true;
-        QTest::newRow("bare file") << "sqlite"
-                                   << "QSQLITE" << false;
+        // The class the installation names that the program does not have yet, if any.
+        QTest::addColumn<QString>("absent");
+        const auto row
+            = [](const char *name, const char *scenario, const char *driver, bool hasUser, const char *absent) {
+                  QTest::newRow(name) << QString::fromLatin1(scenario) << QString::fromLatin1(driver) << hasUser
+                                      << QString::fromLatin1(absent);
+              };
+        row("point of sale on a server", "pos", "QMYSQL", true, "");
+        row("synchronised point of sale on a server", "collector", "QMYSQL", true, "");
+        row("licence-plate camera", "alpr", "QMYSQL", false, "ALPRCamera");
+        row("shop on a file", "pos-sqlite", "QSQLITE", true, "");
+        row("bare file", "sqlite", "QSQLITE", false, "");
+        row("sms gateway", "web2sms", "QSQLITE", false, "");
+        row("track and trace", "tracktrace", "QSQLITE", false, "");
     }
     void installation()
     {
         QFETCH(QString, scenario);
         QFETCH(QString, driver);
         QFETCH(bool, hasUser);
+        QFETCH(QString, absent);
         if (!TestDatabase::available(driver))
             QSKIP(TestDatabase::skipReason());
         TestDatabase database(driver);
@@ -144,7 +151,8 @@ private slots:
         const QStringList classes = column(QStringLiteral("SELECT DISTINCT class FROM object"));
         QVERIFY(!classes.isEmpty());
         for (const QString &name : classes)
-            QVERIFY2(ObjectModel::instance()->classMap.contains(name), qPrintable(QStringLiteral("no class ") + name));
+            QVERIFY2(ObjectModel::instance()->classMap.contains(name) == (name != absent),
+                     qPrintable(QStringLiteral("class ") + name));
 
         if (hasUser) {
             QSqlQuery users(Baza::instance()->threadConnection());
@@ -158,6 +166,29 @@ private slots:
             QVERIFY(!users.next());
             QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM shift WHERE `end` IS NULL")), QStringList { "1" });
         }
+    }
+
+    // The installations for a bare file database make the object tables they need on a file without the schema.
+    void bareFile_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("bare file") << "sqlite";
+        QTest::newRow("sms gateway") << "web2sms";
+        QTest::newRow("track and trace") << "tracktrace";
+    }
+    void bareFile()
+    {
+        QFETCH(QString, scenario);
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        QFile empty(database.name());
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(Baza::instance()->dbConnect());
+        LogCapture log;
+        Baza::instance()->dbExecFile(Baza::scriptFolder + scenario + QStringLiteral(".sql"));
+        QCOMPARE(log.count(QStringLiteral("Error executing query")), 0);
+        QVERIFY(column(QStringLiteral("SELECT COUNT(*) FROM object")).value(0).toInt() > 0);
+        QVERIFY(!Baza::instance()->threadConnection().tables().contains(QStringLiteral("user")));
     }
 
     // The program starts on an installation and logs no error; the devices of the point of sale are its own
@@ -174,6 +205,16 @@ private slots:
             << "QMYSQL" << QStringList { "SystemTrayIcon nije dostupan na ovom OS-u" };
         QTest::newRow("bare file") << "sqlite"
                                    << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
+        QTest::newRow("sms gateway") << "web2sms"
+                                     << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
+        QTest::newRow("track and trace") << "tracktrace"
+                                         << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
+        // The loader says the camera is not there yet: the class is missing, so its object is not made.
+        QTest::newRow("licence-plate camera")
+            << "alpr"
+            << "QMYSQL"
+            << QStringList { "Smjena automatski napravljena", "Class ALPRCamera does not exist",
+                             "Ne moze se kreirati objekat klase ALPRCamera" };
     }
     void programStarts()
     {
@@ -202,7 +243,8 @@ private slots:
                 (text.contains(QLatin1String("RENAME TABLE `stock` TO `item_stock`")) ? schemaFault : errors) << text;
         }
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
-        if (driver == QLatin1String("QMYSQL"))
+        // Only where the updater brings the server schema forward.
+        if (scenario == QLatin1String("collector"))
             QEXPECT_FAIL("",
                          "the server schema has item_stock already, which a built-in migration makes by renaming stock",
                          Continue);

@@ -174,7 +174,7 @@ private slots:
     void firstStartOffersTheInstallations()
     {
         const QStringList names = Baza::scenarioNames();
-        for (const char *name : { "collector", "pos", "pos-sqlite", "sqlite" })
+        for (const char *name : { "alpr", "collector", "none", "pos", "pos-sqlite", "sqlite", "tracktrace", "web2sms" })
             QVERIFY2(names.contains(QLatin1String(name)), name);
         for (const char *name : { "QMYSQL", "QSQLITE", "schema", "pos-sqlite-items" })
             QVERIFY2(!names.contains(QLatin1String(name)), name);
