@@ -66,3 +66,8 @@ REPLACE INTO `migration` (`version`, `apply_time`) VALUES
 ('20180218025313', 0), ('20180321173515', 0), ('20180322154317', 0), ('20180418155221', 0), ('20180419023823', 0),
 ('20180419124325', 0), ('20180423153727', 0), ('20180524140629', 0), ('20180918123519', 0), ('20180920121929', 0),
 ('20181005124031', 0);
+
+-- The updater makes the item stock table from the older stock table (a built-in migration renames it and
+-- brings its keys), so the empty one of the server schema goes. A file database in memory, whose schema has the
+-- table in its final form, skips the server-only comment and drops only a name it does not have.
+DROP TABLE IF EXISTS /*!40000 `item_stock`, */ `item_stock_of_the_server_schema`;

@@ -66,3 +66,7 @@ INSERT INTO `document_type` (`id`, `name`, `type`, `client`, `stock`, `payment`,
 
 -- The built-in migrations whose columns the server schema already has, as applied: the updater brings the rest.
 REPLACE INTO `migration` (`version`, `apply_time`) VALUES ('20180524140629', 0), ('20180918123519', 0);
+
+-- The updater makes the item stock table from the older stock table (a built-in migration renames it and
+-- brings its keys), so the empty one of the server schema goes.
+DROP TABLE IF EXISTS `item_stock`;

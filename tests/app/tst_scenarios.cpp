@@ -19,6 +19,8 @@
 namespace {
 
 const QString password = QStringLiteral("Prva lozinka 1");
+// The fiscal printer's port, when the test has started a fake printer for the installation.
+QString printerPort;
 
 // Answers an installation as a person who takes every proposal would, and types the first user's password.
 Prompt::Answer install(const Prompt::Question &question)
@@ -26,6 +28,8 @@ Prompt::Answer install(const Prompt::Question &question)
     Prompt::Answer answer;
     answer.accepted = true;
     answer.text = question.kind == Prompt::Secret ? password : question.value;
+    if (!printerPort.isEmpty() && question.label.endsWith(QLatin1String("Serijski port za fiskalni stampac")))
+        answer.text = printerPort;
     return answer;
 }
 
@@ -203,6 +207,10 @@ private slots:
         QTest::newRow("synchronised point of sale on a server")
             << "collector"
             << "QMYSQL" << QStringList { "SystemTrayIcon nije dostupan na ovom OS-u" };
+        // Its fiscal printer is the fake Datecs printer on a pseudo-terminal.
+        QTest::newRow("point of sale on a server")
+            << "pos"
+            << "QMYSQL" << QStringList { "SystemTrayIcon nije dostupan na ovom OS-u" };
         QTest::newRow("bare file") << "sqlite"
                                    << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
         QTest::newRow("sms gateway") << "web2sms"
@@ -225,6 +233,15 @@ private slots:
             QSKIP(TestDatabase::skipReason());
         TestDatabase database(driver);
         QVERIFY(database.open());
+        QProcess printer;
+        const auto noPrinter = qScopeGuard([] { printerPort.clear(); });
+        if (scenario == QLatin1String("pos")) {
+            printer.start(QStringLiteral(FAKE_DATECS),
+                          { "115200", "0", m_dir.filePath(QStringLiteral("fake-fp-journal")) });
+            QVERIFY(printer.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(printer.canReadLine(), 30000);
+            printerPort = QString::fromLocal8Bit(printer.readLine()).trimmed();
+        }
         {
             Prompt::setHandler(&install);
             const auto restore = qScopeGuard([] { Prompt::setHandler(&ScriptedPrompt::cancelAll); });
@@ -234,21 +251,18 @@ private slots:
         const QString failure = startProgram(&output);
         QVERIFY2(failure.isEmpty(), qPrintable(failure + QLatin1Char('\n') + QString::fromLocal8Bit(output)));
         QStringList errors;
-        QStringList schemaFault;
         for (const QByteArray &line : output.split('\n')) {
             const QString text = QString::fromLocal8Bit(line);
             if (line.contains("ERROR\t")
                 && std::none_of(surroundings.cbegin(), surroundings.cend(),
                                 [&](const QString &known) { return text.contains(known); }))
-                (text.contains(QLatin1String("RENAME TABLE `stock` TO `item_stock`")) ? schemaFault : errors) << text;
+                errors << text;
         }
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
-        // Only where the updater brings the server schema forward.
-        if (scenario == QLatin1String("collector"))
-            QEXPECT_FAIL("",
-                         "the server schema has item_stock already, which a built-in migration makes by renaming stock",
-                         Continue);
-        QVERIFY2(schemaFault.isEmpty(), qPrintable(schemaFault.join(QLatin1Char('\n'))));
+        if (!printerPort.isEmpty())
+            QVERIFY2(output.contains("Otvoren serijski port"), output.constData());
+        printer.terminate();
+        printer.waitForFinished(10000);
     }
 };
 
