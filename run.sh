@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds kasa and starts it on an SQLite database in data/ (the point of sale).
 # Arguments are passed to kasa; without a display it runs with --no-gui.
+# KASA_SCENARIO chooses another installation (README, Installations): the SQLite ones get a file of their own in
+# the data folder, the MySQL ones a database on a private MariaDB server that lives in the data folder and runs
+# while kasa runs (KASA_DB_PASSWORD, default vellido, is the password of the program's database user).
 # KASA_FP_PORT names the fiscal printer's serial port; without it a fake Datecs printer is started on a
 # pseudo-terminal and ends with kasa. KASA_DATA is the folder of the database and the logs (default data).
+# KASA_ADMIN_PASSWORD is the password a new database gives its first user, morvant (default vellido).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 source scripts/build.sh
 
+scenario=${KASA_SCENARIO:-pos-sqlite}
+case "$scenario" in
+pos | collector | alpr) dialect=mysql ;;
+pos-sqlite | sqlite | web2sms | tracktrace) dialect=sqlite ;;
+*)
+    echo "No installation \"$scenario\": KASA_SCENARIO is one of pos-sqlite, sqlite, web2sms, tracktrace," \
+        "pos, collector, alpr" >&2
+    exit 1
+    ;;
+esac
+
 kasa_install "${KASA_PACKAGES[@]}"
+[ "$dialect" = sqlite ] || kasa_install mariadb-server mariadb-client python3
 
 build=build
 kasa_program_tree "$build"
@@ -18,7 +34,12 @@ binary="$PWD/$build/src/app/kasa"
 fake="$PWD/$build/tools/fake_datecs"
 mkdir -p "${KASA_DATA:-data}"
 data=$(cd "${KASA_DATA:-data}" && pwd)
-database=$data/kasa.sqlite
+# The shop keeps the file name it always had.
+if [ "$scenario" = pos-sqlite ]; then
+    database=$data/kasa.sqlite
+else
+    database=$data/$scenario.sqlite
+fi
 
 # A database that a cut-short first start left without table "object" or without rows in it.
 half_made() {
@@ -30,22 +51,94 @@ half_made() {
     [ "$rows" = 0 ]
 }
 
-if [ -f "$database" ] && half_made "$database"; then
+if [ "$dialect" = sqlite ] && [ -f "$database" ] && half_made "$database"; then
     echo "Removing the half-made $database"
     # With its write-ahead log: a log left beside a new file would be read into it.
     rm -f "$database" "$database-wal" "$database-shm"
 fi
-args=(--db-type QSQLITE --db-name "$database")
+# The statements of the installation's database, on its own engine.
+run_sql() {
+    if [ "$dialect" = sqlite ]; then
+        sqlite3 -bail -cmd '.timeout 5000' "$database" "$@"
+    else
+        mariadb --no-defaults -uroot -N -B "$db_name" -e "$@"
+    fi
+}
+
+mariadb_pid=
+if [ "$dialect" = mysql ]; then
+    # One server for all MySQL installations, in the data folder, on a socket only.
+    server=$data/mariadb
+    mkdir -p "$server"
+    export MYSQL_UNIX_PORT=$server/mysqld.sock
+    if [ ! -d "$server/data" ]; then
+        mariadb-install-db --no-defaults --datadir="$server/data" --user=root \
+            --auth-root-authentication-method=normal >"$server/install.log" 2>&1 || {
+            cat "$server/install.log" >&2
+            exit 1
+        }
+    fi
+    mariadbd --no-defaults --datadir="$server/data" --socket="$MYSQL_UNIX_PORT" --skip-networking --user=root \
+        --log-error="$server/error.log" --pid-file="$server/mysqld.pid" &
+    mariadb_pid=$!
+    trap 'kill "$mariadb_pid" 2>/dev/null || true; wait "$mariadb_pid" 2>/dev/null || true' EXIT
+    for _ in $(seq 1 150); do
+        mariadb --no-defaults -uroot -e 'select 1' >/dev/null 2>&1 && break
+        sleep 0.2
+    done
+    mariadb --no-defaults -uroot -e 'select 1' >/dev/null || {
+        tail -n 20 "$server/error.log" >&2
+        exit 1
+    }
+    db_name=kasa_${scenario//-/_}
+    export KASA_DB_USERNAME=morvant
+    export KASA_DB_PASSWORD=${KASA_DB_PASSWORD:-vellido}
+    quote="'"
+    if [ -z "$(mariadb --no-defaults -uroot -N -B -e "show databases like '$db_name'")" ]; then
+        echo "Building the database $db_name on the MariaDB server in $server: installation $scenario"
+        # A failed build leaves no database behind.
+        if ! { echo "CREATE DATABASE $db_name DEFAULT CHARACTER SET utf8 COLLATE utf8_general_ci; USE $db_name;"
+            cat resources/sql/QMYSQL.sql
+            python3 scripts/answer_placeholders.py "resources/sql/$scenario.sql"; } | mariadb --no-defaults -uroot; then
+            mariadb --no-defaults -uroot -e "DROP DATABASE IF EXISTS $db_name"
+            echo "The database could not be built" >&2
+            exit 1
+        fi
+    fi
+    # The program's own user, with the password of this start.
+    mariadb --no-defaults -uroot -e "CREATE USER IF NOT EXISTS 'morvant'@'localhost';
+        ALTER USER 'morvant'@'localhost' IDENTIFIED BY '${KASA_DB_PASSWORD//$quote/$quote$quote}';
+        GRANT ALL PRIVILEGES ON $db_name.* TO 'morvant'@'localhost'"
+    args=(--db-type QMYSQL --db-host localhost --db-name "$db_name")
+else
+    args=(--db-type QSQLITE --db-name "$database")
+fi
 # Without a display only the rows that need none are loaded.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --no-gui "* ]]; then
     [[ " $* " == *" --no-gui "* ]] || args+=(--no-gui)
     args+=(--active 2)
 fi
 # A fresh database is built here from the SQLite schema, the point-of-sale scenario and a sample catalogue;
-# a failed build leaves no file behind.
-if [ ! -f "$database" ]; then
+# a failed build leaves no file behind. The scenario asks the password of its first user, morvant, who
+# administers the installation: here it is KASA_ADMIN_PASSWORD (default vellido), stored only as its digest.
+# Another SQLite installation is built the same way, without the catalogue, its questions answered with their
+# proposals.
+if [ "$dialect" = sqlite ] && [ "$scenario" = pos-sqlite ] && [ ! -f "$database" ]; then
     echo "Building $database: point of sale with a sample catalogue"
-    if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql resources/sql/pos-sqlite.sql resources/sql/pos-sqlite-items.sql
+    password=${KASA_ADMIN_PASSWORD:-vellido}
+    digest=$(printf %s "$password" | md5sum | cut -c1-32)
+    rows=$(cat resources/sql/pos-sqlite.sql)
+    rows=${rows//"md5('{{*Lozinka korisnika morvant}}')"/"'$digest'"}
+    if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql; printf '%s\n' "$rows"; cat resources/sql/pos-sqlite-items.sql
+        echo 'COMMIT;'; } | sqlite3 -bail "$database"; then
+        rm -f "$database" "$database-wal" "$database-shm"
+        echo "The database could not be built" >&2
+        exit 1
+    fi
+elif [ "$dialect" = sqlite ] && [ ! -f "$database" ]; then
+    echo "Building $database: installation $scenario"
+    kasa_install python3
+    if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql; python3 scripts/answer_placeholders.py "resources/sql/$scenario.sql"
         echo 'COMMIT;'; } | sqlite3 -bail "$database"; then
         rm -f "$database" "$database-wal" "$database-shm"
         echo "The database could not be built" >&2
@@ -56,7 +149,7 @@ fi
 # The fiscal printer's port goes into the address row of the port object at every start: KASA_FP_PORT, or the
 # pseudo-terminal of a fake printer started here. A database without that object has no fiscal printer.
 fake_pid=
-printers=$(sqlite3 -cmd '.timeout 5000' "$database" "select count(*) from object where path='/fp-port'")
+printers=$(run_sql "select count(*) from object where path='/fp-port'")
 if [ "$printers" != 0 ]; then
     port=${KASA_FP_PORT:-}
     if [ -z "$port" ]; then
@@ -71,14 +164,22 @@ if [ "$printers" != 0 ]; then
         echo "Fake Datecs fiscal printer on $port (set KASA_FP_PORT to use a real printer)"
     fi
     quote="'"
-    sqlite3 -bail -cmd '.timeout 5000' "$database" "update object_property set value = '${port//$quote/$quote$quote}'
+    run_sql "update object_property set value = '${port//$quote/$quote$quote}'
         where name = 'address' and object_id in (select id from object where path = '/fp-port')"
 fi
 cd "$data"
-[ -n "$fake_pid" ] || exec "$binary" "${args[@]}" "$@"
+[ -n "$fake_pid$mariadb_pid" ] || exec "$binary" "${args[@]}" "$@"
 
-# kasa runs as a child so that the fake printer can be stopped when it ends; a signal to this script is passed on.
-trap 'kill "$fake_pid" 2>/dev/null || true; wait "$fake_pid" 2>/dev/null || true' EXIT
+# kasa runs as a child so that the fake printer and the database server can be stopped when it ends; a signal
+# to this script is passed on.
+stop_helpers() {
+    local pid
+    for pid in $fake_pid $mariadb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap stop_helpers EXIT
 "$binary" "${args[@]}" "$@" <&0 &
 kasa_pid=$!
 trap 'kill -TERM "$kasa_pid" 2>/dev/null || true' INT TERM HUP

@@ -1,8 +1,8 @@
 -- Point of sale on a file database: the log, the updater (the built-in migrations), the point-of-sale engine
 -- with a Datecs FP700 fiscal printer on a serial port, the sales screen and the group picker in the main window,
--- the fiscal printer and sales menus, the company and the stock location of the shop, an open shift of the first
--- user, the country with its municipalities, the payment types and the document types. The first user is made at
--- the first start. Rows with active 1 need a display: without one, start with --active 2.
+-- the fiscal printer and sales menus, the company and the stock location of the shop, the first user with every
+-- right and an open shift of it, the country with its municipalities, the payment types and the document types.
+-- Rows with active 1 need a display: without one, start with --active 2.
 -- The port of the printer is the address row of /fp-port in object_property (./run.sh sets it at every start).
 -- The synchronisation menu and the touch item picker are off (active 0): the synchronisation menu needs a PosSync
 -- engine with the url of the server at /pos-sync in place of the PosCore at /pos.
@@ -49,6 +49,11 @@ INSERT INTO "migration" ("version", "apply_time") VALUES
 INSERT INTO "subject" ("id", "type", "name", "address", "code") VALUES
 (1, 'company', 'Preduzeće d.o.o.', 'Podgorica', NULL),
 (2, 'store', 'Prodavnica', 'Podgorica', '01');
+;
+-- The first user administers the installation (every right the user form can set). Its password is asked at
+-- installation and stored as the digest the login compares.
+INSERT INTO "user" ("id", "name", "username", "password_hash", "flags") VALUES
+(1, 'Administrator', 'morvant', md5('{{*Lozinka korisnika morvant}}'), 2147483647);
 ;
 INSERT INTO "shift" ("id", "number", "user_id", "start", "end") VALUES (1, 1, 1, datetime('now', 'localtime'), NULL);
 ;

@@ -215,7 +215,10 @@ Prompt::Answer Prompt::askConsole(const Question &question)
     switch (question.kind) {
     case Text: {
         const QString proposal = question.value.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(question.value);
-        print(heading + question.label + proposal + QStringLiteral(": "));
+        const QString offered = question.choices.isEmpty()
+            ? QString()
+            : QStringLiteral(" (") + question.choices.join(QStringLiteral(", ")) + QLatin1Char(')');
+        print(heading + question.label + offered + proposal + QStringLiteral(": "));
         if (!readLine(&line))
             return answer;
         answer.accepted = true;

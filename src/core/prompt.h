@@ -25,7 +25,9 @@ public:
         int timeout = 0;
         QString okIcon; // Confirm: icons of the two buttons (resource paths), shown above their texts
         QString cancelIcon;
-        QStringList choices; // Choice: the buttons in order; the first cancels, the last is the main answer
+        // Choice: the buttons in order; the first cancels, the last is the main answer. Text: answers offered in
+        // the field's list; any other text may still be typed.
+        QStringList choices;
         QString filter; // SaveFile, OpenFile: the file-name filter, as "*.txt" or "Images (*.png *.bmp)"
         QString informativeText; // Message: a longer explanation under the label
     };

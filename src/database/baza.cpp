@@ -11,8 +11,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -341,6 +343,8 @@ bool Baza::openConnection(const QString &name, bool firstRun)
             qCDebug(lcDatabase) << "Kreiram bazu is upita";
             if (!db.open())
                 break;
+            // The scenario may use what the server's SQL has and SQLite lacks (MD5 of the first password).
+            SqliteFunctions::install(db);
             if (!loadSchema(db)) {
                 // A half-made file would pass for a database at the next start.
                 qCCritical(lcDatabase) << objectName() << "Greska kreiranja baze" << m_error;
@@ -674,9 +678,27 @@ bool Baza::loadSchema(QSqlDatabase db)
     return true;
 }
 
+QStringList Baza::scenarioNames()
+{
+    // The schema scripts and the sample rows that a scenario script loads beside itself are no installation.
+    static const QStringList notScenarios { QStringLiteral("QMYSQL"), QStringLiteral("QSQLITE"),
+                                            QStringLiteral("schema"), QStringLiteral("pos-sqlite-items") };
+    QStringList names;
+    const QFileInfoList files
+        = QDir(scriptFolder).entryInfoList({ QStringLiteral("*.sql") }, QDir::Files | QDir::Readable);
+    for (const QFileInfo &file : files) {
+        const QString name = file.completeBaseName();
+        if (!notScenarios.contains(name))
+            names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
 bool Baza::dbInitScenario()
 {
     Prompt::Question question;
+    question.choices = scenarioNames();
     question.okText = QStringLiteral("potvrdi");
     question.cancelText = QStringLiteral("odustani");
     question.title = dbType + QStringLiteral(" Server: inicijalizacija");

@@ -28,6 +28,9 @@ public:
     static bool dbInit;
     // Where the schema and scenario scripts are read from (the program's resources).
     static QString scriptFolder;
+    // The installations whose scripts the script folder holds, by name, in alphabetical order: the names the
+    // first start offers.
+    static QStringList scenarioNames();
     // One editable model per table for the whole process, on the default connection.
     static QMap<QString, QSqlRelationalTableModel *> relationalTableModelMap;
 

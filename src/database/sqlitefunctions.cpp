@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 
+#include <QCryptographicHash>
 #include <QMutex>
 #include <QSet>
 #include <QSqlDriver>
@@ -103,6 +104,18 @@ void like(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_int(context, matches(pattern, 0, text, 0, escape) ? 1 : 0);
 }
 
+// The digest the login compares passwords with, so that a scenario stores its first user's password as MD5()
+// does on a server.
+void md5(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(context);
+    const auto *bytes = static_cast<const char *>(sqlite3_value_blob(argv[0]));
+    const QByteArray digest
+        = QCryptographicHash::hash(QByteArray(bytes, sqlite3_value_bytes(argv[0])), QCryptographicHash::Md5).toHex();
+    sqlite3_result_text(context, digest.constData(), digest.size(), SQLITE_TRANSIENT);
+}
+
 void forget(void *handle)
 {
     QMutexLocker lock(&s_mutex);
@@ -134,7 +147,8 @@ void SqliteFunctions::install(const QSqlDatabase &db)
         && sqlite3_create_function_v2(sqlite, "lower", 1, text, nullptr, lower, nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_create_function_v2(sqlite, "upper", 1, text, nullptr, upper, nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_create_function_v2(sqlite, "like", 2, text, nullptr, like, nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_create_function_v2(sqlite, "like", 3, text, nullptr, like, nullptr, nullptr, nullptr) == SQLITE_OK;
+        && sqlite3_create_function_v2(sqlite, "like", 3, text, nullptr, like, nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_create_function_v2(sqlite, "md5", 1, text, nullptr, md5, nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!installed) {
         qCWarning(lcDatabase) << "SqliteFunctions" << db.connectionName() << "Funkcije nisu dodate"
                               << sqlite3_errmsg(sqlite);

@@ -2,8 +2,8 @@
 
 #include <QSqlDatabase>
 
-// What an SQLite connection lacks of the server's SQL: NOW() in the program's local time, and LOWER, UPPER and LIKE
-// that fold the case of every letter, not only of ASCII ones.
+// What an SQLite connection lacks of the server's SQL: NOW() in the program's local time, LOWER, UPPER and LIKE
+// that fold the case of every letter, not only of ASCII ones, and MD5() as lowercase hexadecimal digits.
 class SqliteFunctions
 {
 public:

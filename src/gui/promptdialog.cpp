@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMetaType>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 
@@ -44,6 +45,11 @@ QVariantMap PromptDialog::ask(const QVariantMap &map)
         QInputDialog dialog;
         dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
         dialog.setInputMode(QInputDialog::TextInput);
+        const QStringList offered = map.value(QStringLiteral("choices")).toStringList();
+        if (kind == Prompt::Text && !offered.isEmpty()) {
+            dialog.setComboBoxItems(offered);
+            dialog.setComboBoxEditable(true);
+        }
         dialog.setTextValue(map.value(QStringLiteral("value")).toString());
         if (!okText.isEmpty())
             dialog.setOkButtonText(okText);

@@ -2,8 +2,10 @@
 #include "app/mainapp.h"
 #include "app/mainwindow.h"
 #include "core/clock.h"
+#include "database/baza.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
+#include "scriptedprompt.h"
 #include "testdatabase.h"
 #include "users/korisnici.h"
 #include "users/korisnik.h"
@@ -161,6 +163,26 @@ private slots:
         QMetaObject::invokeMethod(m_window, "on_actionPodesavanja_triggered");
         QCOMPARE(openWindows<Korisnici>(), 1);
         QCOMPARE(m_app->korisnik.id, 1);
+    }
+
+    // A new shop, as ./run.sh installs it: its first user opens the settings and the user administration.
+    void installedFirstUserAdministers()
+    {
+        QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM shift")));
+        QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
+        {
+            ScriptedPrompt prompt;
+            prompt.answer(QStringLiteral("Prva-7"));
+            LogCapture log;
+            Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
+            QCOMPARE(prompt.asked(), 1);
+            QCOMPARE(prompt.questions().first().kind, Prompt::Secret);
+            QCOMPARE(log.count(QStringLiteral("Error executing query")), 0);
+            QVERIFY(!log.text().contains(QStringLiteral("Prva-7")));
+        }
+        answerLogin(QStringLiteral("morvant"), QStringLiteral("Prva-7"));
+        QMetaObject::invokeMethod(m_window, "on_actionPodesavanja_triggered");
+        QCOMPARE(openWindows<Korisnici>(), 1);
     }
 
     void userManagementAsksForTheRight_data()

@@ -5,6 +5,7 @@
 #include "registry/objectmodel.h"
 #include "sale/pos.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -19,6 +20,9 @@
 namespace {
 
 const QString connectionName = QStringLiteral("pos-scenario");
+// The scenario's question for its first user's password, as run.sh replaces it with the digest.
+const QByteArray passwordPlaceholder = "md5('{{*Lozinka korisnika morvant}}')";
+const QByteArray password = "tajna 1";
 
 QString sourceFile(const QString &path)
 {
@@ -108,7 +112,9 @@ private slots:
              { "resources/sql/QSQLITE.sql", "resources/sql/pos-sqlite.sql", "resources/sql/pos-sqlite-items.sql" }) {
             QFile file(sourceFile(QString::fromLatin1(script)));
             QVERIFY2(file.open(QIODevice::ReadOnly), script);
-            sqlite.write(file.readAll());
+            // The first user's password, answered as run.sh answers it: only its digest reaches the file.
+            sqlite.write(file.readAll().replace(
+                passwordPlaceholder, "'" + QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex() + "'"));
         }
         sqlite.write("COMMIT;\n");
         sqlite.closeWriteChannel();
@@ -126,6 +132,26 @@ private slots:
         QVERIFY(!m_classOfPath.isEmpty());
     }
     void cleanupTestCase() { QSqlDatabase::removeDatabase(connectionName); }
+
+    // The one user of a new installation administers it: the settings and the user administration admit it
+    // (bit 0), and it logs in with the password given at installation.
+    void firstUserAdministers()
+    {
+        QSqlQuery users(db());
+        QVERIFY(users.exec(QStringLiteral("SELECT id, username, password_hash, flags, active FROM user")));
+        QVERIFY(users.next());
+        QCOMPARE(users.value(1).toString(), QStringLiteral("morvant"));
+        QCOMPARE(users.value(2).toByteArray(), QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex());
+        QCOMPARE(users.value(3).toLongLong(), 2147483647LL);
+        QCOMPARE(users.value(4).toInt(), 1);
+        const int id = users.value(0).toInt();
+        QVERIFY(!users.next());
+        QSqlQuery shift(db());
+        QVERIFY(shift.exec(QStringLiteral("SELECT user_id, number FROM shift WHERE \"end\" IS NULL")));
+        QVERIFY(shift.next());
+        QCOMPARE(shift.value(0).toInt(), id);
+        QCOMPARE(shift.value(1).toInt(), 1);
+    }
 
     void objectRow_data()
     {

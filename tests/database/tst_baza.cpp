@@ -119,6 +119,7 @@ private slots:
             QCOMPARE(question.title, QStringLiteral("QSQLITE Server: inicijalizacija"));
             QCOMPARE(question.label, QStringLiteral("Unesi vrstu aplikacije"));
             QCOMPARE(question.kind, Prompt::Text);
+            QCOMPARE(question.choices, Baza::scenarioNames());
         }
         QVERIFY(QFile::exists(database.name()));
         QSqlDatabase db = Baza::instance()->threadConnection();
@@ -169,6 +170,40 @@ private slots:
         QVERIFY(!QFile::exists(database.name()));
     }
 
+    // The first start offers the installations the program carries, and no schema script or sample rows.
+    void firstStartOffersTheInstallations()
+    {
+        const QStringList names = Baza::scenarioNames();
+        for (const char *name : { "alpr", "collector", "none", "pos", "pos-sqlite", "sqlite", "tracktrace", "web2sms" })
+            QVERIFY2(names.contains(QLatin1String(name)), name);
+        for (const char *name : { "QMYSQL", "QSQLITE", "schema", "pos-sqlite-items" })
+            QVERIFY2(!names.contains(QLatin1String(name)), name);
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(names, sorted);
+    }
+
+    // The older schema runs once: its tables are made where they are missing, the ones there are left alone.
+    void migrationRunsTheOlderSchemaOnce()
+    {
+        if (!TestDatabase::mysqlEnabled())
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(QStringLiteral("QMYSQL"));
+        QVERIFY(database.open());
+        QVERIFY(TestDatabase::exec(QStringLiteral("DROP TABLE `variable`")));
+        LogCapture log;
+        Baza::instance()->migrate();
+        QCOMPARE(log.count(QStringLiteral("Error executing query")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM migration WHERE version = 'init'")), 1);
+        QVERIFY(tablesOf(Baza::instance()->threadConnection()).contains(QStringLiteral("variable")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM object WHERE path = '/log'")), 1);
+        QCOMPARE(tablesOf(Baza::instance()->threadConnection()), expectedTables(QStringLiteral("QMYSQL")));
+
+        Baza::instance()->migrate();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM migration WHERE version = 'init'")), 1);
+        QCOMPARE(log.count(QStringLiteral("Error executing query")), 0);
+    }
+
     void migrationWithoutItsScriptIsNotRecorded()
     {
         TestDatabase database(QStringLiteral("QSQLITE"));
@@ -208,8 +243,16 @@ private slots:
         Baza::dbName = QStringLiteral(":memory:");
         ScriptedPrompt prompt;
         QVERIFY(Baza::instance()->dbConnect());
-        QCOMPARE(prompt.asked(), 0);
         QCOMPARE(tablesOf(Baza::instance()->threadConnection()), expectedTables(QStringLiteral("QSQLITE")));
+        // The in-memory database is filled by the collector's installation, whose questions come first; the
+        // password asked hidden is written nowhere.
+        QVERIFY(prompt.asked() > 0);
+        int secrets = 0;
+        for (const Prompt::Question &question : prompt.questions())
+            secrets += question.kind == Prompt::Secret ? 1 : 0;
+        QCOMPARE(secrets, 1);
+        QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM object")) > 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT flags FROM user WHERE username = 'morvant'")), 2147483647);
 
         // One database in memory has one connection: a worker gets none and says so.
         LogCapture log;

@@ -185,8 +185,9 @@ private slots:
         QTest::addColumn<int>("objects");
         QTest::addColumn<QString>("logged");
         QTest::newRow("cancelled") << true << QString() << false << 0 << QString();
-        QTest::newRow("scenario of the file database") << false << "sqlite" << true << 7 << " Executed SQL: ";
-        QTest::newRow("blanks around the name") << false << " sqlite " << true << 7 << " Executed SQL: ";
+        QTest::newRow("scenario of the file database") << false << "sqlite" << true << 8 << " Executed SQL: ";
+        QTest::newRow("blanks around the name") << false << " sqlite " << true << 8 << " Executed SQL: ";
+        QTest::newRow("the empty installation") << false << "none" << true << 0 << QString();
         QTest::newRow("misspelt name runs nothing") << false << "sqlitee" << true << 0 << "Skripta nije pronadjena";
         QTest::newRow("path is no name") << false << "../sql/sqlite" << true << 0 << "Neispravno ime scenarija";
         QTest::newRow("empty name") << false << "" << true << 0 << "Neispravno ime scenarija";

@@ -3,6 +3,7 @@
 #include "database/sqlquery.h"
 #include "testdatabase.h"
 
+#include <QCryptographicHash>
 #include <QSqlError>
 #include <QTest>
 #include <QThread>
@@ -129,6 +130,33 @@ private slots:
         if (!open(driver))
             return;
         QCOMPARE(answer(statement, Baza::instance()->threadConnection()), expected);
+    }
+
+    // A scenario stores its first user's password with MD5(): the file database must give the digest the
+    // server gives and the login computes.
+    void passwordDigest_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("password");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "ascii") << driver.second << QStringLiteral("vellido");
+            QTest::newRow(driver.first + "letters of the language") << driver.second << QStringLiteral("Šifra-čđž 1");
+            QTest::newRow(driver.first + "empty") << driver.second << QString(QLatin1String(""));
+        }
+    }
+    void passwordDigest()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, password);
+        if (!open(driver))
+            return;
+        SqlQuery query(Baza::instance()->threadConnection());
+        query.prepare(QStringLiteral("SELECT MD5(?), MD5(NULL)"));
+        query.addBindValue(password);
+        QVERIFY2(query.exec() && query.next(), qPrintable(query.lastError().text()));
+        QCOMPARE(query.value(0).toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex()));
+        QVERIFY(query.value(1).isNull());
     }
 };
 

@@ -1,8 +1,10 @@
 #include "gui/report/datamanager.h"
 #include "gui/report/reportengine.h"
+#include "gui/report/reporttemplate.h"
 #include "logcapture.h"
 #include "reportfixture.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +161,28 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QStringLiteral("%1 in\n%2").arg(part, text)));
         QVERIFY(!text.contains(QStringLiteral("Plaćanja:")));
         QVERIFY(!text.contains(QStringLiteral("Plan otplate")));
+    }
+
+    // Every template declares the line discounts as a data set that runs on both databases and prints nothing.
+    void lineDiscounts_data() { emptyParts_data(); }
+    void lineDiscounts()
+    {
+        QFETCH(QString, file);
+        if (!openShop())
+            return;
+        QFile source(QStringLiteral(":/data/report/") + file);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(source.readAll());
+        LimeReport::ReportTemplate report;
+        QString error;
+        QVERIFY2(report.parse(text, &error), qPrintable(error));
+        QVERIFY(report.dataSetNames().contains(QStringLiteral("did")));
+        QStringList warnings;
+        QVERIFY2(
+            report.prepare({ { QStringLiteral("id"), 6 } }, Baza::instance()->threadConnection(), &error, &warnings),
+            qPrintable(error));
+        QVERIFY(!text.contains(QStringLiteral("${did.")));
+        QVERIFY(!text.contains(QStringLiteral("dataset=\"did\"")));
     }
 
     // Many lines run over several pages, each with the column headings and its page of the count.

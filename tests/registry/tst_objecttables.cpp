@@ -397,6 +397,9 @@ private slots:
         Baza::dbName = QStringLiteral(":memory:");
         ScriptedPrompt prompt;
         QVERIFY(Baza::instance()->dbConnect());
+        // Only this test's objects: not the installation that fills a database in memory.
+        for (const char *table : { "object", "object_property", "object_connection" })
+            QVERIFY(exec(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
         QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
                                     "(1, '/w', 'g', 'Witness', 'w', NULL, 1), (2, '/a', 'g', 'Node', 'a', NULL, 1),"
                                     "(3, '/b', 'g', 'Node', 'b', 'label=text', 1)")));

@@ -7,6 +7,7 @@
 #include "screens/itemsimplesearchform.h"
 
 #include "screenshot.h"
+#include "scriptedprompt.h"
 #include "testdatabase.h"
 
 #include <QApplication>
@@ -25,7 +26,12 @@ int main(int argc, char **argv)
     TestDatabase database(QStringLiteral("QSQLITE"));
     if (!database.open())
         return 1;
-    Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
+    {
+        // The scenario asks its first user's password.
+        ScriptedPrompt prompt;
+        prompt.answer(QStringLiteral("tajna"));
+        Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
+    }
     Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite-items.sql"));
     TestDatabase::exec(QStringLiteral("INSERT INTO collection (id, name) VALUES (1, 'Pića'), (2, 'Pekara'), "
                                       "(3, 'Slatkiši'), (4, 'Kafa')"));

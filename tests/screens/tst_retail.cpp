@@ -23,6 +23,7 @@
 #include "screens/itemsearchform.h"
 #include "screens/paymentsform.h"
 #include "screens/retail.h"
+#include "scriptedprompt.h"
 #include "testdatabase.h"
 #include "users/shift.h"
 #include "users/usermodel.h"
@@ -719,14 +720,19 @@ private slots:
         database = own.get();
         QVERIFY(database->open());
         LogCapture log;
-        Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
+        {
+            // The scenario asks its first user's password.
+            ScriptedPrompt prompt;
+            prompt.answer(QStringLiteral("tajna"));
+            Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
+        }
         Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite-items.sql"));
         QCOMPARE(log.count(QString(), QtCriticalMsg), 0);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT config FROM object WHERE path = '/gui/tab/1h/1retail'"))
                      .toString(),
                  QStringLiteral("companyId=1;itemLowWarning=false"));
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_barcode")).toInt(), 6);
-        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM user")).toInt(), 0);
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM user")).toInt(), 1);
         QVERIFY(TestDatabase::value(QStringLiteral("SELECT \"end\" FROM shift WHERE id = 1")).isNull());
 
         engine = std::make_unique<PosCore>();

@@ -715,7 +715,12 @@ private slots:
         own = std::make_unique<TestDatabase>(QStringLiteral("QSQLITE"));
         database = own.get();
         QVERIFY(database->open());
-        Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
+        {
+            // The scenario asks its first user's password.
+            ScriptedPrompt prompt;
+            prompt.answer(QStringLiteral("tajna"));
+            Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite.sql"));
+        }
         Baza::instance()->dbExecFile(QStringLiteral(":/sql/sql/pos-sqlite-items.sql"));
         const QString barcode
             = TestDatabase::value(QStringLiteral("SELECT barcode FROM item_barcode WHERE quantity = 1 ORDER BY id"))
