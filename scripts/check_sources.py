@@ -7,8 +7,9 @@ The flags of each file are those its own build step uses (from `ninja -t compdb`
 the output and the dependency file; a unit's flags stand for each file it includes. The compiles only check
 syntax and run through a generated ninja file in <build>/sources, again only for files whose inputs changed.
 Run it after the build, which makes the generated headers (moc, uic) the files include. With --changed only the
-files the last commit or the work tree changed are compiled, and those whose build step read a changed header (a
-header that loses an include can break a file that relied on it). Exits with 1 when a file does not compile."""
+files changed by the last commit (or by the commits since --changed BASE) or in the work tree are compiled, and
+those whose build step read a changed header (a header that loses an include can break a file that relied on
+it). Exits with 1 when a file does not compile."""
 import argparse
 import json
 import os
@@ -70,14 +71,17 @@ def sources_of(entry):
     return [path]
 
 
-def changed_files(root):
-    """The files the last commit changed and those changed or added since, as in the format check; None outside a
-    git checkout, where every file counts as changed."""
+def changed_files(root, base=None):
+    """The files changed since base (by default the last commit's parent, as in the format check), in commits or
+    in the work tree, and the files added; None outside a git checkout, where every file counts as changed."""
     def git(*args):
         return subprocess.run(['git', '-C', str(root)] + list(args), capture_output=True, text=True)
     if git('rev-parse', '-q', '--verify', 'HEAD').returncode != 0:
         return None
-    base = 'HEAD~1' if git('rev-parse', '-q', '--verify', 'HEAD~1').returncode == 0 else 'HEAD'
+    if base is None:
+        base = 'HEAD~1' if git('rev-parse', '-q', '--verify', 'HEAD~1').returncode == 0 else 'HEAD'
+    elif git('rev-parse', '-q', '--verify', base).returncode != 0:
+        raise SystemExit(f'no such revision: {base}')
     names = git('diff', '--name-only', '--diff-filter=d', base, '--').stdout.split()
     names += git('ls-files', '--others', '--exclude-standard').stdout.split()
     return {(root / name).resolve() for name in names}
@@ -143,8 +147,9 @@ def main():
     parser.add_argument('build', help='a configured and built Ninja tree')
     parser.add_argument('--root', default='.')
     parser.add_argument('--jobs', type=int, default=os.cpu_count() or 1)
-    parser.add_argument('--changed', action='store_true',
-                        help='only files changed by the last commit or since, and those that read a changed header')
+    parser.add_argument('--changed', nargs='?', const='', default=None, metavar='BASE',
+                        help='only files changed since BASE (default: by the last commit) or in the work tree, and '
+                             'those that read a changed header')
     args = parser.parse_args()
     build = pathlib.Path(args.build).resolve()
     root = pathlib.Path(args.root).resolve()
@@ -159,7 +164,7 @@ def main():
         '',
     ]
     stamps = []
-    changed = changed_files(root) if args.changed else None
+    changed = changed_files(root, args.changed or None) if args.changed is not None else None
     for source, compiler, flags in sorted(steps(build, root, changed)):
         stamp = 'stamps/' + str(source.relative_to(root)).replace('/', '__') + '.ok'
         stamps.append(stamp)

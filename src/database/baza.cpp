@@ -600,11 +600,16 @@ int Baza::runScript(const QString &script, const QString &delimiter, QString *fi
         question.value = placeholder.value;
         question.okText = QStringLiteral("potvrdi");
         const QString value = Prompt::ask(question).text;
-        if (placeholder.secret)
-            secrets.append(value);
         qCDebug(lcDatabase) << objectName() << "Sql variabla :" << placeholder.label << " postavljena na "
                             << (placeholder.secret ? maskedSecret(value) : value);
-        text = SqlScript::substitute(text, placeholder.key, value);
+        if (placeholder.secret) {
+            // The literal spells the secret out in hexadecimal: the statement log masks it as it does the text.
+            secrets.append(value);
+            secrets.append(SqlScript::secretLiteral(value));
+            text = SqlScript::substituteSecret(text, placeholder.key, value);
+        } else {
+            text = SqlScript::substitute(text, placeholder.key, value);
+        }
     }
 
     const QStringList statements = SqlScript::statements(text, delimiter);

@@ -42,6 +42,18 @@ QString SqlScript::substitute(const QString &text, const QString &key, const QSt
     return result.replace(QStringLiteral("{{") + key + QStringLiteral("}}"), value, Qt::CaseSensitive);
 }
 
+QString SqlScript::substituteSecret(const QString &text, const QString &key, const QString &value)
+{
+    QString result = text;
+    result.replace(QStringLiteral("'{{") + key + QStringLiteral("}}'"), secretLiteral(value), Qt::CaseSensitive);
+    return substitute(result, key, value);
+}
+
+QString SqlScript::secretLiteral(const QString &value)
+{
+    return QStringLiteral("X'") + QString::fromLatin1(value.toUtf8().toHex()) + QLatin1Char('\'');
+}
+
 QStringList SqlScript::statements(const QString &text, const QString &delimiter)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));

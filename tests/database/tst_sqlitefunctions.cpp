@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
+#include "database/sqlscript.h"
 #include "testdatabase.h"
 
 #include <QCryptographicHash>
@@ -142,6 +143,7 @@ private slots:
             QTest::newRow(driver.first + "ascii") << driver.second << QStringLiteral("vellido");
             QTest::newRow(driver.first + "letters of the language") << driver.second << QStringLiteral("Šifra-čđž 1");
             QTest::newRow(driver.first + "empty") << driver.second << QString(QLatin1String(""));
+            QTest::newRow(driver.first + "quote and backslash") << driver.second << QStringLiteral("it's\\");
         }
     }
     void passwordDigest()
@@ -151,12 +153,15 @@ private slots:
         if (!open(driver))
             return;
         SqlQuery query(Baza::instance()->threadConnection());
-        query.prepare(QStringLiteral("SELECT MD5(?), MD5(NULL)"));
+        // A scenario's secret reaches its script as the literal of its bytes.
+        query.prepare(QStringLiteral("SELECT MD5(?), MD5(NULL), MD5(%1)").arg(SqlScript::secretLiteral(password)));
         query.addBindValue(password);
         QVERIFY2(query.exec() && query.next(), qPrintable(query.lastError().text()));
-        QCOMPARE(query.value(0).toString(),
-                 QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex()));
+        const QString digest
+            = QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
+        QCOMPARE(query.value(0).toString(), digest);
         QVERIFY(query.value(1).isNull());
+        QCOMPARE(query.value(2).toString(), digest);
     }
 };
 

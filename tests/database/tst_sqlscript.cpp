@@ -83,6 +83,32 @@ private slots:
         QCOMPARE(SqlScript::substitute("a {{k~1}} b {{k~1}} {{K~1}}", "k~1", "v"), QString("a v b v {{K~1}}"));
     }
 
+    // A secret between quotes becomes one literal of its bytes, whatever it holds, so the statement keeps its
+    // shape; elsewhere it is put in as it is.
+    void substituteSecret_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("plain") << QStringLiteral("vellido");
+        QTest::newRow("quote") << QStringLiteral("it's");
+        QTest::newRow("quote and comment") << QStringLiteral("x'); DROP TABLE user; -- ");
+        QTest::newRow("backslash at the end") << QStringLiteral("abc\\");
+        QTest::newRow("letters beyond ASCII") << QStringLiteral("šifra-Ž");
+        QTest::newRow("empty") << QString();
+    }
+    void substituteSecret()
+    {
+        QFETCH(QString, secret);
+        const QString script = QStringLiteral("INSERT INTO user (password_hash) VALUES (MD5('{{*Lozinka}}'));\n"
+                                              "SELECT 1");
+        const QString text = SqlScript::substituteSecret(script, QStringLiteral("*Lozinka"), secret);
+        QCOMPARE(SqlScript::statements(text).size(), 2);
+        QCOMPARE(text.section(QLatin1Char(';'), 0, 0),
+                 QStringLiteral("INSERT INTO user (password_hash) VALUES (MD5(X'%1'))")
+                     .arg(QString::fromLatin1(secret.toUtf8().toHex())));
+        QCOMPARE(SqlScript::substituteSecret(QStringLiteral("a {{*k}} b"), QStringLiteral("*k"), secret),
+                 QStringLiteral("a %1 b").arg(secret));
+    }
+
     void cutInQuotes_data()
     {
         QTest::addColumn<QByteArray>("statement");
