@@ -33,6 +33,10 @@ void Epson::timeout()
 
 void Epson::newStatus() { }
 
+// Not on the request engine: the printer answers in single bytes told apart by their bit patterns, and an
+// answer may come between the four bytes of an automatic status block, which goes on after it; a status other
+// than ready fails a waiting ticket whichever query it answers, and nothing is ever sent again, each query has
+// one 5 s wait. The engine's replies are whole frames in a row, so the printer keeps its own wait.
 void Epson::readChar(char ch)
 {
     const auto byte = static_cast<unsigned char>(ch);

@@ -25,7 +25,23 @@ RequestEngine::RequestEngine(FrameReader *reader, QObject *parent)
 
 void RequestEngine::setTick(int ms)
 {
-    m_timer->setInterval(qMax(ms, 1));
+    m_ownTick = ms > 0;
+    if (m_ownTick)
+        m_timer->setInterval(ms);
+    else
+        m_timer->stop();
+}
+
+QByteArray RequestEngine::takePending()
+{
+    const QByteArray pending = m_buffer.mid(m_head);
+    dropBuffer();
+    return pending;
+}
+
+qint64 RequestEngine::now() const
+{
+    return m_timeOfDay ? Clock::now().toMSecsSinceEpoch() : Clock::elapsed();
 }
 
 bool RequestEngine::send(const Request &request)
@@ -44,7 +60,7 @@ void RequestEngine::start()
         dropBuffer();
     m_echoed = 0;
     m_garbled = false;
-    m_deadline = Clock::elapsed() + m_request.timeoutMs;
+    m_deadline = now() + m_request.timeoutMs;
     if (!m_request.echo && m_request.ack < 0 && !m_request.reply) {
         m_stage = Idle;
         emit sent(m_request.bytes);
@@ -53,7 +69,7 @@ void RequestEngine::start()
     }
     m_stage = m_request.echo ? Echo : m_request.ack >= 0 ? Ack : Reply;
     // The timer keeps ticking while requests follow each other; a tick that finds none stops it.
-    if (!m_timer->isActive())
+    if (m_ownTick && !m_timer->isActive())
         m_timer->start();
     emit sent(m_request.bytes);
 }
@@ -69,7 +85,7 @@ void RequestEngine::cancel()
 void RequestEngine::extendDeadline(int ms)
 {
     if (m_stage != Idle)
-        m_deadline = Clock::elapsed() + ms;
+        m_deadline = now() + ms;
 }
 
 void RequestEngine::write(QByteArray data)
@@ -83,7 +99,7 @@ void RequestEngine::poll()
         m_timer->stop();
         return;
     }
-    if (Clock::elapsed() < m_deadline)
+    if (now() < m_deadline)
         return;
     if (m_attempts > m_request.resends) {
         finish(TimedOut, QByteArray());
@@ -201,6 +217,8 @@ void RequestEngine::parse()
             }
         }
         // Bytes outside frames that mean nothing here are dropped.
+        if (gap > 0)
+            m_reader->skipped(p, gap);
         m_head += gap;
         if (start < 0)
             break;

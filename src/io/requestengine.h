@@ -29,6 +29,12 @@ public:
         Q_UNUSED(frame)
         return true;
     }
+    // Bytes before a frame start, dropped; a protocol that reports each stray byte does it here.
+    virtual void skipped(const char *data, int size)
+    {
+        Q_UNUSED(data)
+        Q_UNUSED(size)
+    }
 
 protected:
     ~FrameReader() = default;
@@ -47,6 +53,9 @@ public:
     Q_ENUM(Outcome)
     enum Stage { Idle, Echo, Ack, Reply };
     Q_ENUM(Stage)
+    // Where deadlines are read from: the steady clock, or the time of day for a protocol whose time-outs run
+    // from the send time stamped on its commands.
+    enum DeadlineClock { Steady, TimeOfDay };
 
     struct Request
     {
@@ -81,6 +90,7 @@ public:
     // Times the request in flight has been written, the first time included.
     int attempts() const { return m_attempts; }
     const Request &request() const { return m_request; }
+    // In milliseconds on the deadline clock.
     qint64 deadline() const { return m_deadline; }
 
     // Bytes the receive buffer holds at most; past it they are dropped with one warning until a frame
@@ -95,8 +105,13 @@ public:
     // Bytes already received stay in the buffer as a request starts or is cancelled, for a protocol whose
     // frames say which request they answer (a frame split around a resend still completes).
     void setKeepReceived(bool keep) { m_keepReceived = keep; }
-    // How often the deadline is looked at while requests are in flight.
+    // How often the deadline is looked at while requests are in flight; 0 runs no timer of the engine's own,
+    // for a protocol that looks at its time-outs only at its own steps (it calls poll()).
     void setTick(int ms);
+    void setDeadlineClock(DeadlineClock clock) { m_timeOfDay = clock == TimeOfDay; }
+    // Takes out the bytes received that are not a whole frame yet, for a protocol that drops a frame whose
+    // parts came too far apart.
+    QByteArray takePending();
     // The driver's reply handling, called directly as each request ends, before finished() is emitted.
     using Handler = std::function<void(Outcome outcome, const QByteArray &reply)>;
     void setHandler(Handler handler) { m_handler = std::move(handler); }
@@ -135,6 +150,7 @@ private:
     void afterEcho();
     void finish(Outcome outcome, const QByteArray &reply);
     void dropBuffer();
+    qint64 now() const;
 
     FrameReader *m_reader;
     QTimer *m_timer;
@@ -152,6 +168,8 @@ private:
     bool m_garbled = false;
     bool m_controlAnywhere = false;
     bool m_keepReceived = false;
+    bool m_ownTick = true;
+    bool m_timeOfDay = false;
     QString m_overflowText;
     Handler m_handler;
     // Listeners of received and finished: signals nobody listens to are not emitted, on the hot path.

@@ -413,6 +413,10 @@ void Camel::ObradiPaket(unsigned char *paket, int duzina)
     emit StigaoPaket(m_answer);
 }
 
+// Not on the request engine: a missing answer is asked for with a status request (ENQ every 5 s), not by sending
+// the same bytes again; a NAK repeats the command only from the next poll step, and only while the port's DSR and
+// CTS are up; what an answer means depends on the frame sent last, and a closed printer rewinds the ring to put
+// the open and the login ahead of the unanswered command. The ring is the queue and this step the sender.
 void Camel::Prozivka()
 {
     const QDateTime now = Clock::now();

@@ -81,6 +81,9 @@ void PN532Reader::wakeup()
     write(QByteArray(wakeupFrame, sizeof wakeupFrame));
 }
 
+// Not on the request engine: the controller library calls its transport and waits for each result in turn,
+// the acknowledge within 10 ms and then the answer in pieces, each with its own time-out and error code, the data
+// left unread when they do not fit the caller's buffer. Requests that end in a callback cannot give it that.
 int PN532Reader::receive(QByteArray &out, int count, uint16_t timeout)
 {
     m_expected = count;

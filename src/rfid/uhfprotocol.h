@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/protocols/protocollayer.h"
+#include "io/requestengine.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -10,7 +11,7 @@ class QTimer;
 
 // Link layer of a UHF RFID reader on a serial line: sends queued commands one at a time in the reader's frames,
 // retries them on time-out and completes the command in flight with the answer frame.
-class UHFProtocol : public ProtocolLayer
+class UHFProtocol : public ProtocolLayer, private FrameReader
 {
     Q_OBJECT
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged)
@@ -44,9 +45,18 @@ public slots:
     void readCards();
 
 private:
+    // Answer frames: 0x0B, address, length, status, data, check byte.
+    int frameStart(const char *data, int size) const override;
+    Scan scan(const char *data, int size, int &length) const override;
+    bool answers(const QByteArray &frame) override;
+    void skipped(const char *data, int size) override;
+    // The check byte and a length with room for the status; a bad frame is reported here.
+    bool checked(const QByteArray &frame);
+    // The command in flight ends without an answer.
+    void giveUp();
+
     QTimer *m_timer;
+    RequestEngine *m_engine;
     int m_interval = 0;
-    int m_retries = 0;
-    QByteArray m_buffer;
     QDateTime m_lastChunk;
 };

@@ -23,6 +23,7 @@ class TestReader : public FrameReader
 public:
     int maxPayload = 200;
     int rejected = 0;
+    QByteArray skippedBytes;
 
     int frameStart(const char *data, int size) const override
     {
@@ -49,6 +50,7 @@ public:
         ++rejected;
         return false;
     }
+    void skipped(const char *data, int size) override { skippedBytes.append(data, size); }
 };
 
 } // namespace
@@ -68,6 +70,11 @@ private slots:
     void deadlineFromTheEnginesTimer();
     void receivedBytesAcrossAResend_data();
     void receivedBytesAcrossAResend();
+    void deadlineOnlyAtTheOwnersSteps();
+    void deadlineOnTheTimeOfDay();
+    void strayBytes_data();
+    void strayBytes();
+    void pendingBytesTakenOut();
 };
 
 void tst_RequestEngine::exchange_data()
@@ -340,9 +347,6 @@ void tst_RequestEngine::deadlineFromTheEnginesTimer()
     QCOMPARE(finished.at(0).at(0).value<RequestEngine::Outcome>(), RequestEngine::TimedOut);
 }
 
-QTEST_GUILESS_MAIN(tst_RequestEngine)
-#include "tst_requestengine.moc"
-
 void tst_RequestEngine::receivedBytesAcrossAResend_data()
 {
     QTest::addColumn<bool>("keep");
@@ -387,3 +391,96 @@ void tst_RequestEngine::receivedBytesAcrossAResend()
     QCOMPARE(outcomes, QList<int> { outcome });
     QCOMPARE(got, keep ? ok : QByteArray());
 }
+
+// Without a tick of its own the engine never resends by itself: the owner's step decides when.
+void tst_RequestEngine::deadlineOnlyAtTheOwnersSteps()
+{
+    Clock::setElapsed(0);
+    TestReader reader;
+    RequestEngine engine(&reader);
+    engine.setTick(0);
+    QSignalSpy resent(&engine, &RequestEngine::resent);
+    RequestEngine::Request request;
+    request.bytes = frame("Q");
+    request.timeoutMs = 10;
+    request.resends = 1;
+    QVERIFY(engine.send(request));
+    Clock::setElapsed(1000);
+    QVERIFY(!resent.wait(200));
+    engine.poll();
+    QCOMPARE(resent.count(), 1);
+}
+
+// Deadlines on the time of day follow Clock::now, whatever the steady clock does.
+void tst_RequestEngine::deadlineOnTheTimeOfDay()
+{
+    const QDateTime start(QDate(2026, 3, 1), QTime(10, 0));
+    Clock::setNow(start);
+    Clock::setElapsed(0);
+    TestReader reader;
+    RequestEngine engine(&reader);
+    engine.setTick(0);
+    engine.setDeadlineClock(RequestEngine::TimeOfDay);
+    QSignalSpy resent(&engine, &RequestEngine::resent);
+    RequestEngine::Request request;
+    request.bytes = frame("Q");
+    request.timeoutMs = 300;
+    request.resends = 1;
+    QVERIFY(engine.send(request));
+    Clock::setElapsed(100000);
+    Clock::setNow(start.addMSecs(299));
+    engine.poll();
+    QCOMPARE(resent.count(), 0);
+    Clock::setNow(start.addMSecs(300));
+    engine.poll();
+    QCOMPARE(resent.count(), 1);
+}
+
+void tst_RequestEngine::strayBytes_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("stray");
+    QTest::addColumn<bool>("answered");
+    const QByteArray ok = frame("OK");
+    QTest::newRow("before the reply") << QByteArray("\x00\x01", 2) + ok << QByteArray("\x00\x01", 2) << true;
+    QTest::newRow("after the reply") << ok + QByteArray("\x05") << QByteArray("\x05") << true;
+    QTest::newRow("no frame at all") << QByteArray("\x07\x08\x09") << QByteArray("\x07\x08\x09") << false;
+    QTest::newRow("none") << ok << QByteArray() << true;
+}
+
+// Every byte dropped outside a frame reaches the reader once, in order.
+void tst_RequestEngine::strayBytes()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, stray);
+    QFETCH(bool, answered);
+    TestReader reader;
+    RequestEngine engine(&reader);
+    RequestEngine::Request request;
+    request.bytes = frame("Q");
+    QVERIFY(engine.send(request));
+    engine.read(line);
+    QCOMPARE(reader.skippedBytes, stray);
+    QCOMPARE(engine.isBusy(), !answered);
+}
+
+// A partly received frame taken out is gone: its rest is stray bytes, not a reply.
+void tst_RequestEngine::pendingBytesTakenOut()
+{
+    TestReader reader;
+    RequestEngine engine(&reader);
+    engine.setKeepReceived(true);
+    RequestEngine::Request request;
+    request.bytes = frame("Q");
+    QVERIFY(engine.send(request));
+    const QByteArray ok = frame("OK");
+    engine.read(ok.left(3));
+    QCOMPARE(engine.takePending(), ok.left(3));
+    QCOMPARE(engine.takePending(), QByteArray());
+    engine.read(ok.mid(3));
+    QVERIFY(engine.isBusy());
+    QCOMPARE(reader.skippedBytes, ok.mid(3));
+}
+
+QTEST_GUILESS_MAIN(tst_RequestEngine)
+#include "tst_requestengine.moc"

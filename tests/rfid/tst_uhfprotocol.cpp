@@ -253,6 +253,28 @@ private slots:
         QCOMPARE(sent.count(), 8);
     }
 
+    // The first part of an answer came before the command went out again: the rest still completes it, once.
+    void answerSplitAroundAResend()
+    {
+        UHFProtocol layer;
+        layer.setObjectName(QStringLiteral("uhf"));
+        const auto sending = command(0x80, 0x05, QByteArray(), 1, 300);
+        QSignalSpy sent(&layer, &UHFProtocol::sent);
+        layer.queue(sending.get());
+        emit layer.fastRollCall();
+        layer.read(QByteArray::fromHex("0B0503"));
+        at(301);
+        emit layer.fastRollCall();
+        QCOMPARE(sent.count(), 2);
+        layer.read(QByteArray::fromHex("0007E6"));
+        QCOMPARE(sending->state(), Command::Finished);
+        QCOMPARE(sending->responseHeader, QByteArray::fromHex("0005"));
+        QCOMPARE(sending->responseBody, QByteArray::fromHex("07"));
+        at(1000);
+        emit layer.fastRollCall();
+        QCOMPARE(sent.count(), 2);
+    }
+
     // Hand-made commands belong to the layer: named by their code, reported and deleted once answered.
     void handMade()
     {
