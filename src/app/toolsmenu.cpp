@@ -1,6 +1,7 @@
 #include "toolsmenu.h"
 
 #include "app/applog.h"
+#include "core/workerthread.h"
 #include "database/baza.h"
 #include "gui/objectexplorer.h"
 #include "gui/report/reportengine.h"
@@ -62,8 +63,8 @@ void ToolsMenu::generatePortMonitorMenu()
         if (!device || !qobject_cast<IODevice *>(device))
             continue;
         auto *action = new QAction;
-        action->moveToThread(device->thread());
-        // The entry goes with its device.
+        // The entry goes with its device, so it lives where the device does.
+        WorkerThread::moveObject(action, device->thread());
         action->setParent(device);
         action->setText(device->objectName());
         monitors->addAction(action);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "core/workerthread.h"
+
 #include <QMutex>
-#include <QThread>
 
 // The process-wide instance held in `one`: made on the first call, from any thread, and then moved to the
 // application's thread, which keeps running and so can take the calls other threads hand to it; `load` fills
@@ -13,9 +13,7 @@ template<typename T, typename Load> T *appThreadSingleton(T *&one, Load load)
     QMutexLocker lock(&creation);
     if (!one) {
         one = new T();
-        QCoreApplication *application = QCoreApplication::instance();
-        if (application && one->thread() != application->thread())
-            one->moveToThread(application->thread());
+        WorkerThread::toApplicationThread(one);
         load(one);
     }
     return one;

@@ -1,6 +1,7 @@
 #include "workerthread.h"
 #include "core/corelog.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
 #include <QMutex>
@@ -142,4 +143,29 @@ bool WorkerThread::stopFor(const QObject *object, int ms)
 {
     WorkerThread *worker = of(object);
     return !worker || worker->stop(ms);
+}
+
+bool WorkerThread::moveObject(QObject *object, QThread *thread)
+{
+    if (!object || !thread)
+        return false;
+    if (object->thread() == thread)
+        return true;
+    if (of(object)) {
+        qCWarning(lcCore).noquote() << object->objectName() << "radi u svojoj niti, ne premjestam ga";
+        return false;
+    }
+    if (object->parent() || object->thread() != QThread::currentThread()) {
+        qCWarning(lcCore).noquote() << object->objectName()
+                                    << "ne moze u drugu nit: ima roditelja ili je u drugoj niti";
+        return false;
+    }
+    object->moveToThread(thread);
+    return true;
+}
+
+bool WorkerThread::toApplicationThread(QObject *object)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    return application && moveObject(object, application->thread());
 }

@@ -74,6 +74,13 @@ public:
     // Stops the object's worker, if it has one; true when no thread runs the object any more.
     static bool stopFor(const QObject *object, int ms = defaultStopMs);
 
+    // Gives an object without parent to another thread, from the thread it lives in. Refused (false, logged)
+    // for an object a worker runs: only its worker moves it, or the worker's stop would lose it.
+    static bool moveObject(QObject *object, QThread *thread);
+    // Gives an object made in any thread to the application's thread, which keeps running and so can take the
+    // calls other threads hand it (the process-wide services); true when it lives there now.
+    static bool toApplicationThread(QObject *object);
+
 private:
     void forget();
 

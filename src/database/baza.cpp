@@ -5,6 +5,7 @@
 #include "core/jobmonitor.h"
 #include "core/prompt.h"
 #include "core/secret.h"
+#include "core/workerthread.h"
 #include "database/sqlitefunctions.h"
 #include "database/sqlquery.h"
 #include "database/sqlscript.h"
@@ -166,8 +167,7 @@ Baza *Baza::instance()
         initResources();
         one = new Baza();
         // The manager belongs to the application's thread whoever asks first.
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
+        WorkerThread::toApplicationThread(one);
     }
     return one;
 }

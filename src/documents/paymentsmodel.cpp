@@ -1,8 +1,8 @@
 #include "paymentsmodel.h"
 
+#include "core/workerthread.h"
 #include "documents/paymenttypemodel.h"
 
-#include <QCoreApplication>
 #include <QMutex>
 
 PaymentsModel::PaymentsModel(QObject *parent)
@@ -18,8 +18,7 @@ PaymentsModel *PaymentsModel::instance()
     QMutexLocker lock(&creation);
     if (!one) {
         one = new PaymentsModel();
-        if (QCoreApplication::instance() && one->thread() != QCoreApplication::instance()->thread())
-            one->moveToThread(QCoreApplication::instance()->thread());
+        WorkerThread::toApplicationThread(one);
     }
     return one;
 }

@@ -1,15 +1,19 @@
 #include "tarvodatabase.h"
 #include "parking/parkinglog.h"
 
+#include "core/workerthread.h"
 #include "database/sqlquery.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QMutex>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QThread>
+
+#include <memory>
 
 const char *const TarvoDatabase::statement = "select public.peron_prolaz(CAST( ? AS TEXT), ?)";
 
@@ -23,19 +27,43 @@ QString setting(const QString &key, const QString &fallback)
     return QSettings(path, QSettings::IniFormat).value(QStringLiteral("TarvoDatabase/") + key, fallback).toString();
 }
 
-// The class-wide connection: its name once made, and the thread that made and uses it, kept to the process end.
+// The class-wide connection and the thread that makes and uses it: started by the first connector that needs it
+// and stopped by the last one to go, which ends the connection in that thread.
+struct Link
+{
+    QString name;
+    QObject *home = nullptr;
+    std::unique_ptr<WorkerThread> worker;
+};
+
 struct Shared
 {
     QMutex mutex;
-    QString name;
-    QThread *thread = nullptr;
-    QObject *context = nullptr;
+    int connectors = 0;
+    std::shared_ptr<Link> link;
 };
 
 Shared &shared()
 {
     static Shared s;
     return s;
+}
+
+// Ends the connection's thread; a statement still running past the bound keeps the thread, which is left.
+void closeLink(const std::shared_ptr<Link> &link)
+{
+    if (!link || !link->worker)
+        return;
+    link->worker->setCleanup([name = link->name] {
+        if (name.isEmpty())
+            return;
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    });
+    if (link->worker->stop())
+        delete link->home;
+    else
+        qCCritical(lcParking).noquote() << QStringLiteral("tarvo: nit baze se nije zaustavila, ostavljam je");
 }
 
 } // namespace
@@ -47,39 +75,60 @@ TarvoDatabase::TarvoDatabase(QObject *parent)
     , m_password(setting(QStringLiteral("password"), QString()))
     , m_database(setting(QStringLiteral("database"), QStringLiteral("bus")))
 {
+    QMutexLocker lock(&shared().mutex);
+    ++shared().connectors;
+}
+
+TarvoDatabase::~TarvoDatabase()
+{
+    std::shared_ptr<Link> last;
+    {
+        QMutexLocker lock(&shared().mutex);
+        if (--shared().connectors == 0)
+            last = std::move(shared().link);
+    }
+    closeLink(last);
 }
 
 template<typename F> void TarvoDatabase::onConnectionThread(F f)
 {
-    Shared &s = shared();
+    std::shared_ptr<Link> link;
     {
+        Shared &s = shared();
         QMutexLocker lock(&s.mutex);
-        if (!s.thread) {
-            s.thread = new QThread;
-            s.thread->setObjectName(QStringLiteral("tarvo"));
-            s.context = new QObject;
-            s.context->moveToThread(s.thread);
-            s.thread->start();
+        if (!s.link) {
+            s.link = std::make_shared<Link>();
+            s.link->home = new QObject;
+            s.link->home->setObjectName(QStringLiteral("tarvo"));
+            s.link->worker = std::make_unique<WorkerThread>(s.link->home);
+            s.link->worker->start();
         }
+        link = s.link;
     }
-    if (QThread::currentThread() == s.thread)
-        f();
-    else
-        QMetaObject::invokeMethod(s.context, f, Qt::BlockingQueuedConnection);
+    if (QThread::currentThread() == link->worker->thread()) {
+        f(*link);
+        return;
+    }
+    QSemaphore done;
+    link->worker->call([&f, &done, link] {
+        f(*link);
+        done.release();
+    });
+    // A connector calls only while it is alive, so the link stays until the call is done.
+    done.acquire();
 }
 
 void TarvoDatabase::open()
 {
-    onConnectionThread([this] { openHere(); });
+    onConnectionThread([this](Link &link) { openHere(link.name); });
 }
 
-void TarvoDatabase::openHere()
+void TarvoDatabase::openHere(QString &name)
 {
-    Shared &s = shared();
-    if (s.name.isEmpty()) {
+    if (name.isEmpty()) {
         qCDebug(lcParking).noquote() << objectName() + QStringLiteral(": Povezivanje na tarvo bazu");
-        s.name = m_connection;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), s.name);
+        name = m_connection;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setDatabaseName(m_database);
         db.setHostName(m_host);
         db.setUserName(m_username);
@@ -90,20 +139,20 @@ void TarvoDatabase::openHere()
             qCCritical(lcParking).noquote() << objectName() << db.lastError().text();
         return;
     }
-    QSqlDatabase db = QSqlDatabase::database(s.name, false);
+    QSqlDatabase db = QSqlDatabase::database(name, false);
     if (!db.isOpen())
         db.open();
 }
 
 void TarvoDatabase::voidCard(QString ticket, int location)
 {
-    onConnectionThread([this, ticket, location] { voidHere(ticket, location); });
+    onConnectionThread([this, ticket, location](Link &link) { voidHere(link.name, ticket, location); });
 }
 
-void TarvoDatabase::voidHere(const QString &ticket, int location)
+void TarvoDatabase::voidHere(QString &name, const QString &ticket, int location)
 {
-    openHere();
-    SqlQuery query(QSqlDatabase::database(shared().name, false));
+    openHere(name);
+    SqlQuery query(QSqlDatabase::database(name, false));
     query.prepare(QLatin1String(statement));
     query.addBindValue(ticket);
     query.addBindValue(location);

@@ -4,7 +4,7 @@
 #include <QString>
 
 // The bus-ticket service's database: one class-wide PostgreSQL connection, opened and used on a thread of its
-// own, and the stored function that voids a ticket for a location.
+// own while any connector is alive, and the stored function that voids a ticket for a location.
 class TarvoDatabase : public QObject
 {
     Q_OBJECT
@@ -17,6 +17,8 @@ class TarvoDatabase : public QObject
 public:
     // Host, user, password and database come from the settings file's group "TarvoDatabase".
     explicit TarvoDatabase(QObject *parent = nullptr);
+    // The last connector to go ends the class-wide connection and its thread, within a bound.
+    ~TarvoDatabase() override;
 
     static const char *const statement;
 
@@ -46,10 +48,11 @@ public slots:
     void setConnection(QString connection);
 
 private:
-    // Runs the call on the connection's thread and returns when it is done.
+    // Runs the call on the connection's thread and returns when it is done; it gets the connection's name,
+    // empty until the first open.
     template<typename F> void onConnectionThread(F f);
-    void openHere();
-    void voidHere(const QString &ticket, int location);
+    void openHere(QString &name);
+    void voidHere(QString &name, const QString &ticket, int location);
 
     QString m_host;
     QString m_username;

@@ -201,8 +201,7 @@ ObjectModel *ObjectModel::instance()
     QMutexLocker locker(&creation);
     if (!one) {
         one = new ObjectModel();
-        if (QCoreApplication::instance())
-            one->moveToThread(QCoreApplication::instance()->thread());
+        WorkerThread::toApplicationThread(one);
     }
     return one;
 }

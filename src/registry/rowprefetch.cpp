@@ -3,10 +3,12 @@
 #include "database/baza.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
 #include <algorithm>
-#include <system_error>
 
 namespace {
 
@@ -113,11 +115,15 @@ RowPrefetch::RowPrefetch(const QSqlDatabase &db, const QVector<Statement> &state
     , m_connection(QStringLiteral("kasa-prefetch-%1").arg(quintptr(this), 0, 16))
     , m_statements(statements)
     , m_results(statements.size())
+    , m_reader(new QObject)
+    , m_worker(m_reader.get())
 {
     ++s_alive;
-    try {
-        m_thread = std::thread([this]() { run(); });
-    } catch (const std::system_error &) {
+    m_reader->setObjectName(QStringLiteral("RowPrefetch"));
+    m_started = m_worker.start();
+    if (m_started) {
+        m_worker.call([this]() { run(); });
+    } else {
         // No thread: every statement failed, so the caller reads them itself.
         for (Result &result : m_results)
             result.state = State::Failed;
@@ -141,6 +147,14 @@ void RowPrefetch::run()
                                                  : m_options + QStringLiteral(";QSQLITE_OPEN_READONLY"));
         // The file the caller has open, whatever the working folder is now.
         bool go = !m_file.isEmpty() && db.open();
+        if (go) {
+            const QVariant handle = db.driver()->handle();
+            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+                std::unique_lock<std::mutex> locker(m_mutex);
+                m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+                go = !m_stop;
+            }
+        }
         for (int i = 0; i < m_statements.size(); ++i) {
             if (!go) {
                 publish(i, State::Failed, nullptr);
@@ -183,9 +197,18 @@ void RowPrefetch::run()
             const bool whole = go && !query.lastError().isValid();
             go = publish(i, whole ? State::Done : State::Failed, &batch) && go;
         }
+        {
+            std::unique_lock<std::mutex> locker(m_mutex);
+            m_handle = nullptr;
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
+    {
+        std::unique_lock<std::mutex> locker(m_mutex);
+        m_finished = true;
+    }
+    m_changed.notify_all();
 }
 
 bool RowPrefetch::publish(int statement, State state, QVector<QVariant> *batch)
@@ -254,10 +277,21 @@ void RowPrefetch::stop()
 {
     std::unique_lock<std::mutex> locker(m_mutex);
     m_stop = true;
+    // The connection stays open while the lock is held: the reader lets go of it under the lock.
+    if (m_handle)
+        sqlite3_interrupt(m_handle);
 }
 
 void RowPrefetch::wait()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_started)
+        return;
+    {
+        // The reader works on this object's members until its last step.
+        std::unique_lock<std::mutex> locker(m_mutex);
+        while (!m_finished)
+            m_changed.wait(locker);
+    }
+    m_worker.stop();
+    m_started = false;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/workerthread.h"
+
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -10,8 +13,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <thread>
+
+struct sqlite3;
 
 // Reads statements, one after another, on a read-only connection of its own in a thread of its own, while the
 // caller takes each statement's rows in order. The thread ends before the object is gone.
@@ -67,7 +72,7 @@ public:
     bool nextBatch(int statement, QVector<QVariant> *values);
     // Once nextBatch() said no row is left: whether the statement stopped at a failure instead of its end.
     bool failed(int statement);
-    // The thread reads no further; what it has read stays.
+    // The thread reads no further, a statement it is in included; what it has read stays.
     void stop();
     // Waits for the thread to end.
     void wait();
@@ -103,6 +108,11 @@ private:
     std::condition_variable m_changed;
     QVector<Result> m_results;
     bool m_stop = false;
-    std::thread m_thread;
+    // The reader's open connection, while it reads: a stop interrupts the statement it is in.
+    sqlite3 *m_handle = nullptr;
+    std::unique_ptr<QObject> m_reader;
+    WorkerThread m_worker;
+    bool m_started = false;
+    bool m_finished = false;
     static std::atomic<int> s_alive;
 };

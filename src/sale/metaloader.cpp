@@ -28,19 +28,23 @@ double numberOf(const QString &text)
 } // namespace
 
 MetaLoader::MetaLoader(QObject *parent)
-    : QThread(parent)
+    : QObject(parent)
     , m_input(QStringLiteral("./za_fp"))
     , m_output(QStringLiteral("./od_fp"))
+    , m_poller(new QObject)
+    , m_worker(m_poller)
 {
     setObjectName(QStringLiteral("MetaLoader"));
     m_input.setFilter(QDir::Files | QDir::NoSymLinks);
     m_input.setNameFilters({ QStringLiteral("*.txt"), QStringLiteral("*.xml"), QStringLiteral("*.csv") });
     m_input.setSorting(QDir::Time);
+    m_poller->setObjectName(objectName());
     // The receipt is filled and hears the printer in the loader's thread only.
-    m_receipt = new Receipt;
+    m_receipt = new Receipt(m_poller);
     // Its models are made now, so that they move with it.
     m_receipt->items();
-    m_receipt->moveToThread(this);
+    m_worker.setCleanup(
+        [this] { qDeleteAll(m_poller->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)); });
     connect(m_receipt, &Receipt::completed, this, &MetaLoader::onReceiptCompleted);
     connect(m_receipt, &Receipt::failed, this, &MetaLoader::onReceiptFailed);
     connect(m_receipt->fpReceipt(), &FPReceipt::completed, m_receipt, &Receipt::notifyCompleted);
@@ -51,23 +55,45 @@ MetaLoader::MetaLoader(QObject *parent)
 
 MetaLoader::~MetaLoader()
 {
-    // It works on this object's members: it cannot be left running.
-    if (!stop()) {
-        while (!wait(50))
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    delete m_receipt;
+    stop();
+    // It works on this object's members: it cannot be left running. What it waits for may be a question
+    // on this thread, so the events are served meanwhile.
+    while (m_left && !m_left->wait(50))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Back in this thread once its own has ended; the receipt goes with it.
+    delete m_poller;
+}
+
+bool MetaLoader::start()
+{
+    if (m_worker.isRunning() || (m_left && !m_left->isFinished()))
+        return false;
+    m_stopping = false;
+    if (!m_worker.start())
+        return false;
+    m_worker.call([this] {
+        auto *timer = new QTimer(m_poller);
+        timer->setInterval(100);
+        connect(timer, &QTimer::timeout, m_poller, [this]() { poll(); });
+        timer->start();
+    });
+    return true;
+}
+
+bool MetaLoader::isRunning() const
+{
+    return m_worker.isRunning() || (m_left && !m_left->isFinished());
 }
 
 bool MetaLoader::stop(int ms)
 {
-    if (!isRunning())
+    m_stopping = true;
+    QThread *thread = m_worker.thread();
+    if (!thread)
+        return !m_left || m_left->isFinished();
+    if (m_worker.stop(ms))
         return true;
-    requestInterruption();
-    quit();
-    if (wait(ulong(qMax(ms, 0))))
-        return true;
-    qCWarning(lcPrinter).noquote() << objectName() << "nit se nije zaustavila za" << ms << "ms";
+    m_left = thread;
     return false;
 }
 
@@ -88,18 +114,9 @@ bool MetaLoader::printing() const
     return m_current.isOpen();
 }
 
-void MetaLoader::run()
-{
-    QTimer timer;
-    timer.setInterval(100);
-    connect(&timer, &QTimer::timeout, &timer, [this]() { poll(); });
-    timer.start();
-    exec();
-}
-
 void MetaLoader::poll()
 {
-    if (isInterruptionRequested())
+    if (m_stopping)
         return;
     QMutexLocker lock(&m_lock);
     if (m_current.isOpen())

@@ -8,7 +8,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+
+#include "core/workerthread.h"
+
+#include <atomic>
 
 class FiscalPrinter;
 class Receipt;
@@ -16,7 +19,7 @@ class Receipt;
 // Prints the receipt files another program leaves in "./za_fp", newest first, one at a time, and moves each
 // into "./od_fp" once the printer has printed or refused it. Its own thread polls the folder, reads the file
 // and fills the receipt; the outcome slots run in the owner's thread and move the file.
-class MetaLoader : public QThread
+class MetaLoader : public QObject
 {
     Q_OBJECT
 
@@ -26,8 +29,11 @@ public:
     // while this thread serves its events.
     ~MetaLoader() override;
 
+    // Starts polling in the loader's own thread; false when it polls already or a stopped poll is still busy.
+    bool start();
+    bool isRunning() const;
     // Ends the poll within ms and takes no new file meanwhile; false when the thread is still busy (logged).
-    bool stop(int ms = 1000);
+    bool stop(int ms = WorkerThread::defaultStopMs);
 
     // The printer of the path or id, when it names a fiscal printer; otherwise the printer stays.
     void setPrinter(QString printer);
@@ -54,9 +60,6 @@ public slots:
     void onReceiptCompleted();
     void onReceiptFailed();
 
-protected:
-    void run() override;
-
 private:
     // One look into the input folder; runs in the loader's thread.
     void poll();
@@ -70,6 +73,12 @@ private:
 
     QDir m_input;
     QDir m_output;
+    // Lives in the loader's thread with the poll timer and the receipt, its child.
+    QObject *m_poller = nullptr;
+    WorkerThread m_worker;
+    // The thread of a stop that did not end in time: it still works on this object's members.
+    QPointer<QThread> m_left;
+    std::atomic<bool> m_stopping { false };
     Receipt *m_receipt = nullptr;
     // Guards the current file, the printer and the files set aside.
     mutable QMutex m_lock;

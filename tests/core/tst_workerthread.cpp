@@ -117,6 +117,8 @@ private slots:
     void ownerStopsBeforeTheLeafGoes();
     void deletingWhileRunning();
     void refusesAnObjectWithAParent();
+    void serviceMadeInAWorkerGoesToTheApplication();
+    void moveObjectRefusesWhatAWorkerRuns();
 };
 
 void tst_WorkerThread::queuedCallRunsOnTheThread()
@@ -277,6 +279,57 @@ void tst_WorkerThread::refusesAnObjectWithAParent()
     QVERIFY(!worker.isRunning());
     QCOMPARE(child->thread(), QThread::currentThread());
     QVERIFY(log.contains(QStringLiteral("child ne moze u svoju nit"), QtWarningMsg));
+}
+
+// A process-wide service first asked for from a worker thread still belongs to the application's thread.
+void tst_WorkerThread::serviceMadeInAWorkerGoesToTheApplication()
+{
+    Probe host;
+    host.setObjectName(QStringLiteral("host"));
+    WorkerThread worker(&host);
+    QVERIFY(worker.start());
+    QObject *made = nullptr;
+    bool moved = false;
+    QSemaphore done;
+    worker.call([&] {
+        made = new QObject;
+        moved = WorkerThread::toApplicationThread(made);
+        done.release();
+    });
+    QVERIFY(done.tryAcquire(1, 10000));
+    QVERIFY(moved);
+    QCOMPARE(made->thread(), QCoreApplication::instance()->thread());
+    delete made;
+    QVERIFY(worker.stop());
+}
+
+void tst_WorkerThread::moveObjectRefusesWhatAWorkerRuns()
+{
+    Probe probe;
+    probe.setObjectName(QStringLiteral("probe"));
+    WorkerThread worker(&probe);
+    QVERIFY(worker.start());
+    QThread *running = worker.thread();
+    LogCapture log;
+    bool moved = true;
+    QSemaphore done;
+    worker.call([&] {
+        moved = WorkerThread::moveObject(&probe, QCoreApplication::instance()->thread());
+        done.release();
+    });
+    QVERIFY(done.tryAcquire(1, 10000));
+    QVERIFY(!moved);
+    QCOMPARE(probe.thread(), running);
+    QVERIFY(log.contains(QStringLiteral("probe radi u svojoj niti"), QtWarningMsg));
+    // The worker still brings it back.
+    QVERIFY(worker.stop());
+    QCOMPARE(probe.thread(), QThread::currentThread());
+
+    QObject parent;
+    auto *child = new QObject(&parent);
+    QThread other;
+    QVERIFY(!WorkerThread::moveObject(child, &other));
+    QCOMPARE(child->thread(), QThread::currentThread());
 }
 
 QTEST_GUILESS_MAIN(tst_WorkerThread)

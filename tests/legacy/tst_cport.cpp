@@ -127,6 +127,8 @@ void tst_cport::closedSlaveReopensWithoutSpinning()
     ending.start();
     port.reset();
     qInfo() << "the port thread ended after" << ending.elapsed() << "ms";
+    // Its pauses and reads wake on the destructor (a generous bound for a loaded machine).
+    QVERIFY2(ending.elapsed() < 5000, qPrintable(QString::number(ending.elapsed())));
 }
 
 void tst_cport::serialSettings_data()

@@ -3,6 +3,7 @@
 #include "registry/rowprefetch.h"
 #include "testdatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -254,6 +255,31 @@ private slots:
             QCOMPARE(readerConnections(), QStringList());
         }
         QCOMPARE(RowPrefetch::alive(), before);
+    }
+
+    // A statement that gives no row for ever (a sort of an endless series) does not hold up the owner's
+    // going: the stop interrupts it.
+    void goingWhileAStatementIsStuck()
+    {
+        QTemporaryDir dir;
+        QSqlDatabase db = openFile(dir, QStringLiteral("WAL"));
+        const int before = RowPrefetch::alive();
+        QElapsedTimer going;
+        {
+            RowPrefetch prefetch(db,
+                                 { { QStringLiteral("SELECT 1"), {} },
+                                   { QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                                    "SELECT max(i) FROM n"),
+                                     {} } });
+            QVERIFY(prefetch.awaitEnd(0));
+            // Into the endless statement, most likely; the bound below holds either way.
+            QTest::qWait(100);
+            QVERIFY(!prefetch.failed(1));
+            going.start();
+        }
+        QVERIFY2(going.elapsed() < 5000, qPrintable(QString::number(going.elapsed())));
+        QCOMPARE(RowPrefetch::alive(), before);
+        QCOMPARE(readerConnections(), QStringList());
     }
 
     // A write on the connection or a commit by another one changes the mark; reading does not.
