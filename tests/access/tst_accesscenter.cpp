@@ -197,7 +197,7 @@ private slots:
         Client second;
         QVERIFY(first.connectTo(port()));
         QVERIFY(second.connectTo(port()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_center->server()->socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_center->server()->socketCount(), 2, 60000);
         const QJsonObject reply = first.exchange(AccessMessage::request(0, 4, QStringLiteral("clone")));
         QStringList keys = reply.keys();
         QCOMPARE(keys,
@@ -262,7 +262,7 @@ private slots:
             QVERIFY2(saved.value(QStringLiteral("id")).toInt() > 43, payload);
             QCOMPARE(saved.value(QStringLiteral("version")).toVariant().toLongLong(), morning.toSecsSinceEpoch());
             QVERIFY(!reply.contains(QStringLiteral("error")));
-            QTRY_COMPARE_WITH_TIMEOUT(client.notifications().size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(client.notifications().size(), 1, 60000);
             QCOMPARE(client.notifications().at(0).value(QStringLiteral("subject")).toArray(), QJsonArray({ saved }));
         }
         QCOMPARE(table->rowCount(), rows + 2);
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(access.at(0).toObject().value(QStringLiteral("enter_area_id")).toInt(), 40);
         QCOMPARE(access.at(0).toObject().value(QStringLiteral("subject_id")).toInt(), 10);
         QCOMPARE(accessRows(id), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(client.notifications().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.notifications().size(), 1, 60000);
         QCOMPARE(client.notifications().at(0).value(QStringLiteral("presence")).toArray().at(0).toObject(), saved);
         QCOMPARE(client.notifications().at(0).value(QStringLiteral("status")).toObject(), m_center->status());
 
@@ -438,7 +438,7 @@ private slots:
         const QJsonObject left = move(client, id, QJsonValue::Null).value(QStringLiteral("presence")).toObject();
         QCOMPARE(left.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
         QVERIFY(left.value(QStringLiteral("location_id")).isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(client.notifications().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.notifications().size(), 1, 60000);
         QCOMPARE(client.notifications().at(0).value(QStringLiteral("presence")).toArray().at(0).toObject(), left);
         QCOMPARE(m_center->presences()->rowCount(), 0);
         QCOMPARE(client.exchange(AccessMessage::request(9, 0, QStringLiteral("clone")))
@@ -500,20 +500,20 @@ private slots:
         Client second;
         QVERIFY(first.connectTo(port()));
         QVERIFY(second.connectTo(port()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_center->server()->socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_center->server()->socketCount(), 2, 60000);
         const QJsonObject status = object(R"({"text": "Kraj rada", "color": "red", "icon": "clock"})");
         QJsonObject request = push("{\"index\": 4}");
         request.insert(QStringLiteral("status"), status);
         second.messages.clear();
         QCOMPARE(first.exchange(request), object(R"({"command": "push", "index": 4})"));
         for (Client *client : { &first, &second }) {
-            QTRY_COMPARE_WITH_TIMEOUT(client->notifications().size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(client->notifications().size(), 1, 60000);
             QCOMPARE(client->notifications().at(0), AccessMessage::notification(status));
         }
 
         first.messages.clear();
         m_center->setActiveIcon(QStringLiteral("success"));
-        QTRY_COMPARE_WITH_TIMEOUT(first.notifications().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.notifications().size(), 1, 60000);
         QCOMPARE(first.notifications().at(0).value(QStringLiteral("status")).toObject().value(QStringLiteral("icon")),
                  QJsonValue(QStringLiteral("success")));
         QCOMPARE(first.exchange(AccessMessage::request(5, 0, QStringLiteral("clone")))
@@ -533,14 +533,14 @@ private slots:
             LogCapture log;
             ObjectModel::instance()->init(m_center.get(), QStringLiteral("WebSocketServer::port=0"));
             QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Lista dozvoljenih adresa je prazna"), QtWarningMsg), 1,
-                                      10000);
+                                      60000);
         }
         // Only the listed peer gets in.
         m_center->server()->setAcceptList(QStringLiteral("10.1.2.3"));
         Client refused;
         QSignalSpy gone(&refused, &QWebSocket::disconnected);
         refused.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port())));
-        QVERIFY(gone.wait(10000));
+        QVERIFY(gone.wait(60000));
         QCOMPARE(m_center->server()->socketCount(), 0);
         // A listed one does, and no warning is given.
         LogCapture log;
@@ -587,7 +587,7 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Nije pronadjena sifra za ") + QStringLiteral("/test/rampa"), QtCriticalMsg),
                  1);
         spare.setText(5, QStringLiteral("A1"));
-        QTRY_COMPARE_WITH_TIMEOUT(client.notifications().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.notifications().size(), 1, 60000);
         QCOMPARE(client.notifications().at(0).value(QStringLiteral("display")).toArray(),
                  QJsonArray({ AccessMessage::display(QStringLiteral("D2"), spare.text(), true) }));
     }

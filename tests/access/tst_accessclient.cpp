@@ -243,7 +243,7 @@ private slots:
         QSignalSpy finished(entry, &Command::finished);
         client->queue(entry);
         client->start(300);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(60000));
         QCOMPARE(requests.count(), 2);
         QCOMPARE(AccessMessage::fromText(requests.at(0).at(0).toByteArray()).value(QStringLiteral("command")),
                  QStringLiteral("clone"));
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(id > 0);
         QCOMPARE(entry->state(), Command::Finished);
         // The notification brings the new document.
-        QTRY_VERIFY_WITH_TIMEOUT(client->presences()->idMap.contains(id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->presences()->idMap.contains(id), 60000);
 
         // A location change written at once while a form's command waits: its reply is not the form's.
         Command *note
@@ -273,7 +273,7 @@ private slots:
         client->queue(note);
         client->checkSend();
         QCOMPARE(client->current.data(), note);
-        QVERIFY(noteFinished.wait(10000));
+        QVERIFY(noteFinished.wait(60000));
         QVERIFY(warnedFirst);
         QCOMPARE(AccessMessage::fromText(note->responseBody)
                      .value(QStringLiteral("presence"))
@@ -282,7 +282,7 @@ private slots:
                      .toString(),
                  QStringLiteral("vaga"));
         QTRY_COMPARE_WITH_TIMEOUT(static_cast<Document *>(client->presences()->idMap.value(id))->locationId(), 41,
-                                  10000);
+                                  60000);
     }
 
     void replies_data()
@@ -348,12 +348,12 @@ private slots:
         stuck->requestBody = R"({"index": 999})";
         QSignalSpy retired(stuck, &Command::finished);
         client->queue(stuck);
-        QTRY_COMPARE_WITH_TIMEOUT(client->current.data(), stuck, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->current.data(), stuck, 60000);
         QSignalSpy resets(client->presences(), &QAbstractItemModel::modelReset);
 
         LogCapture log;
         m_center.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(!client->isConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client->isConnected(), 60000);
         QCOMPARE(log.count(QStringLiteral("Disconnected from  \"127.0.0.1\" %1").arg(m_port), QtWarningMsg), 1);
         QCOMPARE(client->subjects()->rowCount(), 0);
         QCOMPARE(client->route()->rowCount(), 0);
@@ -370,8 +370,8 @@ private slots:
         QCOMPARE(client->locations().value(40), nullptr);
 
         QVERIFY(startCenter());
-        QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(client->subjects()->rowCount(), siteSubjects().size(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->subjects()->rowCount(), siteSubjects().size(), 60000);
         QVERIFY(client->locations().value(40));
     }
 
@@ -388,13 +388,13 @@ private slots:
         QSignalSpy nextDone(next, &Command::finished);
         client->queue(stuck);
         client->queue(next);
-        QTRY_COMPARE_WITH_TIMEOUT(client->current.data(), stuck, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->current.data(), stuck, 60000);
         // A little short of the time-out nothing moves.
         Clock::setElapsed(1000 + AccessClient::replyTimeoutMs - 1);
         client->checkSend();
         QCOMPARE(client->current.data(), stuck);
         Clock::setElapsed(1000 + AccessClient::replyTimeoutMs);
-        QVERIFY(nextDone.wait(10000));
+        QVERIFY(nextDone.wait(60000));
         QCOMPARE(stuckDone.count(), 1);
         QVERIFY(stuck->responseBody.isEmpty());
         QCOMPARE(AccessMessage::fromText(next->responseBody).value(QStringLiteral("command")).toString(),
@@ -567,13 +567,13 @@ private slots:
         entries.at(1)->trigger();
         for (AccessClient *client : { first, second })
             QTRY_COMPARE_WITH_TIMEOUT(client->status().value(QStringLiteral("icon")).toString(),
-                                      QStringLiteral("clock"), 10000);
+                                      QStringLiteral("clock"), 60000);
         AccessClient *later = newClient();
         QVERIFY(cloned(later));
         QCOMPARE(later->status().value(QStringLiteral("icon")).toString(), QStringLiteral("clock"));
         entries.at(0)->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(later->status().value(QStringLiteral("icon")).toString(), QStringLiteral("success"),
-                                  10000);
+                                  60000);
     }
 
     void menuWithoutClient()

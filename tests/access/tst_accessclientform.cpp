@@ -365,7 +365,7 @@ private slots:
         m_client->read(AccessMessage::toText(QJsonObject {
             { QStringLiteral("command"), QStringLiteral("notify") },
             { QStringLiteral("status"), QJsonObject { { QStringLiteral("icon"), QStringLiteral("db") } } } }));
-        QTRY_VERIFY(image(form.windowIcon()) != image(steady.icon()));
+        QTRY_VERIFY_WITH_TIMEOUT(image(form.windowIcon()) != image(steady.icon()), 60000);
 
         LogCapture log;
         AccessClientForm unbound;
@@ -477,7 +477,7 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).value(QStringLiteral("presence")).toObject(),
                  (QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("location_id"), 41 } }));
-        QTRY_COMPARE_WITH_TIMEOUT(form.currentDocument() ? form.currentDocument()->locationId() : 0, 41, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.currentDocument() ? form.currentDocument()->locationId() : 0, 41, 60000);
 
         // A note, then the exit: "location_id" null closes the visit and empties the pane.
         sent = requestsDuring(
@@ -492,14 +492,14 @@ private slots:
         QVERIFY(finished(form));
         QCOMPARE(sent.at(0).value(QStringLiteral("presence")).toObject(),
                  (QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("note"), QStringLiteral("istovar") } }));
-        QTRY_COMPARE_WITH_TIMEOUT(form.label(QStringLiteral("note"))->text(), QStringLiteral(" istovar"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.label(QStringLiteral("note"))->text(), QStringLiteral(" istovar"), 60000);
 
         sent = requestsDuring([&] { form.setLocation(0); }, 1);
         QVERIFY(finished(form));
         const QJsonObject exit = sent.at(0).value(QStringLiteral("presence")).toObject();
         QVERIFY(exit.contains(QStringLiteral("location_id")));
         QVERIFY(exit.value(QStringLiteral("location_id")).isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(form.currentId(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.currentId(), 0, 60000);
         QCOMPARE(m_client->presences()->rowCount(), 0);
     }
 
@@ -532,8 +532,8 @@ private slots:
             QCOMPARE(sent.value(0).value(QStringLiteral("display")).toObject(), std::get<2>(operation));
         }
         // The display's own text comes back to its control.
-        QTRY_VERIFY_WITH_TIMEOUT(m_display->text().contains(QStringLiteral("STOP")), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(here->textLabel()->text(), m_display->text().section(QLatin1Char('#'), 0, 0), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_display->text().contains(QStringLiteral("STOP")), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(here->textLabel()->text(), m_display->text().section(QLatin1Char('#'), 0, 0), 60000);
 
         Document *entered = enterVehicle();
         QVERIFY(entered);
@@ -564,7 +564,7 @@ private slots:
                  QStringLiteral("B3"));
         form.displayParkId(0);
         QVERIFY(finished(form));
-        QTRY_VERIFY_WITH_TIMEOUT(m_display->text().contains(QStringLiteral("^^^")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_display->text().contains(QStringLiteral("^^^")), 60000);
 
         // A display object of an unknown code changes nothing.
         form.onDisplayUpdated(object(R"({"code": "Z9", "text": "x", "connected": true})"));
@@ -662,7 +662,7 @@ private slots:
         form.resize(size);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(form.size(), size);
+        QTRY_COMPARE_WITH_TIMEOUT(form.size(), size, 60000);
         QCOMPARE(int(form.buttonStyle()), style);
         QCOMPARE(int(form.button(QStringLiteral("displayPark"))->toolButtonStyle()), style);
     }

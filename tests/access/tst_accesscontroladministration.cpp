@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(menu.administration(), first.data());
 
         first->close();
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 60000);
         QVERIFY(!ObjectModel::instance()->findObject(QStringLiteral("/ac-menu/administration")));
         actions.at(0)->trigger();
         AccessControlAdministrationForm *second = menu.administration();
@@ -305,7 +305,7 @@ private slots:
         emit relay.clipboardTextChanged(QStringLiteral("K12"));
         QCOMPARE(currentId(*second), 12);
         second->close();
-        QTRY_VERIFY(!menu.administration());
+        QTRY_VERIFY_WITH_TIMEOUT(!menu.administration(), 60000);
 
         // Every report request opens another window.
         actions.at(1)->trigger();

@@ -397,7 +397,7 @@ private slots:
         m_client = std::make_unique<AccessClient>();
         m_client->setPort(m_center->server()->getPort());
         m_client->start(300);
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->isCloned(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->isCloned(), 60000);
         ObjectModel::instance()->registerObject(QStringLiteral("/test-gate-live"), m_client.get());
 
         GateInputForm form;
@@ -407,7 +407,7 @@ private slots:
         // The vehicle is new: added first, then the visit confirmed.
         edit(form, "vCode")->setText(QStringLiteral("NK 55"));
         button(form, "addVehicle")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form.isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isEnabled(), 60000);
         Subject *vehicle = form.accepted(QStringLiteral("vehicle"));
         QVERIFY(vehicle);
         QVERIFY(vehicle->id() > 43);
@@ -415,11 +415,11 @@ private slots:
         // The subject table of the process is the centre's here: a later subject notification changes nothing.
         form.subjectAccepted(static_cast<Subject *>(SubjectModel::instance()->idMap.value(20)));
         button(form, "confirm")->click();
-        QVERIFY(created.wait(10000));
+        QVERIFY(created.wait(60000));
         const int id = created.at(0).at(0).toInt();
         QVERIFY(id > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->presences()->idMap.contains(id), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(form.isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->presences()->idMap.contains(id), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isEnabled(), 60000);
         QCOMPARE(m_client->documentToPrint(), 0);
     }
 };

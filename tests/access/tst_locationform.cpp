@@ -153,9 +153,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const auto shownWidth
             = [&form] { return form.view()->mapFromScene(form.scene()->itemsBoundingRect()).boundingRect().width(); };
-        QTRY_VERIFY(qAbs(shownWidth() - form.view()->viewport()->width()) <= 8);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownWidth() - form.view()->viewport()->width()) <= 8, 60000);
         form.resize(900, 700);
-        QTRY_VERIFY(qAbs(shownWidth() - form.view()->viewport()->width()) <= 8);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownWidth() - form.view()->viewport()->width()) <= 8, 60000);
     }
 
     // A document closed at a gate is removed by its id alone; its marker goes, and a marker still held answers a

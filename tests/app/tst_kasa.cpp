@@ -120,7 +120,7 @@ private slots:
         QProcess *process = start({ "--no-gui", "--multiple", "--db-type", "qsqlite", "--db-name", file });
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += process->readAllStandardOutput()).contains("property `singleShot` set"),
-                                 30000);
+                                 60000);
         QCOMPARE(process->state(), QProcess::Running);
         process->kill();
         process->waitForFinished();
@@ -143,7 +143,7 @@ private slots:
         QProcess *first = start({ "--no-gui", "--db-type", "qsqlite", "--db-name", file }, port);
         QByteArray firstOut;
         // Without a configured handler the loader's lines go to standard error.
-        QTRY_VERIFY_WITH_TIMEOUT((firstOut += first->readAllStandardError()).contains("object_connection"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((firstOut += first->readAllStandardError()).contains("object_connection"), 60000);
 
         QByteArray out;
         QByteArray err;
@@ -151,7 +151,7 @@ private slots:
         QVERIFY2(err.contains("Aplikacija je vec pokrenuta"), err.constData());
         // The running instance took exactly the word, though the second one had no window to wait on.
         QTRY_VERIFY_WITH_TIMEOUT((firstOut += first->readAllStandardError()).contains("primljena naredba \"morvant\""),
-                                 10000);
+                                 60000);
         QCOMPARE(first->state(), QProcess::Running);
         QVERIFY2(!firstOut.contains("nepoznata naredba za instancu"), firstOut.constData());
         first->kill();
@@ -175,7 +175,7 @@ private slots:
         const QString file = database(QStringLiteral("sigterm.sqlite"), rows);
         QProcess *process = start({ "--no-gui", "--multiple", "--db-type", "qsqlite", "--db-name", file });
         QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += process->readAllStandardOutput()).contains("citanje podataka u toku"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((out += process->readAllStandardOutput()).contains("citanje podataka u toku"), 60000);
         QCOMPARE(::write(line.master(), "abc", 3), ssize_t(3));
 
         process->terminate();

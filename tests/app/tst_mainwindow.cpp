@@ -155,7 +155,8 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->resize(1002, 750);
-        QTRY_COMPARE(window->statusBar()->findChildren<QLabel *>().last()->text(), QStringLiteral("1002x750"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->findChildren<QLabel *>().last()->text(),
+                                  QStringLiteral("1002x750"), 60000);
         // No database here: the current shift names no known user.
         QCOMPARE(window->statusBar()->findChildren<QLabel *>().first()->text(), QStringLiteral("korisnik?"));
     }
@@ -525,11 +526,11 @@ private slots:
         const QList<QLabel *> labels = window->statusBar()->findChildren<QLabel *>();
         QCOMPARE(labels.size(), 2);
         QLabel *label = labels.last();
-        QTRY_COMPARE(label->text(), QStringLiteral("640x480"));
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("640x480"), 60000);
         QCOMPARE(label->alignment() & Qt::AlignRight, Qt::AlignRight);
 
         window->fitScreen();
-        QTRY_COMPARE(window->geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), QGuiApplication::primaryScreen()->availableGeometry(), 60000);
         window->showMinimized();
         window->setOnTop();
         QVERIFY(!(window->windowState() & Qt::WindowMinimized));

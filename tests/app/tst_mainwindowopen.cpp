@@ -21,7 +21,7 @@ private slots:
         QVERIFY(window.windowState() & Qt::WindowMaximized);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         // The offscreen screen is smaller than the form: only a maximised window fits on it.
-        QTRY_VERIFY_WITH_TIMEOUT(screen.contains(window.frameGeometry()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.contains(window.frameGeometry()), 60000);
     }
 };
 

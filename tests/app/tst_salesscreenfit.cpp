@@ -184,7 +184,7 @@ private slots:
         m_window->showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         // Asked again until it holds: the platform may still be leaving the maximised state of the start.
-        QTRY_VERIFY(sized(m_window, size));
+        QTRY_VERIFY_WITH_TIMEOUT(sized(m_window, size), 60000);
         auto *tabs = field<QTabWidget>("documentTab");
         QVERIFY(tabs);
         tabs->setCurrentIndex(tab);

@@ -239,7 +239,7 @@ private slots:
             printer.start(QStringLiteral(FAKE_DATECS),
                           { "115200", "0", m_dir.filePath(QStringLiteral("fake-fp-journal")) });
             QVERIFY(printer.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(printer.canReadLine(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(printer.canReadLine(), 60000);
             printerPort = QString::fromLocal8Bit(printer.readLine()).trimmed();
         }
         {

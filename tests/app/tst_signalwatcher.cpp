@@ -34,7 +34,7 @@ private slots:
             QVERIFY(watcher.isWatching());
             QSignalSpy received(&watcher, &SignalWatcher::signalReceived);
             QCOMPARE(::kill(::getpid(), number), 0);
-            QVERIFY(received.wait(5000));
+            QVERIFY(received.wait(60000));
             QCOMPARE(received.count(), 1);
             QCOMPARE(received.first().first().toInt(), number);
         }

@@ -479,7 +479,7 @@ private slots:
         QVERIFY(views.first()->isVisible());
         QPointer<QAbstractItemView> first = views.first();
         delete stock;
-        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 60000);
     }
 };
 

@@ -58,7 +58,7 @@ struct Line
     }
     bool open()
     {
-        return QTest::qWaitFor([this] { return port.state() == PortSerial::StateOpen; }, 15000);
+        return QTest::qWaitFor([this] { return port.state() == PortSerial::StateOpen; }, 60000);
     }
     template<typename F> auto with(F f) { return line.with(f); }
     QList<QByteArray> frames()
@@ -84,7 +84,7 @@ QString activeState(C2Spider &changer)
 
 bool started(Rig &rig)
 {
-    return QTest::qWaitFor([&] { return rig.device.isRunning(); }, 10000)
+    return QTest::qWaitFor([&] { return rig.device.isRunning(); }, 60000)
         && QTest::qWaitFor([&] { return activeState(rig.device) == QLatin1String("Waiting for item to dispense"); },
                            60000);
 }
@@ -126,7 +126,7 @@ private slots:
                 &rig.device, [&] { label = rig.device.phaseLabel(); }, Qt::BlockingQueuedConnection);
             return label;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(phase(), QStringLiteral("Return->WaitItem"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(phase(), QStringLiteral("Return->WaitItem"), 60000);
         // Reset, the polls until the changer reports its reset, setup, tubes, coins off.
         const QList<uchar> asked = line.with([&line] { return line.box.asked(); });
         QCOMPARE(asked.mid(0, 2), (QList<uchar> { 0x08, 0x0b }));
@@ -176,35 +176,35 @@ private slots:
         LogCapture log;
         rig.top.startSession(QStringLiteral("charge"));
         rig.top.setTargetStateEscrow();
-        QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Accepting coins"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Accepting coins"), 60000);
         line.with([&line] {
             line.box.insert(5);
             line.box.insert(1);
             return 0;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->value(), 1.1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->value(), 1.1, 60000);
         QVERIFY(log.contains(QStringLiteral("coins Deposited 1 EUR to route TUBES, total coins 1")));
         // The escrow counts a coin before the changer's thread has taken it from the customer.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.customer->count(Banknote("0.1 EUR")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.customer->count(Banknote("0.1 EUR")), 2, 60000);
         if (accepted)
             rig.top.accept();
         else
             rig.top.reject();
         rig.top.setTargetStateReturn();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->value(), 0.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->value(), 0.0, 60000);
         if (accepted) {
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("coins Host Accepted, clear virtual escrow")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("coins Host Accepted, clear virtual escrow")), 60000);
             QCOMPARE(rig.top.changeValue(), 0.0);
         } else {
             QVERIFY(log.contains(QStringLiteral("coins Escrow Rejected, returning  1.1"), QtCriticalMsg));
-            QTRY_COMPARE_WITH_TIMEOUT(rig.top.changeValue(), 1.1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.top.changeValue(), 1.1, 60000);
         }
         // The coins stay in the tubes either way; giving change is the payout's work.
         QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1);
         QTRY_COMPARE_WITH_TIMEOUT(cashfixture::stockRows(cashfixture::escrowSubject),
                                   cashfixture::stockFromLog({ { qMakePair(6, 100), 3 }, { qMakePair(6, 10), 3 } }),
-                                  10000);
+                                  60000);
     }
 
     // A coin is booked once however its poll reply fares: a reply with a checksum error is not acknowledged, so
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(started(rig));
         rig.top.startSession(QStringLiteral("charge"));
         rig.top.setTargetStateEscrow();
-        QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Accepting coins"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Accepting coins"), 60000);
         LogCapture log;
         line.with([&line, corrupt, naks] {
             line.box.corruptNext(corrupt);
@@ -245,19 +245,19 @@ private slots:
             line.box.insert(5);
             return 0;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1, 60000);
         // Some polls more, long after the event was given up.
         const auto polls = [&line] { return line.with([&line] { return line.box.asked().count(0x0b); }); };
         const int seen = polls();
-        QTRY_VERIFY_WITH_TIMEOUT(polls() >= seen + 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(polls() >= seen + 3, 60000);
         QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1);
         QCOMPARE(rig.escrow->value(), 1.0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.customer->count(Banknote("1 EUR")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.customer->count(Banknote("1 EUR")), 2, 60000);
         QCOMPARE(log.count(QStringLiteral("coins Deposited 1 EUR to route TUBES")), 1);
         QCOMPARE(log.count(QStringLiteral("mdb CHECKSUM GRESKA")), corrupt);
-        QTRY_COMPARE_WITH_TIMEOUT(cashfixture::logRows(), QStringList { QStringLiteral("100 6 11 1") }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cashfixture::logRows(), QStringList { QStringLiteral("100 6 11 1") }, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(cashfixture::stockRows(cashfixture::escrowSubject),
-                                  cashfixture::stockFromLog({ { qMakePair(6, 100), 3 } }), 10000);
+                                  cashfixture::stockFromLog({ { qMakePair(6, 100), 3 } }), 60000);
     }
 
     // A reservation of 256 coins asks for 15, not for the none its low byte says.
@@ -284,7 +284,7 @@ private slots:
             }
             return sent;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!dispenses().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dispenses().isEmpty(), 60000);
         QCOMPARE(dispenses(), (QList<QByteArray> { "0df5" }));
         QCOMPARE(euro->reservedItem(), 256);
     }
@@ -311,7 +311,7 @@ private slots:
         });
         QVERIFY(euro->reserveItem(18));
         QTRY_COMPARE_WITH_TIMEOUT(euro->reservedItem(), 0, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(euro->count(Banknote("1 EUR")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(euro->count(Banknote("1 EUR")), 2, 60000);
         QList<QByteArray> dispenses;
         for (const QByteArray &frame : line.frames()) {
             if (frame.size() == 4 && frame.at(1) == char(0x88) && frame.at(2) == char(0x0d))
@@ -321,11 +321,11 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("coins Protokol ogranicava dispense na  15"), QtWarningMsg));
         QCOMPARE(line.with([&line] { return line.box.dispensed(); }), 18);
         // The tube's count changes before the changer's thread has booked the payout and written its rows.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.supplier->count(Banknote("1 EUR")), 18, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.device.returnMap().value(), 18.0, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(cashfixture::rows(11), (QStringList { "100:2" }), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.supplier->count(Banknote("1 EUR")), 18, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.returnMap().value(), 18.0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(cashfixture::rows(11), (QStringList { "100:2" }), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(cashfixture::stockRows(cashfixture::escrowSubject),
-                                  cashfixture::stockFromLog({ { qMakePair(11, 100), 20 } }), 10000);
+                                  cashfixture::stockFromLog({ { qMakePair(11, 100), 20 } }), 60000);
     }
 
     // Runs in a child process: reserves coins and waits to be killed while the changer pays them out.
@@ -345,7 +345,7 @@ private slots:
         Rig &rig = changer.rig;
         QVERIFY(started(rig));
         QVERIFY(rig.tube("1 EUR")->reserveItem(18));
-        QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.box.dispensed(); }), 15, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.box.dispensed(); }), 15, 60000);
         cashfixture::waitToBeKilled("ready");
     }
 

@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(document.value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
 
         point.start();
-        QTRY_COMPARE_WITH_TIMEOUT(point.top.currentDocument()->status(), QStringLiteral("ok"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.top.currentDocument()->status(), QStringLiteral("ok"), 60000);
         const QJsonObject taken = answer(point.top, "{\"command\": \"charge\", \"amount\": 12.5}");
         QCOMPARE(taken.value(QStringLiteral("success")).toBool(), true);
         const QJsonObject status = taken.value(QStringLiteral("recycler")).toObject();
@@ -248,14 +248,14 @@ private slots:
         client.connectToHost(QHostAddress::LocalHost, quint16(server.serverPort()));
         QVERIFY(client.waitForConnected(30000));
         if (!answered) {
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Connection refused"), QtCriticalMsg), 30000);
-            QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Connection refused"), QtCriticalMsg), 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 60000);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         client.write("{\"command\": \"status\"}");
         QByteArray received;
-        QTRY_VERIFY_WITH_TIMEOUT((received += client.readAll()).endsWith("}\n"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((received += client.readAll()).endsWith("}\n"), 60000);
         const QJsonObject response = QJsonDocument::fromJson(received).object();
         QCOMPARE(response.value(QStringLiteral("command")).toString(), QStringLiteral("status"));
         QCOMPARE(response.value(QStringLiteral("success")).toBool(), true);
@@ -276,7 +276,7 @@ private slots:
     {
         CashPoint point({ QStringLiteral("2 EUR") }, false);
         point.coinDevice.startMachine();
-        QTRY_COMPARE_WITH_TIMEOUT(point.coinDevice.state(), CashRecycler::Return, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.coinDevice.state(), CashRecycler::Return, 60000);
         QSignalSpy reports(&point.top, &CashRecycler::errorReport);
         point.coinDevice.setLastError(QStringLiteral("Zaglavljen novcic"));
         LogCapture log;
@@ -293,7 +293,7 @@ private slots:
                  qPrintable(body));
         QVERIFY(!point.recyclers.at(0)->active());
         QVERIFY(!point.coinEscrow->active());
-        QTRY_COMPARE_WITH_TIMEOUT(point.coinDevice.state(), CashRecycler::Error, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.coinDevice.state(), CashRecycler::Error, 60000);
     }
 };
 

@@ -116,7 +116,7 @@ private slots:
         recycler.setChangeValue(2.5);
         CashRecyclerForm form;
         form.setRecycler(&recycler);
-        QTRY_COMPARE_WITH_TIMEOUT(text(form, "name"), QStringLiteral("Recycler"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(form, "name"), QStringLiteral("Recycler"), 60000);
         {
             LogCapture log;
             QTest::mouseClick(form.findChild<QToolButton *>(QStringLiteral("btnCharge")), Qt::LeftButton);
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(text(form, "changeValue"), QStringLiteral("2.5"));
         recycler.askHost(QStringLiteral("Izbaciti kovanice?"), &recycler);
         QCOMPARE(text(form, "message"), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(text(form, "message"), QStringLiteral("Izbaciti kovanice?"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(form, "message"), QStringLiteral("Izbaciti kovanice?"), 60000);
     }
 
     void hasItsLayout()

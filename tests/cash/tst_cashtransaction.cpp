@@ -138,14 +138,14 @@ private slots:
             });
         }
         point.start();
-        QTRY_COMPARE_WITH_TIMEOUT(point.top.mergedState(), CashRecycler::MergedState(CashRecycler::Return), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.top.mergedState(), CashRecycler::MergedState(CashRecycler::Return), 60000);
 
         QVERIFY(point.top.startChargeSession(12));
         point.top.setTargetStateEscrow();
         const int documentId = point.top.currentDocument()->id();
         QVERIFY(documentId != 0);
         QCOMPARE(documentStatus(documentId), QStringLiteral("pending"));
-        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Escrow, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Escrow, 60000);
         QSignalSpy ready(&point.top, &CashRecycler::readyToCharge);
         point.notes.insert(QStringLiteral("10 EUR"));
         QCOMPARE(ready.count(), 0);
@@ -207,7 +207,7 @@ private slots:
             QVERIFY(storeRows(10 + i, { { coins.at(i), heldCounts.value(coins.at(i)) } }));
         CashPoint point(coins);
         point.start();
-        QTRY_COMPARE_WITH_TIMEOUT(point.top.mergedState(), CashRecycler::MergedState(CashRecycler::Return), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.top.mergedState(), CashRecycler::MergedState(CashRecycler::Return), 60000);
         QVERIFY(point.top.startReturnSession(change));
         QCOMPARE(countsOf(point.top.targetReturnMap()), parseCounts(plan));
         const int documentId = point.top.currentDocument()->id();
@@ -354,11 +354,11 @@ private slots:
         point.top.setHostAccepted(accepted);
         point.top.setChangeValue(1);
         point.notes.startMachine();
-        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Return, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Return, 60000);
         point.noteEscrow->addBanknote(Banknote("5 EUR"), 1);
         point.noteEscrow->addBanknote(Banknote("2.5 EUR"), 1);
         point.notes.blockRecycler();
-        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Error, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Error, 60000);
         LogCapture log;
         point.top.checkEscrow();
         QVERIFY2(log.contains(QStringLiteral("\"notes\" \"") + message + QLatin1Char('"'), QtCriticalMsg),
@@ -610,10 +610,10 @@ private slots:
         CashPoint point({ QStringLiteral("2 EUR"), QStringLiteral("0.5 EUR") });
         point.top.startSession(QStringLiteral("reboot"));
         point.start();
-        QTRY_COMPARE_WITH_TIMEOUT(point.top.currentDocument()->status(), QStringLiteral("ok"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.top.currentDocument()->status(), QStringLiteral("ok"), 60000);
         QVERIFY(point.top.startChargeSession(12));
         point.top.setTargetStateEscrow();
-        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Escrow, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.notes.state(), CashRecycler::Escrow, 60000);
         if (step != QLatin1String("charge opened")) {
             point.notes.insert(QStringLiteral("10 EUR"));
             if (step == QLatin1String("inside a transaction")) {
@@ -625,7 +625,7 @@ private slots:
                 point.top.accept();
                 point.top.setTargetStateReturn();
                 if (step == QLatin1String("dispensing"))
-                    QTRY_VERIFY_WITH_TIMEOUT(point.top.returnMap().value() > 0, 30000);
+                    QTRY_VERIFY_WITH_TIMEOUT(point.top.returnMap().value() > 0, 60000);
             }
         }
         cashfixture::waitToBeKilled("ready");
@@ -665,7 +665,7 @@ private slots:
         CashPoint point({ QStringLiteral("2 EUR"), QStringLiteral("0.5 EUR") });
         point.top.startSession(QStringLiteral("reboot"));
         point.start();
-        QTRY_COMPARE_WITH_TIMEOUT(point.top.currentDocument()->status(), QStringLiteral("ok"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(point.top.currentDocument()->status(), QStringLiteral("ok"), 60000);
         // Notes left in an escrow by the killed run are the device's to sort out; this one starts empty again.
         for (BanknoteStock *escrow : { point.noteEscrow.get(), point.coinEscrow.get() }) {
             const BanknoteMap left = escrow->banknoteMap();

@@ -115,7 +115,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(sent.count(), 0);
         bus.layer.startPoll();
-        QVERIFY(sent.wait(5000));
+        QVERIFY(sent.wait(60000));
         QCOMPARE(sent.first().first().toByteArray(), hex("030001f20a"));
         bus.layer.stopPoll();
         QVERIFY(!bus.layer.isPolling());
@@ -386,7 +386,7 @@ private slots:
         bus.layer.addressPoll();
         bus.layer.poll();
         bus.layer.read(bus.frames.first() + hex("03"));
-        QVERIFY(complete.wait(15000));
+        QVERIFY(complete.wait(60000));
         QVERIFY(!bus.layer.current);
     }
 

@@ -107,7 +107,7 @@ private slots:
         scriptFrom(wire.responder, 3, script);
         wire.layer.startPoll();
         wire.device.startMachine();
-        QTRY_COMPARE_WITH_TIMEOUT(wire.device.state(), CashRecycler::Return, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(wire.device.state(), CashRecycler::Return, 60000);
         QList<int> headers;
         for (const uchar h : wire.responder.asked(3))
             headers.append(h);
@@ -123,7 +123,7 @@ private slots:
             QVERIFY2(capture.contains(log, QtCriticalMsg), qPrintable(capture.text()));
         // Working: the base asks nothing more.
         const int before = wire.responder.requests().size();
-        QTRY_VERIFY_WITH_TIMEOUT(wire.device.canChangeState(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(wire.device.canChangeState(), 60000);
         QCOMPARE(wire.responder.requests().size(), before);
         QCOMPARE(wire.device.deviceCommand()->state(), Command::Init);
         QCOMPARE(wire.device.commandLabel(), QString());

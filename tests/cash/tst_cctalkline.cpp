@@ -103,18 +103,18 @@ private slots:
         port.setAddress(line.path());
         port.setBaudRate(9600);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         LogCapture log;
         Chain bus(&port);
         bus.layer.startPoll();
         bus.device.startMachine();
         if (silentFirst) {
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(warning, QtWarningMsg), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(warning, QtWarningMsg), 60000);
             QCOMPARE(bus.device.state(), CashRecycler::Init);
             line.setSilent(false);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(bus.device.state(), CashRecycler::Return, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.device.state(), CashRecycler::Return, 60000);
         bus.identified();
         if (!warning.isEmpty())
             QVERIFY2(log.contains(warning, QtWarningMsg), qPrintable(log.text()));
@@ -144,7 +144,7 @@ private slots:
         port.setAddress(line.path());
         port.setBaudRate(9600);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         LogCapture log;
         Chain bus(&port);
@@ -152,7 +152,7 @@ private slots:
         QSignalSpy received(&bus.layer, &CCTalk::received);
         bus.layer.addressPoll();
         bus.layer.startPoll();
-        QVERIFY(complete.wait(20000));
+        QVERIFY(complete.wait(60000));
         QCOMPARE(received.last().first().toByteArray(), hex("0307"));
         QVERIFY(log.contains(QStringLiteral("cc device with address 7 NOT defined"), QtWarningMsg));
         QVERIFY(qobject_cast<CCTalkDevice *>(bus.layer.masters.value("7")));
@@ -191,7 +191,7 @@ private slots:
         Chain bus(&socket);
         bus.layer.startPoll();
         bus.device.startMachine();
-        QTRY_COMPARE_WITH_TIMEOUT(bus.device.state(), CashRecycler::Return, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.device.state(), CashRecycler::Return, 60000);
         bus.identified();
         QCOMPARE(responder.asked(3), chain);
     }

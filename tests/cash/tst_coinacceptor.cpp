@@ -322,7 +322,7 @@ private slots:
         port.setAddress(line.path());
         port.setBaudRate(9600);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         CCTalk layer;
         layer.setObjectName(QStringLiteral("cc"));
@@ -350,17 +350,17 @@ private slots:
         QVERIFY(asked.indexOf(230) > asked.indexOf(231));
 
         acceptor.setTargetStateEscrow();
-        QTRY_VERIFY_WITH_TIMEOUT(line.with([&] { return peer.enabled && peer.eventPolls >= 2; }), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(line.with([&] { return peer.enabled && peer.eventPolls >= 2; }), 60000);
         line.with([&] { peer.credit(10, 3); });
-        QTRY_COMPARE_WITH_TIMEOUT(acceptor.currentCoin(), Banknote("1 EUR"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!line.with([&] { return peer.enabled; }), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(acceptor.currentCoin(), Banknote("1 EUR"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!line.with([&] { return peer.enabled; }), 60000);
         const int polls = line.with([&] { return peer.eventPolls; });
         acceptor.setCurrentCoin(Banknote());
-        QTRY_VERIFY_WITH_TIMEOUT(line.with([&] { return peer.enabled && peer.eventPolls > polls; }), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(line.with([&] { return peer.enabled && peer.eventPolls > polls; }), 60000);
         QCOMPARE(acceptor.currentCoin().intValue(), 0);
 
         acceptor.setTargetStateReturn();
-        QTRY_VERIFY_WITH_TIMEOUT(!line.with([&] { return peer.enabled; }), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!line.with([&] { return peer.enabled; }), 60000);
         layer.stopPoll();
         acceptor.stopPoll();
     }

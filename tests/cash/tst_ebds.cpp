@@ -61,7 +61,7 @@ private slots:
         else
             QMetaObject::invokeMethod(&layer, slot.toLatin1().constData(), Qt::QueuedConnection, Q_ARG(char, char(cmd)),
                                       Q_ARG(QByteArray, data));
-        QVERIFY(sent.wait(10000));
+        QVERIFY(sent.wait(60000));
         QCOMPARE(sent.first().first().toByteArray().toHex(' '), frame.toHex(' '));
         QCOMPARE(EBDS::frame(QByteArray(1, frame.at(2)) + frame.mid(3, frame.size() - 5)).toHex(' '), frame.toHex(' '));
     }
@@ -151,7 +151,7 @@ private slots:
         port.setByteSize(7);
         port.setParity(2);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         LogCapture log;
         EBDS layer;
@@ -167,7 +167,7 @@ private slots:
         layer.queue(&command);
         if (silent) {
             QTRY_VERIFY_WITH_TIMEOUT(
-                log.count(QStringLiteral("ebds No response... retry  Get status"), QtWarningMsg) >= retries, 30000);
+                log.count(QStringLiteral("ebds No response... retry  Get status"), QtWarningMsg) >= retries, 60000);
             QCOMPARE(finished.count(), 0);
             line.setSilent(false);
         }

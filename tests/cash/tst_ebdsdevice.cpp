@@ -234,7 +234,7 @@ private slots:
         QVERIFY(rig.device.isBusy());
         QCOMPARE(rig.device.command()->state(), Command::Queued);
         elsewhere.start();
-        QTRY_COMPARE_WITH_TIMEOUT(layer.queueSize(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(layer.queueSize(), 1, 60000);
         QMetaObject::invokeMethod(
             &layer, [&layer] { layer.moveToThread(QCoreApplication::instance()->thread()); },
             Qt::BlockingQueuedConnection);

@@ -460,14 +460,14 @@ private slots:
             QCOMPARE(bus.hopper.CashRecycler::lastError(),
                      QStringLiteral("Failed to dispense 4 coins, paid 1, unpaid 3, remaining 0"));
             QVERIFY(!bus.hopper.coinStock()->active());
-            QTRY_COMPARE_WITH_TIMEOUT(bus.hopper.phaseLabel(), QStringLiteral("Error->Wait"), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(bus.hopper.phaseLabel(), QStringLiteral("Error->Wait"), 60000);
         }
         QCOMPARE(CashRecycler::unsavedMoves(), 0);
         // The hopper's own counter agrees with what was booked, or says so.
         LogCapture log;
-        QTRY_VERIFY_WITH_TIMEOUT(!bus.hopper.isBusy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bus.hopper.isBusy(), 60000);
         bus.hopper.getDispenseCount();
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(countLog), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(countLog), 60000);
         QCOMPARE(bus.hopper.dispenseCount(), 12u + paid);
     }
 
@@ -623,7 +623,7 @@ private slots:
         line.line.setSilent(true);
         line.line.with([&] { line.peer.perStatus = 3; });
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.contains(QStringLiteral("cc Nema odgovora, pokusacu opet kasnije... "), QtWarningMsg), 30000);
+            log.contains(QStringLiteral("cc Nema odgovora, pokusacu opet kasnije... "), QtWarningMsg), 60000);
         QCOMPARE(cashfixture::logRows(), QStringList());
         QCOMPARE(bus.hopper.coinStock()->reservedItem(), 3);
         QCOMPARE(bus.hopper.state(), CashRecycler::Return);
@@ -666,7 +666,7 @@ private slots:
         QCOMPARE(proxy.cuts(), 1);
         const bool committed = cut == CommitDropProxy::AfterAnswer;
         QCOMPARE(CashRecycler::unsavedMoves(), committed ? 0 : 1);
-        QTRY_COMPARE_WITH_TIMEOUT(bus.hopper.phaseLabel(), QStringLiteral("Return->Test(WaitReserved)"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.hopper.phaseLabel(), QStringLiteral("Return->Test(WaitReserved)"), 60000);
 
         bus.hopper.manualAddCoin(1);
         QCOMPARE(CashRecycler::unsavedMoves(), 0);

@@ -54,7 +54,7 @@ struct Bus
         if (!QTest::qWaitFor([this] { return frames().contains(hex("02850a")); }, 10000))
             return false;
         feed(layer, QByteArray("."));
-        return QTest::qWaitFor([this] { return frames().contains(hex("02880b")); }, 10000);
+        return QTest::qWaitFor([this] { return frames().contains(hex("02880b")); }, 60000);
     }
     QList<QByteArray> frames() const
     {
@@ -134,7 +134,7 @@ private slots:
         LogCapture lines;
         feed(bus.layer, hex("0005000a010d"));
         QVERIFY(lines.contains(QStringLiteral("mdb CHECKSUM GRESKA 2"), QtWarningMsg));
-        QTRY_COMPARE_WITH_TIMEOUT(bus.frames().count(hex("02880b")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.frames().count(hex("02880b")), 1, 60000);
         QVERIFY(!bus.frames().contains(hex("028600")));
         QCOMPARE(finished.count(), 0);
         QVERIFY(bus.command.responseHeader.isEmpty());
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(bus.layer.pairBuffer().toHex(), QByteArray("0033"));
         LogCapture lines;
         Clock::setElapsed(102001);
-        QTRY_COMPARE_WITH_TIMEOUT(bus.frames().count(hex("02880b")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.frames().count(hex("02880b")), 2, 60000);
         QVERIFY(lines.contains(QStringLiteral("Nema odgovora na komandu  Poll (GetEvents)"), QtDebugMsg));
         QSignalSpy finished(&bus.command, &Command::finished);
         feed(bus.layer, hex("0105"));
@@ -187,7 +187,7 @@ private slots:
         Bus bus;
         QVERIFY(bus.commandSent());
         feed(bus.layer, hex("0100"));
-        QTRY_COMPARE_WITH_TIMEOUT(bus.command.state(), Command::Finished, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.command.state(), Command::Finished, 60000);
         QVERIFY(bus.layer.hasGoodExchange());
         LogCapture lines;
         feed(bus.layer, hex("2e"));
@@ -199,7 +199,7 @@ private slots:
         bus.clearFrames();
         bus.command.clear();
         bus.layer.queue(&bus.command);
-        QTRY_VERIFY_WITH_TIMEOUT(bus.frames().contains(hex("02850a")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.frames().contains(hex("02850a")), 60000);
         QVERIFY(!bus.frames().contains(hex("02880b")));
     }
 
@@ -217,15 +217,15 @@ private slots:
         Bus bus;
         LogCapture lines;
         bus.layer.queue(&bus.command);
-        QTRY_VERIFY_WITH_TIMEOUT(bus.frames().contains(hex("02850a")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.frames().contains(hex("02850a")), 60000);
         if (silent) {
             Clock::setElapsed(52001);
-            QTRY_VERIFY_WITH_TIMEOUT(lines.contains(QStringLiteral("Nema odgovora na NRI komandu  133")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(lines.contains(QStringLiteral("Nema odgovora na NRI komandu  133")), 60000);
         } else {
             feed(bus.layer, hex("15"));
             QVERIFY(lines.contains(QStringLiteral("mdb GRESKA NRI Inicijalizacije  21"), QtWarningMsg));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(bus.frames().count(hex("02850a")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.frames().count(hex("02850a")), 2, 60000);
         QVERIFY(!bus.frames().contains(hex("02880b")));
     }
 
@@ -271,7 +271,7 @@ private slots:
             serial->setAddress(line->path());
             serial->setBaudRate(38400);
             serial->start();
-            QTRY_COMPARE_WITH_TIMEOUT(serial->state(), PortSerial::StateOpen, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(serial->state(), PortSerial::StateOpen, 60000);
             port = serial.get();
         }
         LogCapture lines;

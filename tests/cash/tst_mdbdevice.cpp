@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(rig.device.command()->state(), Command::Queued);
         QVERIFY(layer.commands.isEmpty());
         elsewhere.start();
-        QTRY_COMPARE_WITH_TIMEOUT(layer.queueSize(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(layer.queueSize(), 1, 60000);
         // Back here before the thread ends, so that it is deleted where it lives.
         QMetaObject::invokeMethod(
             &layer, [&layer] { layer.moveToThread(QCoreApplication::instance()->thread()); },

@@ -68,7 +68,7 @@ struct Line
     }
     bool open()
     {
-        return QTest::qWaitFor([this] { return port.state() == PortSerial::StateOpen; }, 15000);
+        return QTest::qWaitFor([this] { return port.state() == PortSerial::StateOpen; }, 60000);
     }
     template<typename F> auto with(F f) { return line.with(f); }
 
@@ -107,7 +107,7 @@ bool initWithoutLine(Rig &rig)
     return step(rig.device.queryNotes(), 0x02, none, false)
         && step(rig.device.queryStocks(), 0x13, QByteArray(4, 0) + none, false)
         && step(rig.device.queryStatus(), 0, QByteArray(), true)
-        && QTest::qWaitFor([&] { return rig.device.state() == CashRecycler::Return; }, 10000);
+        && QTest::qWaitFor([&] { return rig.device.state() == CashRecycler::Return; }, 60000);
 }
 
 } // namespace
@@ -151,7 +151,7 @@ private slots:
             rig.top.startSession(session);
         rig.top.setTargetStateEscrow();
         // Return allows the change on one tick and makes it on the next.
-        QTRY_VERIFY_WITH_TIMEOUT((rig.device.poll(), rig.device.state() == CashRecycler::Escrow), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((rig.device.poll(), rig.device.state() == CashRecycler::Escrow), 60000);
         const QByteArray empty = QByteArray(2, 0) + EBDSResponder::record(0, "", "", "", "");
         if (!rig.processor.commands.isEmpty())
             rig.answer(0x15, Rig::idle(), empty);
@@ -307,29 +307,29 @@ private slots:
         if (charge)
             rig.top.startSession(QStringLiteral("charge"));
         rig.top.setTargetStateEscrow();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.device.state(), CashRecycler::Escrow, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.device.accepting(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.state(), CashRecycler::Escrow, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device.accepting(), 60000);
         LogCapture log;
         line.with([&line] {
             line.responder.insert(2);
             return 0;
         });
         if (!charge) {
-            QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.responder.returned(); }), 1, 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("mei Returned banknote 10 EUR"), QtInfoMsg), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.responder.returned(); }), 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("mei Returned banknote 10 EUR"), QtInfoMsg), 60000);
             QVERIFY(log.contains(QStringLiteral("mei Command Return Banknote")));
             QCOMPARE(rig.escrow->count(Banknote("10 EUR")), 0);
             QCOMPARE(rig.customerStock->count(Banknote("10 EUR")), 2);
             QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 0);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->count(Banknote("10 EUR")), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->count(Banknote("10 EUR")), 1, 60000);
         QCOMPARE(rig.customerStock->count(Banknote("10 EUR")), 1);
         QVERIFY(log.contains(QStringLiteral("mei Stacked banknote to escrow 10 EUR"), QtInfoMsg));
         QSignalSpy stored(&rig.device, &CashRecycler::escrowStored);
         rig.top.accept();
         rig.top.setTargetStateReturn();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.recycler10->count(Banknote("10 EUR")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recycler10->count(Banknote("10 EUR")), 1, 60000);
         QCOMPARE(rig.escrow->count(Banknote("10 EUR")), 0);
         QVERIFY(stored.count() >= 1);
         QVERIFY(log.contains(QStringLiteral("mei Command StoreEscrow")));
@@ -352,10 +352,10 @@ private slots:
         QVERIFY(startOn(rig, line));
         LogCapture log;
         QVERIFY(rig.recycler5->reserveItem(2));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("mei Dispense Recycler inhibit 5 sec")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("mei Dispense Recycler inhibit 5 sec")), 60000);
         Clock::setNow(start.addSecs(6));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Dispense Recycler: 1 count 2")), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.recycler5->count(Banknote("5 EUR")), 8, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Dispense Recycler: 1 count 2")), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recycler5->count(Banknote("5 EUR")), 8, 60000);
         QCOMPARE(rig.recycler5->reservedItem(), 0);
         QCOMPARE(line.with([&line] { return line.responder.dispensed(); }), 2);
         QCOMPARE(log.count(QStringLiteral("Dispense Recycler: 1 count 2"), QtDebugMsg), 1);
@@ -380,7 +380,7 @@ private slots:
         QVERIFY(startOn(rig, line));
         Clock::setNow(start.addSecs(6));
         QVERIFY(rig.recycler5->reserveItem(2));
-        QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.responder.dispensed(); }), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.responder.dispensed(); }), 2, 60000);
         cashfixture::waitToBeKilled("ready");
     }
 

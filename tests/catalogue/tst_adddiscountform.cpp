@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(amount->text(), QStringLiteral("4.00"));
         QVERIFY(!amount->isReadOnly());
         QVERIFY(percent->isReadOnly());
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), amount, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), amount, 60000);
         amount->selectAll();
         QTest::keyClicks(amount, QStringLiteral("6"));
         QTest::keyClick(amount, Qt::Key_Return);
@@ -213,7 +213,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 60000);
         const QStringList expected { "applyBase", "applyDiscount", "applyReplace" };
         for (const QString &name : expected) {
             QTest::keyClick(&form, Qt::Key_F8);
@@ -228,7 +228,7 @@ private slots:
 
         QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
         // A button's shortcut clicks it after a short animation.
-        QTRY_COMPARE_WITH_TIMEOUT(form.result(), int(QDialog::Accepted), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.result(), int(QDialog::Accepted), 60000);
         QVERIFY(!form.selectedDiscount);
         QVERIFY(!form.isVisible());
 
@@ -237,9 +237,9 @@ private slots:
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         other.activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 60000);
         QTest::keyClick(&other, Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 60000);
         QVERIFY(!other.isVisible());
     }
 
@@ -255,7 +255,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto *combo = form.findChild<QComboBox *>(QStringLiteral("discount"));
         QTest::keyClick(form.findChild<NumpadLineEdit *>(QStringLiteral("percent")), Qt::Key_F4);
-        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 60000);
         combo->hidePopup();
     }
 

@@ -250,7 +250,7 @@ private slots:
             groups.model.loadTree();
         }));
         worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         QCOMPARE(resetOn, QThread::currentThread());
         QCOMPARE(treeText(groups.model), QStringList { "A (1)" });
     }

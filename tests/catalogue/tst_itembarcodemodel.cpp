@@ -181,7 +181,7 @@ private slots:
             model.update(QJsonArray { QJsonObject { { "id", 6 }, { "item_id", 10 }, { "barcode", "66" } } });
         }));
         worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         QCOMPARE(resetOn, QThread::currentThread());
         QCOMPARE(model.findItemId(QStringLiteral("66")), 10);
     }

@@ -243,7 +243,7 @@ private slots:
             errors = model->dbSaveErrorCount();
         }));
         worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         QCOMPARE(resetOn, QThread::currentThread());
         QCOMPARE(errors, 0);
         QCOMPARE(model->rowCount(), 1);

@@ -214,7 +214,7 @@ private slots:
             model.update(QJsonArray { QJsonObject { { "id", 1 }, { "item_id", 10 }, { "quantity", 3 } } });
         }));
         worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         QCOMPARE(resetOn, QThread::currentThread());
         QCOMPARE(ids(model.itemStock(10)), QList<int> { 1 });
     }

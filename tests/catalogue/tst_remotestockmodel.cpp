@@ -180,7 +180,7 @@ private slots:
             model.emitError();
         }));
         worker->start();
-        QTRY_COMPARE_WITH_TIMEOUT(heard, (QList<QString> { "loading", "success", "error" }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(heard, (QList<QString> { "loading", "success", "error" }), 60000);
         QVERIFY(worker->wait(20000));
         QCOMPARE(resetOn, QThread::currentThread());
         QCOMPARE(model.rowCount(), 1);

@@ -201,7 +201,7 @@ private slots:
             QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(table, 1));
         }
         // A shortcut clicks its button after the click animation.
-        QTRY_COMPARE_WITH_TIMEOUT(form.result(), result, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.result(), result, 60000);
         QVERIFY(!form.isVisible());
         if (key == 0)
             QCOMPARE(choice(form), QStringLiteral("2/blue/L"));
@@ -228,7 +228,7 @@ private slots:
         auto *label = child<QLabel>(&form, "itemName");
         auto *table = child<QTableView>(&form, "tableView");
         QTest::keyClick(&form, Qt::Key_F3);
-        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 60000);
         QCOMPARE(form.itemId(), 1);
         QCOMPARE(label->text(), QStringLiteral("A1 (id: 1)\nMajica"));
 

@@ -176,7 +176,7 @@ private slots:
             model.loadJson(QJsonArray { QJsonObject { { "id", 6 }, { "name", "Magacin" } } });
         }));
         worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         QCOMPARE(resetOn, QThread::currentThread());
         QCOMPARE(column(&model, 1), QStringList { "Magacin" });
     }

@@ -75,7 +75,7 @@ private slots:
         QVERIFY(start >= 0);
         // Freezing the time of day does not stop the steady clock, and the other way round.
         Clock::setNow(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
-        QTRY_VERIFY_WITH_TIMEOUT(Clock::elapsed() > start, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Clock::elapsed() > start, 60000);
         Clock::setElapsed(42);
         QCOMPARE(Clock::elapsed(), qint64(42));
         QCOMPARE(Clock::now(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));

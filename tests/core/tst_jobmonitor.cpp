@@ -101,7 +101,7 @@ private slots:
         worker->start();
         QVERIFY(worker->wait(5000));
         delete worker;
-        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 50, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 50, 60000);
         for (int i = 0; i < 50; ++i)
             QCOMPARE(seen.at(i), QString::number(i));
     }

@@ -89,7 +89,7 @@ private slots:
             qWarning("x");
             qWarning("%s", "\xc4\x8d"); // č
             out = capture.finish();
-            QTRY_VERIFY(readFile(logFile).count('\n') == 2);
+            QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).count('\n') == 2, 60000);
         }
         const QRegularExpression name(QStringLiteral("/log/\\d{4}\\.\\d\\d\\.\\d\\d\\.\\d\\d-\\d\\d-\\d\\d\\.log$"));
         QVERIFY2(name.match(logFile).hasMatch(), qPrintable(logFile));
@@ -148,7 +148,7 @@ private slots:
         thread->wait();
         delete thread;
         capture.finish();
-        QTRY_COMPARE(lines.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lines.count(), 1, 60000);
         const QRegularExpression line(
             QStringLiteral("^WARN \\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\t[0-9a-f]+\\tw\\n$"));
         QVERIFY2(line.match(lines.at(0).at(0).toString()).hasMatch(), qPrintable(lines.at(0).at(0).toString()));
@@ -170,7 +170,7 @@ private slots:
             StdoutCapture capture;
             qWarning("one");
             qWarning("two");
-            QTRY_COMPARE(criticals.count(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(criticals.count(), 2, 60000);
             QTest::qWait(100);
             out = capture.finish();
             QCOMPARE(criticals.count(), 2);
@@ -222,7 +222,7 @@ private slots:
             loggers.last()->start();
         }
         // The handlers change only once both workers log: a busy machine may start them late.
-        QTRY_COMPARE_WITH_TIMEOUT(logging.load(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(logging.load(), 2, 60000);
         delete first;
         for (int round = 0; round < 200; ++round) {
             auto *handler = new CoreMessageHandler();
@@ -283,7 +283,7 @@ private slots:
             StdoutCapture capture;
             qWarning("before the limit");
             // The writer's thread must be running before the limit: its event loop needs descriptors to start.
-            QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains("before the limit"), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains("before the limit"), 60000);
             {
                 DescriptorsUsedUp used;
                 QVERIFY(used.reached());

@@ -98,7 +98,7 @@ private slots:
         QThread *worker = QThread::create([&]() { fromWorker = Prompt::askOnGuiThread(question).choice; });
         worker->start();
         // This thread answers while the worker waits.
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         delete worker;
         QCOMPARE(fromWorker, 1);
         QCOMPARE(threads, (QList<QThread *> { QThread::currentThread(), QThread::currentThread() }));

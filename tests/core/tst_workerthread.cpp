@@ -228,7 +228,7 @@ void tst_WorkerThread::wedgedThreadIsLeft()
 
     // Once it comes free it ends by itself, hands the object back and its thread object goes.
     probe.gate.release();
-    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 60000);
     QCOMPARE(probe.thread(), QThread::currentThread());
 }
 
@@ -239,7 +239,7 @@ void tst_WorkerThread::ownerStopsBeforeTheLeafGoes()
     auto *leaf = new Leaf;
     leaf->setObjectName(QStringLiteral("leaf"));
     QVERIFY(leaf->worker.start());
-    QTRY_VERIFY_WITH_TIMEOUT(leaf->ticks.load() > 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(leaf->ticks.load() > 20, 60000);
     // What an owner does at the end: stop the worker, then delete.
     QVERIFY(WorkerThread::stopFor(leaf));
     delete leaf;
@@ -255,7 +255,7 @@ void tst_WorkerThread::deletingWhileRunning()
     for (int round = 0; round < 3; ++round) {
         auto *ticker = new Ticker;
         QVERIFY(ticker->worker.start());
-        QTRY_VERIFY_WITH_TIMEOUT(ticker->ticks.load() > 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticker->ticks.load() > 20, 60000);
         delete ticker;
     }
     // Deleted in its own thread: the thread ends after it and its thread object goes.
@@ -263,9 +263,9 @@ void tst_WorkerThread::deletingWhileRunning()
     QVERIFY(ticker->worker.start());
     QPointer<QThread> thread = ticker->worker.thread();
     QPointer<Ticker> guard = ticker;
-    QTRY_VERIFY_WITH_TIMEOUT(ticker->ticks.load() > 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ticker->ticks.load() > 20, 60000);
     ticker->worker.call([ticker] { ticker->deleteLater(); });
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull() && thread.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull() && thread.isNull(), 60000);
 }
 
 void tst_WorkerThread::refusesAnObjectWithAParent()

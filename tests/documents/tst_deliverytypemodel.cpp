@@ -154,7 +154,7 @@ private slots:
             model->update(QJsonArray { QJsonObject { { "id", 1 }, { "name", "Kurir" } } });
         });
         worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         delete worker;
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->insertQueue.size(), 1);

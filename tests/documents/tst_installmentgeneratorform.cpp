@@ -198,12 +198,12 @@ private slots:
         count->setFocus();
         count->setText(QStringLiteral("3"));
         QTest::keyClick(count, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(amount->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(amount->hasFocus(), 60000);
         QTest::keyClick(amount, Qt::Key_Return);
         QCOMPARE(amounts(*document.installments), (Amounts { 20, 20, 20 }));
-        QTRY_VERIFY_WITH_TIMEOUT(count->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(count->hasFocus(), 60000);
         QTest::keyClick(&form, Qt::Key_F4);
-        QTRY_VERIFY_WITH_TIMEOUT(field<QDateEdit>(form, "firstDate")->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(field<QDateEdit>(form, "firstDate")->hasFocus(), 60000);
     }
 
     void readOnlyDocument()

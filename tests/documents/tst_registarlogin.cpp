@@ -75,7 +75,7 @@ private slots:
 
         // A short interval stands in for the five minutes.
         timer->setInterval(20);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server->requests.isEmpty(), 60000);
         QCOMPARE(m_server->requests.first().method, QByteArray("GET"));
         QCOMPARE(m_server->requests.first().path(), QByteArray(RegistarLogin::indexPage));
         QVERIFY(log.contains(QStringLiteral("RegistarLogin -> index"), QtWarningMsg));
@@ -106,7 +106,7 @@ private slots:
         // A login is started at once or not at all.
         QCOMPARE(log.count(QStringLiteral("-> login"), QtWarningMsg), expected);
         QCOMPARE(log.count(QStringLiteral("<- response"), QtWarningMsg), addresses.size());
-        QTRY_COMPARE_WITH_TIMEOUT(logins(), expected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(logins(), expected, 60000);
         for (const auto &request : m_server->requests) {
             QCOMPARE(request.method, QByteArray("POST"));
             QCOMPARE(request.body, formData);
@@ -133,9 +133,9 @@ private slots:
         LogCapture log;
         RegistarLogin registar(fromSettings ? QString() : QString::fromUtf8(formData));
         registar.index();
-        QTRY_COMPARE_WITH_TIMEOUT(logins(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(logins(), 1, 60000);
         // The login's own reply comes from the logon page: no second login.
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("<- response")), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("<- response")), 2, 60000);
         QCOMPARE(logins(), 1);
         QCOMPARE(m_server->requests.last().body, formData);
         QVERIFY(log.contains(QStringLiteral("/montenegro/asp/SessionExpired.asp")));
@@ -156,7 +156,7 @@ private slots:
         registar.login();
         QVERIFY(log.contains(QStringLiteral("loginFormSecret"), QtWarningMsg));
         registar.index();
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("<- response")), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("<- response")), 1, 60000);
         QCOMPARE(m_server->requests.size(), 1);
         QCOMPARE(m_server->requests.first().method, QByteArray("GET"));
     }

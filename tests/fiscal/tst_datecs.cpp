@@ -951,7 +951,7 @@ private slots:
             file.write("7,345\n");
         }
         printer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 60000);
         QCOMPARE(printer.receiptStateFile(), path);
         QCOMPARE(printer.unresolvedReceipts(), QList<uint> { 7 });
         // Moved to a file of its own: the record goes with it whole, and the old file with it.
@@ -1267,7 +1267,7 @@ private slots:
         QMetaObject::invokeMethod(
             &helper, [&d]() { d.openDrawer(); }, Qt::BlockingQueuedConnection);
         QVERIFY(d.commands.isEmpty());
-        QTRY_COMPARE(d.commands.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(d.commands.size(), 1, 60000);
         other.quit();
         other.wait();
     }

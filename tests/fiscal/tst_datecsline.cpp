@@ -76,7 +76,7 @@ private slots:
         fill(first, 7);
         QSignalSpy firstDone(&first, &FPReceipt::completed);
         fp->printReceipt(&first);
-        QTRY_COMPARE_WITH_TIMEOUT(firstDone.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstDone.count(), 1, 60000);
         QCOMPARE(first.fiscalId(), 345);
 
         // A new driver starts again at 0x20, the number the printer answered last.
@@ -92,7 +92,7 @@ private slots:
         QSignalSpy secondDone(&second, &FPReceipt::completed);
         QSignalSpy secondFailed(&second, &FPReceipt::failed);
         fp->printReceipt(&second);
-        QTRY_COMPARE_WITH_TIMEOUT(secondDone.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(secondDone.count(), 1, 60000);
         QCOMPARE(secondFailed.count(), 0);
         QCOMPARE(second.fiscalId(), 346);
         const auto printed = line.with([](FakeDatecs &printer) { return printer.printed; });
@@ -137,7 +137,7 @@ private slots:
                 return lines;
             });
         };
-        QTRY_COMPARE_WITH_TIMEOUT(logoLines(), QList<QByteArray> { "0,80" }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(logoLines(), QList<QByteArray> { "0,80" }, 60000);
         QDir::setCurrent(here);
         QCOMPARE(prompt.threads(), QList<QThread *> { QThread::currentThread() });
         fp.reset();

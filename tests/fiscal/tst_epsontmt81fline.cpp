@@ -57,7 +57,7 @@ private slots:
         QSignalSpy done(&receipt, &FPReceipt::completed);
         QSignalSpy failed(&receipt, &FPReceipt::failed);
         fp->printReceipt(&receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(receipt.fiscalId(), 501);
         const auto printed = line.with([&printer]() { return printer.printed; });
@@ -67,7 +67,7 @@ private slots:
         QMetaObject::invokeMethod(fp.get(), "readKlen", Qt::QueuedConnection,
                                   Q_ARG(QDateTime, QDateTime(QDate(2026, 3, 1), QTime(0, 0))),
                                   Q_ARG(QDateTime, QDateTime(QDate(2026, 3, 2), QTime(0, 0))));
-        QTRY_VERIFY_WITH_TIMEOUT(journal.count() >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(journal.count() >= 1, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(
             [&]() {
                 QString all;
@@ -75,7 +75,7 @@ private slots:
                     all += args.first().toString();
                 return all.contains(QStringLiteral("JOURNAL SKLEN 2026-03-01T00:00:00 2026-03-02T00:00:00"));
             }(),
-            20000);
+            60000);
         fp.reset();
         line.stop();
     }

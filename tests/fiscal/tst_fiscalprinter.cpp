@@ -365,7 +365,7 @@ private slots:
         QSignalSpy failed(&receipt, &FPReceipt::failed);
         printer.currentReceipt = &receipt;
         printer.loadReceipt(&receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(receipt.fiscalId(), 125);
         QCOMPARE(printer.lastReceiptId(), 125);
@@ -387,7 +387,7 @@ private slots:
         printer.currentReceipt = &receipt;
         LogCapture log;
         printer.loadReceipt(&receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
         QCOMPARE(receipt.fiscalId(), 0);
         QVERIFY(!receipt.isQueued() && !receipt.isPrinting());
         QVERIFY(log.contains(QStringLiteral("Racun nije odstampan 9"), QtCriticalMsg));

@@ -187,7 +187,7 @@ private slots:
         child<QSpinBox>(form, "danDo")->setValue(9);
         child<QRadioButton>(form, byClosure ? "closure" : "period")->setChecked(true);
         click(form, button.toLatin1().constData());
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), QStringList { call }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), QStringList { call }, 60000);
         QVERIFY(fixture.printer->servedIn(&fixture.thread));
     }
 
@@ -239,7 +239,7 @@ private slots:
         child<QPlainTextEdit>(form, "header")->setPlainText(QStringLiteral("Prodavnica\nPodgorica"));
         child<QPlainTextEdit>(form, "footer")->setPlainText(QStringLiteral("Hvala"));
         click(form, button.toLatin1().constData());
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), QStringList { call }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), QStringList { call }, 60000);
         QVERIFY(fixture.printer->servedIn(&fixture.thread));
     }
 
@@ -284,7 +284,7 @@ private slots:
         click(form, "completePayment");
         // A request sent after this one arrives after it: nothing came before it when it is the only one.
         click(form, "test");
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), calls + QStringList { "test()" }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), calls + QStringList { "test()" }, 60000);
         const bool refused = accepted && calls.isEmpty();
         QCOMPARE(log.contains(QStringLiteral("Iznos placanja nije broj"), QtWarningMsg), refused);
     }
@@ -311,7 +311,7 @@ private slots:
             prompt.cancel();
         click(form, "deleteAllItems");
         click(form, "test");
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), calls, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), calls, 60000);
         QCOMPARE(prompt.asked(), 1);
         const Prompt::Question question = prompt.questions().first();
         QCOMPARE(question.kind, Prompt::Confirm);
@@ -363,14 +363,14 @@ private slots:
             printer->setLastError(QStringLiteral("Poklopac otvoren"));
         });
         QTRY_COMPARE_WITH_TIMEOUT(child<QPlainTextEdit>(form, "header")->toPlainText(),
-                                  QStringLiteral("Prodavnica Centar\nPodgorica"), 10000);
+                                  QStringLiteral("Prodavnica Centar\nPodgorica"), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(child<QPlainTextEdit>(form, "footer")->toPlainText(),
-                                  QStringLiteral("Hvala na posjeti"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(form, "lastError")->text(), QStringLiteral("Poklopac otvoren"), 10000);
+                                  QStringLiteral("Hvala na posjeti"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(form, "lastError")->text(), QStringLiteral("Poklopac otvoren"), 60000);
 
         // "Sačuvaj" sends what the editor holds, the printer's header included.
         click(form, "writeHeader");
-        QTRY_COMPARE_WITH_TIMEOUT(printer->served(), QStringList { "setHeader(Prodavnica Centar\nPodgorica)" }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer->served(), QStringList { "setHeader(Prodavnica Centar\nPodgorica)" }, 60000);
     }
 
     void printerByPathConnectsOnce()

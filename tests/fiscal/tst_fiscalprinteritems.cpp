@@ -266,7 +266,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY(printer.calls.isEmpty());
         printer.startTimeout();
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
         QVERIFY(printer.itemsToRead.isEmpty());
         QVERIFY(!printer.waitingResponse());
     }

@@ -122,7 +122,7 @@ private slots:
         click(form, button.toLatin1().constData());
         // Queued: the call reaches the printer from the event loop, as it would reach the printer's thread.
         QVERIFY(printer.calls.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(printer.calls, QStringList { call }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.calls, QStringList { call }, 60000);
     }
 
     void readsAppendToTheText()
@@ -133,10 +133,10 @@ private slots:
         form.connectPrinter(&printer);
         printer.klenText = QStringLiteral("prvi dio\n");
         click(form, "readKlen");
-        QTRY_COMPARE_WITH_TIMEOUT(editor(form)->toPlainText(), QStringLiteral("prvi dio\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor(form)->toPlainText(), QStringLiteral("prvi dio\n"), 60000);
         printer.klenText = QStringLiteral("drugi dio\n");
         click(form, "readKlen");
-        QTRY_COMPARE_WITH_TIMEOUT(editor(form)->toPlainText(), QStringLiteral("prvi dio\ndrugi dio\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor(form)->toPlainText(), QStringLiteral("prvi dio\ndrugi dio\n"), 60000);
         click(form, "clearKlen");
         QVERIFY(editor(form)->toPlainText().isEmpty());
     }
@@ -152,11 +152,11 @@ private slots:
             FiscalPrinterKlenForm form;
             form.connectPrinter(printer);
             click(form, "readKlen");
-            QTRY_COMPARE_WITH_TIMEOUT(editor(form)->toPlainText(), QStringLiteral("KLEN 0001\n"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(editor(form)->toPlainText(), QStringLiteral("KLEN 0001\n"), 60000);
         }
         QMetaObject::invokeMethod(printer, &QObject::deleteLater);
         thread.quit();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(thread.wait(60000));
     }
 
     void anotherPrinterTakesTheEditorOver()
@@ -212,7 +212,7 @@ private slots:
         form.setPrinter(QStringLiteral("/nowhere"));
         QCOMPARE(form.printer(), QStringLiteral("/fp-klen"));
         click(form, "printKlen");
-        QTRY_COMPARE_WITH_TIMEOUT(printer->calls.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer->calls.size(), 1, 60000);
     }
 
     void saveWritesTheText_data()

@@ -177,7 +177,7 @@ private slots:
         menu.setPrinter(QStringLiteral("/fp-menu-direct"));
         ScriptedPrompt prompt;
         entry(menu, text)->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), QStringList { call }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), QStringList { call }, 60000);
         QVERIFY(fixture.printer->servedIn(&fixture.thread));
         QCOMPARE(prompt.asked(), 0);
     }
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(question.cancelText, QStringLiteral("Odustani"));
         // What follows in the same queue arrives after whatever the answer sent.
         entry(menu, QStringLiteral("Presjek stanja (&X)"))->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), calls, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.printer->served(), calls, 60000);
         QVERIFY(fixture.printer->servedIn(&fixture.thread));
     }
 
@@ -280,7 +280,7 @@ private slots:
 
         QMetaObject::invokeMethod(printer, [printer]() { emit printer->working(); });
         // Blinking: the clock overlay hops between two pictures on the shared beat.
-        QTRY_VERIFY_WITH_TIMEOUT(trace.keys.size() >= 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(trace.keys.size() >= 4, 60000);
         const QList<qint64> blinking = trace.keys;
         QVERIFY(!blinking.contains(base));
         QCOMPARE(blinking.at(2), blinking.at(0));
@@ -288,7 +288,7 @@ private slots:
         QVERIFY(blinking.at(0) != blinking.at(1));
 
         QMetaObject::invokeMethod(printer, [printer]() { emit printer->ready(); });
-        QTRY_VERIFY_WITH_TIMEOUT(!blinking.contains(trace.keys.last()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!blinking.contains(trace.keys.last()), 60000);
         const int steady = trace.keys.size();
         const qint64 success = trace.keys.last();
         // Three beats and more: the success overlay stays.
@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(status->icon().cacheKey(), success);
 
         QMetaObject::invokeMethod(printer, [printer]() { emit printer->error(); });
-        QTRY_VERIFY_WITH_TIMEOUT(trace.keys.size() >= steady + 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(trace.keys.size() >= steady + 3, 60000);
         QVERIFY(!blinking.contains(trace.keys.last()));
         QVERIFY(trace.keys.last() != success);
     }

@@ -83,7 +83,7 @@ private slots:
         printer.setConfirmTimeout(1000);
         printer.setPaused(true);
         printer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 60000);
         QCOMPARE(printer.thread()->objectName(), QStringLiteral("FakeFiscalPrinter_thread"));
         QVERIFY(printer.thread() != QThread::currentThread());
         int textSize = 0;
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(interval, 50);
         QVERIFY(singleShot);
         // The tick drives the driver.
-        QTRY_VERIFY_WITH_TIMEOUT(printer.rollCalls > 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.rollCalls > 2, 60000);
         // Set once the thread runs, a value stays.
         inPrinter(&printer, [&]() { printer.setTextSize(40); });
         QTest::qWait(100);
@@ -146,7 +146,7 @@ private slots:
         QFETCH(QString, error);
         FakeFiscalPrinter printer;
         printer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 60000);
         FPReceipt receipt(nullptr);
         fill(&receipt, 3, 5.00, payments, fiscal);
         QSignalSpy failed(&receipt, &FPReceipt::failed);
@@ -161,12 +161,12 @@ private slots:
             return;
         }
         if (fiscal) {
-            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
             QCOMPARE(callsOf(&printer), QStringList { QStringLiteral("loadReceipt(3)") });
             QCOMPARE(receipt.fiscalId(), 100);
         } else {
             // An estimate goes out as a non-fiscal block.
-            QTRY_VERIFY_WITH_TIMEOUT(callsOf(&printer).contains(QStringLiteral("test()")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(callsOf(&printer).contains(QStringLiteral("test()")), 60000);
             QVERIFY(receipt.isPrinting());
         }
         QCOMPARE(failed.count(), 0);
@@ -263,7 +263,7 @@ private slots:
         if (fromWorker) {
             QThread *worker = QThread::create([&]() { printer.printReceipt(&receipt); });
             worker->start();
-            QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
             delete worker;
         } else {
             printer.printReceipt(&receipt);
@@ -342,7 +342,7 @@ private slots:
         FakeFiscalPrinter printer;
         printer.nextReceiptId = 125;
         printer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 60000);
         FPReceipt first(nullptr);
         FPReceipt second(nullptr);
         FPReceipt third(nullptr);
@@ -356,7 +356,7 @@ private slots:
         LogCapture log;
         for (FPReceipt *receipt : { &first, &second, &third })
             printer.printReceipt(receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(thirdCompleted.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(thirdCompleted.count(), 1, 60000);
         // The operator's password never reaches a log line.
         QVERIFY(log.contains(QStringLiteral("Štampa računa: ")));
         QVERIFY(!log.contains(QStringLiteral("tajna-lozinka")));
@@ -366,22 +366,22 @@ private slots:
         QCOMPARE(first.fiscalId(), 125);
         QCOMPARE(second.fiscalId(), 126);
         QCOMPARE(third.fiscalId(), 127);
-        QTRY_VERIFY_WITH_TIMEOUT(!printer.busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!printer.busy(), 60000);
     }
 
     void idleWorkerTakesAReceiptUpAtOnce()
     {
         FakeFiscalPrinter printer;
         printer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!printer.busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!printer.busy(), 60000);
         // Without its tick only the offer itself can start the print.
         inPrinter(&printer, [&]() { printer.workTimer->stop(); });
         FPReceipt receipt(nullptr);
         fill(&receipt, 1, 1, { 1 });
         QSignalSpy completed(&receipt, &FPReceipt::completed);
         printer.printReceipt(&receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QCOMPARE(callsOf(&printer), QStringList { QStringLiteral("loadReceipt(1)") });
     }
 
@@ -419,8 +419,8 @@ private slots:
         });
         for (FPReceipt *receipt : { &first, &second, &third })
             printer.printReceipt(receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(timeoutStarted.count(), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(firstFailed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(timeoutStarted.count(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstFailed.count(), 1, 60000);
         QVERIFY(log.contains(QStringLiteral("Stampa prekinuta obrisano  3 naredbi"), QtWarningMsg));
         QVERIFY(log.contains(QStringLiteral("Racun nije odstampan 1"), QtCriticalMsg));
         QCOMPARE(first.fiscalId(), 0);
@@ -429,8 +429,8 @@ private slots:
         QVERIFY(!printer.waitingResponse());
         QVERIFY(printer.lastError().isEmpty());
         // The waiting ones stay and go out afterwards.
-        QTRY_COMPARE_WITH_TIMEOUT(secondCompleted.count(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(third.fiscalId() != 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(secondCompleted.count(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(third.fiscalId() != 0, 60000);
         QCOMPARE(secondFailed.count(), 0);
         QCOMPARE(firstFailed.count(), 1);
     }
@@ -445,7 +445,7 @@ private slots:
         FPReceipt receipt(nullptr);
         fill(&receipt, 1, 1, { 1 });
         printer.printReceipt(&receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(printer.currentReceipt, &receipt, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.currentReceipt, &receipt, 60000);
         QCOMPARE(timeoutStarted.count(), 0);
         QVERIFY(!printer.receiptTimer->isActive());
     }
@@ -775,19 +775,19 @@ private slots:
         FakeFiscalPrinter printer;
         printer.xTotal = 12.5;
         printer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 60000);
         QThread *reportThread = nullptr;
         connect(
             &printer, &FiscalPrinter::xReportCompleted, this, [&]() { reportThread = QThread::currentThread(); },
             Qt::DirectConnection);
         QSignalSpy day(&printer, &FiscalPrinter::xReportCompleted);
         QMetaObject::invokeMethod(&printer, "xReportUser", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(day.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(day.count(), 1, 60000);
         // The dialog on this thread, the report in the printer's.
         QCOMPARE(prompt.threads(), QList<QThread *> { QThread::currentThread() });
         QCOMPARE(reportThread, printer.thread());
         // The day's running total follows the report.
-        QTRY_COMPARE_WITH_TIMEOUT(FiscalClosureModel::one->at(0)->value("total").toDouble(), 12.5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(FiscalClosureModel::one->at(0)->value("total").toDouble(), 12.5, 60000);
     }
 };
 

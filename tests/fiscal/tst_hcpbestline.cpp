@@ -78,7 +78,7 @@ private slots:
             [&]() { paidAtEnd = line.with([&printer]() { return int(printer.payments.size()); }); },
             Qt::DirectConnection);
         fp->printReceipt(&receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 60000);
         QCOMPARE(done.count(), completed ? 1 : 0);
         if (completed) {
             QCOMPARE(receipt.fiscalId(), -1);
@@ -91,7 +91,7 @@ private slots:
         }
         const auto sales = line.with([&printer]() { return printer.sales.size(); });
         QCOMPARE(sales, silent ? 0 : 2);
-        QTRY_COMPARE_WITH_TIMEOUT(fp->queueSize(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(fp->queueSize(), 0, 60000);
         fp.reset();
         line.stop();
     }

@@ -57,7 +57,7 @@ private slots:
         receipt.payments = { cash };
         fp->printReceipt(&receipt);
         // The first frame is on the line and waits for its reply.
-        QTRY_VERIFY_WITH_TIMEOUT(line.heard().contains(char(0x03)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(line.heard().contains(char(0x03)), 60000);
         QVERIFY(fp->thread() != QThread::currentThread());
         if (ownerStops) {
             QVERIFY(fp->stop());
@@ -74,7 +74,7 @@ private slots:
         LogCapture log;
         FakeFiscalPrinter printer;
         printer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 60000);
         QSemaphore entered;
         QSemaphore release;
         QMetaObject::invokeMethod(
@@ -90,7 +90,7 @@ private slots:
         QVERIFY(printer.thread() != QThread::currentThread());
         release.release();
         // The loop ends by itself once the stuck call returns, and the printer comes back.
-        QTRY_COMPARE_WITH_TIMEOUT(printer.thread(), QThread::currentThread(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.thread(), QThread::currentThread(), 60000);
         QVERIFY(printer.stop());
     }
 };

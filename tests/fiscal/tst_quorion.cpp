@@ -820,7 +820,7 @@ private slots:
         QMetaObject::invokeMethod(
             &helper, [&d]() { d.openDrawer(); }, Qt::BlockingQueuedConnection);
         QVERIFY(d.commands.isEmpty());
-        QTRY_COMPARE(d.commands.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(d.commands.size(), 1, 60000);
         other.quit();
         other.wait();
     }

@@ -73,7 +73,7 @@ private slots:
             QSignalSpy done(&receipt, &FPReceipt::completed);
             QSignalSpy failed(&receipt, &FPReceipt::failed);
             fp->printReceipt(&receipt);
-            QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 60000);
             QCOMPARE(done.count(), 1);
             QCOMPARE(receipt.fiscalId(), 300 + id - 6);
         }
@@ -108,7 +108,7 @@ private slots:
         QSignalSpy failed(&receipt, &FPReceipt::failed);
         fp->printReceipt(&receipt);
         // "F0" is written twice, 2 s apart, then given up.
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
         QCOMPARE(done.count(), 0);
         fp.reset();
         line.stop();

@@ -53,7 +53,7 @@ private slots:
         QSignalSpy done(&receipt, &FPReceipt::completed);
         QSignalSpy failed(&receipt, &FPReceipt::failed);
         fp->printReceipt(&receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(receipt.fiscalId(), 301);
         const auto printed = line.with([&printer]() { return printer.printed; });

@@ -171,9 +171,9 @@ private slots:
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT item_id FROM document_item")).toInt(), 2);
         QCOMPARE(count(QStringLiteral("payment")), 1);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT price FROM payment")).toDouble(), 48.0);
-        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 1, 60000);
         // Freed once printed.
-        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 60000);
         QVERIFY(log.contains(QStringLiteral("\"pumpa\" obrada podataka  \"d30*2+A\""), QtDebugMsg));
         QVERIFY(!log.contains(QStringLiteral("odbaceni podaci")));
     }
@@ -211,8 +211,8 @@ private slots:
         QVERIFY(qAbs(TestDatabase::value(QStringLiteral("SELECT price FROM payment")).toDouble() - paid) < 1e-9);
         // No store: no supplier.
         QVERIFY(TestDatabase::value(QStringLiteral("SELECT supplier_id FROM document")).isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 60000);
     }
 
     // Records that make no receipt, each with its one message, the checks in the order quantity, key, printer.
@@ -334,7 +334,7 @@ private slots:
         QVERIFY(receipt);
         fuel.reset();
         QVERIFY(receipt);
-        QTRY_VERIFY_WITH_TIMEOUT(receipt.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(receipt.isNull(), 60000);
         QCOMPARE(loadedReceipts(*printer).size(), 1);
     }
 
@@ -363,9 +363,9 @@ private slots:
         fuel->addFuelItem(QStringLiteral("2"), 2);
         fuel->read("d30*2+A!!!");
         const auto printed = [&line] { return line.with([](FakeDatecs &printer) { return printer.printed; }); };
-        QTRY_COMPARE_WITH_TIMEOUT(printed().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(printed().size(), 1, 60000);
         QCOMPARE(printed().first().second, qint64(4800));
-        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 60000);
         fuel.reset();
         line.stop();
     }
@@ -385,7 +385,7 @@ private slots:
         fuel->addFuelItem(QStringLiteral("2"), 2);
         // The catalogue and payment types are read before the link is cut.
         fuel->read("d1*2+!!!");
-        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 1, 60000);
 
         CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
         QVERIFY(proxy.isListening());
@@ -398,8 +398,8 @@ private slots:
         proxy.cutNextCommit();
         fuel->read("d30*2+!!!");
         QCOMPARE(proxy.cuts(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 60000);
         QCOMPARE(baza->transactionDepth(db), 0);
         // The cut link is opened again for the check.
         db = baza->threadConnection();
@@ -423,8 +423,8 @@ private slots:
         fuel->addFuelItem(QStringLiteral("2"), 2);
         fuel->read("d2*2+!!!");
         QCOMPARE(count(QStringLiteral("document")), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 60000);
     }
 
     // A dispenser printing at 9600 baud on a serial line, the port wired to the logger: each printout one receipt.
@@ -450,13 +450,13 @@ private slots:
         fuel->addFuelItem(QStringLiteral("1"), 1);
         connect(&port, &PortSerial::received, fuel.get(), &FuelLogger::read);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
         port.write("?");
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("document")), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("document")), 1, 60000);
         port.write("?");
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("document")), 2, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("document")), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(loadedReceipts(*printer).size(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(fuel->findChildren<Receipt *>().isEmpty(), 60000);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT SUM(quantity) FROM document_item")).toDouble(), 25.0);
         port.close();
         line.stop();

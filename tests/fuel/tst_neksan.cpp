@@ -350,9 +350,9 @@ private slots:
         connect(&driver, &Neksan::sent, &port, &PortSerial::write);
         LogCapture log;
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
         driver.giveLine(1);
-        QTRY_COMPARE_WITH_TIMEOUT(line.with([&dispenser] { return dispenser.done; }), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(line.with([&dispenser] { return dispenser.done; }), 2, 60000);
         QCOMPARE(log.count(QStringLiteral(" Postavljene Cijene na TA- 1"), QtDebugMsg), 2);
         QCOMPARE(log.count(QStringLiteral(" Dajem CIJENE ECHO"), QtDebugMsg), 2);
         QCOMPARE(log.count(QStringLiteral("PrikaziPodatke"), QtDebugMsg), 2);

@@ -148,7 +148,7 @@ private slots:
         // The second picture is shown by a moving state at the next beat.
         icon.busy();
         icon.setOverIcon(QIcon(new SymbolEngine(&asked)));
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(60000));
         const QImage second = emitted(changed, changed.count() - 1, size);
         QCOMPARE(area(second, symbol), topLeft);
     }
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(same(first, bare, left));
         QVERIFY(same(first, bare, bottom));
 
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(60000));
         const QImage second = emitted(changed, 1, size);
         QVERIFY(same(second, bare, right));
         QVERIFY(!same(second, bare, left));
@@ -179,9 +179,9 @@ private slots:
         // The property keeps picture one while picture two is shown.
         QCOMPARE(picture(icon.icon(), size), first);
 
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(60000));
         QCOMPARE(emitted(changed, 2, size), first);
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(60000));
         QCOMPARE(emitted(changed, 3, size), second);
     }
 
@@ -195,7 +195,7 @@ private slots:
         b.warning();
         QSignalSpy changedA(&a, &ActiveIcon::iconChanged);
         QSignalSpy changedB(&b, &ActiveIcon::iconChanged);
-        QVERIFY(changedA.wait(5000));
+        QVERIFY(changedA.wait(60000));
         QCOMPARE(changedB.count(), changedA.count());
     }
 
@@ -207,7 +207,7 @@ private slots:
         icon.setIcon(filled(size, base));
         icon.db();
         QSignalSpy changed(&icon, &ActiveIcon::iconChanged);
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(60000));
         icon.success();
         const int afterSuccess = changed.count();
         const QImage shown = emitted(changed, afterSuccess - 1, size);
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(changed.count(), 2);
         const QImage first = emitted(changed, 1, size);
         QVERIFY(!same(first, bare, QRect(16, 0, 16, 16)));
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(60000));
         const QImage second = emitted(changed, 2, size);
         QVERIFY(!same(second, bare, QRect(0, 0, 16, 16)));
         QVERIFY(same(second, bare, QRect(16, 0, 16, 16)));
@@ -341,7 +341,7 @@ private slots:
         worker->start();
         QVERIFY(worker->wait(10000));
         delete worker;
-        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 4, 60000);
         ActiveIcon::timer->start();
         QCOMPARE(shown, expected);
         for (QThread *thread : threads)

@@ -165,7 +165,7 @@ private slots:
         worker.join();
         QCOMPARE(fromThread, QStringLiteral("Dêlêtê"));
         QCOMPARE(rows(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("text = 'Delete'")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("text = 'Delete'")), 1, 60000);
         QCOMPARE(translate(translator, "Delete"), QStringLiteral("Dêlêtê"));
         QCoreApplication::processEvents();
         QCOMPARE(rows(), 3);

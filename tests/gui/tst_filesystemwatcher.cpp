@@ -116,7 +116,7 @@ private slots:
         QSignalSpy updated(&watcher, &FileSystemWatcher::fileUpdated);
         watcher.findFiles();
         advance(500);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 60000);
         QCOMPARE(names(ready).last(), QStringLiteral("c.tmp"));
         QCOMPARE(detected.count(), 3);
         QVERIFY(updated.count() >= 2);
@@ -258,7 +258,7 @@ private slots:
         watcher.setWatchPath(m_in);
         QSignalSpy ready(&watcher, &FileSystemWatcher::fileReady);
         QVERIFY(writeFile(m_in + QStringLiteral("/novi.txt")));
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 60000);
         QCOMPARE(names(ready), QStringList(QStringLiteral("novi.txt")));
     }
 

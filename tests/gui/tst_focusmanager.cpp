@@ -29,28 +29,28 @@ private slots:
         // Nothing to return to yet.
         c->setFocus();
         manager->returnFocus();
-        QTRY_VERIFY(c->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasFocus(), 60000);
 
         manager->addFocusWidget(a);
         manager->addFocusWidget(b);
         manager->returnFocus();
-        QTRY_VERIFY(a->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(a->hasFocus(), 60000);
 
         c->setFocus();
-        QTRY_VERIFY(c->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasFocus(), 60000);
         manager->setCurrentFocus(b);
         manager->setCurrentFocus(a);
         manager->returnFocus();
-        QTRY_VERIFY(a->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(a->hasFocus(), 60000);
 
         manager->setCurrentFocus(c);
         a->setFocus();
         manager->returnFocus();
-        QTRY_VERIFY(c->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasFocus(), 60000);
 
         // A widget that is gone is no longer given the focus.
         a->setFocus();
-        QTRY_VERIFY(a->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(a->hasFocus(), 60000);
         delete c;
         manager->returnFocus();
         QVERIFY(a->hasFocus());

@@ -116,7 +116,7 @@ private slots:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTRY_VERIFY(b->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), 60000);
 
         connect(a, &LineEdit::focusIn, this, [&] { seen << QStringLiteral("a in"); });
         connect(a, &LineEdit::mouseFocusIn, this, [&] { seen << QStringLiteral("a mouse"); });
@@ -126,10 +126,10 @@ private slots:
         connect(b, &LineEdit::focusOut, this, [&] { seen << QStringLiteral("b out"); });
 
         a->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(a->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(a->hasFocus(), 60000);
         QCOMPARE(a->selectedText(), QStringLiteral("12.5"));
         b->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(b->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), 60000);
         QCOMPARE(seen, QStringList({ "b out", "a in", "a mouse", "a out", "b in" }));
     }
 

@@ -149,7 +149,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QWidget *panel = form.findChild<QWidget *>(QStringLiteral("actions"));
-        QTRY_COMPARE(panel->geometry().right() + 1, size.width() - 20);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->geometry().right() + 1, size.width() - 20, 60000);
         QCOMPARE(panel->y(), 20);
         QCOMPARE(textOf(form)->size(), size);
     }

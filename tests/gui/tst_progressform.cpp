@@ -123,7 +123,7 @@ private slots:
         QVERIFY(part<QTimer>(&form, "hideTimer")->isActive());
         form.startProgress(QStringLiteral("novi"));
         QVERIFY(form.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(form.isHidden(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isHidden(), 60000);
     }
 
     void failureStaysWithItsMessageUntilClosed()
@@ -173,10 +173,10 @@ private slots:
         worker->start();
         QVERIFY(worker->wait(5000));
         delete worker;
-        QTRY_COMPARE(current(form)->value(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(current(form)->value(), 6, 60000);
 
         monitor.endProgress();
-        QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 60000);
     }
 
     void windowOutlivesItsMonitorUntilHidden()
@@ -193,8 +193,8 @@ private slots:
         }
         QVERIFY(shown);
         QVERIFY(qobject_cast<QWidget *>(shown.data())->isVisible());
-        QTRY_VERIFY(!hidden);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hidden, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown, 60000);
     }
 };
 

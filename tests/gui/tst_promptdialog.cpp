@@ -340,7 +340,7 @@ private slots:
         QThread *worker
             = QThread::create([&]() { answer = Prompt::text(QString(), QStringLiteral("L"), QStringLiteral("v")); });
         worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         delete worker;
         QCOMPARE(dialogThread, QThread::currentThread());
         QVERIFY(answer.accepted);

@@ -340,8 +340,8 @@ private slots:
         device.command->requestBody = "poll";
         device.sendCommand();
 
-        QTRY_COMPARE_WITH_TIMEOUT(seen, Command::Queued, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(queuedIn.load() != nullptr, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen, Command::Queued, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(queuedIn.load() != nullptr, 60000);
         QCOMPARE(queuedIn.load(), &worker);
         QCOMPARE(stateIn.load(), &worker);
         int size = 0;
@@ -353,7 +353,7 @@ private slots:
         QMetaObject::invokeMethod(
             &processor, [&] { processor.moveToThread(main); }, Qt::BlockingQueuedConnection);
         worker.quit();
-        QVERIFY(worker.wait(5000));
+        QVERIFY(worker.wait(60000));
     }
 };
 

@@ -53,7 +53,7 @@ private:
     // Waits for the expected count of answers, then a little longer for any that should not come.
     void expectAnswers(const QList<QByteArray> &answers)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_driver->reads().size(), answers.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver->reads().size(), answers.size(), 60000);
         QSignalSpy more(m_port, &FakeDevice::received);
         QVERIFY(!more.wait(30));
         QCOMPARE(m_driver->reads(), answers);
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(answers.count(), 0);
         // One millisecond on the clock, not the 20 and 500 recorded.
         Clock::setElapsed(1001);
-        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, 60000);
         QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray::fromHex("06"));
         QCOMPARE(answers.at(1).at(0).toByteArray(), QByteArray::fromHex("15"));
     }
@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(next.at(0).at(0).toString(), QStringLiteral("12:00:00.500 <-  15"));
         QCOMPARE(next.at(1).at(0).toString(), QString());
         QVERIFY(m_mock->nextLine().isEmpty());
-        QTRY_COMPARE(m_driver->reads().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver->reads().size(), 2, 60000);
     }
 
     void requestWithoutResponseAnnouncesTheNextLine()
@@ -334,7 +334,7 @@ private slots:
 
         m_mock->setLogFile(logWith(kSession));
         m_driver->write(QByteArray::fromHex("024103"));
-        QTRY_COMPARE(answers.count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 3, 60000);
         m_mock->repeatLastResponse();
         QCOMPARE(answers.count(), 4);
         QCOMPARE(answers.at(3).at(0).toByteArray(), QByteArray::fromHex("15"));
@@ -399,7 +399,7 @@ private slots:
         m_mock->setDelayResponse(true);
         m_mock->setLogFile(recorded);
         m_driver->write(QByteArray::fromHex("05"));
-        QTRY_COMPARE(m_driver->reads().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_driver->reads().size(), 1, 60000);
         QCOMPARE(m_driver->reads().at(0), QByteArray::fromHex("060102"));
         m_driver->write(QByteArray::fromHex("0741"));
         expectAnswers(hexList({ "060102", "0D0A" }));

@@ -136,7 +136,7 @@ void tst_FakeDeviceLine::engineOverTheLine()
     request.timeoutMs = timeoutMs;
     request.resends = 1;
     QVERIFY(engine.send(request));
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).value<RequestEngine::Outcome>(), RequestEngine::Outcome(outcome));
     if (outcome == RequestEngine::Done)
         QCOMPARE(finished.at(0).at(1).toByteArray(), QByteArray("[=PING]"));

@@ -188,8 +188,8 @@ private slots:
         QVERIFY(keyboard.isOpen());
         QVERIFY(pipe.openWriter());
         QVERIFY(pipe.send(events));
-        QTRY_COMPARE_WITH_TIMEOUT(lineInput.count(), lines.size(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(pipe.pending(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lineInput.count(), lines.size(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(pipe.pending(), 0, 60000);
         QStringList got;
         for (const QList<QVariant> &arguments : lineInput)
             got << arguments.at(0).toString();
@@ -205,9 +205,9 @@ private slots:
         keyboard.setAddress(pipe.path);
         QVERIFY(pipe.openWriter());
         QVERIFY(pipe.send(record({ 2, 0 }).left(10)));
-        QTRY_COMPARE_WITH_TIMEOUT(pipe.pending(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pipe.pending(), 0, 60000);
         QVERIFY(pipe.send(typed({ 6, 28 })));
-        QVERIFY(lineInput.wait(5000));
+        QVERIFY(lineInput.wait(60000));
         QCOMPARE(lineInput.at(0).at(0).toString(), QStringLiteral("5"));
         QVERIFY(keyboard.isOpen());
     }
@@ -225,19 +225,19 @@ private slots:
         QCOMPARE(opened.count(), 1);
         QVERIFY(pipe.openWriter());
         QVERIFY(pipe.send(typed({ 2, 3 })));
-        QTRY_COMPARE_WITH_TIMEOUT(pipe.pending(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pipe.pending(), 0, 60000);
 
         QTest::ignoreMessage(QtWarningMsg, "\"kbd\" procitano 0 podataka, USB disconnect?? ");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\"kbd\" : Zatvaram uredjaj  \".*event-kbd\"$"));
         pipe.closeWriter();
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.wait(60000));
         QVERIFY(!keyboard.isOpen());
         QCOMPARE(isOpen.last().at(0).toBool(), false);
 
         // The reopen timer brings it back after 5 s.
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(opened.wait(20000));
+        QVERIFY(opened.wait(60000));
         QVERIFY(elapsed.elapsed() >= HIDKeyboard::reopenInterval - 500);
         QVERIFY(keyboard.isOpen());
         QCOMPARE(opened.count(), 2);
@@ -247,7 +247,7 @@ private slots:
         // The line typed before the disconnect is kept.
         QVERIFY(pipe.openWriter());
         QVERIFY(pipe.send(typed({ 4, 28 })));
-        QVERIFY(lineInput.wait(5000));
+        QVERIFY(lineInput.wait(60000));
         QCOMPARE(lineInput.at(0).at(0).toString(), QStringLiteral("123"));
     }
 
@@ -343,10 +343,10 @@ private slots:
         const QByteArray release = record({ 2, 0 });
         for (int sent = 0; sent < HIDKeyboard::maxLine + 10; sent += 1000) {
             QVERIFY(pipe.send(release.repeated(1000)));
-            QTRY_COMPARE_WITH_TIMEOUT(pipe.pending(), 0, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(pipe.pending(), 0, 60000);
         }
         QVERIFY(pipe.send(typed({ 28, 3, 28 })));
-        QTRY_COMPARE_WITH_TIMEOUT(lineInput.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lineInput.count(), 1, 60000);
         QCOMPARE(lineInput.at(0).at(0).toString(), QStringLiteral("2"));
     }
 

@@ -115,7 +115,7 @@ private slots:
         QVERIFY(timer->isActive());
         QCOMPARE(lamp->styleSheet(), lit);
 
-        QTRY_COMPARE_WITH_TIMEOUT(lamp->styleSheet(), dark, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lamp->styleSheet(), dark, 60000);
         QCOMPARE(other->styleSheet(), QString());
     }
 

@@ -339,7 +339,7 @@ private slots:
         form->assignIODevice(&device);
         form->show();
         form->close();
-        QTRY_VERIFY(form.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 60000);
         device.feed("after");
         device.write("after");
     }

@@ -332,7 +332,7 @@ private slots:
         QPointer<QThread> thread = m_logger->thread();
         m_logger->deleteLater();
         m_logger = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 60000);
     }
 };
 

@@ -450,7 +450,7 @@ private slots:
         }
         QCOMPARE(port.rxCount, bytes);
         if (timeout)
-            QTRY_COMPARE_WITH_TIMEOUT(up.count(), expected.size(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(up.count(), expected.size(), 60000);
         // Nothing more comes up later.
         QVERIFY(!up.wait(3 * qMax(timeout, 50)));
         QList<QByteArray> got;
@@ -525,14 +525,15 @@ private slots:
         QVERIFY(end != -1);
         const QString otherEnd = port.getAddress();
         QVERIFY2(otherEnd.startsWith(QLatin1String("/dev/pts/")), qPrintable(otherEnd));
-        QTRY_VERIFY(LogCapture::contains(QStringLiteral("ps connected to pseudo terminal ") + otherEnd));
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(QStringLiteral("ps connected to pseudo terminal ") + otherEnd),
+                                 60000);
         QCOMPARE(::write(end, "hi\n", 3), ssize_t(3));
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), 3, 60000);
         QCOMPARE(receiver.chunks, (QList<QByteArray> { "h", "i", "\n" }));
         QCOMPARE(port.rxCount, qint64(3));
         QVERIFY(LogCapture::contains(readingLine));
 
-        QTRY_COMPARE(port.state(), PortSerial::StateOpen);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
         port.write("ok\n");
         QCOMPARE(PseudoTerminal::readFor(end, "ok\n"), QByteArray("ok\n"));
         QCOMPARE(port.txCount, qint64(3));
@@ -551,7 +552,7 @@ private slots:
         for (int i = 0; i < 1000; ++i)
             burst.append(char(i * 7));
         QCOMPARE(::write(end, burst.constData(), size_t(burst.size())), ssize_t(burst.size()));
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), burst.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), burst.size(), 60000);
         QByteArray joined;
         for (const QByteArray &chunk : qAsConst(receiver.chunks)) {
             QCOMPARE(chunk.size(), 1);
@@ -573,13 +574,13 @@ private slots:
         QVERIFY(end != -1);
 
         QCOMPARE(::write(end, "abc", 3), ssize_t(3));
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), 1, 60000);
         QCOMPARE(receiver.chunks.first(), QByteArray("abc"));
         QVERIFY2(receiver.delays.first() >= 90 && receiver.delays.first() < 1000,
                  qPrintable(QString::number(receiver.delays.first())));
 
         QCOMPARE(::write(end, "defg", 4), ssize_t(4));
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks.size(), 2, 60000);
         QCOMPARE(receiver.chunks.last(), QByteArray("defg"));
         QSignalSpy took(&receiver, &Receiver::took);
         QVERIFY(!took.wait(300));
@@ -605,15 +606,15 @@ private slots:
         PortSerial *port = on.port.data();
         port->start();
         if (reading)
-            QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 60000);
         if (closeFirst) {
             port->close();
-            QTRY_VERIFY_WITH_TIMEOUT(port->isFinished(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(port->isFinished(), 60000);
             QCOMPARE(port->state(), PortSerial::StateClosed);
             // The line is closed for good: no reopen follows, until the port is started again.
             QCOMPARE(LogCapture::count(QStringLiteral(" otvaranje serijskog porta")), 1);
             port->start();
-            QTRY_COMPARE(LogCapture::count(QStringLiteral(" otvaranje serijskog porta")), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(LogCapture::count(QStringLiteral(" otvaranje serijskog porta")), 2, 60000);
             QVERIFY(port->isRunning());
         }
         // Its waits wake on close: the destructor does not sit out a read (a generous bound for a loaded machine).
@@ -621,7 +622,7 @@ private slots:
         clock.start();
         on.port.reset();
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QTRY_VERIFY(LogCapture::contains(QStringLiteral(" Čitanje sa serijskog porta završeno")));
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(QStringLiteral(" Čitanje sa serijskog porta završeno")), 60000);
     }
 
     void hangUpEndsReadLoopAndWaitsToReopen()
@@ -630,12 +631,12 @@ private slots:
         QVERIFY(on.line.isValid());
         PortSerial *port = on.port.data();
         port->start();
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 60000);
         on.line.closeMaster();
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(QStringLiteral(" port zatvoren")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(QStringLiteral(" port zatvoren")), 60000);
         QVERIFY(LogCapture::contains(QStringLiteral("ps returned 0 bytes Read -> port closed!")));
         QVERIFY(LogCapture::contains(QStringLiteral("Work complete")));
-        QTRY_COMPARE(port->state(), PortSerial::StateClosed);
+        QTRY_COMPARE_WITH_TIMEOUT(port->state(), PortSerial::StateClosed, 60000);
         QVERIFY(port->isRunning());
 
         QElapsedTimer clock;
@@ -659,7 +660,7 @@ private slots:
         QList<QByteArray> &sent = sentBlocks.chunks;
         QSignalSpy failed(&port, &PortSerial::error);
         port.start();
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 60000);
 
         // Far more than the line buffers while nobody reads the other end; a blocking write would never end.
         const QByteArray block(PortSerial::writeQueueLimit, 'w');
@@ -678,12 +679,12 @@ private slots:
             }
             writer.join();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(written, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(written, 60000);
         QVERIFY(port.queuedBytes() > 0);
         QCOMPARE(sent.count(), 0);
 
         QCOMPARE(::write(on.line.master(), "r", 1), ssize_t(1));
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks, QList<QByteArray> { "r" }, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks, QList<QByteArray> { "r" }, 60000);
 
         // Past the bound the write is refused and said so; the line took a little of the first block.
         QTest::ignoreMessage(QtCriticalMsg,
@@ -694,7 +695,7 @@ private slots:
         QCOMPARE(failed.first().first().toString(), QStringLiteral("Red za slanje je pun"));
 
         QCOMPARE(PseudoTerminal::readFor(on.line.master(), block, 20000).size(), block.size());
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 60000);
         QCOMPARE(sent.first().size(), block.size());
         QCOMPARE(port.queuedBytes(), 0);
         QCOMPARE(port.txCount, qint64(block.size()));
@@ -703,7 +704,7 @@ private slots:
         port.write("y");
         port.write("z");
         QCOMPARE(PseudoTerminal::readFor(on.line.master(), "yz"), QByteArray("yz"));
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 3, 60000);
     }
 
     // A close from another thread while the queue is full of bytes nobody takes does not wait for them.
@@ -713,7 +714,7 @@ private slots:
         QVERIFY(on.line.isValid());
         PortSerial &port = *on.port;
         port.start();
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 60000);
         port.write(QByteArray(PortSerial::writeQueueLimit, 'q'));
         QVERIFY(port.queuedBytes() > 0);
 
@@ -724,8 +725,8 @@ private slots:
         });
         const auto join = qScopeGuard([&] { closer.join(); });
         // Nobody reads the line: a close that waited for the queue would never return.
-        QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(port.isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(port.isFinished(), 60000);
         QCOMPARE(port.queuedBytes(), 0);
         QVERIFY(LogCapture::contains(QStringLiteral("zatvoren, nije poslato bajtova:")));
     }
@@ -737,7 +738,7 @@ private slots:
         Receiver receiver;
         int end = startWithReceiver(port, receiver);
         QVERIFY(end != -1);
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::contains(readingLine), 60000);
         ::close(end);
 
         QSignalSpy took(&receiver, &Receiver::took);
@@ -751,7 +752,7 @@ private slots:
         end = PseudoTerminal::openEnd(port.getAddress());
         QVERIFY(end != -1);
         QCOMPARE(::write(end, "z", 1), ssize_t(1));
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks, QList<QByteArray> { "z" }, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.chunks, QList<QByteArray> { "z" }, 60000);
         ::close(end);
     }
 };

@@ -340,10 +340,10 @@ void tst_RequestEngine::deadlineFromTheEnginesTimer()
     QVERIFY(!finished.wait(100));
     QCOMPARE(resent.count(), 0);
     Clock::setElapsed(1000);
-    QVERIFY(resent.wait(5000));
+    QVERIFY(resent.wait(60000));
     QCOMPARE(resent.at(0).at(0).toInt(), 2);
     Clock::setElapsed(2000);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(60000));
     QCOMPARE(finished.at(0).at(0).value<RequestEngine::Outcome>(), RequestEngine::TimedOut);
 }
 

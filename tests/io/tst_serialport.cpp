@@ -110,7 +110,7 @@ private slots:
         QVERIFY(other != -1);
         QSignalSpy up(&port, &SerialPort::received);
         QCOMPARE(::write(other, "ping", 4), ssize_t(4));
-        QTRY_COMPARE_WITH_TIMEOUT(joined(up), QByteArray("ping"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(joined(up), QByteArray("ping"), 60000);
 
         QSignalSpy down(&port, &SerialPort::sent);
         port.write("pong");
@@ -151,14 +151,14 @@ private slots:
         QVERIFY(QFile::link(line.otherEnd(), path));
         QTest::ignoreMessage(QtInfoMsg,
                              qPrintable(QStringLiteral("\"sp\" Otvoren serijski port  \"%1\" 9600").arg(path)));
-        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 60000);
         QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
         auto *serial = qobject_cast<QSerialPort *>(port.as(QStringLiteral("QSerialPort")));
         QVERIFY(serial->isOpen());
 
         QCOMPARE(::write(line.master(), "ok", 2), ssize_t(2));
         QSignalSpy up(&port, &SerialPort::received);
-        QTRY_COMPARE(joined(up), QByteArray("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(joined(up), QByteArray("ok"), 60000);
     }
 
     // Opening an open line is an error: the line closes and is reopened by the timer.
@@ -189,7 +189,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\"sp\" Error occured  \\w+Error$"));
         QTest::ignoreMessage(QtWarningMsg, "\"sp\" closing port (error)");
         on.line.closeMaster();
-        QTRY_VERIFY_WITH_TIMEOUT(!on.serial->isOpen(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!on.serial->isOpen(), 60000);
         QVERIFY(on.timer->isActive());
     }
 

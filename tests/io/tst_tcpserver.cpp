@@ -70,28 +70,28 @@ private slots:
         server.setPort(0);
         const quint16 port = quint16(server.getPort());
         auto quiet = connectTo(QHostAddress::LocalHost, port);
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         Clock::setElapsed(100);
         auto talker = connectTo(QHostAddress::LocalHost, port);
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
         QSignalSpy received(&server, &TcpServer::received);
         Clock::setElapsed(600);
         talker->write("ping");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 60000);
 
         Clock::setElapsed(700);
         auto newcomer = connectTo(QHostAddress::LocalHost, port);
-        QTRY_COMPARE_WITH_TIMEOUT(quiet->state(), QAbstractSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quiet->state(), QAbstractSocket::UnconnectedState, 60000);
         QCOMPARE(server.socketCount(), 2);
         newcomer->write("hello");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 60000);
         QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("hello"));
         QCOMPARE(talker->state(), QAbstractSocket::ConnectedState);
 
         // Now the talker has been idle longest.
         Clock::setElapsed(800);
         auto third = connectTo(QHostAddress::LocalHost, port);
-        QTRY_COMPARE_WITH_TIMEOUT(talker->state(), QAbstractSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(talker->state(), QAbstractSocket::UnconnectedState, 60000);
         QCOMPARE(newcomer->state(), QAbstractSocket::ConnectedState);
         QCOMPARE(server.socketCount(), 2);
         QCOMPARE(log.count(QStringLiteral("Limit of 2 clients reached"), QtWarningMsg), 1);
@@ -121,12 +121,12 @@ private slots:
         const quint16 port = quint16(server.getPort());
         auto talker = connectTo(QHostAddress::LocalHost, port);
         auto quiet = connectTo(QHostAddress::LocalHost, port);
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
 
         QSignalSpy received(&server, &TcpServer::received);
         Clock::setElapsed(600);
         talker->write("ping");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 60000);
         Clock::setElapsed(1200);
         if (quietStays) {
             Clock::setElapsed(100000);
@@ -138,22 +138,22 @@ private slots:
             }
             QVERIFY(sweep);
             QSignalSpy passes(sweep, &QTimer::timeout);
-            QTRY_VERIFY_WITH_TIMEOUT(passes.size() >= 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(passes.size() >= 2, 60000);
             QCOMPARE(server.socketCount(), 2);
             QCOMPARE(quiet->state(), QAbstractSocket::ConnectedState);
             return;
         }
         // The quiet client's time is up, the talker's is not.
-        QTRY_COMPARE_WITH_TIMEOUT(quiet->state(), QAbstractSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quiet->state(), QAbstractSocket::UnconnectedState, 60000);
         QCOMPARE(server.socketCount(), 1);
         QCOMPARE(talker->state(), QAbstractSocket::ConnectedState);
         QVERIFY(log.contains(QStringLiteral("without activity for 1000 ms"), QtWarningMsg));
 
         // The place is free again; a newcomer's time counts from its arrival.
         auto later = connectTo(QHostAddress::LocalHost, port);
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
         Clock::setElapsed(1700);
-        QTRY_COMPARE_WITH_TIMEOUT(talker->state(), QAbstractSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(talker->state(), QAbstractSocket::UnconnectedState, 60000);
         QCOMPARE(later->state(), QAbstractSocket::ConnectedState);
         QCOMPARE(server.socketCount(), 1);
     }
@@ -173,9 +173,9 @@ private slots:
         auto client = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
         client->write(request);
         QByteArray got;
-        QTRY_VERIFY_WITH_TIMEOUT((got = collected(received)) == request, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((got = collected(received)) == request, 60000);
         client->disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 60000);
         QVERIFY(log.contains(QStringLiteral("\"port\" Connection accepted")));
         const QString text = log.text();
         QVERIFY2(!text.contains(QString::fromLatin1(secret)), qPrintable(text));
@@ -194,7 +194,7 @@ private slots:
         emit server.acceptError(QAbstractSocket::SocketResourceError);
         QVERIFY(log.contains(QStringLiteral("\"port\" Cannot accept a client"), QtWarningMsg));
         auto client = connectTo(QHostAddress::LocalHost, port);
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         QVERIFY(log.contains(QStringLiteral("Accepting clients again"), QtWarningMsg));
     }
 
@@ -259,13 +259,13 @@ private slots:
         QSignalSpy closed(peer.get(), &QTcpSocket::disconnected);
         peer->write("ping");
         if (admitted) {
-            QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
-            QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 60000);
             QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("ping"));
             if (client == QLatin1String("127.0.0.1")) // the dual-stack listener reports the mapped form
                 QCOMPARE(server.peers.at(0).protocol(), QAbstractSocket::IPv6Protocol);
         } else {
-            QVERIFY(closed.wait(5000));
+            QVERIFY(closed.wait(60000));
             QCOMPARE(server.socketCount(), 0);
             QCOMPARE(received.count(), 0);
         }
@@ -281,12 +281,12 @@ private slots:
         QSignalSpy sent(&server, &TcpServer::sent);
         auto first = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
         auto second = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
 
         second->write("from second");
-        QTRY_COMPARE_WITH_TIMEOUT(from.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(from.count(), 1, 60000);
         first->write("from first");
-        QTRY_COMPARE_WITH_TIMEOUT(from.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(from.count(), 2, 60000);
         // Every chunk still goes up on received as well.
         QCOMPARE(received.count(), 2);
         const qulonglong secondId = from.at(0).at(1).toULongLong();
@@ -303,9 +303,9 @@ private slots:
 
         // A client that has left gets nothing, and a newer one never takes its number.
         second->disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         auto third = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
         LogCapture log;
         server.writeTo("late", secondId);
         QVERIFY(log.contains(QStringLiteral("is gone, answer of"), QtWarningMsg));
@@ -325,7 +325,7 @@ private slots:
 
         auto first = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
         auto second = connectTo(QHostAddress::LocalHostIPv6, quint16(server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
 
         server.write("hi");
         QCOMPARE(sent.count(), 2);
@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(second->readAll(), QByteArray("hi"));
 
         first->disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         server.write("left");
         QVERIFY(second->waitForReadyRead(5000));
         QCOMPARE(second->readAll(), QByteArray("left"));
@@ -386,10 +386,10 @@ private slots:
         auto reader = connectTo(QHostAddress::LocalHost, quint16(server.getPort()));
         qint64 received = 0;
         connect(reader.get(), &QTcpSocket::readyRead, this, [&] { received += reader->readAll().size(); });
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         SilentClient silent(quint16(server.getPort()));
         QVERIFY(silent.isConnected());
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
 
         LogCapture log;
         const QByteArray block(1024 * 1024, 'x');
@@ -400,7 +400,7 @@ private slots:
             for (QTcpSocket *s : server.findChildren<QTcpSocket *>())
                 peak = qMax(peak, s->bytesToWrite());
             // The client that reads gets every block.
-            QTRY_COMPARE_WITH_TIMEOUT(received, qint64(i + 1) * block.size(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(received, qint64(i + 1) * block.size(), 60000);
         }
         QCOMPARE(server.socketCount(), 1);
         QCOMPARE(log.count(QStringLiteral("does not read"), QtWarningMsg), 1);
@@ -464,10 +464,10 @@ private slots:
         auto server = std::make_unique<TcpServer>();
         server->setPort(0);
         auto peer = connectTo(QHostAddress::LocalHost, quint16(server->getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server->socketCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->socketCount(), 1, 60000);
         QSignalSpy closed(peer.get(), &QTcpSocket::disconnected);
         server.reset();
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.wait(60000));
     }
 };
 

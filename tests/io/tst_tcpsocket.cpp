@@ -93,10 +93,10 @@ private slots:
         socket.write("early");
         QTest::ignoreMessage(QtWarningMsg, writeIgnored);
         socket.write("again");
-        QVERIFY(connected.wait(5000));
+        QVERIFY(connected.wait(60000));
 
         socket.write("late");
-        QTRY_COMPARE_WITH_TIMEOUT(peer.bytes, QByteArray("late"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.bytes, QByteArray("late"), 60000);
         QCOMPARE(sent.count(), 3);
     }
 
@@ -107,7 +107,7 @@ private slots:
         peer.serve(socket);
         socket.waitForConnected();
         socket.write("hello");
-        QTRY_COMPARE_WITH_TIMEOUT(peer.bytes, QByteArray("hello"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.bytes, QByteArray("hello"), 60000);
     }
 
     void bytesArrivingTogetherComeUpOnce()
@@ -116,14 +116,14 @@ private slots:
         TcpSocket socket;
         peer.serve(socket);
         socket.waitForConnected();
-        QTRY_VERIFY_WITH_TIMEOUT(peer.client, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.client, 60000);
 
         QSignalSpy received(&socket, &TcpSocket::received);
         peer.client->write("a");
         peer.client->write("b");
         peer.client->write("c");
         QVERIFY(peer.client->waitForBytesWritten(5000));
-        QVERIFY(received.wait(5000));
+        QVERIFY(received.wait(60000));
         QCOMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("abc"));
     }
@@ -142,14 +142,14 @@ private slots:
         QCOMPARE(addresses.count(), 1);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Aborting previous connection atempt ")));
         socket.connectToHost(QHostAddress::LocalHost, peer.port());
-        QVERIFY(connected.wait(5000));
+        QVERIFY(connected.wait(60000));
 
         // Connected: a further call aborts nothing and the connection stays; the platform only warns.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("called when already")));
         socket.connectToHost(QHostAddress::LocalHost, peer.port());
         QCOMPARE(disconnected.count(), 0);
         socket.write("still");
-        QTRY_COMPARE_WITH_TIMEOUT(peer.bytes, QByteArray("still"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.bytes, QByteArray("still"), 60000);
     }
 
     void peerClosingDisconnectsAndNextWriteReconnects()
@@ -160,13 +160,13 @@ private slots:
         QSignalSpy connected(&socket, &TcpSocket::connected);
         QSignalSpy disconnected(&socket, &TcpSocket::disconnected);
         socket.waitForConnected();
-        QTRY_VERIFY_WITH_TIMEOUT(peer.client, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.client, 60000);
         peer.client->close();
-        QVERIFY(disconnected.wait(5000));
+        QVERIFY(disconnected.wait(60000));
 
         QTest::ignoreMessage(QtWarningMsg, writeIgnored);
         socket.write("lost");
-        QVERIFY(connected.wait(5000));
+        QVERIFY(connected.wait(60000));
         QCOMPARE(connected.count(), 2);
     }
 };

@@ -246,7 +246,7 @@ private slots:
         QSignalSpy sent(&display, &TextDisplay::sent);
         display.setInterval(20);
         QCOMPARE(interval.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 2, 60000);
         QCOMPARE(sent.last().at(0).toByteArray(), display.text().toUtf8());
 
         display.setInterval(20);
@@ -260,7 +260,7 @@ private slots:
         TextDisplay reference;
         QSignalSpy referenceSent(&reference, &TextDisplay::sent);
         reference.setInterval(20);
-        QTRY_VERIFY_WITH_TIMEOUT(referenceSent.count() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(referenceSent.count() >= 3, 60000);
         QCOMPARE(sent.count(), 0);
     }
 

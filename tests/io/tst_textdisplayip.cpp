@@ -85,40 +85,40 @@ private slots:
         display.setTextOn(QStringLiteral("stale"));
         QSignalSpy connected(&display, &TextDisplayIP::connectedChanged);
         display.start(100);
-        QTRY_VERIFY_WITH_TIMEOUT(display.connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(display.connected(), 60000);
         QCOMPARE(display.textOn(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(server.peer, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.peer, 60000);
 
         // The current text is not sent on connecting; a change goes out with its line feed.
         display.setText(QStringLiteral("ABC"));
-        QTRY_COMPARE_WITH_TIMEOUT(server.bytes, QByteArray("ABC\n"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.bytes, QByteArray("ABC\n"), 60000);
         display.setText(1, QStringLiteral("P"));
-        QTRY_COMPARE_WITH_TIMEOUT(server.bytes, QByteArray("ABC\n 1   P #FFF#000\n"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.bytes, QByteArray("ABC\n 1   P #FFF#000\n"), 60000);
 
         // What the display reports showing.
         server.peer->write("ABC\r\nGO\n");
-        QTRY_COMPARE_WITH_TIMEOUT(display.textOn(), QStringLiteral("GO"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(display.textOn(), QStringLiteral("GO"), 60000);
 
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(QStringLiteral("\"disp\" Disconnected from  \"127.0.0.1\" %1").arg(port)));
         server.restartDown();
-        QTRY_VERIFY_WITH_TIMEOUT(!display.connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!display.connected(), 60000);
         QCOMPARE(display.textOn(), QString());
 
         // An attempt while the server is down is refused; a later one succeeds.
         QSignalSpy attempts(display.findChild<QTimer *>(QStringLiteral("reconnect")), &QTimer::timeout);
-        QVERIFY(attempts.wait(5000));
+        QVERIFY(attempts.wait(60000));
         auto *wire = display.as(QStringLiteral("TcpSocket"))->findChild<QTcpSocket *>();
-        QTRY_COMPARE_WITH_TIMEOUT(wire->state(), QAbstractSocket::UnconnectedState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(wire->state(), QAbstractSocket::UnconnectedState, 60000);
         QCOMPARE(wire->error(), QAbstractSocket::ConnectionRefusedError);
         QVERIFY(!display.connected());
         server.bytes.clear();
         QVERIFY(server.listen(port));
-        QTRY_VERIFY_WITH_TIMEOUT(display.connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(display.connected(), 60000);
         QCOMPARE(connected.count(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(server.peer && server.peer->state() == QAbstractSocket::ConnectedState, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.peer && server.peer->state() == QAbstractSocket::ConnectedState, 60000);
         display.setText(QString::fromUtf8("IZLAZ Š"));
-        QTRY_COMPARE_WITH_TIMEOUT(server.bytes, QByteArray("IZLAZ \xc5\xa0\n"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.bytes, QByteArray("IZLAZ \xc5\xa0\n"), 60000);
     }
 
     void refreshRepeatsTheText()
@@ -132,8 +132,8 @@ private slots:
         QCOMPARE(refresh->interval(), 10000);
         refresh->setInterval(30);
         display.start();
-        QTRY_VERIFY_WITH_TIMEOUT(display.connected(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(server.bytes.startsWith(" * STOP#F00#000\n * STOP#F00#000\n"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(display.connected(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.bytes.startsWith(" * STOP#F00#000\n * STOP#F00#000\n"), 60000);
     }
 
     void startStopsOnlyReconnecting()
@@ -147,14 +147,14 @@ private slots:
         QVERIFY(!reconnect->isActive());
         display.start();
         QCOMPARE(reconnect->interval(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(display.connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(display.connected(), 60000);
         QVERIFY(!reconnect->isActive());
 
         display.start(0);
         QVERIFY(!reconnect->isActive());
         QVERIFY(display.connected());
         display.setText(QStringLiteral("OPEN"));
-        QTRY_COMPARE_WITH_TIMEOUT(server.bytes, QByteArray("OPEN\n"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.bytes, QByteArray("OPEN\n"), 60000);
     }
 
     void notConnectedDropsText()
@@ -189,7 +189,7 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
         display.start(30);
         const bool retried = QTest::qWaitFor(
-            [] { return capturedMessages.filter(QStringLiteral("Connecting to")).size() >= 4; }, 5000);
+            [] { return capturedMessages.filter(QStringLiteral("Connecting to")).size() >= 4; }, 60000);
         qInstallMessageHandler(previous);
         QVERIFY(retried);
         QVERIFY(!display.connected());

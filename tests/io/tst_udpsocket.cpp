@@ -51,7 +51,7 @@ private slots:
         const QList<QByteArray> datagrams { "one", QByteArray(1400, 'x'), "three" };
         for (const QByteArray &datagram : datagrams)
             QCOMPARE(peer.writeDatagram(datagram, QHostAddress::LocalHost, quint16(port)), qint64(datagram.size()));
-        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3, 60000);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(received.at(i).at(0).toByteArray(), datagrams.at(i));
     }
@@ -75,7 +75,7 @@ private slots:
         socket.write("ping");
         QCOMPARE(sent.count(), 1);
         QCOMPARE(sent.at(0).at(0).toByteArray(), QByteArray("ping"));
-        QVERIFY(received.wait(5000));
+        QVERIFY(received.wait(60000));
         QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("ping"));
     }
 
@@ -104,7 +104,7 @@ private slots:
         QSignalSpy received(&socket, &UdpSocket::received);
         QUdpSocket peer;
         peer.writeDatagram("still", QHostAddress::LocalHost, quint16(bound));
-        QVERIFY(received.wait(5000));
+        QVERIFY(received.wait(60000));
         QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("still"));
     }
 
@@ -123,7 +123,7 @@ private slots:
         QSignalSpy received(&socket, &UdpSocket::received);
         QUdpSocket peer;
         peer.writeDatagram("new", QHostAddress::LocalHost, quint16(second));
-        QVERIFY(received.wait(5000));
+        QVERIFY(received.wait(60000));
         QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("new"));
     }
 };

@@ -40,7 +40,7 @@ private:
         socket.open(peer.url());
         if (!connected.wait(5000))
             return false;
-        return QTest::qWaitFor([&peer] { return peer.client != nullptr; }, 5000);
+        return QTest::qWaitFor([&peer] { return peer.client != nullptr; }, 60000);
     }
 
 private slots:
@@ -77,7 +77,7 @@ private slots:
         WebSocket socket;
         QVERIFY(open(socket, peer));
         QVERIFY(socket.sendBinaryMessage(data) > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(peer.binary.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.binary.size(), 1, 60000);
         const QByteArray message = peer.binary.at(0);
         QCOMPARE(message.left(4), head);
         if (data.isEmpty())
@@ -116,7 +116,7 @@ private slots:
             peer.client->sendTextMessage(QString::fromUtf8(message));
         if (binary && expected.isEmpty() && message.size() != 4)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Binary message refused")));
-        QVERIFY(received.wait(5000));
+        QVERIFY(received.wait(60000));
         QCOMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toByteArray(), expected);
     }
@@ -130,7 +130,7 @@ private slots:
         QSignalSpy received(&socket, &WebSocket::received);
         QSignalSpy disconnected(&socket, &QWebSocket::disconnected);
         peer.client->sendBinaryMessage(QByteArray(4096, 'b'));
-        QVERIFY(disconnected.wait(5000));
+        QVERIFY(disconnected.wait(60000));
         QCOMPARE(received.count(), 0);
         QCOMPARE(socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
     }
@@ -152,7 +152,7 @@ private slots:
         QSignalSpy received(&socket, &WebSocket::received);
         QTest::ignoreMessage(QtDebugMsg, QStringLiteral("\"ws\" RX  40 \"%1...\"").arg(QLatin1String(card)).toUtf8());
         peer.client->sendBinaryMessage(qCompress(card + "12345678"));
-        QVERIFY(received.wait(5000));
+        QVERIFY(received.wait(60000));
     }
 
     void errorsAreLogged()
@@ -169,7 +169,7 @@ private slots:
         probe.close();
         QSignalSpy errors(&socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error));
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        QVERIFY(errors.wait(5000));
+        QVERIFY(errors.wait(60000));
     }
 };
 

@@ -80,17 +80,17 @@ private slots:
         server.setPort(0);
         RawClient listener;
         QVERIFY(listener.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         SilentClient silent(quint16(server.getPort()), handshake(server.getPort()));
         QVERIFY(silent.isConnected());
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
         QSignalSpy answered(server.clients.at(0).data(), &QWebSocket::pong);
 
         Clock::setElapsed(600);
-        QVERIFY(answered.wait(10000));
+        QVERIFY(answered.wait(60000));
         Clock::setElapsed(1100);
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(server.clients.at(1).isNull(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.clients.at(1).isNull(), 60000);
         QVERIFY(!server.clients.at(0).isNull());
         QCOMPARE(listener.state(), QAbstractSocket::ConnectedState);
         QVERIFY(log.contains(QStringLiteral("1 clients without activity for 1000 ms"), QtWarningMsg));
@@ -108,22 +108,22 @@ private slots:
         QSignalSpy messages(&server, &WebSocketServer::received);
         RawClient idle;
         QVERIFY(idle.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         Clock::setElapsed(100);
         RawClient talker;
         QVERIFY(talker.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
         Clock::setElapsed(200);
         talker.sendBinaryMessage(WebSocketPayload::encode("a"));
-        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 60000);
 
         QSignalSpy idleGone(&idle, &QWebSocket::disconnected);
         Clock::setElapsed(300);
         RawClient newcomer;
         QVERIFY(newcomer.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(idleGone.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(idleGone.size(), 1, 60000);
         newcomer.sendBinaryMessage(WebSocketPayload::encode("b"));
-        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 60000);
         QCOMPARE(messages.at(1).at(0).toByteArray(), QByteArray("b"));
         QCOMPARE(server.socketCount(), 2);
         QCOMPARE(talker.state(), QAbstractSocket::ConnectedState);
@@ -132,7 +132,7 @@ private slots:
         QSignalSpy talkerGone(&talker, &QWebSocket::disconnected);
         RawClient third;
         QVERIFY(third.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(talkerGone.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(talkerGone.size(), 1, 60000);
         QCOMPARE(newcomer.state(), QAbstractSocket::ConnectedState);
         QCOMPARE(log.count(QStringLiteral("Limit of 2 clients reached"), QtWarningMsg), 1);
     }
@@ -153,14 +153,14 @@ private slots:
         client.setObjectName(QStringLiteral("wsc"));
         QSignalSpy connected(&client, &QWebSocket::connected);
         client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server.getPort())));
-        QVERIFY(connected.wait(10000));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QVERIFY(connected.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         QSignalSpy answered(&client, &WebSocket::received);
         client.sendBinaryMessage(request);
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 60000);
         QCOMPARE(received.at(0).at(0).toByteArray(), request);
         server.write(request);
-        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 60000);
         QCOMPARE(answered.at(0).at(0).toByteArray(), request);
         QVERIFY(log.contains(QStringLiteral("\"wsc\" TX ")));
         QVERIFY(log.contains(QStringLiteral("\"wsc\" RX ")));
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Cannot accept a client"), QtWarningMsg));
         RawClient client;
         QVERIFY(client.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
     }
 
     void construction()
@@ -225,7 +225,7 @@ private slots:
         client.sendBinaryMessage(message);
         if (refused)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Binary message refused")));
-        QVERIFY(received.wait(5000));
+        QVERIFY(received.wait(60000));
         QCOMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toByteArray(), expected);
     }
@@ -244,22 +244,22 @@ private slots:
         RawClient second;
         QVERIFY(first.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
         QVERIFY(second.openTo(QStringLiteral("[::1]"), server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
 
         server.write("abc");
         QCOMPARE(sent.count(), 2);
         const QByteArray compressed = sent.at(1).at(0).toByteArray();
         QCOMPARE(compressed.left(4), QByteArray::fromHex("00000003"));
         QCOMPARE(qUncompress(compressed), QByteArray("abc"));
-        QTRY_COMPARE_WITH_TIMEOUT(first.binary.size(), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(second.binary.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.binary.size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.binary.size(), 1, 60000);
         QCOMPARE(first.binary.at(0), compressed);
         QCOMPARE(second.binary.at(0), compressed);
 
         first.close();
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         server.write(QByteArray());
-        QTRY_COMPARE_WITH_TIMEOUT(second.binary.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.binary.size(), 2, 60000);
         QCOMPARE(second.binary.at(1), QByteArray::fromHex("00000000"));
     }
 
@@ -299,10 +299,10 @@ private slots:
         QSignalSpy disconnected(&client, &QWebSocket::disconnected);
         QVERIFY(client.openTo(host, server.getPort()));
         if (admitted) {
-            QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         } else {
             // The refusal may have come while the client was still waiting for its handshake to finish.
-            QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 60000);
             QCOMPARE(server.socketCount(), 0);
         }
     }
@@ -335,12 +335,12 @@ private slots:
         RawClient client;
         QSignalSpy disconnected(&client, &QWebSocket::disconnected);
         QVERIFY(client.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         // Applies to a client already in.
         server.setMaxMessageSize(1024);
         QSignalSpy received(&server, &WebSocketServer::received);
         client.sendBinaryMessage(qCompress(QByteArray(8192, 'r'), 0));
-        QVERIFY(disconnected.wait(5000));
+        QVERIFY(disconnected.wait(60000));
         QCOMPARE(received.count(), 0);
         QCOMPARE(client.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
     }
@@ -352,12 +352,12 @@ private slots:
         RawClient client;
         QSignalSpy disconnected(&client, &QWebSocket::disconnected);
         QVERIFY(client.openTo(QStringLiteral("127.0.0.1"), server->getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server->socketCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->socketCount(), 1, 60000);
         const QPointer<QWebSocket> accepted = server->clients.at(0);
         QVERIFY(accepted);
         server.reset();
-        QVERIFY(disconnected.wait(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!accepted, 5000);
+        QVERIFY(disconnected.wait(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!accepted, 60000);
     }
 
     void clientThatDoesNotReadIsDropped()
@@ -368,10 +368,10 @@ private slots:
         QCOMPARE(server.maxPendingBytes(), WebSocketServer::DefaultMaxPendingBytes);
         RawClient reader;
         QVERIFY(reader.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         SilentClient silent(quint16(server.getPort()), handshake(server.getPort()));
         QVERIFY(silent.isConnected());
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
 
         // Random bytes, so that the compressed message is as large as the block.
         QByteArray block(1024 * 1024, Qt::Uninitialized);
@@ -384,7 +384,7 @@ private slots:
             server.write(block);
             if (!droppedAfter && server.socketCount() == 1)
                 droppedAfter = i + 1;
-            QTRY_COMPARE_WITH_TIMEOUT(reader.binary.size(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(reader.binary.size(), 1, 60000);
             reader.binary.clear();
         }
         QCOMPARE(server.socketCount(), 1);

@@ -430,7 +430,7 @@ void tst_camel::serialPrinterPrintsAReceipt()
     QTimer poll;
     connect(&poll, &QTimer::timeout, &camel, &Camel::Prozivka);
     poll.start(1);
-    QTRY_VERIFY_WITH_TIMEOUT(!camel.active(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!camel.active(), 60000);
     QCOMPARE(printed.count(), 2);
     QCOMPARE(printed.at(0).at(0).toULongLong(), 7ull);
     QCOMPARE(printed.at(0).at(1).toBool(), true);

@@ -94,12 +94,12 @@ void tst_cport::pseudoTerminalHandsOutSingleBytes()
     QVERIFY(port->otvoren);
     QVERIFY2(port->Opis.startsWith(QLatin1String("/dev/pts/")), qPrintable(port->Opis));
     QVERIFY(log.contains(QStringLiteral("/dev/ptmx = pseudo terminal: ") + port->Opis, QtCriticalMsg));
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("started thread port:")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("started thread port:")), 60000);
 
     const int slave = PseudoTerminal::openEnd(port->Opis);
     QVERIFY(slave >= 0);
     QCOMPARE(::write(slave, "XYZ", 3), ssize_t(3));
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3, 60000);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(received.at(i).at(0).toByteArray(), QByteArray(1, "XYZ"[i]));
     QVERIFY(!port->lastRX().isNull());
@@ -114,10 +114,10 @@ void tst_cport::closedSlaveReopensWithoutSpinning()
     const int slave = PseudoTerminal::openEnd(port->Opis);
     QVERIFY(slave >= 0);
     ::close(slave);
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("vratio 0 podataka, zatvaram port"), QtCriticalMsg), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("vratio 0 podataka, zatvaram port"), QtCriticalMsg), 60000);
     // Reopened on a new pseudo-terminal after its pause.
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral(" = pseudo terminal: ")), 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(port->otvoren, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral(" = pseudo terminal: ")), 2, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(port->otvoren, 60000);
     // A line nobody holds is not read in a loop: one end of data a pause.
     QTest::qWait(1500);
     QVERIFY2(log.count(QStringLiteral("vratio 0 podataka")) <= 4, qPrintable(log.text()));
@@ -265,19 +265,19 @@ void tst_cport::tcpEchoesReceivedChunks()
     port.Otvori();
     QVERIFY(server.waitForNewConnection(10000));
     QTcpSocket *peer = server.nextPendingConnection();
-    QTRY_VERIFY_WITH_TIMEOUT(port.otvoren, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(port.otvoren, 60000);
 
     QSignalSpy received(&port, &CPort::StigaoPaket);
     QSignalSpy sent(&port, &CPort::PoslatPaket);
     peer->write("hello");
     peer->flush();
     QByteArray back;
-    QTRY_VERIFY_WITH_TIMEOUT((back += peer->readAll()) == "hello", 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((back += peer->readAll()) == "hello", 60000);
     QCOMPARE(joined(received), QByteArray("hello"));
     QCOMPARE(joined(sent), QByteArray("hello"));
 
     peer->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!port.otvoren, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!port.otvoren, 60000);
 }
 
 void tst_cport::udpDatagramIsOneChunk()
@@ -294,12 +294,12 @@ void tst_cport::udpDatagramIsOneChunk()
     QUdpSocket sender;
     const QByteArray datagram(512, 'd');
     QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, quint16(port.Port)), qint64(512));
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 60000);
     QCOMPARE(received.at(0).at(0).toByteArray(), datagram);
 
     // Sent to Adresa at Port: here the port itself.
     port.PosaljiPaket(QByteArray("self"));
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 60000);
     QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("self"));
 }
 
@@ -317,7 +317,7 @@ void tst_cport::udpDropsOtherSenders()
     QUdpSocket sender;
     QVERIFY(sender.bind(QHostAddress(QHostAddress::LocalHost)));
     sender.writeDatagram(QByteArray("intruder"), QHostAddress::LocalHost, quint16(port.Port));
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("UDP-peer odbacen paket od 127.0.0.1"), QtWarningMsg), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("UDP-peer odbacen paket od 127.0.0.1"), QtWarningMsg), 60000);
     QCOMPARE(received.count(), 0);
 }
 

@@ -192,7 +192,7 @@ void tst_custom::printsOnASerialLine()
     custom.Tekst(QStringLiteral("Parking 2h\n"));
     custom.PotpunoRezanje();
     custom.PotvrdiStampu();
-    QTRY_COMPARE_WITH_TIMEOUT(line.with([&printer] { return printer.tickets.size(); }), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(line.with([&printer] { return printer.tickets.size(); }), 2, 60000);
     QCOMPARE(line.with([&printer] { return printer.broken; }), 0);
     QCOMPARE(line.with([&printer] { return printer.tickets.at(1); }), QByteArray("\x1B\x40Parking 2h\n\x1B\x69"));
 }

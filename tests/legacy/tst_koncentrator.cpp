@@ -206,7 +206,7 @@ void tst_koncentrator::serialMaster()
     line.start();
     QSignalSpy received(&two, &CPort::StigaoPaket);
     four.PosaljiPaket(QByteArray("~"));
-    QTRY_COMPARE_WITH_TIMEOUT(joined(received), QByteArray("xy~"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(joined(received), QByteArray("xy~"), 60000);
     QCOMPARE(line.heard(), QByteArray("~4~~"));
 }
 

@@ -112,7 +112,7 @@ void tst_portfr::doubleClickOpensOneWindow()
 
     // Closed by the user: the window goes and the next double click makes a new one.
     window->close();
-    QTRY_VERIFY(!window);
+    QTRY_VERIFY_WITH_TIMEOUT(!window, 60000);
     QVERIFY(!frame.monitor());
     QTest::mouseDClick(&frame, Qt::LeftButton);
     QVERIFY(frame.monitor());

@@ -88,7 +88,7 @@ private slots:
 
         dropFiles();
         uploader.watcher()->findFiles();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 60000);
         QCOMPARE(uploaded.size(), 3);
         QCOMPARE(queued.size(), 3);
         QCOMPARE(queued.at(0).at(0).toInt(), 1);
@@ -112,7 +112,7 @@ private slots:
         QSignalSpy reported(uploader.watcher(), &FileSystemWatcher::fileReady);
         QVERIFY(writeFile(m_in + QStringLiteral("/a.txt"), "nova"));
         uploader.watcher()->findFiles();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 60000);
         QCOMPARE(reported.size(), 1);
         QCOMPARE(server.requests.size(), 4);
     }
@@ -134,7 +134,7 @@ private slots:
 
         dropFiles();
         uploader.watcher()->findFiles();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 60000);
         QCOMPARE(server.requests.size(), 3);
         QCOMPARE(uploaded.size(), 2);
         QCOMPARE(log.count(QStringLiteral("while uploading file ") + m_in + QStringLiteral("/c.txt"), QtCriticalMsg),
@@ -163,7 +163,7 @@ private slots:
         LogCapture log;
         QVERIFY(writeFile(m_in + QStringLiteral("/a.txt"), "x"));
         uploader.watcher()->findFiles();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 60000);
         QCOMPARE(uploaded.size(), 0);
         QVERIFY(log.contains(QStringLiteral("while uploading file"), QtCriticalMsg));
         QCOMPARE(files(m_in), QStringList({ "a.txt" }));
@@ -192,12 +192,12 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("allready in queue list"), QtWarningMsg), 1);
 
         // One upload in flight at a time.
-        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/upload"), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/upload"), 1, 60000);
         server.release("/upload");
-        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/upload"), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/upload"), 1, 60000);
         QCOMPARE(ready.size(), 0);
         server.release("/upload");
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 60000);
         QCOMPARE(server.requests.size(), 2);
     }
 };

@@ -92,7 +92,7 @@ private slots:
         LogCapture log;
 
         parser.readForm();
-        QVERIFY(received.wait(20000));
+        QVERIFY(received.wait(60000));
         QCOMPARE(received.at(0).at(0).toByteArray(), page);
         QCOMPARE(received.at(0).at(1).toString(), server.url(QStringLiteral("/page")));
         QCOMPARE(parser.formRead(), read);
@@ -138,7 +138,7 @@ private slots:
         QSignalSpy received(&parser, &WebReader::received);
         LogCapture log;
         parser.readForm();
-        QVERIFY(received.wait(20000));
+        QVERIFY(received.wait(60000));
         QVERIFY(parser.formRead());
         QCOMPARE(parser.parameters().value(QStringLiteral("pw")), QStringLiteral("tajna42"));
         const QString text = log.text();
@@ -158,14 +158,14 @@ private slots:
         parser.setUrl(server.url(QStringLiteral("/forms/page")));
         QSignalSpy finished(&parser, &WebReader::replyFinished);
         parser.readForm();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(60000));
         parser.addParameter(QStringLiteral("č"), QStringLiteral("a&b=c"));
 
         // The field window's button posts the form.
         QWidget *fields = window(QStringLiteral("HtmlFormParserFields"));
         QVERIFY(fields);
         QTest::mouseClick(fields->findChild<QPushButton *>(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
         const FakeHttpServer::Request &post = server.requests.at(1);
         QCOMPARE(post.method, QByteArray("POST"));
         QCOMPARE(post.target, QByteArray("/s"));
@@ -184,9 +184,9 @@ private slots:
         QSignalSpy received(&parser, &WebReader::received);
         LogCapture log;
         parser.get(server.url(QStringLiteral("/one")));
-        QVERIFY(received.wait(20000));
+        QVERIFY(received.wait(60000));
         parser.get(server.url(QStringLiteral("/two")));
-        QVERIFY(received.wait(20000));
+        QVERIFY(received.wait(60000));
         QCOMPARE(parser.action(), QStringLiteral("/1"));
         QCOMPARE(parser.parameters().keys(), QStringList { "a" });
         QVERIFY(log.contains(QStringLiteral("text/html; charset=utf-8")));

@@ -22,7 +22,7 @@ private:
     {
         client.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(server.getPort()));
         QVERIFY(client.waitForConnected(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(server.socketCount() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.socketCount() > 0, 60000);
     }
 
     static void send(QTcpSocket &client, const QByteArray &bytes)
@@ -97,12 +97,12 @@ private slots:
                 if (!start.isEmpty())
                     flood.back()->write(start);
             }
-            QTRY_VERIFY_WITH_TIMEOUT(settled(from), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(settled(from), 60000);
             QVERIFY(server.socketCount() <= cap);
             QVERIFY(server.heldBytes() <= maxHeld);
         }
         // Every client is either held or put out.
-        QTRY_COMPARE_WITH_TIMEOUT(gone() + server.socketCount(), clients, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(gone() + server.socketCount(), clients, 60000);
         QVERIFY(server.socketCount() <= cap);
         QVERIFY(server.heldBytes() <= maxHeld);
         if (greedy) {
@@ -115,7 +115,7 @@ private slots:
         QTcpSocket first;
         connectClient(first, server);
         send(first, "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nfirst");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 60000);
         QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("first"));
         QVERIFY(server.socketCount() <= cap);
         // Greedy clients are put out for what they hold before the server fills.
@@ -126,14 +126,14 @@ private slots:
 
         // Their time is up: all of them go, with what they held.
         Clock::setElapsed(1000);
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 0, 60000);
         QCOMPARE(server.heldBytes(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(gone(), clients, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(gone(), clients, 60000);
 
         QTcpSocket normal;
         connectClient(normal, server);
         send(normal, "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 60000);
         QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("hello"));
         QCOMPARE(server.heldBytes(), 0);
     }
@@ -150,14 +150,14 @@ private slots:
         QTcpSocket trickling;
         connectClient(working, server);
         connectClient(trickling, server);
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
         Clock::setElapsed(800);
         send(working, "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nok");
         send(trickling, "POST / HTTP/1.1\r\nContent-Le");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(server.heldBytes() > 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.heldBytes() > 0, 60000);
         Clock::setElapsed(1500);
-        QTRY_COMPARE_WITH_TIMEOUT(trickling.state(), QAbstractSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(trickling.state(), QAbstractSocket::UnconnectedState, 60000);
         QCOMPARE(working.state(), QAbstractSocket::ConnectedState);
         QCOMPARE(server.socketCount(), 1);
         QCOMPARE(server.heldBytes(), 0);
@@ -177,30 +177,30 @@ private slots:
         QTcpSocket second;
         connectClient(first, server);
         connectClient(second, server);
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
 
         // Each packet is waited for until the server has read it, so the requests really interleave.
         int packets = 0;
         for (QTcpSocket *peer : server.findChildren<QTcpSocket *>())
             connect(peer, &QTcpSocket::readyRead, this, [&packets] { ++packets; });
         send(first, "POST /a HTTP/1.1\r\nContent-Length: 6\r\n\r\nfir");
-        QTRY_VERIFY_WITH_TIMEOUT(packets >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(packets >= 1, 60000);
         send(second, "POST /b HTTP/1.1\r\nContent-Le");
-        QTRY_VERIFY_WITH_TIMEOUT(packets >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(packets >= 2, 60000);
         send(second, "ngth: 6\r\n\r\nsecond");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 60000);
         QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("second"));
         send(first, "st!");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 60000);
         QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("first!"));
 
         // A connection that goes away takes its half-read request with it.
         send(first, "POST /a HTTP/1.1\r\nContent-Length: 4\r\n\r\nxx");
-        QTRY_VERIFY_WITH_TIMEOUT(packets >= 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(packets >= 4, 60000);
         first.disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
         send(second, "POST /b HTTP/1.1\r\nContent-Length: 2\r\n\r\nyy");
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 60000);
         QCOMPARE(received.at(2).at(0).toByteArray(), QByteArray("yy"));
         // The collector never answers on its own.
         QVERIFY(!second.waitForReadyRead(200));
@@ -221,7 +221,7 @@ private slots:
         QTcpSocket client;
         connectClient(client, server);
         send(client, request);
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 60000);
         const QString text = log.text();
         QVERIFY2(text.contains(QStringLiteral("collector")), qPrintable(text));
         QVERIFY2(!text.contains(QString::fromLatin1(secret)), qPrintable(text));

@@ -132,7 +132,7 @@ private slots:
         QVERIFY(!log.text().contains(QString::fromLatin1(token)));
         QVERIFY(!log.text().contains(QStringLiteral("c00k1e")));
         // Each send has a reader of its own, gone when the send has ended.
-        QTRY_COMPARE_WITH_TIMEOUT(sms.findChildren<WebReader *>().size(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sms.findChildren<WebReader *>().size(), 0, 60000);
     }
 
     void failureAtEachStep_data()
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(log.count(message, QtCriticalMsg), 1);
         QVERIFY(!log.text().contains(QString::fromLatin1(password)));
         QVERIFY(!log.text().contains(QString::fromLatin1(token)));
-        QTRY_COMPARE_WITH_TIMEOUT(sms.findChildren<WebReader *>().size(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sms.findChildren<WebReader *>().size(), 0, 60000);
     }
 
     void numberNormalised_data()

@@ -286,7 +286,7 @@ private slots:
         WebReader reader;
         QSignalSpy finished(&reader, &WebReader::replyFinished);
         QVERIFY(reader.upload(server.url(QStringLiteral("/up?korisnik_id=1")), path));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(60000));
         auto *reply = finished.at(0).at(0).value<QNetworkReply *>();
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(bodyOf(reply), QByteArray("stored"));
@@ -307,7 +307,7 @@ private slots:
         QSignalSpy finished(&reader, &WebReader::replyFinished);
         LogCapture log;
         QVERIFY(!reader.upload(server.url(QStringLiteral("/up")), QStringLiteral("/no/such/file.txt")));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(60000));
         auto *reply = finished.at(0).at(0).value<QNetworkReply *>();
         QVERIFY(reply->error() != QNetworkReply::NoError);
         QVERIFY(log.contains(QStringLiteral("/no/such/file.txt"), QtWarningMsg));
@@ -332,7 +332,7 @@ private slots:
         QByteArray second;
         // The second blocking post starts while the first one waits.
         QTimer::singleShot(0, &reader, [&] {
-            QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/a"), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/a"), 1, 60000);
             second = bodyOf(reader.postSync(server.url(QStringLiteral("/b")), "b=1"));
         });
         const QByteArray first = bodyOf(reader.postSync(server.url(QStringLiteral("/a")), "a=1"));

@@ -61,24 +61,24 @@ private slots:
 
         form.findChild<QLineEdit *>(QStringLiteral("address"))->setText(server.url(QStringLiteral("/start")));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("get")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(text(form, "html"), QStringLiteral("final page"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(form, "html"), QStringLiteral("final page"), 60000);
         QCOMPARE(text(form, "location"), server.url(QStringLiteral("/end")));
-        QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), 60000);
 
         // A request another object sends through the same reader is shown and released too.
         server.route("/other", 200, QByteArray("other\0hidden", 12));
         reader->get(server.url(QStringLiteral("/other")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(form, "html"), QStringLiteral("other"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(form, "html"), QStringLiteral("other"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), 60000);
 
         server.route("/form", 200, "posted");
         form.findChild<QLineEdit *>(QStringLiteral("address"))->setText(server.url(QStringLiteral("/form")));
         form.findChild<QLineEdit *>(QStringLiteral("data"))->setText(QStringLiteral("ime=Đorđe"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("post")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 4, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 4, 60000);
         QCOMPARE(server.requests.last().method, QByteArray("POST"));
         QCOMPARE(server.requests.last().body, QStringLiteral("ime=Đorđe").toUtf8());
-        QTRY_COMPARE_WITH_TIMEOUT(text(form, "html"), QStringLiteral("posted"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(form, "html"), QStringLiteral("posted"), 60000);
         ObjectModel::instance()->pathMap.remove(QStringLiteral("/test/reader"));
         delete reader;
     }

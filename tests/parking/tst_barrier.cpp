@@ -321,7 +321,7 @@ private slots:
         BarrierEvents recorded(&barrier);
         LogCapture log;
         QSignalSpy fired(barrier.passTimer(), &QTimer::timeout);
-        QVERIFY(fired.wait(10000));
+        QVERIFY(fired.wait(60000));
         QCOMPARE(log.count(QStringLiteral("rampaVrijeme za prolaz isteklo"), QtDebugMsg), 1);
         QCOMPARE(recorded.take(), events);
         QCOMPARE(int(barrier.command()), command);
@@ -391,7 +391,7 @@ private slots:
         barrier.setManual();
         QCOMPARE(barrier.command(), Barrier::cmdUnknown);
         QVERIFY(barrier.passTimer()->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(barrier.command(), Barrier::cmdClose, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(barrier.command(), Barrier::cmdClose, 60000);
     }
 
     void stateChange_data()

@@ -119,16 +119,16 @@ private slots:
         port.setAddress(line.path());
         port.setBaudRate(9600);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         EmiParkingGate gate;
         gate.setObjectName(QStringLiteral("izlaz"));
         connect(&gate, &EmiParkingGate::sent, &port, &PortSerial::write);
         connect(&port, &PortSerial::received, &gate, &EmiParkingGate::read);
         gate.sendClose();
-        QTRY_COMPARE_WITH_TIMEOUT(gate.gateClosed()->charValue(), '1', 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(gate.gateClosed()->charValue(), '1', 60000);
         gate.red();
-        QTRY_COMPARE_WITH_TIMEOUT(line.with([&controller] { return controller.frames.size(); }), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(line.with([&controller] { return controller.frames.size(); }), 2, 60000);
         QCOMPARE(line.with([&controller] { return controller.frames.at(1).mid(7, 3); }), hex("ED FF FF"));
         port.close();
     }

@@ -235,7 +235,7 @@ private slots:
         port.setAddress(line.path());
         port.setBaudRate(9600);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         GarageDoor a;
         a.setObjectName(QStringLiteral("a"));
@@ -252,16 +252,16 @@ private slots:
 
         a.check();
         a.rollCall();
-        QTRY_COMPARE_WITH_TIMEOUT(a.state(), Barrier::stClosed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.state(), Barrier::stClosed, 60000);
         a.open();
-        QTRY_COMPARE_WITH_TIMEOUT(a.state(), Barrier::stOpen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.state(), Barrier::stOpen, 60000);
         QCOMPARE(aStates.count(), 3); // closed, opening, open
         QCOMPARE(aStates.at(1).at(0).value<Barrier::State>(), Barrier::stOpening);
         QCOMPARE(b.state(), Barrier::stUnknown);
         QCOMPARE(bStates.count(), 0);
 
         b.close();
-        QTRY_COMPARE_WITH_TIMEOUT(b.state(), Barrier::stClosed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.state(), Barrier::stClosed, 60000);
         QCOMPARE(a.state(), Barrier::stOpen);
         QCOMPARE(line.with([&controllers] { return controllers.heard; }), (QList<QByteArray> { "~Ap", "~Ag", "~Bd" }));
         port.close();

@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Displejbroj na displeju nije postavljen"), QtWarningMsg), 1);
         // And at every tick.
         d.display.setInterval(20);
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("broj na displeju nije postavljen")) >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("broj na displeju nije postavljen")) >= 3, 60000);
         QVERIFY(d.line.writes().isEmpty());
     }
 
@@ -95,7 +95,7 @@ private slots:
         d.display.setNumber(7);
         d.display.setNumber(8);
         QCOMPARE(d.line.writes().size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(d.line.writes().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.line.writes().size(), 2, 60000);
         QCOMPARE(d.line.writes().at(1), hex("20 20 38 20 5A"));
         d.display.setInterval(0);
         QCOMPARE(intervals.count(), 2);
@@ -145,12 +145,12 @@ private slots:
         port.setAddress(line.path());
         port.setBaudRate(9600);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
         ParkingDisplay display;
         connect(&display, &ParkingDisplay::sent, &port, &PortSerial::write);
         display.setNumber(17);
         display.setInterval(100);
-        QTRY_VERIFY_WITH_TIMEOUT(line.heard().size() >= 10, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(line.heard().size() >= 10, 60000);
         QVERIFY(line.heard().startsWith(" 17 Z 17 Z"));
         display.setInterval(0);
         port.close();

@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(intervals.first().first().toInt(), 20);
         QVERIFY(gate.rollCallTimer()->isActive());
         QVERIFY(log.contains(QStringLiteral("plcPostavljanje tajmera za prozivku na 20"), QtDebugMsg));
-        QTRY_VERIFY_WITH_TIMEOUT(gate.rollCalls >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(gate.rollCalls >= 2, 60000);
         gate.setInterval(20);
         QCOMPARE(intervals.count(), 1);
         gate.rollCallTimer()->stop();

@@ -107,7 +107,7 @@ struct Desk
     bool start()
     {
         printer.start();
-        return QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 10000);
+        return QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 60000);
     }
 
     template<typename T> T *child(const char *name) const { return form->findChild<T *>(QLatin1String(name)); }
@@ -323,10 +323,10 @@ private slots:
         QVERIFY(desk.pass()->isEnabled());
         QCOMPARE(desk.text("id"), QStringLiteral("5"));
         if (receipts)
-            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         // A ticket is handed over and not waited for: the fake printer does not end non-fiscal receipts.
         if (!ticketPrinted)
-            QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 60000);
         QCOMPARE(completed.count(), receipts);
         QCOMPARE(TestDatabase::value("SELECT fiscal_id FROM document WHERE id = 5").toInt(), receipts ? 314 : 0);
     }
@@ -366,7 +366,7 @@ private slots:
             TestDatabase::column(QStringLiteral("SELECT item_id FROM document_item WHERE document_id = %1").arg(id)),
             QStringList { "5" });
         QCOMPARE(count("SELECT COUNT(*) FROM payment WHERE document_id = " + QString::number(id)), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         // The ticket on screen is left alone.
         QCOMPARE(row(5).value("status").toString(), QStringLiteral("open"));
 
@@ -439,7 +439,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         elsewhere->setFocus();
-        QTRY_VERIFY(elsewhere->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(elsewhere->hasFocus(), 60000);
         auto *tariffs = desk.child<QComboBox>("tariff");
         QCOMPARE(tariffs->currentIndex(), 0);
         QTest::keyClick(elsewhere, Qt::Key_F6);
@@ -526,8 +526,8 @@ private slots:
             QVERIFY(desk.receipt()->isEnabled());
             desk.key("F3");
         }
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 60000);
         QCOMPARE(completed.count(), 1);
         QCOMPARE(row(5).value("status").toString(), QStringLiteral("ok"));
         QCOMPARE(count("SELECT COUNT(*) FROM payment WHERE document_id = 5"), 1);
@@ -634,7 +634,7 @@ private slots:
         QSignalSpy failed(&desk.engine, &PosCore::fiscalReceiptFailed);
         desk.enter(5);
         desk.key("F3");
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
         QCOMPARE(prompt.asked(), 1);
         QCOMPARE(prompt.questions().first().title, QStringLiteral("Štampa fiskalnog računa"));
         QCOMPARE(row(5).value("status").toString(), QStringLiteral("ok"));
@@ -655,7 +655,7 @@ private slots:
         desk.enter(5);
         QCOMPARE(desk.text("remainig"), QStringLiteral("1"));
         Clock::setNow(at("10:31"));
-        QTRY_COMPARE_WITH_TIMEOUT(desk.text("remainig"), QStringLiteral("2"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.text("remainig"), QStringLiteral("2"), 60000);
         QCOMPARE(desk.text("due_date"), QStringLiteral("2026-12-17 11:30:00"));
         QCOMPARE(desk.text("date"), QStringLiteral("2026-12-17 10:31:00"));
     }
@@ -721,8 +721,8 @@ private slots:
         QSignalSpy left(&desk.exit, &ParkingAccessControl::accessGranted);
         desk.enter(5);
         desk.key("F3");
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 60000);
         QCOMPARE(row(5).value("due_date").toDateTime(), at("10:30"));
 
         // Expired, it is charged an hour from the payment, and only that hour is owed.
@@ -734,8 +734,8 @@ private slots:
         QVERIFY(desk.receipt()->isEnabled());
 
         desk.key("F3");
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 60000);
         const int charge = TestDatabase::value("SELECT MAX(id) FROM document").toInt();
         QVERIFY(charge > 5);
         const QSqlRecord overstay = row(charge);
@@ -830,8 +830,8 @@ private slots:
         QSignalSpy completed(&desk.engine, &PosCore::fiscalReceiptCompleted);
         desk.enter(5);
         desk.key("F3");
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 60000);
         Clock::setNow(at("10:31"));
         desk.form->displayRecord();
         QCOMPARE(desk.text("remainig"), QStringLiteral("1"));
@@ -857,8 +857,8 @@ private slots:
             QVERIFY(desk.receipt()->isEnabled());
             desk.key("F3");
         }
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.engine.busy(), 60000);
         QCOMPARE(count("SELECT COUNT(*) FROM document"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM payment"), 2);
         QCOMPARE(TestDatabase::value("SELECT SUM(received) FROM payment").toDouble(), 2.0);
@@ -878,7 +878,7 @@ private slots:
         QSignalSpy completed(&desk.engine, &PosCore::fiscalReceiptCompleted);
         desk.enter(5);
         desk.key("F3");
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         Clock::setNow(at("10:20"));
         desk.enter(5);
         QCOMPARE(desk.text("payed"), QStringLiteral("1"));

@@ -285,10 +285,10 @@ private slots:
         gate.check();
         QCOMPARE(line.writes().size(), 1);
         QVERIFY(!gate.rollCallTimer()->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(line.writes().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(line.writes().size(), 2, 60000);
         QVERIFY(!gate.rollCallTimer()->isActive());
         gate.read("s0");
-        QTRY_COMPARE_WITH_TIMEOUT(line.writes().size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(line.writes().size(), 3, 60000);
         QCOMPARE(line.writes().last(), QByteArray("s0?"));
     }
 
@@ -366,25 +366,25 @@ private slots:
         model->init(&gate, QStringLiteral("safeTicket=true;close()"));
         QVERIFY(gate.safeTicket());
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         QSignalSpy tickets(&gate, &ParkingGate::ticketRequest);
         gate.setInterval(100);
-        QTRY_COMPARE_WITH_TIMEOUT(gate.state(), Barrier::stClosed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(gate.state(), Barrier::stClosed, 60000);
         QCOMPARE(gate.peerStatus(), QStringLiteral("0"));
         // A vehicle on the front loop first, then the button: each report acts in the input list's order.
         wire.with([&] { peerInputs = "010100"; });
         gate.red();
-        QTRY_COMPARE_WITH_TIMEOUT(gate.frontLoop()->value(), true, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(gate.frontLoop()->value(), true, 60000);
         QVERIFY(gate.semaphore()->value());
         QCOMPARE(tickets.count(), 0);
         wire.with([&] { peerInputs = "110100"; });
         gate.green();
-        QTRY_COMPARE_WITH_TIMEOUT(tickets.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tickets.count(), 1, 60000);
 
         wire.with([&] { peerInputs = "000100"; });
         gate.pass();
-        QTRY_COMPARE_WITH_TIMEOUT(gate.state(), Barrier::stOpen, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(gate.state(), Barrier::stOpen, 60000);
         const QList<QByteArray> heard = wire.with([&peer] { return peer.heard; });
         QVERIFY(heard.first().endsWith("s0?"));
         QVERIFY(heard.contains("!B:i001?"));

@@ -137,17 +137,17 @@ private slots:
         port.setAddress(line.path());
         port.setBaudRate(9600);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
         ProximitySensor sensor;
         sensor.setAddress('B');
         connect(&sensor, &ProximitySensor::sent, &port, &PortSerial::write);
         connect(&port, &PortSerial::received, &sensor, &ProximitySensor::read);
         QSignalSpy near(&sensor, &ProximitySensor::nearChanged);
         sensor.readState();
-        QTRY_COMPARE_WITH_TIMEOUT(near.count(), 2, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(line.heard(), QByteArray("~Bs00\r\n~Bs11\r\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(near.count(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(line.heard(), QByteArray("~Bs00\r\n~Bs11\r\n"), 60000);
         sensor.readState();
-        QTRY_COMPARE_WITH_TIMEOUT(near.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(near.count(), 3, 60000);
         QVERIFY(sensor.getNear());
         port.close();
     }

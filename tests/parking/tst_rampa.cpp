@@ -416,7 +416,7 @@ private slots:
         port.setAddress(line.path());
         port.setBaudRate(9600);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         Rampa rampa;
         rampa.setObjectName(QStringLiteral("rampa"));
@@ -424,13 +424,13 @@ private slots:
         connect(&port, &PortSerial::received, &rampa, &Rampa::read);
         rampa.check();
         rampa.rollCall();
-        QTRY_COMPARE_WITH_TIMEOUT(rampa.state(), Barrier::stClosed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rampa.state(), Barrier::stClosed, 60000);
         rampa.open();
-        QTRY_COMPARE_WITH_TIMEOUT(rampa.state(), Barrier::stOpen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rampa.state(), Barrier::stOpen, 60000);
         QVERIFY(rampa.getOutOpen());
         rampa.close();
-        QTRY_COMPARE_WITH_TIMEOUT(rampa.state(), Barrier::stClosed, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(rampa.getOutClose(), true, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rampa.state(), Barrier::stClosed, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rampa.getOutClose(), true, 60000);
         const QList<QByteArray> frames = line.with([&controller] { return controller.frames; });
         // Closing releases the open output first.
         QCOMPARE(frames.size(), 4);

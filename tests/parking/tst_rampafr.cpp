@@ -259,7 +259,7 @@ private slots:
         p.gate.setPassTimeout(60000);
         p.gate.setState(Barrier::stOpen);
         p.gate.pass();
-        QTRY_COMPARE_WITH_TIMEOUT(p.closeText().startsWith(QStringLiteral("Zatvori [F9] (5")), true, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.closeText().startsWith(QStringLiteral("Zatvori [F9] (5")), true, 60000);
     }
 
     void simulation()

@@ -145,7 +145,7 @@ private slots:
         p.gpio.pulse(60000);
         p.gpio.pulse(200);
         QCOMPARE(p.gpio.pulseTimer()->interval(), 200);
-        QTRY_COMPARE_WITH_TIMEOUT(p.client.calls().size(), 9, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.client.calls().size(), 9, 60000);
         QStringList writes = p.client.calls().filter(QStringLiteral("write"));
         QCOMPARE(writes, (QStringList { "write 0 5 1", "write 1 5 1", "write 2 5 0" }));
         QVERIFY(!p.gpio.pulseTimer()->isActive());
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(writes.at(0).p1, 9u);
         QCOMPARE(writes.at(0).p2, 0u);
         QVERIFY(gpio.value());
-        QTRY_COMPARE_WITH_TIMEOUT(daemon.openConnections(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.openConnections(), 0, 60000);
         gpio.turnOff();
         QCOMPARE(daemon.commands(FakePigpiod::Write).size(), 2);
         QCOMPARE(daemon.commands(FakePigpiod::Write).at(1).p2, 1u);

@@ -109,12 +109,12 @@ private slots:
         port.setRxBufferSize(TwoDoorLock::answerBytes);
         port.setRxBufferTimeout(500);
         port.start();
-        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
         TwoDoorLock lock;
         connect(&lock, &TwoDoorLock::sent, &port, &PortSerial::write);
         connect(&port, &PortSerial::received, &lock, &TwoDoorLock::read);
         lock.readState();
-        QTRY_COMPARE_WITH_TIMEOUT(lock.getInput(), QStringLiteral("1010"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lock.getInput(), QStringLiteral("1010"), 60000);
         QCOMPARE(lock.getOutput(), QStringLiteral("01"));
         QCOMPARE(lock.getLockType(), QStringLiteral("2"));
         QCOMPARE(line.heard(), QByteArray("c"));

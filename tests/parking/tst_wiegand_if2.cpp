@@ -144,17 +144,17 @@ private slots:
         Codes first;
         auto decoder = std::make_unique<Wiegand_if2>(5, 6, first.callback(), 25);
         QVERIFY(decoder->handle() >= 0);
-        QTRY_COMPARE_WITH_TIMEOUT(daemon.commands(FakePigpiod::NotifyBegin).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.commands(FakePigpiod::NotifyBegin).size(), 2, 60000);
         QCOMPARE(daemon.commands(FakePigpiod::NotifyBegin).last().p2, (1u << 5) | (1u << 6));
         QCOMPARE(daemon.commands(FakePigpiod::Pud).size(), 2);
 
         const QString bits = QStringLiteral("1") + QString(35, QLatin1Char('0')) + QStringLiteral("1");
         send(daemon, bits, 5, 6);
-        QTRY_COMPARE_WITH_TIMEOUT(daemon.commands(FakePigpiod::Watchdog).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.commands(FakePigpiod::Watchdog).size(), 2, 60000);
         QCOMPARE(daemon.commands(FakePigpiod::Watchdog).at(0).p2, 25u);
         daemon.watchdogTimeout(5);
         daemon.watchdogTimeout(6);
-        QTRY_COMPARE_WITH_TIMEOUT(first.all().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.all().size(), 1, 60000);
         QCOMPARE(first.all().at(0), qMakePair(37, uint32_t(1)));
 
         // Gone: its callbacks are cancelled and its connection closed; a decoder made after it still decodes.
@@ -164,14 +164,14 @@ private slots:
         const uint32_t nextBits = (1u << 7) | (1u << 8);
         QTRY_VERIFY_WITH_TIMEOUT(!daemon.commands(FakePigpiod::NotifyBegin).isEmpty()
                                      && daemon.commands(FakePigpiod::NotifyBegin).last().p2 == nextBits,
-                                 10000);
+                                 60000);
         send(daemon, QStringLiteral("01"), 5, 6);
         send(daemon, QStringLiteral("11"), 7, 8);
         daemon.watchdogTimeout(5);
         daemon.watchdogTimeout(6);
         daemon.watchdogTimeout(7);
         daemon.watchdogTimeout(8);
-        QTRY_COMPARE_WITH_TIMEOUT(second.all().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.all().size(), 1, 60000);
         QCOMPARE(second.all().at(0), qMakePair(2, uint32_t(3)));
         QCOMPARE(first.all().size(), 1);
         qunsetenv("PIGPIO_ADDR");

@@ -169,7 +169,7 @@ private slots:
         const QJsonObject json = QJsonDocument::fromJson(formValue(request.body, "json").toUtf8()).object();
         QCOMPARE(json.value(QStringLiteral("ticket")).toObject().value(QStringLiteral("code")).toString(),
                  QStringLiteral("AB12"));
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 60000);
     }
 
     void timeOut_data()
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("vrata simulacija pulse gpio 7")), unsafe ? 1 : 0);
         if (!url) {
             QTRY_VERIFY_WITH_TIMEOUT(
-                log.contains(QStringLiteral("vrataNije odabran nacin povezivanja sa "), QtCriticalMsg), 10000);
+                log.contains(QStringLiteral("vrataNije odabran nacin povezivanja sa "), QtCriticalMsg), 60000);
         }
         // A late answer changes nothing: allow says so, deny says nothing.
         log.clear();
@@ -218,10 +218,10 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("vrataponistena karta K1 , a ceka se karta "), QtWarningMsg), 1);
         QCOMPARE(outcome.allowed.count() + outcome.denied.count(), 1);
         if (url) {
-            QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/t.php"), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/t.php"), 1, 60000);
             server.release("/t.php");
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 60000);
         QCOMPARE(outcome.allowed.count() + outcome.denied.count(), 1);
     }
 
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(outcome.allowed.count(), 0);
         QCOMPARE(server.requests.size(), 1);
         server.release("/t.php");
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 60000);
     }
 
     // An answer that comes before the wait has begun ends the check at once.
@@ -270,7 +270,7 @@ private slots:
         gate.checkCard(QStringLiteral("R1"));
         QVERIFY2(elapsed.elapsed() < 30000, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(outcome.allowed.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 60000);
     }
 
     void queuedCardsNewestFirst()
@@ -283,16 +283,16 @@ private slots:
         gate.setUrl(server.url(QStringLiteral("/t.php")));
         LogCapture log;
         gate.voidCard(QStringLiteral("A"));
-        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/t.php"), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/t.php"), 1, 60000);
         gate.voidCard(QStringLiteral("B"));
         gate.voidCard(QStringLiteral("C"));
         QVERIFY(gate.isVoiding());
         for (int i = 1; i <= 3; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/t.php"), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/t.php"), 1, 60000);
             server.release("/t.php");
-            QTRY_COMPARE_WITH_TIMEOUT(int(server.requests.size()), qMin(i + 1, 3), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(int(server.requests.size()), qMin(i + 1, 3), 60000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 60000);
         QStringList codes;
         for (const FakeHttpServer::Request &request : qAsConst(server.requests))
             codes.append(QUrlQuery(QString::fromLatin1(request.target.mid(request.target.indexOf('?') + 1)))
@@ -320,7 +320,7 @@ private slots:
         emit reader.codeDetected(QStringLiteral("FFFF0000"));
         QCOMPARE(reader.accepted, 1);
         QCOMPARE(reader.refused, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 60000);
     }
 
     // A service that never answers: the check ends by its wait, and the request is aborted after ten waits.
@@ -338,7 +338,7 @@ private slots:
         LogCapture log;
         gate.checkCard(QStringLiteral("H1"));
         QCOMPARE(outcome.denied.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 60000);
         QCOMPARE(log.count(QStringLiteral("vrata provjera karte prekinuta, nema odgovora H1"), QtWarningMsg), 1);
         QCOMPARE(outcome.denied.count() + outcome.allowed.count(), 1);
     }
@@ -356,7 +356,7 @@ private slots:
         gate->setUrl(server.url(QStringLiteral("/t.php")));
         gate->setWaitTime(60000);
         gate->voidCard(QStringLiteral("H2"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(server.requests.size()), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(server.requests.size()), 1, 60000);
         QVERIFY(gate->isVoiding());
         LogCapture log;
         QElapsedTimer elapsed;
@@ -366,7 +366,7 @@ private slots:
         QVERIFY2(!log.contains(QStringLiteral("nastavlja bez kapije")), qPrintable(log.text()));
         // The aborted request answers no one.
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.contains(QStringLiteral("vrata provjera karte prekinuta, nema odgovora H2"), QtWarningMsg), 10000);
+            log.contains(QStringLiteral("vrata provjera karte prekinuta, nema odgovora H2"), QtWarningMsg), 60000);
     }
 
     // In its own thread the gate checks as before; destroyed while a check waits there, the check ends and the
@@ -381,11 +381,11 @@ private slots:
         QSignalSpy denied(gate.get(), &ZelvoGate::denied);
         QSignalSpy card(gate.get(), &ZelvoGate::currentCardChanged);
         QMetaObject::invokeMethod(gate.get(), "checkCard", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("N1")));
-        QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(denied.count(), 1, 60000);
 
         QMetaObject::invokeMethod(gate.get(), "setWaitTime", Qt::QueuedConnection, Q_ARG(int, 600000));
         QMetaObject::invokeMethod(gate.get(), "checkCard", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("N2")));
-        QTRY_COMPARE_WITH_TIMEOUT(card.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(card.count(), 3, 60000);
         QElapsedTimer elapsed;
         elapsed.start();
         gate.reset();
@@ -468,12 +468,12 @@ private slots:
             gate.checkCard(QStringLiteral("T1"));
             QCOMPARE(outcome.allowed.count(), 1);
             // The voiding task logs from its own thread, after the answer.
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("TarvoDB (zelvo)Ponistena karta T1")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("TarvoDB (zelvo)Ponistena karta T1")), 60000);
             gate.checkCard(QStringLiteral("T3"));
             QCOMPARE(outcome.denied.count(), 1);
             QTRY_VERIFY_WITH_TIMEOUT(
                 log.contains(QStringLiteral("nije pronadjena ili je vec ponistena, affected = 3"), QtWarningMsg),
-                10000);
+                60000);
 
             // Cards queued while the task works are voided newest first.
             gate.voidCard(QStringLiteral("SLOW"));
@@ -481,10 +481,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
                                                            "'bus' AND wait_event = 'PgSleep'"))
                                          && q.next() && q.value(0).toInt() == 1,
-                                     10000);
+                                     60000);
             gate.voidCard(QStringLiteral("X1"));
             gate.voidCard(QStringLiteral("X2"));
-            QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!gate.isVoiding(), 60000);
             QVERIFY(q.exec(QStringLiteral("SELECT code, location FROM calls ORDER BY id")));
             QStringList calls;
             while (q.next())

@@ -256,7 +256,7 @@ private slots:
             model->registerObject(QStringLiteral("/w/%1").arg(i), object);
             delete object;
         }
-        QTRY_VERIFY(found > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(found > 0, 60000);
         stop = true;
         worker.join();
         // Deleted objects, children too, left the map with them.

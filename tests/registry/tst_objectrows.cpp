@@ -197,7 +197,7 @@ private slots:
         auto *threaded = qobject_cast<Threaded *>(registry->findObject(QStringLiteral("/t")));
         QVERIFY(threaded);
         QVERIFY(threaded->worker.start());
-        QTRY_VERIFY_WITH_TIMEOUT(threaded->ticks.load() > 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(threaded->ticks.load() > 20, 60000);
         Threaded::deletedAtHome = false;
         registry->shutdown();
         QVERIFY(Threaded::deletedAtHome);

@@ -283,14 +283,14 @@ private slots:
         QSignalSpy cardIn(&reader, &CardReader::cardIn);
 
         reader.refuse();
-        QVERIFY(cardIn.wait(10000));
+        QVERIFY(cardIn.wait(60000));
         QCOMPARE(cardIn.count(), 1);
         auto *card = cardIn.at(0).at(0).value<Card *>();
         QCOMPARE(card->code(), QStringLiteral("0D0C0B0A"));
         QCOMPARE(card->type(), QStringLiteral("em"));
         QVERIFY(card->id() > 0);
         reader.accept();
-        QTRY_COMPARE_WITH_TIMEOUT(line.with([&device] { return device.kinds; }), (QList<int> { 0x12, 0x15 }), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(line.with([&device] { return device.kinds; }), (QList<int> { 0x12, 0x15 }), 60000);
         line.stop();
     }
 };

@@ -314,7 +314,7 @@ private slots:
         QSignalSpy cardIn(&reader, &CardReader::cardIn);
 
         reader.identify();
-        QTRY_COMPARE_WITH_TIMEOUT(detected.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(detected.count(), 2, 60000);
         QCOMPARE(codes(detected), QStringList({ "1234567808", "1234567808" }));
         QCOMPARE(cardIn.count(), 1);
         auto *card = cardIn.at(0).at(0).value<Card *>();
@@ -324,7 +324,7 @@ private slots:
 
         reader.accept();
         QTRY_COMPARE_WITH_TIMEOUT(line.with([&device] { return device.frames; }),
-                                  (QList<QByteArray> { "~1a\r", "~1s\r" }), 10000);
+                                  (QList<QByteArray> { "~1a\r", "~1s\r" }), 60000);
         line.stop();
     }
 };

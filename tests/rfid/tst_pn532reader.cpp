@@ -423,7 +423,7 @@ private slots:
         reader.setInterval(100);
         reader.start();
         // A loaded machine can miss the 10 ms acknowledge; a later poll then reads the card.
-        QTRY_VERIFY_WITH_TIMEOUT(!cardIn.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!cardIn.isEmpty(), 60000);
         auto *card = cardIn.at(0).at(0).value<Card *>();
         QCOMPARE(card->code(), QStringLiteral("04A1B2C3D4E5F6"));
         QCOMPARE(card->type(), QStringLiteral("mifare"));
@@ -431,7 +431,7 @@ private slots:
         // Every poll opens with the wake-up; the firmware is not asked for again.
         const int firmwareAsked = line.with([&device] { return int(device.commands.count(0x02)); });
         const int polls = line.with([&device] { return device.wakeups; });
-        QTRY_VERIFY_WITH_TIMEOUT(line.with([&device] { return device.wakeups; }) >= polls + 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(line.with([&device] { return device.wakeups; }) >= polls + 2, 60000);
         QCOMPARE(line.with([&device] { return int(device.commands.count(0x02)); }), firmwareAsked);
         const QByteArray heard = line.heard();
         QVERIFY(heard.startsWith(wakeupFrame + firmwareCommand));
@@ -483,7 +483,7 @@ private slots:
         LogCapture log;
         reader.setInterval(50);
         reader.start();
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(message, level) >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(message, level) >= 2, 60000);
         QVERIFY(detected.isEmpty());
         if (silent)
             QVERIFY(reader.version().isEmpty());

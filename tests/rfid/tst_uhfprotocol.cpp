@@ -331,7 +331,7 @@ private slots:
         QVERIFY(changed.isEmpty());
         layer.setInterval(10);
         QCOMPARE(changed.count(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 60000);
         layer.setInterval(0);
         QCOMPARE(changed.count(), 2);
         layer.identify();

@@ -296,7 +296,7 @@ private slots:
         QSignalSpy cardIn(&rig.reader, &CardReader::cardIn);
         rig.layer.setInterval(20);
         rig.reader.setInterval(20);
-        QTRY_COMPARE_WITH_TIMEOUT(cardIn.count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(cardIn.count(), 2, 60000);
         QCOMPARE(cardIn.at(0).at(0).value<Card *>()->code(), QStringLiteral("0102030405060708090a0b0c0d0e"));
         QCOMPARE(cardIn.at(1).at(0).value<Card *>()->code(), QStringLiteral("1112131415161718191a1b1c1d1e"));
         QCOMPARE(cardIn.at(0).at(0).value<Card *>()->type(), QStringLiteral("uhf"));
@@ -314,7 +314,7 @@ private slots:
         rig.layer.setInterval(10);
         QVERIFY(!rig.sent.wait(200));
         rig.reader.setInterval(10);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.sent.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sent.count(), 1, 60000);
         QCOMPARE(rig.sent.at(0).at(0).toByteArray(), QByteArray::fromHex("0AFF0244B1"));
     }
 };

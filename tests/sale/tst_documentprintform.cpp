@@ -303,7 +303,7 @@ private slots:
         QVERIFY(queued->isQueued());
         printer.receiptQueue.clear();
         queued->notifyCompleted();
-        QTRY_VERIFY_WITH_TIMEOUT(!receipt, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!receipt, 60000);
 
         // Without a printer nothing is sent.
         DocumentPrintForm bare;

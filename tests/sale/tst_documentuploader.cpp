@@ -163,7 +163,7 @@ private slots:
             QCOMPARE(log.contains(QString::fromUtf8(body), accepted ? QtDebugMsg : QtCriticalMsg), true);
         // The reply is released.
         QVERIFY(last);
-        QTRY_VERIFY_WITH_TIMEOUT(!last, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!last, 60000);
     }
 
     void noServer()

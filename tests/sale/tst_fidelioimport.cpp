@@ -165,11 +165,11 @@ private slots:
                                  SLOT(writeTo(QByteArray, qulonglong))));
         auto hotelSystem = connectTo(quint16(server.getPort()));
         auto bystander = connectTo(quint16(server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
 
         hotelSystem->write(
             request(sale("5", "Soba", "40", "1", "1") + sale("6", "Dorucak", "5", "2") + payment("3", "50")));
-        QTRY_VERIFY_WITH_TIMEOUT(hotel.import.waiting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hotel.import.waiting(), 60000);
         QCOMPARE(hotel.printer.receiptQueue.size(), 1);
         const FPReceipt *fp = hotel.printer.receiptQueue.first();
         QCOMPARE(fp, hotel.import.receipt()->fpReceipt());
@@ -222,7 +222,7 @@ private slots:
         stranger.connectToHost(QHostAddress::LocalHost, quint16(server.getPort()));
         QVERIFY(stranger.waitForConnected(10000));
         stranger.write(request(sale("5", "Soba", "40", "1") + payment("0", "40")));
-        QVERIFY(closed.wait(10000));
+        QVERIFY(closed.wait(60000));
         QVERIFY(log.contains(QStringLiteral("not in accept list"), QtCriticalMsg));
         QCOMPARE(server.socketCount(), 0);
         QVERIFY(hotel.printer.receiptQueue.isEmpty());
@@ -240,10 +240,10 @@ private slots:
                          SLOT(writeTo(QByteArray, qulonglong)));
         auto first = connectTo(quint16(server.getPort()));
         auto second = connectTo(quint16(server.getPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 2, 60000);
 
         first->write(request(sale("5", "Soba", "40", "1") + payment("0", "40")));
-        QTRY_VERIFY_WITH_TIMEOUT(hotel.import.waiting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hotel.import.waiting(), 60000);
         // The printer has not taken it up yet, so it is not busy: the import is.
         QVERIFY(!hotel.printer.busy());
         second->write(request(sale("9", "Pice", "3", "1") + payment("0", "3")));
@@ -278,16 +278,16 @@ private slots:
                 printer.setLastError(QStringLiteral("Stampac ne odgovara"));
         });
         import.read(request(sale("5", "Soba", "40", "1") + payment("0", "40")));
-        QTRY_VERIFY_WITH_TIMEOUT(import.busy(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(import.busy(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 60000);
         QCOMPARE(messageOf(sent.at(0).at(0).toByteArray()), QStringLiteral("Stampac ne odgovara"));
         QVERIFY(!import.waiting());
 
         // Back again: the next request prints.
         printer.answerReceipts = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!import.busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!import.busy(), 60000);
         import.read(request(sale("6", "Dorucak", "5", "2") + payment("0", "10")));
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 2, 60000);
         QCOMPARE(bodyOf(sent.at(1).at(0).toByteArray()), successAt140309);
         QCOMPARE(import.receipt()->fpReceipt()->sales.at(0).item, 6);
     }

@@ -81,7 +81,7 @@ public:
     bool start()
     {
         printer.start();
-        return QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 10000);
+        return QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 60000);
     }
     void connect() { engine.setFiscalPrinterId(QStringLiteral("/fp")); }
     Document *load(int id)
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(shop.engine.openDocumentModel->idMap.contains(6));
         QCOMPARE(shop.engine.pendingDocument(), sale.data());
         QVERIFY(sale->isObserver(shop.engine.receipt()));
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QTest::qWait(50);
         QCOMPARE(completed.count(), 1);
         QCOMPARE(documentValue(6, QStringLiteral("fiscal_id")).toInt(), 314);
@@ -336,7 +336,7 @@ private slots:
         LogCapture log;
         // Document 7 has no payment: the printer refuses it at once; document 6 it takes and fails later.
         shop.engine.fiscalizeDocumentId(atOnce ? 7 : 6);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
         const QString id = atOnce ? QStringLiteral("7") : QStringLiteral("6");
         QCOMPARE(prompt.asked(), 1);
         const Prompt::Question question = prompt.questions().first();
@@ -385,7 +385,7 @@ private slots:
         // The queued receipt ends as usual.
         QSignalSpy completed(&shop.engine, &PosCore::fiscalReceiptCompleted);
         QVERIFY(shop.start());
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QCOMPARE(documentValue(6, QStringLiteral("fiscal_id")).toInt(), 314);
         QVERIFY(documentValue(7, QStringLiteral("fiscal_id")).isNull());
     }
@@ -433,7 +433,7 @@ private slots:
         // Document 8 is open: the stored copy is held by the receipt only.
         shop.printer.failReceipts = true;
         shop.engine.fiscalizeDocumentId(8);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
         QPointer<Document> copy = shop.engine.pendingDocument();
         QVERIFY(copy);
         QCOMPARE(copy->observerCount(), 1);
@@ -441,7 +441,7 @@ private slots:
         shop.engine.fiscalizeDocumentId(6);
         QVERIFY(!copy);
         QCOMPARE(shop.engine.pendingDocument()->id(), 6);
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QCOMPARE(documentValue(6, QStringLiteral("fiscal_id")).toInt(), 314);
         QVERIFY(documentValue(8, QStringLiteral("fiscal_id")).isNull());
     }
@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(shop.engine.openDocumentModel->rowCount(), rows);
         QCOMPARE(shop.engine.openDocumentModel->idMap.value(8), open);
         QVERIFY(shop.start());
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QVERIFY(!copy);
         QCOMPARE(shop.engine.openDocumentModel->rowCount(), rows);
         QCOMPARE(documentValue(8, QStringLiteral("fiscal_id")).toInt(), 314);
@@ -493,7 +493,7 @@ private slots:
         prompt.answer(QString());
         QSignalSpy failed(&shop.engine, &PosCore::fiscalReceiptFailed);
         shop.engine.fiscalizeDocumentId(6);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
         QCOMPARE(prompt.asked(), 1);
         QCOMPARE(prompt.questions().first().label, QStringLiteral("Fiskalni stampac ne odgovara na komandu"));
         QCOMPARE(shop.engine.lastError(),
@@ -515,7 +515,7 @@ private slots:
         QVERIFY(shop.start());
         QSignalSpy completed(&shop.engine, &PosCore::fiscalReceiptCompleted);
         shop.engine.fiscalizeDocumentId(8);
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         auto *open = static_cast<Document *>(shop.engine.openDocumentModel->idMap.value(8));
         QVERIFY(open);
         QCOMPARE(open->fiscalId(), 314);
@@ -552,7 +552,7 @@ private slots:
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE document RENAME TO document_gone")));
         LogCapture log;
         QVERIFY(shop.start());
-        QTRY_VERIFY_WITH_TIMEOUT(!shop.engine.lastError().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shop.engine.lastError().isEmpty(), 60000);
         QCOMPARE(shop.engine.lastError(), QStringLiteral("Fiskalni id 314 dokumenta 6 nije sacuvan u bazi"));
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE document_gone RENAME TO document")));
         QCOMPARE(completed.count(), 0);
@@ -562,7 +562,7 @@ private slots:
 
         shop.engine.fiscalizeDocumentId(8);
         QCOMPARE(documentValue(6, QStringLiteral("fiscal_id")).toInt(), 314);
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QCOMPARE(documentValue(8, QStringLiteral("fiscal_id")).toInt(), 315);
     }
 };

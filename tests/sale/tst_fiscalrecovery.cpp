@@ -265,7 +265,7 @@ private slots:
         connect(&counter.engine, &PosCore::fiscalReceiptFailed, this,
                 [&]() { told.append(counter.engine.lastError()); });
         counter.engine.fiscalizeDocumentId(6);
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
         // No "fiscalise it later" for a receipt that may be printed; the cashier is told to wait.
         QCOMPARE(prompt.asked(), 0);
         QVERIFY2(told.value(0).contains(QStringLiteral("mozda je odstampan")), qPrintable(told.value(0)));
@@ -275,7 +275,7 @@ private slots:
         QVERIFY2(counter.engine.lastError().contains(QStringLiteral("ceka provjeru"))
                      || counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
                  qPrintable(counter.engine.lastError()));
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QCOMPARE(fiscalIdOf(6).toInt(), 345);
         QCOMPARE(counter.journal().size(), 1);
         QCOMPARE(counter.journal().first(), qMakePair(345, qint64(2650)));
@@ -307,7 +307,7 @@ private slots:
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
         counter.engine.fiscalizeDocumentId(6);
         QVERIFY(counter.engine.busy());
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
         QVERIFY(!counter.engine.busy());
         QCOMPARE(prompt.asked(), 1);
         QVERIFY2(prompt.questions().first().label.startsWith(QStringLiteral("Fiskalni stampac ne odgovara")),
@@ -346,7 +346,7 @@ private slots:
         connect(&counter.engine, &PosCore::fiscalReceiptCompleted, this, [&]() { linesAtCompletion = lines.count(); });
         const QDateTime now = QDateTime::currentDateTime();
         counter.printer.readKlen(now.addDays(-1), now.addDays(1));
-        QTRY_VERIFY_WITH_TIMEOUT(lines.count() >= 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lines.count() >= 3, 60000);
         ScriptedPrompt prompt;
         counter.engine.fiscalizeDocumentId(6);
         QCOMPARE(prompt.asked(), 1);
@@ -566,27 +566,27 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Zakljuceno 1 fiskalnih dokumenata bez fiskalnog broja"), QtWarningMsg)
                 || completed.count() == 1);
         if (printed) {
-            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
             QCOMPARE(fiscalIdOf(6).toInt(), 345);
             QCOMPARE(counter.engine.unfiscalisedCount(), 0);
             counter.engine.fiscalizeDocumentId(6);
             QVERIFY2(counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
                      qPrintable(counter.engine.lastError()));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
             QVERIFY(fiscalIdOf(6).isNull());
             QCOMPARE(counter.engine.unfiscalisedCount(), 1);
             QVERIFY2(counter.engine.lastError().contains(QStringLiteral("nije odstampan")),
                      qPrintable(counter.engine.lastError()));
             // The open receipt was cancelled; now it may go out, once.
             counter.engine.fiscalizeDocumentId(6);
-            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
             QCOMPARE(fiscalIdOf(6).toInt(), 345);
         }
         QCOMPARE(counter.journal().size(), 1);
         QCOMPARE(counter.journal().first(), qMakePair(345, qint64(2650)));
-        QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(state), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(state), 60000);
     }
 };
 

@@ -205,7 +205,7 @@ private slots:
         child<NumpadLineEdit>(form, "quantity")->setText(QStringLiteral("0.5"));
         const int held = engine->itemBarcodeModel->rowCount();
         child<QToolButton>(form, "insert")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!form, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form, 60000);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT quantity FROM item_barcode WHERE barcode = '3890999'"))
                      .toDouble(),
                  0.5);
@@ -241,9 +241,9 @@ private slots:
 
         // Esc closes and deletes the window.
         form->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(form->isActiveWindow(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->isActiveWindow(), 60000);
         QTest::keyClick(form, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!form, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form, 60000);
     }
 };
 

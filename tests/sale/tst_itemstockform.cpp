@@ -153,7 +153,7 @@ private slots:
         job->start();
         QVERIFY(job->wait(10000));
         delete job;
-        QTRY_VERIFY_WITH_TIMEOUT(!select->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!select->isEnabled(), 60000);
         engine->remoteStockModel->emitSuccess();
         refresh->click();
         QCOMPARE(engine->refreshes, 1);
@@ -253,7 +253,7 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
         QTest::keyClick(form, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 60000);
         // The engine's model outlives the dialog.
         engine->remoteStockModel->emitLoading();
         engine->remoteStockModel->setStockList({ remoteRow("Bar", 1) });

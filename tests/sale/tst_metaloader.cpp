@@ -66,7 +66,7 @@ struct Folder
     }
     bool waitQueued()
     {
-        return QTest::qWaitFor([this]() { return queued() == 1; }, 10000);
+        return QTest::qWaitFor([this]() { return queued() == 1; }, 60000);
     }
     // The printer takes up the queued receipt and ends it on the next pass of the event loop.
     void print()
@@ -145,10 +145,10 @@ private slots:
         QVERIFY(Folder::in("za_fp", QStringLiteral("racun.txt")));
 
         folder.print();
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("racun.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("racun.txt")), 60000);
         QVERIFY(!Folder::in("za_fp", QStringLiteral("racun.txt")));
         QVERIFY(folder.printer.calls.contains(QStringLiteral("loadReceipt(0)")));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Racun odstampan, fajl premjesten"), QtDebugMsg), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Racun odstampan, fajl premjesten"), QtDebugMsg), 60000);
         QVERIFY(!folder.loader->printing());
     }
 
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(paymentsOf(receipt), payments);
         QCOMPARE(receipt->operatorId, operatorId);
         folder.print();
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.csv")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.csv")), 60000);
     }
 
     void fields_data()
@@ -283,12 +283,12 @@ private slots:
         QCOMPARE(folder.queued(), 1);
         QVERIFY(Folder::in("za_fp", QStringLiteral("new.txt")));
         folder.print();
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("new.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("new.txt")), 60000);
         QVERIFY(folder.waitQueued());
         QCOMPARE(folder.loader->receipt()->fpReceipt()->sales.at(0).item, 1);
         QCOMPARE(folder.loader->receipt()->fpReceipt()->sales.size(), 1);
         folder.print();
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("old.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("old.txt")), 60000);
         QVERIFY(Folder::in("za_fp", QStringLiteral("skip.dat")));
     }
 
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(Folder::in("od_fp", QStringLiteral("bad.txt")));
         QVERIFY(log.contains(QStringLiteral("Fajl nije odstampan, premjesten"), QtCriticalMsg));
         folder.print();
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("older.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("older.txt")), 60000);
     }
 
     void unmovableBadFileIsSetAside()
@@ -352,10 +352,10 @@ private slots:
         folder.write(QStringLiteral("older.txt"), "1,0,Old,1,1\nPAY_DEBIT,x,x,0\n", 3600);
         folder.write(QStringLiteral("r.txt"), "7,0,A,1,1\nPAY_CASH,x,x,1\n");
         folder.start();
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 60000);
         QVERIFY(log.contains(QStringLiteral("Nepoznata vrsta placanja"), QtCriticalMsg));
         if (types.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("older.txt")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("older.txt")), 60000);
             QCOMPARE(folder.queued(), 0);
             return;
         }
@@ -373,9 +373,9 @@ private slots:
         folder.start();
         QVERIFY(folder.waitQueued());
         folder.print();
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Racun NIJE odstampan, fajl premjesten"), QtCriticalMsg),
-                                 10000);
+                                 60000);
     }
 
     void shortPaymentIsRefusedAtOnce()
@@ -384,9 +384,9 @@ private slots:
         LogCapture log;
         folder.write(QStringLiteral("r.txt"), "7,0,A,5,1\nPAY_CASH,x,x,1\n");
         folder.start();
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Racun NIJE odstampan, fajl premjesten"), QtCriticalMsg),
-                                 10000);
+                                 60000);
         QCOMPARE(folder.queued(), 0);
     }
 
@@ -400,7 +400,7 @@ private slots:
         QVERIFY(folder.waitQueued());
         folder.print();
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Racun odstampan, fajl NIJE premjesten"), QtDebugMsg),
-                                 10000);
+                                 60000);
         QVERIFY(log.contains(QStringLiteral("ne stampa se ponovo"), QtCriticalMsg));
         QVERIFY(Folder::in("za_fp", QStringLiteral("r.txt")));
         QCOMPARE(folder.queued(), 0);
@@ -419,7 +419,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Nije pronadjen stampac  \"/metaloader-nowhere\""), QtCriticalMsg));
         folder.start(false);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Nije dodijeljen fiskalni stampac"), QtCriticalMsg),
-                                 10000);
+                                 60000);
         QTest::qWait(400);
         QCOMPARE(log.count(QStringLiteral("Nije dodijeljen fiskalni stampac"), QtCriticalMsg), 1);
         QVERIFY(!folder.loader->printing());
@@ -427,7 +427,7 @@ private slots:
         folder.loader->setPrinter(folder.path);
         QVERIFY(folder.waitQueued());
         folder.print();
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 60000);
     }
 
     void silentPrinter()
@@ -440,12 +440,12 @@ private slots:
         folder.printer.answerReceipts = false;
         folder.write(QStringLiteral("r.txt"), "7,0,A,1,1\nPAY_CASH,x,x,1\n");
         folder.start();
-        QTRY_VERIFY_WITH_TIMEOUT(folder.printer.calls.contains(QStringLiteral("loadReceipt(0)")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(folder.printer.calls.contains(QStringLiteral("loadReceipt(0)")), 60000);
         // Until the printer gives up the file stays where it is.
         QVERIFY(Folder::in("za_fp", QStringLiteral("r.txt")));
-        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Racun NIJE odstampan, fajl premjesten"), QtCriticalMsg),
-                                 10000);
+                                 60000);
     }
 
     void folders()

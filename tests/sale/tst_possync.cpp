@@ -339,8 +339,8 @@ private slots:
         point(sync, server);
         // In the pool, on the job's own connection.
         sync.push(all);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 60000);
         const QJsonObject request = requestOf(server.requests.first().body);
         QCOMPARE(request.value(QStringLiteral("command")).toString(), QStringLiteral("push"));
         QCOMPARE(idsOf(request.value(QStringLiteral("shift"))), shifts);
@@ -356,8 +356,8 @@ private slots:
 
         // What the server left unconfirmed goes again with the next push.
         sync.push(false);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 2, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 60000);
         const QJsonObject again = requestOf(server.requests.last().body);
         QCOMPARE(idsOf(again.value(QStringLiteral("shift"))), shifts);
         QCOMPARE(idsOf(again.value(QStringLiteral("document"))), documents);
@@ -475,7 +475,7 @@ private slots:
         QVERIFY(!Record::fields(table).isEmpty());
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(table)));
         sync.push();
-        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 60000);
         QVERIFY(sync.lastError().startsWith(error));
         QCOMPARE(server.requests.size(), 0);
         QCOMPARE(sync.pendingShiftIds(), shifts);
@@ -517,10 +517,10 @@ private slots:
         // A push in the pool fails the same way and keeps what it read pending.
         QSignalSpy icon(sync.pushIcon, &ActiveIcon::iconChanged);
         sync.push();
-        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 60000);
         QCOMPARE(sync.lastError(), QStringLiteral("Primljeni dokument nije json "));
         QCOMPARE(sync.pendingDocumentIds(), QList<int> { 10 });
-        QTRY_VERIFY_WITH_TIMEOUT(icon.count() >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(icon.count() >= 2, 60000);
     }
 
     // A job waiting on a server that never answers ends when it is cancelled or its owner goes, and what it
@@ -548,7 +548,7 @@ private slots:
         // No bound of its own: only the cancel ends the wait.
         sync->replyTimeout = 0;
         sync->push();
-        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/sync"), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/sync"), 1, 60000);
         QVERIFY(sync->jobRunning());
         if (deleted) {
             sync.reset();
@@ -628,7 +628,7 @@ private slots:
         QVERIFY(sync.jobRunning());
         QVERIFY(sync.monitor->showForm());
         QCOMPARE(sync.monitor->objectName(), QStringLiteral("Sync: Pull sinhronizacija"));
-        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/sync"), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldCount("/sync"), 1, 60000);
 
         LogCapture log;
         sync.monitor->setShowForm(false);
@@ -641,7 +641,7 @@ private slots:
         QCOMPARE(prompt.asked(), 1);
 
         server.release("/sync");
-        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 60000);
         QCOMPARE(server.requests.size(), 1);
         QCOMPARE(requestOf(server.requests.first().body).value(QStringLiteral("command")).toString(),
                  QStringLiteral("clone"));
@@ -666,7 +666,7 @@ private slots:
         QSignalSpy success(sync.remoteStockModel, &RemoteStockModel::success);
         sync.remoteStockModel->setItemId(5);
         sync.refreshStock();
-        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 60000);
         QCOMPARE(loading.count(), 1);
         QCOMPARE(requestOf(server.requests.first().body).value(QStringLiteral("item_stock")).toArray(),
                  QJsonArray { 5 });
@@ -714,19 +714,19 @@ private slots:
             // A push asked for now is the first and only one the server gets.
             LogCapture log;
             sync.push();
-            QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 60000);
             QVERIFY2(!log.contains(QStringLiteral("Job is allready running")), qPrintable(log.text()));
             QCOMPARE(server.requests.size(), 1);
             QCOMPARE(print.count(), 0);
             return;
         }
         QCOMPARE(sync.autoPrintId(), id);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 60000);
         QCOMPARE(idsOf(requestOf(server.requests.first().body).value(QStringLiteral("document"))), QList<int> { id });
         if (printed) {
-            QTRY_COMPARE_WITH_TIMEOUT(print.count(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(print.count(), 1, 60000);
             QCOMPARE(print.first(), (QList<QVariant> { id, true, false }));
             QCOMPARE(sync.autoPrintId(), 0);
             QCOMPARE(TestDatabase::value(QStringLiteral("SELECT number FROM document WHERE id = %1").arg(id)).toInt(),

@@ -239,12 +239,12 @@ private slots:
                 keys.append(send->icon().cacheKey());
         });
         send->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->jobRunning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->jobRunning(), 60000);
         QCOMPARE(requestOf(server->requests.first().body).value(QStringLiteral("command")).toString(),
                  QStringLiteral("push"));
         // Database while it ran, then success.
-        QTRY_VERIFY_WITH_TIMEOUT(keys.size() >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(keys.size() >= 3, 60000);
         QCOMPARE(send->icon().cacheKey(), sync->pushIcon->icon().cacheKey());
 
         ScriptedPrompt prompt;

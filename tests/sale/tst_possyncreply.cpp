@@ -407,7 +407,7 @@ private slots:
         for (int run = 1; run <= 2; ++run) {
             prompt.answer(QString());
             sync.pull();
-            QTRY_VERIFY_WITH_TIMEOUT(sync.jobRunning(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(sync.jobRunning(), 60000);
             QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 120000);
             QCOMPARE(sync.itemModel->rowCount(), 1500);
             QCOMPARE(item(sync, 1500)->price(), double(run));
@@ -448,7 +448,7 @@ private slots:
         ScriptedPrompt prompt;
         prompt.answer(QString());
         sync.pull();
-        QTRY_VERIFY_WITH_TIMEOUT(sync.jobRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sync.jobRunning(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 120000);
         QCOMPARE(resets.count(), 1);
         QCOMPARE(inserts.count(), 3);

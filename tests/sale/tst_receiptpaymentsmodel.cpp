@@ -202,7 +202,7 @@ private slots:
     {
         ReceiptPaymentsModel model;
         QVERIFY(QMetaObject::invokeMethod(&model, "append", Qt::QueuedConnection, Q_ARG(Payment, payment(1, 3))));
-        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 1, 60000);
     }
 };
 

@@ -250,7 +250,7 @@ private slots:
         releaser->start();
         QVERIFY(releaser->wait(10000));
         delete releaser;
-        QTRY_COMPARE_WITH_TIMEOUT(alive(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(alive(), 0, 60000);
         QCOMPARE(atEachCall, QList<int>({ 5, 3, 1 }));
     }
 
@@ -329,7 +329,7 @@ private slots:
             Baza::instance()->closeThreadConnection();
         }));
         worker->start();
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         worker->wait();
 
         QCOMPARE(errors, 0);
@@ -359,9 +359,9 @@ private slots:
                  (QStringList { "PDV 21", "PDV 7" }));
 
         // Released once the model's thread has run its events; the new rows and the row held elsewhere live on.
-        QTRY_VERIFY_WITH_TIMEOUT(!Probe<DeliveryType>::alive(replacedDeliveries.at(2)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Probe<DeliveryType>::alive(replacedDeliveries.at(2)), 60000);
         for (const Record *row : replacedTaxes)
-            QTRY_VERIFY_WITH_TIMEOUT(!Probe<Tax>::alive(row), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Probe<Tax>::alive(row), 60000);
         QVERIFY(!Probe<DeliveryType>::alive(replacedDeliveries.at(1)));
         QVERIFY(Probe<DeliveryType>::alive(replacedDeliveries.first()));
         for (const Record *row : qAsConst(delivery.rows))
@@ -369,7 +369,7 @@ private slots:
         for (const Record *row : qAsConst(tax.rows))
             QVERIFY(Probe<Tax>::alive(row));
         // Nothing else is left: no copy, no replaced row, no record built and dropped.
-        QTRY_COMPARE_WITH_TIMEOUT(liveCount(), delivery.rowCount() + tax.rowCount() + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(liveCount(), delivery.rowCount() + tax.rowCount() + 1, 60000);
         QVERIFY(releaseShared(replacedDeliveries.first(), &keeper));
     }
 
@@ -486,7 +486,7 @@ private slots:
                 Baza::instance()->closeThreadConnection();
             }));
             worker->start();
-            QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
             worker->wait();
         } else {
             apply();

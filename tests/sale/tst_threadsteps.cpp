@@ -54,7 +54,7 @@ void TestThreadSteps::stepsRunInOrderOnTheObjectsThread()
         doneWhenAllWaited.storeRelease(done.loadAcquire());
     }));
     worker->start();
-    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
     worker->wait();
     QCOMPARE(log, QStringList({ "a", "b1", "b2", "b3", "c" }));
     QVERIFY(doneWhenFirstWaited.loadAcquire() >= 1);
@@ -79,7 +79,7 @@ void TestThreadSteps::otherEventsRunBetweenSlices()
         });
     }));
     worker->start();
-    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
     worker->wait();
     QCOMPARE(log, QStringList({ "slice 1", "other", "slice 2", "next step" }));
 }

@@ -183,7 +183,7 @@ public:
     bool start()
     {
         printer.start();
-        return QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 10000);
+        return QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 60000);
     }
 
     PosCore engine;

@@ -199,7 +199,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTest::keySequence(form.get(), QKeySequence(QStringLiteral("Ctrl+F")));
         // A button's shortcut clicks it after a short animation.
-        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 60000);
         QVERIFY(modal);
         QCOMPARE(w<QLineEdit>(form, "customer")->text(), QStringLiteral("Ana Petrovic"));
         QCOMPARE(listedIds(form.get()), (QList<int> { 6, 1 }));

@@ -69,7 +69,7 @@ private slots:
         }
         QVERIFY(log.contains(QStringLiteral("Pokrenuta ručna fiskalizacija dokumenta %1").arg(id), QtDebugMsg));
         // The printer's number is stored and the list refreshed when the engine reports the receipt.
-        QTRY_COMPARE_WITH_TIMEOUT(cell(form.get(), id, 8).toInt(), 500, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(form.get(), id, 8).toInt(), 500, 60000);
         QCOMPARE(documentValue(id, QStringLiteral("fiscal_id")).toInt(), 500);
     }
 

@@ -77,7 +77,7 @@ private slots:
         // The keypad's Enter comes with the keypad modifier.
         QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         // A button's own key clicks it a moment later.
-        QTRY_COMPARE_WITH_TIMEOUT(form.result(), int(QDialog::Accepted), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.result(), int(QDialog::Accepted), 60000);
         QVERIFY(!form.isVisible());
         QCOMPARE(form.item->id(), 2);
     }

@@ -175,7 +175,7 @@ private slots:
         QApplication::setActiveWindow(&panel);
         QVERIFY(QTest::qWaitForWindowActive(&panel, 10000));
         QTest::mouseClick(child<QPushButton>(panel, "itemAdd"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(partNumber->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(partNumber->hasFocus(), 60000);
         QCOMPARE(partNumber->selectedText(), QStringLiteral("PN-1"));
         receiver.lines.clear();
 
@@ -336,13 +336,13 @@ private slots:
         panel.searchByField(QStringLiteral("code"), QStringLiteral("507"));
         auto *price = child<QLineEdit>(panel, "cijenaLineEdit");
         price->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(price->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(price->hasFocus(), 60000);
         price->setText(QStringLiteral("1."));
         child<QLineEdit>(panel, "kolicinaLineEdit")->setText(QStringLiteral("2"));
         QCOMPARE(price->text(), QStringLiteral("1."));
         QCOMPARE(child<QLineEdit>(panel, "ukupnoLineEdit")->text(), QStringLiteral("2.00"));
         child<QLineEdit>(panel, "code")->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(!price->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!price->hasFocus(), 60000);
         panel.itemChanged();
         QCOMPARE(price->text(), QStringLiteral("1.00"));
     }

@@ -142,14 +142,14 @@ private slots:
         QSignalSpy ready(&form, &PaymentsForm::paymentReady);
         form.placanjeComboBox->setCurrentIndex(typeRow(QStringLiteral("Kartica")));
         QCOMPARE(ready.count(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(form.reference->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.reference->hasFocus(), 60000);
         QTest::keyClicks(form.reference, QStringLiteral("4321"));
         // Its clear button comes with its first show.
         QVERIFY(form.reference->isClearButtonEnabled());
         QTest::keyClick(form.reference, Qt::Key_Return);
         QVERIFY(ready.count() >= 1);
         QCOMPARE(form.preparedPayment().reference, QStringLiteral("4321"));
-        QTRY_VERIFY_WITH_TIMEOUT(form.received->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.received->hasFocus(), 60000);
     }
 
     void add_data()

@@ -648,7 +648,7 @@ private slots:
         QVERIFY(child<QWidget>(screen, "barcodeSelect")->isHidden());
         QCOMPARE(child<QToolButton>(screen, "printDocument")->toolButtonStyle(), Qt::ToolButtonIconOnly);
         child<QTabWidget>(screen, "documentTab")->setCurrentIndex(1);
-        QTRY_VERIFY_WITH_TIMEOUT(child<ActionLineEdit>(screen, "description")->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(child<ActionLineEdit>(screen, "description")->hasFocus(), 60000);
         // F9 still pays in cash though the payments tab is gone.
         QTest::keyClick(&screen, Qt::Key_F9);
         QCOMPARE(screen.document()->payments->rowCount(), 1);

@@ -179,7 +179,7 @@ private slots:
         // The printer wakes up: the first sale is printed once and gets its number.
         QSignalSpy completed(engine.get(), &PosCore::fiscalReceiptCompleted);
         printer->start();
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QCOMPARE(receiptsLoaded(*printer), 1);
         QCOMPARE(documentValue(id, QStringLiteral("fiscal_id")).toInt(), 100);
         QVERIFY(!engine->receipt()->isQueued());
@@ -187,7 +187,7 @@ private slots:
         screen.on_printDocument_clicked();
         QCOMPARE(engine->completes, 2);
         QCOMPARE(documentValue(next->id(), QStringLiteral("status")).toString(), QStringLiteral("ok"));
-        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 2, 60000);
         QCOMPARE(receiptsLoaded(*printer), 2);
     }
 

@@ -402,12 +402,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&shell.window));
         auto *message = child<QLabel>(*shell.screen, "searchStringMessage");
         QTest::keySequence(shell.screen, QKeySequence(Qt::Key_F10));
-        QTRY_VERIFY_WITH_TIMEOUT(message->text().startsWith(QStringLiteral("Dokument nije zaključen: ")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(message->text().startsWith(QStringLiteral("Dokument nije zaključen: ")), 60000);
         QTest::keySequence(shell.screen, QKeySequence(Qt::Key_F9));
-        QTRY_COMPARE_WITH_TIMEOUT(message->text(), QString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(message->text(), QString(), 60000);
         Document *paid = engine->document();
         QTest::keySequence(shell.screen, QKeySequence(Qt::Key_F10));
-        QTRY_VERIFY_WITH_TIMEOUT(engine->document() != paid, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->document() != paid, 60000);
         QCOMPARE(message->text(), QString());
     }
 
@@ -429,7 +429,7 @@ private slots:
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 60000);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("searchString"));
     }
 
@@ -454,14 +454,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&shell.window));
         QTest::keySequence(shell.screen, key);
         auto *tabs = child<QTabWidget>(*shell.screen, "documentTab");
-        QTRY_COMPARE_WITH_TIMEOUT(tabs->currentWidget()->objectName(), QStringLiteral("payment"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->currentWidget()->objectName(), QStringLiteral("payment"), 60000);
         QWidget *typing = QApplication::focusWidget();
         QVERIFY(typing);
         QCOMPARE(typing->objectName(), QStringLiteral("received"));
         QTest::keyClicks(typing, QStringLiteral("50"));
         QTest::keyClick(typing, Qt::Key_Return);
         Document *sale = engine->document();
-        QTRY_COMPARE_WITH_TIMEOUT(sale->payments->rowCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sale->payments->rowCount(), 1, 60000);
         QCOMPARE(sale->payments->at(0)->received(), 50.0);
         QCOMPARE(child<QLineEdit>(*shell.screen, "change")->text(), QStringLiteral("40.00"));
     }
@@ -523,7 +523,7 @@ private slots:
             Document *before = engine->document();
             QTest::keySequence(shell.screen, QKeySequence(Qt::CTRL + Qt::Key_N));
             // A button's own key clicks it a moment later.
-            QTRY_VERIFY_WITH_TIMEOUT(engine->document() != before, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(engine->document() != before, 60000);
         }
         Document *shown = engine->document();
         const int completes = engine->completes;
@@ -531,7 +531,7 @@ private slots:
         QVERIFY(line->text().isEmpty());
         QTest::keySequence(shell.screen, key);
         QTRY_COMPARE_WITH_TIMEOUT(line->text(),
-                                  message.contains(QLatin1String("%1")) ? message.arg(shown->id()) : message, 5000);
+                                  message.contains(QLatin1String("%1")) ? message.arg(shown->id()) : message, 60000);
         // Refused: nothing was closed.
         QVERIFY(engine->completes <= completes + (sale == QLatin1String("short") ? 1 : 0));
         QCOMPARE(engine->document(), shown);

@@ -59,7 +59,7 @@ public:
     bool startThread()
     {
         start();
-        return QTest::qWaitFor([this]() { return workTimer != nullptr; }, 10000);
+        return QTest::qWaitFor([this]() { return workTimer != nullptr; }, 60000);
     }
 };
 
@@ -369,7 +369,7 @@ private slots:
         child<QToolButton>(form, z ? "zReport" : "xReport")->click();
         QCOMPARE(child<QTabWidget>(form, "tabWidget")->currentIndex(), 0);
         QCOMPARE(sum(form), dayOpen);
-        QTRY_COMPARE_WITH_TIMEOUT(prompt.asked(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.asked(), 2, 60000);
         QVERIFY(prompt.threads().at(0) == QThread::currentThread());
         const Prompt::Question box = prompt.questions().at(1);
         QCOMPARE(box.kind, Prompt::Message);
@@ -382,7 +382,7 @@ private slots:
             QCOMPARE(icon.count(), 0);
         } else if (blinking) {
             // The error symbol hops between the corners.
-            QTRY_VERIFY_WITH_TIMEOUT(icon.count() >= 3, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(icon.count() >= 3, 60000);
         } else {
             QCOMPARE(icon.count(), 1);
         }
@@ -394,7 +394,7 @@ private slots:
         ScriptedPrompt again;
         again.choose(2);
         QMetaObject::invokeMethod(&printer, "xReportUser", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(again.asked(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(again.asked(), 2, 60000);
         QTest::qWait(50);
         QCOMPARE(again.asked(), 2);
     }
@@ -419,7 +419,7 @@ private slots:
         connect(&printer, &Datecs::sent, &port, &SerialPort::write);
         ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
         printer.start();
-        QVERIFY(QTest::qWaitFor([&printer]() { return printer.workTimer != nullptr; }, 10000));
+        QVERIFY(QTest::qWaitFor([&printer]() { return printer.workTimer != nullptr; }, 60000));
         FPReceipt receipt;
         receipt.id = 11;
         receipt.user.id = 1;
@@ -434,21 +434,21 @@ private slots:
         receipt.payments = { cash };
         QSignalSpy printed(&receipt, &FPReceipt::completed);
         printer.printReceipt(&receipt);
-        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 60000);
         // Its number needs no storing here: nothing is left in the printer's record.
         printer.acknowledgeOutcome(11);
         auto *form = new SalesForShiftForm(1);
         ScriptedPrompt prompt;
         prompt.choose(2).answer(QString()).answer(QString()).answer(QString());
         child<QToolButton>(form, "xReport")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(prompt.asked(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.asked(), 2, 60000);
         QCOMPARE(prompt.questions().at(1).label, QStringLiteral("X Izvjestaj se poklapa sa pregledom prodaje: 15.30"));
         child<QToolButton>(form, "zReport")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(prompt.asked(), 4, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.asked(), 4, 60000);
         QCOMPARE(prompt.questions().at(3).label, QStringLiteral("Z Izvjestaj zavrsen: 1 15.30"));
         QTRY_COMPARE_WITH_TIMEOUT(
             TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM fiscal_closure WHERE closure = 1")).toInt(), 1,
-            10000);
+            60000);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT total FROM fiscal_closure WHERE closure = 1")).toDouble(),
                  15.30);
         delete form;

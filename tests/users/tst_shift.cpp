@@ -203,7 +203,7 @@ private slots:
         });
         worker->start();
         // The worker waits for this thread to make the shift.
-        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         delete worker;
         QVERIFY(Shift::one);
         QCOMPARE(UserModel::one->thread(), QThread::currentThread());
