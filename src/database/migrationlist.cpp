@@ -1,5 +1,7 @@
 #include "migrationlist.h"
 
+#include <QRegularExpression>
+
 const char *const MigrationList::reportsVersion = "20180920121929";
 const char *const MigrationList::objectConfigVersion = "20181228111643";
 
@@ -217,4 +219,13 @@ QString MigrationList::lastVersion()
 QString MigrationList::objectConfigScriptKeepingConfig()
 {
     return QString::fromLatin1(objectPropertyChanges);
+}
+
+QString MigrationList::withoutAddedConstraints(const QString &sql)
+{
+    static const QRegularExpression addConstraint(
+        QStringLiteral("ALTER\\s+TABLE\\s+\\S+\\s+ADD\\s+CONSTRAINT\\s[^;]*;\\s*"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result = sql;
+    return result.remove(addConstraint);
 }

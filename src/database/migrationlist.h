@@ -26,4 +26,7 @@ public:
 
     // The script of the configuration move without dropping object.config, for when some rows did not move.
     static QString objectConfigScriptKeepingConfig();
+    // A script as a file database runs it: SQLite cannot add a constraint to a table it has, so those statements
+    // are left out (the file's schema declares what it keeps).
+    static QString withoutAddedConstraints(const QString &sql);
 };

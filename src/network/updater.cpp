@@ -261,6 +261,8 @@ void Updater::updateDbVersion()
                                   << "Polje object.config nije obrisano, neke osobine nisu prenesene u object_property";
             sql = MigrationList::objectConfigScriptKeepingConfig();
         }
+        if (Baza::dbType == QLatin1String("QSQLITE"))
+            sql = MigrationList::withoutAddedConstraints(sql);
         ok = patchDatabase(entry.version, sql, entry.delimiter) && ok;
         // Objects the registry created before this ran hold the texts that are property rows now.
         if (entry.version == QLatin1String(MigrationList::objectConfigVersion) && ObjectModel::one)

@@ -27,6 +27,40 @@ private slots:
         QCOMPARE(entries.at(30).version, QString::fromLatin1(MigrationList::objectConfigVersion));
     }
 
+    // A file database leaves out only the statements that add a constraint to a table it has.
+    void withoutAddedConstraints_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("constraint alone")
+            << "ALTER TABLE `t` ADD CONSTRAINT `t_fk` FOREIGN KEY (`a`) REFERENCES `u` (`id`) ON DELETE CASCADE;\n"
+            << "";
+        QTest::newRow("between other statements")
+            << "ALTER TABLE `object` DROP `config`;\nALTER TABLE `t` ADD CONSTRAINT `t_fk` FOREIGN KEY (`a`) "
+               "REFERENCES `u` (`id`);\nUPDATE `t` SET `a` = 1;\n"
+            << "ALTER TABLE `object` DROP `config`;\nUPDATE `t` SET `a` = 1;\n";
+        QTest::newRow("lower case") << "alter table t add constraint c foreign key (a) references u (id); select 1;"
+                                    << "select 1;";
+        QTest::newRow("a column is no constraint") << "ALTER TABLE `t` ADD `b` INT NULL;\n"
+                                                   << "ALTER TABLE `t` ADD `b` INT NULL;\n";
+    }
+    void withoutAddedConstraints()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, kept);
+        QCOMPARE(MigrationList::withoutAddedConstraints(sql), kept);
+    }
+    // The configuration move keeps its other statements on a file database.
+    void configurationMoveOnAFile()
+    {
+        const QString sql = MigrationList::entries().last().sql;
+        QVERIFY(sql.contains(QStringLiteral("ADD CONSTRAINT")));
+        const QString kept = MigrationList::withoutAddedConstraints(sql);
+        QVERIFY(!kept.contains(QStringLiteral("CONSTRAINT")));
+        QVERIFY(kept.contains(QStringLiteral("DROP `config`")));
+        QVERIFY(kept.contains(QStringLiteral("SET `name` = 'storeId'")));
+    }
+
     void delimiters()
     {
         QStringList whole;

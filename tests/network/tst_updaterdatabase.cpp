@@ -330,9 +330,12 @@ private slots:
         insert.addBindValue(config);
         QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
 
+        LogCapture log;
         Updater updater;
         QCOMPARE(properties(5), rows);
         QVERIFY(!columns(QStringLiteral("object")).contains(QStringLiteral("config")));
+        // Every statement of the move runs on both dialects.
+        QCOMPARE(log.count(QStringLiteral("Error executing query")), 0);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM migration WHERE version = '20181228111643'")), 1);
     }
 
