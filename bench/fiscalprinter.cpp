@@ -45,7 +45,7 @@ public:
         QMetaObject::invokeMethod(
             this, [this]() { answer(); }, Qt::QueuedConnection);
     }
-    void loadReceipt(FPReceipt *receipt) override
+    void doLoadReceipt(FPReceipt *receipt) override
     {
         openReceipt();
         for (const FPSale &sale : qAsConst(receipt->sales))
@@ -54,37 +54,37 @@ public:
             registerFPPayment(payment);
         closeReceipt();
     }
-    void openReceipt() override { add(0x30, QByteArray("1,0000,1")); }
-    void registerSale(int item, double quantity, double price, double, double) override
+    void doOpenReceipt() override { add(0x30, QByteArray("1,0000,1")); }
+    void doRegisterSale(int item, double quantity, double price, double, double) override
     {
         add(0x31,
             QByteArray("Artikal ") + QByteArray::number(item) + "\tA" + QByteArray::number(price, 'f', 2) + "*"
                 + QByteArray::number(quantity, 'f', 3));
     }
-    void registerPayment(double received, int type) override
+    void doRegisterPayment(double received, int type) override
     {
         add(0x35, QByteArray("\tP") + QByteArray::number(type) + QByteArray::number(received, 'f', 2));
     }
-    void closeReceipt() override { add(0x38, QByteArray()); }
+    void doCloseReceipt() override { add(0x38, QByteArray()); }
 
-    void zReport() override { }
-    void xReportInfo() override { }
-    void xReport() override { }
-    void lastReceiptCopy() override { }
-    void deposit(double) override { }
-    void openDrawer() override { }
-    void test() override { }
-    void setDateTime() override { }
-    void sumReportByDate(QDateTime, QDateTime) override { }
-    void detailReportByDate(QDateTime, QDateTime) override { }
-    void sumReportByNumber(uint, uint) override { }
-    void detailReportByNumber(uint, uint) override { }
-    void displayFPSale(FPSale, double) override { }
-    void clearDisplay() override { }
-    void deleteAllItems() override { }
-    void getItem(uint) override { }
-    void setItem(FPItem) override { }
-    void cancelReceipt() override { }
+    void doZReport() override { }
+    void doXReportInfo() override { }
+    void doXReport() override { }
+    void doLastReceiptCopy() override { }
+    void doDeposit(double) override { }
+    void doOpenDrawer() override { }
+    void doTest() override { }
+    void doSetDateTime() override { }
+    void doSumReportByDate(QDateTime, QDateTime) override { }
+    void doDetailReportByDate(QDateTime, QDateTime) override { }
+    void doSumReportByNumber(uint, uint) override { }
+    void doDetailReportByNumber(uint, uint) override { }
+    void doDisplayFPSale(FPSale, double) override { }
+    void doClearDisplay() override { }
+    void doDeleteAllItems() override { }
+    void doGetItem(uint) override { }
+    void doSetItem(FPItem) override { }
+    void doCancelReceipt() override { }
 
     ~CountingPrinter() override { stop(); }
 

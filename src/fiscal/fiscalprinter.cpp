@@ -78,6 +78,334 @@ void FiscalPrinter::notImplemented()
     setLastError(tr("Komanda nije implementirana za ovaj model stampaca"));
 }
 
+void FiscalPrinter::unsupported(const char *operation)
+{
+    qCWarning(lcPrinter).noquote() << objectName() << "Komanda nije podrzana za ovaj model fiskalnog stampaca"
+                                   << QStringLiteral("(%1)").arg(QLatin1String(operation));
+}
+
+void FiscalPrinter::zReport()
+{
+    m_worker.call([this]() { doZReport(); });
+}
+
+void FiscalPrinter::xReportInfo()
+{
+    m_worker.call([this]() { doXReportInfo(); });
+}
+
+void FiscalPrinter::xReport()
+{
+    m_worker.call([this]() { doXReport(); });
+}
+
+void FiscalPrinter::lastReceiptCopy()
+{
+    m_worker.call([this]() { doLastReceiptCopy(); });
+}
+
+void FiscalPrinter::deposit(double amount)
+{
+    m_worker.call([this, amount]() { doDeposit(amount); });
+}
+
+void FiscalPrinter::openDrawer()
+{
+    m_worker.call([this]() { doOpenDrawer(); });
+}
+
+void FiscalPrinter::test()
+{
+    m_worker.call([this]() { doTest(); });
+}
+
+void FiscalPrinter::setDateTime()
+{
+    m_worker.call([this]() { doSetDateTime(); });
+}
+
+void FiscalPrinter::sumReportByDate(QDateTime from, QDateTime to)
+{
+    m_worker.call([this, from, to]() { doSumReportByDate(from, to); });
+}
+
+void FiscalPrinter::detailReportByDate(QDateTime from, QDateTime to)
+{
+    m_worker.call([this, from, to]() { doDetailReportByDate(from, to); });
+}
+
+void FiscalPrinter::sumReportByNumber(uint from, uint to)
+{
+    m_worker.call([this, from, to]() { doSumReportByNumber(from, to); });
+}
+
+void FiscalPrinter::detailReportByNumber(uint from, uint to)
+{
+    m_worker.call([this, from, to]() { doDetailReportByNumber(from, to); });
+}
+
+void FiscalPrinter::displayFPSale(FPSale sale, double total)
+{
+    m_worker.call([this, sale, total]() { doDisplayFPSale(sale, total); });
+}
+
+void FiscalPrinter::clearDisplay()
+{
+    m_worker.call([this]() { doClearDisplay(); });
+}
+
+void FiscalPrinter::loadReceipt(FPReceipt *receipt)
+{
+    m_worker.call([this, receipt]() { doLoadReceipt(receipt); });
+}
+
+void FiscalPrinter::deleteAllItems()
+{
+    m_worker.call([this]() { doDeleteAllItems(); });
+}
+
+void FiscalPrinter::getItem(uint id)
+{
+    m_worker.call([this, id]() { doGetItem(id); });
+}
+
+void FiscalPrinter::setItem(FPItem fpitem)
+{
+    m_worker.call([this, fpitem]() { doSetItem(fpitem); });
+}
+
+void FiscalPrinter::openReceipt()
+{
+    m_worker.call([this]() { doOpenReceipt(); });
+}
+
+void FiscalPrinter::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
+{
+    m_worker.call([this, item, quantity, price, discountPrice, discountPercent]() {
+        doRegisterSale(item, quantity, price, discountPrice, discountPercent);
+    });
+}
+
+void FiscalPrinter::registerPayment(double received, int type)
+{
+    m_worker.call([this, received, type]() { doRegisterPayment(received, type); });
+}
+
+void FiscalPrinter::cancelReceipt()
+{
+    m_worker.call([this]() { doCancelReceipt(); });
+}
+
+void FiscalPrinter::closeReceipt()
+{
+    m_worker.call([this]() { doCloseReceipt(); });
+}
+
+void FiscalPrinter::openTicket()
+{
+    m_worker.call([this]() { doOpenTicket(); });
+}
+
+void FiscalPrinter::printTicketText(QString tekst)
+{
+    m_worker.call([this, tekst]() { doPrintTicketText(tekst); });
+}
+
+void FiscalPrinter::closeTicket()
+{
+    m_worker.call([this]() { doCloseTicket(); });
+}
+
+void FiscalPrinter::writeKlenCommand(QString command)
+{
+    m_worker.call([this, command]() { doWriteKlenCommand(command); });
+}
+
+void FiscalPrinter::printKlen(QDateTime from, QDateTime to)
+{
+    m_worker.call([this, from, to]() { doPrintKlen(from, to); });
+}
+
+void FiscalPrinter::readKlen(QDateTime from, QDateTime to)
+{
+    m_worker.call([this, from, to]() { doReadKlen(from, to); });
+}
+
+void FiscalPrinter::getFiscalModuleNumber()
+{
+    m_worker.call([this]() { doGetFiscalModuleNumber(); });
+}
+
+void FiscalPrinter::getSerialNumber()
+{
+    m_worker.call([this]() { doGetSerialNumber(); });
+}
+
+void FiscalPrinter::getVatNumber()
+{
+    m_worker.call([this]() { doGetVatNumber(); });
+}
+
+void FiscalPrinter::getTaxRates()
+{
+    m_worker.call([this]() { doGetTaxRates(); });
+}
+
+void FiscalPrinter::getPayments()
+{
+    m_worker.call([this]() { doGetPayments(); });
+}
+
+void FiscalPrinter::setTaxRate(int id, double value)
+{
+    m_worker.call([this, id, value]() { doSetTaxRate(id, value); });
+}
+
+void FiscalPrinter::setTaxRates()
+{
+    m_worker.call([this]() { doSetTaxRates(); });
+}
+
+void FiscalPrinter::setLogo()
+{
+    m_worker.call([this]() { doSetLogo(); });
+}
+
+void FiscalPrinter::checkUnresolved(uint id, int expectedNumber)
+{
+    m_worker.call([this, id, expectedNumber]() { doCheckUnresolved(id, expectedNumber); });
+}
+
+void FiscalPrinter::sendHeader(QString text)
+{
+    m_worker.call([this, text]() { doSendHeader(text); });
+}
+
+void FiscalPrinter::sendFooter(QString text)
+{
+    m_worker.call([this, text]() { doSendFooter(text); });
+}
+
+void FiscalPrinter::getHeader()
+{
+    m_worker.call([this]() { doGetHeader(); });
+}
+
+void FiscalPrinter::getFooter()
+{
+    m_worker.call([this]() { doGetFooter(); });
+}
+
+void FiscalPrinter::doZReport()
+{
+    unsupported("zReport");
+}
+
+void FiscalPrinter::doXReportInfo()
+{
+    unsupported("xReportInfo");
+}
+
+void FiscalPrinter::doXReport()
+{
+    unsupported("xReport");
+}
+
+void FiscalPrinter::doLastReceiptCopy()
+{
+    unsupported("lastReceiptCopy");
+}
+
+void FiscalPrinter::doDeposit(double)
+{
+    unsupported("deposit");
+}
+
+void FiscalPrinter::doOpenDrawer()
+{
+    unsupported("openDrawer");
+}
+
+void FiscalPrinter::doTest()
+{
+    unsupported("test");
+}
+
+void FiscalPrinter::doSetDateTime()
+{
+    unsupported("setDateTime");
+}
+
+void FiscalPrinter::doSumReportByDate(QDateTime, QDateTime)
+{
+    unsupported("sumReportByDate");
+}
+
+void FiscalPrinter::doDetailReportByDate(QDateTime, QDateTime)
+{
+    unsupported("detailReportByDate");
+}
+
+void FiscalPrinter::doSumReportByNumber(uint, uint)
+{
+    unsupported("sumReportByNumber");
+}
+
+void FiscalPrinter::doDetailReportByNumber(uint, uint)
+{
+    unsupported("detailReportByNumber");
+}
+
+void FiscalPrinter::doDisplayFPSale(FPSale, double)
+{
+    unsupported("displayFPSale");
+}
+
+void FiscalPrinter::doClearDisplay()
+{
+    unsupported("clearDisplay");
+}
+
+void FiscalPrinter::doDeleteAllItems()
+{
+    unsupported("deleteAllItems");
+}
+
+void FiscalPrinter::doGetItem(uint)
+{
+    unsupported("getItem");
+}
+
+void FiscalPrinter::doSetItem(FPItem)
+{
+    unsupported("setItem");
+}
+
+void FiscalPrinter::doOpenReceipt()
+{
+    unsupported("openReceipt");
+}
+
+void FiscalPrinter::doRegisterSale(int, double, double, double, double)
+{
+    unsupported("registerSale");
+}
+
+void FiscalPrinter::doRegisterPayment(double, int)
+{
+    unsupported("registerPayment");
+}
+
+void FiscalPrinter::doCancelReceipt()
+{
+    unsupported("cancelReceipt");
+}
+
+void FiscalPrinter::doCloseReceipt()
+{
+    unsupported("closeReceipt");
+}
+
 void FiscalPrinter::startTimeout()
 {
     if (m_receiptTimeout <= 0)
@@ -109,72 +437,72 @@ void FiscalPrinter::registerFPPayment(FPPayment fpp)
     registerPayment(fpp.received, fpp.type);
 }
 
-void FiscalPrinter::openTicket()
+void FiscalPrinter::doOpenTicket()
 {
     ticketText.clear();
 }
 
-void FiscalPrinter::printTicketText(QString tekst)
+void FiscalPrinter::doPrintTicketText(QString tekst)
 {
     ticketText += tekst + QStringLiteral("\r\n");
 }
 
-void FiscalPrinter::closeTicket()
+void FiscalPrinter::doCloseTicket()
 {
     qCDebug(lcPrinter).noquote() << objectName() << "Pripremljen nefiskalni blok\r\n" + ticketText;
 }
 
-void FiscalPrinter::writeKlenCommand(QString)
+void FiscalPrinter::doWriteKlenCommand(QString)
 {
     notImplemented();
 }
 
-void FiscalPrinter::printKlen(QDateTime, QDateTime)
+void FiscalPrinter::doPrintKlen(QDateTime, QDateTime)
 {
     notImplemented();
 }
 
-void FiscalPrinter::readKlen(QDateTime, QDateTime)
+void FiscalPrinter::doReadKlen(QDateTime, QDateTime)
 {
     notImplemented();
 }
 
-void FiscalPrinter::getFiscalModuleNumber()
+void FiscalPrinter::doGetFiscalModuleNumber()
 {
     notImplemented();
 }
 
-void FiscalPrinter::getSerialNumber()
+void FiscalPrinter::doGetSerialNumber()
 {
     notImplemented();
 }
 
-void FiscalPrinter::getVatNumber()
+void FiscalPrinter::doGetVatNumber()
 {
     notImplemented();
 }
 
-void FiscalPrinter::getTaxRates()
+void FiscalPrinter::doGetTaxRates()
 {
     notImplemented();
 }
 
-void FiscalPrinter::getPayments()
+void FiscalPrinter::doGetPayments()
 {
     notImplemented();
 }
 
-void FiscalPrinter::setTaxRate(int, double)
+void FiscalPrinter::doSetTaxRate(int, double)
 {
     notImplemented();
 }
 
-void FiscalPrinter::setTaxRates()
+void FiscalPrinter::doSetTaxRates()
 {
     notImplemented();
 }
 
-void FiscalPrinter::setLogo()
+void FiscalPrinter::doSetLogo()
 {
     qCWarning(lcPrinter) << objectName() << "Komanda nije podrzana za ovaj model fiskalnog stampaca";
 }
@@ -719,7 +1047,7 @@ void FiscalPrinter::completeReceiptWithoutNumber()
     completeReceipt(true);
 }
 
-void FiscalPrinter::checkUnresolved(uint, int)
+void FiscalPrinter::doCheckUnresolved(uint, int)
 {
     resolveReceipt(-1);
 }
@@ -1226,12 +1554,12 @@ void FiscalPrinter::setCanChangePrice(bool canChangePrice)
 
 void FiscalPrinter::verifyItemsFromFile() { }
 
-void FiscalPrinter::sendHeader(QString)
+void FiscalPrinter::doSendHeader(QString)
 {
     notImplemented();
 }
 
-void FiscalPrinter::sendFooter(QString)
+void FiscalPrinter::doSendFooter(QString)
 {
     // Not compared: the service form shows that the footer never reached the printer.
     m_footer = QStringLiteral("Komanda sendFooter nije implementirana");
@@ -1261,12 +1589,12 @@ void FiscalPrinter::setFooter(QString footer)
     sendFooter(footer);
 }
 
-void FiscalPrinter::getHeader()
+void FiscalPrinter::doGetHeader()
 {
     notImplemented();
 }
 
-void FiscalPrinter::getFooter()
+void FiscalPrinter::doGetFooter()
 {
     notImplemented();
 }

@@ -189,50 +189,51 @@ signals:
 public slots:
     void startTimeout();
     void clearStatusValues();
+    // One work step of the driver, run by the work tick in the printer's thread.
     virtual void rollCall() = 0;
-    virtual void zReport() = 0;
-    virtual void xReportInfo() = 0;
-    virtual void xReport() = 0;
-    virtual void lastReceiptCopy() = 0;
-    virtual void deposit(double amount) = 0;
-    virtual void openDrawer() = 0;
-    virtual void test() = 0;
-    virtual void setDateTime() = 0;
-    virtual void sumReportByDate(QDateTime from, QDateTime to) = 0;
-    virtual void detailReportByDate(QDateTime from, QDateTime to) = 0;
-    virtual void sumReportByNumber(uint from, uint to) = 0;
-    virtual void detailReportByNumber(uint from, uint to) = 0;
-    virtual void displayFPSale(FPSale sale, double total = 0) = 0;
-    virtual void clearDisplay() = 0;
-    virtual void loadReceipt(FPReceipt *receipt) = 0;
-    virtual void deleteAllItems() = 0;
-    virtual void getItem(uint id) = 0;
-    virtual void setItem(FPItem fpitem) = 0;
-    virtual void openReceipt() = 0;
+    // The printer operations: callable from any thread, each runs its driver's operation (below) in the
+    // printer's thread, at once when the caller is there already, else queued in call order.
+    void zReport();
+    void xReportInfo();
+    void xReport();
+    void lastReceiptCopy();
+    void deposit(double amount);
+    void openDrawer();
+    void test();
+    void setDateTime();
+    void sumReportByDate(QDateTime from, QDateTime to);
+    void detailReportByDate(QDateTime from, QDateTime to);
+    void sumReportByNumber(uint from, uint to);
+    void detailReportByNumber(uint from, uint to);
+    void displayFPSale(FPSale sale, double total = 0);
+    void clearDisplay();
+    void loadReceipt(FPReceipt *receipt);
+    void deleteAllItems();
+    void getItem(uint id);
+    void setItem(FPItem fpitem);
+    void openReceipt();
     // A sale that totals 0 is logged and not registered.
     void registerFPSale(FPSale fps);
-    virtual void registerSale(int item, double quantity, double price, double discountPrice = 0,
-                              double discountPercent = 0)
-        = 0;
+    void registerSale(int item, double quantity, double price, double discountPrice = 0, double discountPercent = 0);
     void registerFPPayment(FPPayment fpp);
-    virtual void registerPayment(double received = 0, int type = 0) = 0;
-    virtual void cancelReceipt() = 0;
-    virtual void closeReceipt() = 0;
-    virtual void openTicket();
-    virtual void printTicketText(QString tekst);
+    void registerPayment(double received = 0, int type = 0);
+    void cancelReceipt();
+    void closeReceipt();
+    void openTicket();
+    void printTicketText(QString tekst);
     // Logs the collected text; prints nothing.
-    virtual void closeTicket();
-    virtual void writeKlenCommand(QString command);
-    virtual void printKlen(QDateTime from, QDateTime to);
-    virtual void readKlen(QDateTime from, QDateTime to);
-    virtual void getFiscalModuleNumber();
-    virtual void getSerialNumber();
-    virtual void getVatNumber();
-    virtual void getTaxRates();
-    virtual void getPayments();
-    virtual void setTaxRate(int id, double value);
-    virtual void setTaxRates();
-    virtual void setLogo();
+    void closeTicket();
+    void writeKlenCommand(QString command);
+    void printKlen(QDateTime from, QDateTime to);
+    void readKlen(QDateTime from, QDateTime to);
+    void getFiscalModuleNumber();
+    void getSerialNumber();
+    void getVatNumber();
+    void getTaxRates();
+    void getPayments();
+    void setTaxRate(int id, double value);
+    void setTaxRates();
+    void setLogo();
     void cancelAll();
     void verifyItemId(int id);
     void verifyItem(Item *item);
@@ -257,7 +258,7 @@ public slots:
     void completeReceiptWithoutNumber();
     // Asks the printer what became of the oldest unresolved receipt; the driver answers with resolveReceipt.
     // The default cannot ask: the receipt counts as printed without a known number.
-    virtual void checkUnresolved(uint id, int expectedNumber);
+    void checkUnresolved(uint id, int expectedNumber);
     // The driver's answer for the oldest unresolved receipt (number, -1 or 0 as receiptResolved says).
     void resolveReceipt(int fiscalId);
     void setVerifyItems(bool verifyItems);
@@ -284,13 +285,13 @@ public slots:
     QString receiptPreview(FPReceipt *r);
     void setCanChangePrice(bool canChangePrice);
     void verifyItemsFromFile();
-    virtual void sendHeader(QString text);
-    virtual void sendFooter(QString text);
+    void sendHeader(QString text);
+    void sendFooter(QString text);
     // A header of nothing but line breaks is refused.
     void setHeader(QString header);
     void setFooter(QString footer);
-    virtual void getHeader();
-    virtual void getFooter();
+    void getHeader();
+    void getFooter();
     void setDiscountFormat(int discountFormat);
     // Reads the receipts the file keeps: each is checked on the printer before anything else prints.
     void setReceiptStateFile(QString receiptStateFile);
@@ -302,15 +303,61 @@ public slots:
     bool stop(int ms = WorkerThread::defaultStopMs);
 
 protected:
+    // The driver's side of the operations above: each public operation hands its call to the printer's thread
+    // once and runs the one of these named after it there, so a driver never checks threads itself. An
+    // operation a model lacks is refused with a warning that names it; the ones the base gives a body to do
+    // as the base says.
+    virtual void doZReport();
+    virtual void doXReportInfo();
+    virtual void doXReport();
+    virtual void doLastReceiptCopy();
+    virtual void doDeposit(double amount);
+    virtual void doOpenDrawer();
+    virtual void doTest();
+    virtual void doSetDateTime();
+    virtual void doSumReportByDate(QDateTime from, QDateTime to);
+    virtual void doDetailReportByDate(QDateTime from, QDateTime to);
+    virtual void doSumReportByNumber(uint from, uint to);
+    virtual void doDetailReportByNumber(uint from, uint to);
+    virtual void doDisplayFPSale(FPSale sale, double total);
+    virtual void doClearDisplay();
+    virtual void doLoadReceipt(FPReceipt *receipt) = 0;
+    virtual void doDeleteAllItems();
+    virtual void doGetItem(uint id);
+    virtual void doSetItem(FPItem fpitem);
+    virtual void doOpenReceipt();
+    virtual void doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent);
+    virtual void doRegisterPayment(double received, int type);
+    virtual void doCancelReceipt();
+    virtual void doCloseReceipt();
+    virtual void doOpenTicket();
+    virtual void doPrintTicketText(QString tekst);
+    virtual void doCloseTicket();
+    virtual void doWriteKlenCommand(QString command);
+    virtual void doPrintKlen(QDateTime from, QDateTime to);
+    virtual void doReadKlen(QDateTime from, QDateTime to);
+    virtual void doGetFiscalModuleNumber();
+    virtual void doGetSerialNumber();
+    virtual void doGetVatNumber();
+    virtual void doGetTaxRates();
+    virtual void doGetPayments();
+    virtual void doSetTaxRate(int id, double value);
+    virtual void doSetTaxRates();
+    virtual void doSetLogo();
+    virtual void doCheckUnresolved(uint id, int expectedNumber);
+    virtual void doSendHeader(QString text);
+    virtual void doSendFooter(QString text);
+    virtual void doGetHeader();
+    virtual void doGetFooter();
+
     // The text of an operation this model does not have.
     void notImplemented();
+    // The warning of an operation this model does not have.
+    void unsupported(const char *operation);
 
     // A driver's journal read has begun or gone on a line (reading), or has ended. While lines come, the
     // receipts waiting behind the read keep waiting.
     void setReadingJournal(bool reading);
-
-    // Runs calls in the printer's thread: at once when the caller is there, else queued.
-    const WorkerThread &worker() const { return m_worker; }
 
 private:
     // The receipt text layout, one entry per line, without line ends.

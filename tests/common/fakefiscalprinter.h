@@ -59,48 +59,50 @@ public slots:
     }
 
     void rollCall() override { ++rollCalls; }
-    void zReport() override
+
+protected:
+    void doZReport() override
     {
         record(QStringLiteral("zReport()"));
         fiscalClosure(zTotal, zNumber);
     }
-    void xReportInfo() override
+    void doXReportInfo() override
     {
         record(QStringLiteral("xReportInfo()"));
         emit xReportCompleted(xTotal);
     }
-    void xReport() override
+    void doXReport() override
     {
         record(QStringLiteral("xReport()"));
         emit xReportCompleted(xTotal);
     }
-    void lastReceiptCopy() override { record(QStringLiteral("lastReceiptCopy()")); }
-    void deposit(double amount) override { record(QStringLiteral("deposit(%1)").arg(amount)); }
-    void openDrawer() override { record(QStringLiteral("openDrawer()")); }
-    void test() override { record(QStringLiteral("test()")); }
-    void setDateTime() override { record(QStringLiteral("setDateTime()")); }
-    void sumReportByDate(QDateTime from, QDateTime to) override
+    void doLastReceiptCopy() override { record(QStringLiteral("lastReceiptCopy()")); }
+    void doDeposit(double amount) override { record(QStringLiteral("deposit(%1)").arg(amount)); }
+    void doOpenDrawer() override { record(QStringLiteral("openDrawer()")); }
+    void doTest() override { record(QStringLiteral("test()")); }
+    void doSetDateTime() override { record(QStringLiteral("setDateTime()")); }
+    void doSumReportByDate(QDateTime from, QDateTime to) override
     {
         record(QStringLiteral("sumReportByDate(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
     }
-    void detailReportByDate(QDateTime from, QDateTime to) override
+    void doDetailReportByDate(QDateTime from, QDateTime to) override
     {
         record(QStringLiteral("detailReportByDate(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
     }
-    void sumReportByNumber(uint from, uint to) override
+    void doSumReportByNumber(uint from, uint to) override
     {
         record(QStringLiteral("sumReportByNumber(%1,%2)").arg(from).arg(to));
     }
-    void detailReportByNumber(uint from, uint to) override
+    void doDetailReportByNumber(uint from, uint to) override
     {
         record(QStringLiteral("detailReportByNumber(%1,%2)").arg(from).arg(to));
     }
-    void displayFPSale(FPSale sale, double total = 0) override
+    void doDisplayFPSale(FPSale sale, double total) override
     {
         record(QStringLiteral("displayFPSale(%1,%2)").arg(sale.name).arg(total));
     }
-    void clearDisplay() override { record(QStringLiteral("clearDisplay()")); }
-    void loadReceipt(FPReceipt *receipt) override
+    void doClearDisplay() override { record(QStringLiteral("clearDisplay()")); }
+    void doLoadReceipt(FPReceipt *receipt) override
     {
         record(QStringLiteral("loadReceipt(%1)").arg(receipt ? receipt->id : 0));
         if (!answerReceipts)
@@ -117,26 +119,25 @@ public slots:
             },
             Qt::QueuedConnection);
     }
-    void deleteAllItems() override
+    void doDeleteAllItems() override
     {
         record(QStringLiteral("deleteAllItems()"));
         memory.clear();
     }
-    void getItem(uint id) override
+    void doGetItem(uint id) override
     {
         record(QStringLiteral("getItem(%1)").arg(id));
         itemReceived(memory.value(int(id)));
     }
-    void setItem(FPItem fpitem) override
+    void doSetItem(FPItem fpitem) override
     {
         record(QStringLiteral("setItem(%1)").arg(fpitem.id));
         if (!refuseItems)
             memory.insert(fpitem.id, fpitem);
         itemProgrammed(fpitem.id, !refuseItems);
     }
-    void openReceipt() override { record(QStringLiteral("openReceipt()")); }
-    void registerSale(int item, double quantity, double price, double discountPrice = 0,
-                      double discountPercent = 0) override
+    void doOpenReceipt() override { record(QStringLiteral("openReceipt()")); }
+    void doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent) override
     {
         record(QStringLiteral("registerSale(%1,%2,%3,%4,%5)")
                    .arg(item)
@@ -145,13 +146,13 @@ public slots:
                    .arg(discountPrice)
                    .arg(discountPercent));
     }
-    void registerPayment(double received = 0, int type = 0) override
+    void doRegisterPayment(double received, int type) override
     {
         record(QStringLiteral("registerPayment(%1,%2)").arg(received).arg(type));
     }
-    void cancelReceipt() override { record(QStringLiteral("cancelReceipt()")); }
-    void closeReceipt() override { record(QStringLiteral("closeReceipt()")); }
-    void getTaxRates() override
+    void doCancelReceipt() override { record(QStringLiteral("cancelReceipt()")); }
+    void doCloseReceipt() override { record(QStringLiteral("closeReceipt()")); }
+    void doGetTaxRates() override
     {
         record(QStringLiteral("getTaxRates()"));
         // The model lives in the thread that created the printer.

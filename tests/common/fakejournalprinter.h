@@ -21,21 +21,21 @@ public:
     // The fiscal map of the process-wide tax model when setTaxRates came, as a driver reads it.
     QMap<int, double> programmedRates;
 
-public slots:
-    void setTaxRates() override
+protected:
+    void doSetTaxRates() override
     {
         calls.append(QStringLiteral("setTaxRates()"));
         programmedRates = TaxModel::one ? TaxModel::one->fiscalMap : QMap<int, double>();
     }
-    void writeKlenCommand(QString command) override
+    void doWriteKlenCommand(QString command) override
     {
         calls.append(QStringLiteral("writeKlenCommand(\"%1\")").arg(command));
     }
-    void printKlen(QDateTime from, QDateTime to) override
+    void doPrintKlen(QDateTime from, QDateTime to) override
     {
         calls.append(QStringLiteral("printKlen(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
     }
-    void readKlen(QDateTime from, QDateTime to) override
+    void doReadKlen(QDateTime from, QDateTime to) override
     {
         calls.append(QStringLiteral("readKlen(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
         emit receivedKlen(klenText);

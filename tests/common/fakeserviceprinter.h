@@ -41,45 +41,45 @@ public:
     }
 
 public slots:
-    void test() override { serve(QStringLiteral("test()")); }
-    void deposit(double amount) override { serve(QStringLiteral("deposit(%1)").arg(amount)); }
+    void doTest() override { serve(QStringLiteral("test()")); }
+    void doDeposit(double amount) override { serve(QStringLiteral("deposit(%1)").arg(amount)); }
     void cancelAll() { serve(QStringLiteral("cancelAll()")); }
-    void detailReportByDate(QDateTime from, QDateTime to) override
+    void doDetailReportByDate(QDateTime from, QDateTime to) override
     {
         serve(QStringLiteral("detailReportByDate(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
     }
-    void detailReportByNumber(uint from, uint to) override
+    void doDetailReportByNumber(uint from, uint to) override
     {
         serve(QStringLiteral("detailReportByNumber(%1,%2)").arg(from).arg(to));
     }
-    void sumReportByDate(QDateTime from, QDateTime to) override
+    void doSumReportByDate(QDateTime from, QDateTime to) override
     {
         serve(QStringLiteral("sumReportByDate(%1,%2)").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
     }
-    void sumReportByNumber(uint from, uint to) override
+    void doSumReportByNumber(uint from, uint to) override
     {
         serve(QStringLiteral("sumReportByNumber(%1,%2)").arg(from).arg(to));
     }
-    void openDrawer() override { serve(QStringLiteral("openDrawer()")); }
-    void lastReceiptCopy() override { serve(QStringLiteral("lastReceiptCopy()")); }
-    void xReport() override { serve(QStringLiteral("xReport()")); }
-    void zReport() override { serve(QStringLiteral("zReport()")); }
+    void doOpenDrawer() override { serve(QStringLiteral("openDrawer()")); }
+    void doLastReceiptCopy() override { serve(QStringLiteral("lastReceiptCopy()")); }
+    void doXReport() override { serve(QStringLiteral("xReport()")); }
+    void doZReport() override { serve(QStringLiteral("zReport()")); }
     void xReportUser() { serve(QStringLiteral("xReportUser()")); }
     void zReportUser() { serve(QStringLiteral("zReportUser()")); }
-    void deleteAllItems() override { serve(QStringLiteral("deleteAllItems()")); }
-    void setDateTime() override { serve(QStringLiteral("setDateTime()")); }
+    void doDeleteAllItems() override { serve(QStringLiteral("deleteAllItems()")); }
+    void doSetDateTime() override { serve(QStringLiteral("setDateTime()")); }
     void verifyAllItems() { serve(QStringLiteral("verifyAllItems()")); }
-    void setLogo() override { serve(QStringLiteral("setLogo()")); }
+    void doSetLogo() override { serve(QStringLiteral("setLogo()")); }
     void setHeader(QString header) { serve(QStringLiteral("setHeader(%1)").arg(header)); }
-    void getHeader() override { serve(QStringLiteral("getHeader()")); }
+    void doGetHeader() override { serve(QStringLiteral("getHeader()")); }
     void setFooter(QString footer) { serve(QStringLiteral("setFooter(%1)").arg(footer)); }
-    void getFooter() override { serve(QStringLiteral("getFooter()")); }
+    void doGetFooter() override { serve(QStringLiteral("getFooter()")); }
     // A model that takes header and footer lines: they stay as stored.
-    void sendHeader(QString) override { }
-    void sendFooter(QString) override { }
-    void closeReceipt() override { serve(QStringLiteral("closeReceipt()")); }
-    void cancelReceipt() override { serve(QStringLiteral("cancelReceipt()")); }
-    void registerPayment(double received = 0, int type = 0) override
+    void doSendHeader(QString) override { }
+    void doSendFooter(QString) override { }
+    void doCloseReceipt() override { serve(QStringLiteral("closeReceipt()")); }
+    void doCancelReceipt() override { serve(QStringLiteral("cancelReceipt()")); }
+    void doRegisterPayment(double received, int type) override
     {
         serve(QStringLiteral("registerPayment(%1,%2)").arg(received).arg(type));
     }

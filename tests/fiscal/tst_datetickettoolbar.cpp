@@ -26,10 +26,10 @@ class BarcodePrinter : public FakeFiscalPrinter
     Q_OBJECT
 
 public slots:
-    void openTicket() override { calls << QStringLiteral("openTicket()"); }
-    void printTicketText(QString tekst) override { calls << QStringLiteral("printTicketText(%1)").arg(tekst); }
+    void doOpenTicket() override { calls << QStringLiteral("openTicket()"); }
+    void doPrintTicketText(QString tekst) override { calls << QStringLiteral("printTicketText(%1)").arg(tekst); }
     void barCode(QString code, int kind) { calls << QStringLiteral("barCode(%1,%2)").arg(code).arg(kind); }
-    void closeTicket() override { calls << QStringLiteral("closeTicket()"); }
+    void doCloseTicket() override { calls << QStringLiteral("closeTicket()"); }
 };
 
 // The tool bar that prints time tickets on a fiscal printer.

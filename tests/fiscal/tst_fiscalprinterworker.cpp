@@ -1,5 +1,6 @@
 #include "driverharness.h"
 #include "fakefiscalprinter.h"
+#include "fakeserviceprinter.h"
 #include "fiscal/fiscalclosuremodel.h"
 #include "logcapture.h"
 #include "scriptedprompt.h"
@@ -9,6 +10,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -57,9 +60,12 @@ QStringList callsOf(FakeFiscalPrinter *printer)
     return calls;
 }
 
+using Operation = std::function<void(FiscalPrinter &)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<double>)
+Q_DECLARE_METATYPE(Operation)
 
 // The printer's worker: its thread and timers, the receipt queue with its checks and the cashier's
 // confirmation, how a receipt ends, the receipt text and the report dialogs.
@@ -335,6 +341,32 @@ private slots:
         printer.completeReceipt(true);
         QVERIFY(log.contains(QStringLiteral("Odstampan racun blok BEZ DOKUMENTA"), QtWarningMsg));
         QCOMPARE(completed.count(), success ? 1 : 0);
+    }
+
+    void operationCalledFromAnotherThreadRunsInThePrinterThread_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("served");
+        QTest::newRow("without arguments")
+            << Operation([](FiscalPrinter &fp) { fp.zReport(); }) << QStringLiteral("zReport()");
+        QTest::newRow("arguments copied") << Operation([](FiscalPrinter &fp) { fp.sumReportByNumber(3, 7); })
+                                          << QStringLiteral("sumReportByNumber(3,7)");
+        QTest::newRow("default arguments")
+            << Operation([](FiscalPrinter &fp) { fp.registerPayment(); }) << QStringLiteral("registerPayment(0,0)");
+        QTest::newRow("an operation the base has a body for")
+            << Operation([](FiscalPrinter &fp) { fp.setLogo(); }) << QStringLiteral("setLogo()");
+    }
+    void operationCalledFromAnotherThreadRunsInThePrinterThread()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QString, served);
+        FakeServicePrinter printer;
+        printer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        operation(printer);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.served(), QStringList { served }, 10000);
+        QVERIFY(printer.thread() != QThread::currentThread());
+        QVERIFY(printer.servedIn(printer.thread()));
     }
 
     void printedThroughTheThreadInOrder()

@@ -8,7 +8,9 @@
 #include "logcapture.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QLoggingCategory>
+#include <QPair>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -384,6 +386,45 @@ private slots:
         h.driver.closeReceipt();
         h.driver.setTaxRates();
         h.driver.getItem(12);
+        QCOMPARE(h.driver.queueSize(), 0);
+        h.tick();
+        QVERIFY(h.takeSent().isEmpty());
+    }
+
+    // The operations the model lacks say so instead of doing nothing without a word.
+    void operationsWithoutCommandAreRefused_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("lastError");
+        const QString refused = QStringLiteral("fp Komanda nije podrzana za ovaj model fiskalnog stampaca (%1)");
+        const QList<QPair<QString, Operation>> missing = {
+            { QStringLiteral("lastReceiptCopy"), [](HCPBest &fp) { fp.lastReceiptCopy(); } },
+            { QStringLiteral("deposit"), [](HCPBest &fp) { fp.deposit(10); } },
+            { QStringLiteral("openDrawer"), [](HCPBest &fp) { fp.openDrawer(); } },
+            { QStringLiteral("sumReportByNumber"), [](HCPBest &fp) { fp.sumReportByNumber(1, 2); } },
+            { QStringLiteral("detailReportByNumber"), [](HCPBest &fp) { fp.detailReportByNumber(1, 2); } },
+            { QStringLiteral("displayFPSale"), [](HCPBest &fp) { fp.displayFPSale(sale(1, 1, 1), 1); } },
+            { QStringLiteral("clearDisplay"), [](HCPBest &fp) { fp.clearDisplay(); } },
+            { QStringLiteral("openReceipt"), [](HCPBest &fp) { fp.openReceipt(); } },
+            { QStringLiteral("closeReceipt"), [](HCPBest &fp) { fp.closeReceipt(); } },
+        };
+        for (const auto &one : missing)
+            QTest::newRow(qPrintable(one.first)) << one.second << refused.arg(one.first) << QString();
+        QTest::newRow("setTaxRates") << Operation([](HCPBest &fp) { fp.setTaxRates(); }) << QString()
+                                     << QStringLiteral("Komanda nije implementirana za ovaj model stampaca");
+    }
+    void operationsWithoutCommandAreRefused()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QString, warning);
+        QFETCH(QString, lastError);
+        LogCapture log;
+        Harness h;
+        operation(h.driver);
+        if (!warning.isEmpty())
+            QCOMPARE(log.count(warning, QtWarningMsg), 1);
+        QCOMPARE(h.driver.lastError(), lastError);
         QCOMPARE(h.driver.queueSize(), 0);
         h.tick();
         QVERIFY(h.takeSent().isEmpty());

@@ -34,7 +34,7 @@ class DisplayPrinter : public FakeFiscalPrinter
 public:
     QList<QPair<FPSale, double>> shown;
     int verifiedReceivers() const { return receivers(SIGNAL(itemVerified(Item *))); }
-    void displayFPSale(FPSale sale, double total = 0) override { shown.append({ sale, total }); }
+    void doDisplayFPSale(FPSale sale, double total) override { shown.append({ sale, total }); }
 };
 
 // Items 1 and 2 with fiscal ids 11 and 12; store 5, company 6; user 1 in shift 3; documents 4 and 6 open, 6

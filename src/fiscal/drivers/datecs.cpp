@@ -598,14 +598,12 @@ void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
     commonEnding();
 }
 
-void Datecs::checkUnresolved(uint id, int expectedNumber)
+void Datecs::doCheckUnresolved(uint id, int expectedNumber)
 {
-    worker().call([this, id, expectedNumber]() {
-        Q_UNUSED(id)
-        m_checkNumber = expectedNumber;
-        m_checkActive = true;
-        test();
-    });
+    Q_UNUSED(id)
+    m_checkNumber = expectedNumber;
+    m_checkActive = true;
+    doTest();
 }
 
 void Datecs::handleTest(const QByteArray &)
@@ -625,13 +623,13 @@ void Datecs::handleTest(const QByteArray &)
     }
     if (statusValues.value(21).toBool()) {
         qCWarning(lcPrinter).noquote() << objectName() + " zaostao otvoren nefiskalni blok. Zatvaram blok...";
-        closeTicket();
+        doCloseTicket();
         prependLastCommand();
         repairing = true;
     }
     if (statusValues.value(2).toBool()) {
         qCWarning(lcPrinter).noquote() << objectName() + " sat nije podesen. Postavljam sat...";
-        setDateTime();
+        doSetDateTime();
         prependLastCommand();
         setWaitingResponse(false);
         emit fastRollCall();
@@ -673,7 +671,7 @@ void Datecs::handleReceiptInfo(const QByteArray &data)
     const double total = hundredths / 100.0;
     if (flag == '1') {
         qCWarning(lcPrinter) << objectName() << "Ponistavam iznos " << total;
-        cancelReceipt();
+        doCancelReceipt();
         prependLastCommand();
         setWaitingResponse(false);
         emit fastRollCall();
@@ -920,181 +918,157 @@ void Datecs::queue(char code, const QByteArray &data)
     commands.append(command);
 }
 
-void Datecs::zReport()
+void Datecs::doZReport()
 {
-    worker().call([this]() { queue(CmdReport, "0"); });
+    queue(CmdReport, "0");
 }
 
-void Datecs::xReportInfo()
+void Datecs::doXReportInfo()
 {
-    worker().call([this]() { queue(CmdTaxTotals); });
+    queue(CmdTaxTotals);
 }
 
-void Datecs::xReport()
+void Datecs::doXReport()
 {
-    worker().call([this]() { queue(CmdReport, "2"); });
+    queue(CmdReport, "2");
 }
 
-void Datecs::lastReceiptCopy()
+void Datecs::doLastReceiptCopy()
 {
-    worker().call([this]() { queue(CmdReceiptCopy, "1"); });
+    queue(CmdReceiptCopy, "1");
 }
 
 void Datecs::monthReport()
 {
-    worker().call([this]() { queue(CmdMonthReport); });
+    queue(CmdMonthReport);
 }
 
-void Datecs::deposit(double value)
+void Datecs::doDeposit(double value)
 {
-    worker().call([this, value]() { queue(CmdDeposit, qFuzzyIsNull(value) ? QByteArray() : amount(value).toUtf8()); });
+    queue(CmdDeposit, qFuzzyIsNull(value) ? QByteArray() : amount(value).toUtf8());
 }
 
-void Datecs::openDrawer()
+void Datecs::doOpenDrawer()
 {
-    worker().call([this]() { queue(CmdDrawer); });
+    queue(CmdDrawer);
 }
 
-void Datecs::test()
+void Datecs::doTest()
 {
-    worker().call([this]() {
-        QMutexLocker lock(&printerLock);
-        command.code = uchar(CmdTest);
-        command.data.clear();
-        // The head awaiting its reply stays first: that reply removes the head.
-        if (waitingResponse() && !commands.isEmpty())
-            commands.insert(1, command);
-        else
-            commands.prepend(command);
-    });
+    QMutexLocker lock(&printerLock);
+    command.code = uchar(CmdTest);
+    command.data.clear();
+    // The head awaiting its reply stays first: that reply removes the head.
+    if (waitingResponse() && !commands.isEmpty())
+        commands.insert(1, command);
+    else
+        commands.prepend(command);
 }
 
-void Datecs::setDateTime()
+void Datecs::doSetDateTime()
 {
-    worker().call(
-        [this]() { queue(CmdDateTime, Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toUtf8()); });
+    queue(CmdDateTime, Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toUtf8());
 }
 
-void Datecs::sumReportByDate(QDateTime from, QDateTime to)
+void Datecs::doSumReportByDate(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        queue(CmdSumByDate,
-              (from.toString(QStringLiteral("ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
-    });
+    queue(CmdSumByDate, (from.toString(QStringLiteral("ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
 }
 
-void Datecs::detailReportByDate(QDateTime from, QDateTime to)
+void Datecs::doDetailReportByDate(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        queue(CmdDetailByDate,
-              (from.toString(QStringLiteral("*ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
-    });
+    queue(CmdDetailByDate,
+          (from.toString(QStringLiteral("*ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
 }
 
-void Datecs::sumReportByNumber(uint from, uint to)
+void Datecs::doSumReportByNumber(uint from, uint to)
 {
-    worker().call(
-        [this, from, to]() { queue(CmdSumByNumber, QByteArray::number(from) + ',' + QByteArray::number(to)); });
+    queue(CmdSumByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
 }
 
-void Datecs::detailReportByNumber(uint from, uint to)
+void Datecs::doDetailReportByNumber(uint from, uint to)
 {
-    worker().call(
-        [this, from, to]() { queue(CmdDetailByNumber, QByteArray::number(from) + ',' + QByteArray::number(to)); });
+    queue(CmdDetailByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
 }
 
 void Datecs::displayLine(QString text, int line)
 {
-    worker().call([this, text, line]() {
-        queue(line == 0 ? CmdDisplayUpper : CmdDisplayLower, text.left(displaySize()).toUtf8());
-    });
+    queue(line == 0 ? CmdDisplayUpper : CmdDisplayLower, text.left(displaySize()).toUtf8());
 }
 
-void Datecs::clearDisplay()
+void Datecs::doClearDisplay()
 {
-    worker().call([this]() {
-        displayLine(QString(), 0);
-        displayLine(QString(), 1);
-    });
+    displayLine(QString(), 0);
+    displayLine(QString(), 1);
 }
 
-void Datecs::displayFPSale(FPSale sale, double value)
+void Datecs::doDisplayFPSale(FPSale sale, double value)
 {
-    worker().call([this, sale, value]() {
-        displayLine(sale.name.left(displaySize()), 0);
-        const QString lead = amount(sale.total()) + QLatin1Char(' ');
-        const int width = qMax(0, displaySize() - lead.size());
-        displayLine(lead + amount(value).rightJustified(width, QLatin1Char(' '), true), 1);
-    });
+    displayLine(sale.name.left(displaySize()), 0);
+    const QString lead = amount(sale.total()) + QLatin1Char(' ');
+    const int width = qMax(0, displaySize() - lead.size());
+    displayLine(lead + amount(value).rightJustified(width, QLatin1Char(' '), true), 1);
 }
 
-void Datecs::displayFPSale(FPSale sale)
+void Datecs::doLoadReceipt(FPReceipt *receipt)
 {
-    displayFPSale(sale, 0);
-}
-
-void Datecs::loadReceipt(FPReceipt *receipt)
-{
-    worker().call([this, receipt]() {
-        if (!receipt)
-            return;
-        const double sum = receipt->salesSum();
-        if (sum <= 0 && !printEmpty()) {
-            qCWarning(lcPrinter).noquote()
-                << objectName() << "Iznos na racunu " << amount(sum) << ", stampa preskocena";
-            // Nothing printed, so no number of its own.
-            completeReceiptWithoutNumber();
-            return;
-        }
-        int id = receipt->user.id;
-        if (id < 1 || id > 8) {
-            const int mapped = int(((uint(id) + 7) % 8) + 1);
-            qCWarning(lcPrinter) << objectName() << "ID kosisnika " << id << " preveden u FPID: " << mapped;
-            id = mapped;
-        }
-        operatorId = id;
-        operatorName = receipt->user.name;
-        m_userWritten = false;
-        test();
-        readUserInfo(operatorId);
-        openReceipt();
-        for (const FPSale &sale : receipt->sales) {
-            if (sale.item != 0)
-                registerFPSale(sale);
-            else
-                printReceiptText(sale.name);
-        }
-        QMap<int, double> byType;
-        for (const FPPayment &payment : receipt->payments)
-            byType[payment.type] += payment.received;
-        for (auto it = byType.constEnd(); it != byType.constBegin();) {
-            --it;
-            registerPayment(it.value(), it.key());
-        }
-        closeReceipt();
-        switch (printBarCode()) {
-        case 3:
-            if (receipt->id != 0)
-                barCode(QString::number(receipt->id), '3');
-            else
-                qCWarning(lcPrinter) << objectName() << "Stampanje code39 barkoda ukljuceno ali nepoznat id " << 0;
-            break;
-        case 2:
-            if (receipt->code.size() == 13)
-                barCode(receipt->code.left(12), '2');
-            else
-                qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
-            break;
-        case 1:
-            if (receipt->code.size() == 8)
-                barCode(receipt->code.left(7), '1');
-            else
-                qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
-            break;
-        default:
-            break;
-        }
-    });
+    if (!receipt)
+        return;
+    const double sum = receipt->salesSum();
+    if (sum <= 0 && !printEmpty()) {
+        qCWarning(lcPrinter).noquote() << objectName() << "Iznos na racunu " << amount(sum) << ", stampa preskocena";
+        // Nothing printed, so no number of its own.
+        completeReceiptWithoutNumber();
+        return;
+    }
+    int id = receipt->user.id;
+    if (id < 1 || id > 8) {
+        const int mapped = int(((uint(id) + 7) % 8) + 1);
+        qCWarning(lcPrinter) << objectName() << "ID kosisnika " << id << " preveden u FPID: " << mapped;
+        id = mapped;
+    }
+    operatorId = id;
+    operatorName = receipt->user.name;
+    m_userWritten = false;
+    doTest();
+    readUserInfo(operatorId);
+    doOpenReceipt();
+    for (const FPSale &sale : receipt->sales) {
+        if (sale.item != 0)
+            registerFPSale(sale);
+        else
+            printReceiptText(sale.name);
+    }
+    QMap<int, double> byType;
+    for (const FPPayment &payment : receipt->payments)
+        byType[payment.type] += payment.received;
+    for (auto it = byType.constEnd(); it != byType.constBegin();) {
+        --it;
+        doRegisterPayment(it.value(), it.key());
+    }
+    doCloseReceipt();
+    switch (printBarCode()) {
+    case 3:
+        if (receipt->id != 0)
+            barCode(QString::number(receipt->id), '3');
+        else
+            qCWarning(lcPrinter) << objectName() << "Stampanje code39 barkoda ukljuceno ali nepoznat id " << 0;
+        break;
+    case 2:
+        if (receipt->code.size() == 13)
+            barCode(receipt->code.left(12), '2');
+        else
+            qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
+        break;
+    case 1:
+        if (receipt->code.size() == 8)
+            barCode(receipt->code.left(7), '1');
+        else
+            qCWarning(lcPrinter) << objectName() << "Stampanje ean barkoda ukljuceno ali nije ean" << receipt->code;
+        break;
+    default:
+        break;
+    }
 }
 
 QByteArray Datecs::deleteAllData() const
@@ -1102,249 +1076,217 @@ QByteArray Datecs::deleteAllData() const
     return "D1," + QByteArray::number(itemCount());
 }
 
-void Datecs::deleteAllItems()
+void Datecs::doDeleteAllItems()
 {
-    worker().call([this]() {
-        qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
-        {
-            QMutexLocker lock(&printerLock);
-            verifiedItems.clear();
-        }
-        queue(CmdItem, deleteAllData());
-    });
+    qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
+    {
+        QMutexLocker lock(&printerLock);
+        verifiedItems.clear();
+    }
+    queue(CmdItem, deleteAllData());
 }
 
-void Datecs::getItem(uint id)
+void Datecs::doGetItem(uint id)
 {
-    worker().call([this, id]() { queue(CmdItem, "R" + QByteArray::number(id)); });
+    queue(CmdItem, "R" + QByteArray::number(id));
 }
 
-void Datecs::setItem(FPItem fpitem)
+void Datecs::doSetItem(FPItem fpitem)
 {
-    worker().call([this, fpitem]() {
-        const double price = qFuzzyIsNull(fpitem.price) ? 1.0 : fpitem.price;
-        const QString data = QStringLiteral("P") + QChar('A' + fpitem.taxGroup) + QString::number(fpitem.id)
-            + QLatin1Char(',') + amount(price) + QStringLiteral(",1.000,") + fpitem.name.left(itemSize());
-        queue(CmdItem, data.toUtf8());
-    });
+    const double price = qFuzzyIsNull(fpitem.price) ? 1.0 : fpitem.price;
+    const QString data = QStringLiteral("P") + QChar('A' + fpitem.taxGroup) + QString::number(fpitem.id)
+        + QLatin1Char(',') + amount(price) + QStringLiteral(",1.000,") + fpitem.name.left(itemSize());
+    queue(CmdItem, data.toUtf8());
 }
 
-void Datecs::openReceipt()
+void Datecs::doOpenReceipt()
 {
-    worker().call([this]() {
-        queue(CmdOpenReceipt, (QString::number(operatorId) + QLatin1Char(',') + m_operatorPassword + ",1").toUtf8());
-    });
+    queue(CmdOpenReceipt, (QString::number(operatorId) + QLatin1Char(',') + m_operatorPassword + ",1").toUtf8());
 }
 
-void Datecs::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
+void Datecs::doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
-    worker().call([=]() {
-        QString data;
-        if (quantity < 0)
-            data += QLatin1Char('-');
-        data += QString::number(item) + QLatin1Char('#') + amount(price) + QLatin1Char('*')
-            + QString::number(quantity, 'f', 3);
-        if (!qFuzzyIsNull(discountPercent))
-            data += QLatin1Char(',') + amount(-discountPercent);
-        else if (!qFuzzyIsNull(discountPrice))
-            data += QLatin1Char(';') + amount(-discountPrice);
-        queue(CmdSale, data.toUtf8());
-    });
+    QString data;
+    if (quantity < 0)
+        data += QLatin1Char('-');
+    data += QString::number(item) + QLatin1Char('#') + amount(price) + QLatin1Char('*')
+        + QString::number(quantity, 'f', 3);
+    if (!qFuzzyIsNull(discountPercent))
+        data += QLatin1Char(',') + amount(-discountPercent);
+    else if (!qFuzzyIsNull(discountPrice))
+        data += QLatin1Char(';') + amount(-discountPrice);
+    queue(CmdSale, data.toUtf8());
 }
 
-void Datecs::registerPayment(double received, int type)
+void Datecs::doRegisterPayment(double received, int type)
 {
-    worker().call([this, received, type]() {
-        static const char letters[] = { 'P', 'N', 'C', 'D', 'V' };
-        QByteArray data("\t");
-        if (type >= 0 && type < 5)
-            data += letters[type];
-        if (!qFuzzyIsNull(received))
-            data += amount(received).toUtf8();
-        queue(CmdPayment, data);
-    });
+    static const char letters[] = { 'P', 'N', 'C', 'D', 'V' };
+    QByteArray data("\t");
+    if (type >= 0 && type < 5)
+        data += letters[type];
+    if (!qFuzzyIsNull(received))
+        data += amount(received).toUtf8();
+    queue(CmdPayment, data);
 }
 
 void Datecs::printReceiptText(QString text)
 {
-    worker().call([this, text]() { queue(CmdReceiptText, text.left(46).toUtf8()); });
+    queue(CmdReceiptText, text.left(46).toUtf8());
 }
 
-void Datecs::cancelReceipt()
+void Datecs::doCancelReceipt()
 {
-    worker().call([this]() { queue(CmdCancelReceipt); });
+    queue(CmdCancelReceipt);
 }
 
-void Datecs::closeReceipt()
+void Datecs::doCloseReceipt()
 {
-    worker().call([this]() { queue(CmdCloseReceipt); });
+    queue(CmdCloseReceipt);
 }
 
-void Datecs::openTicket()
+void Datecs::doOpenTicket()
 {
-    worker().call([this]() {
-        FiscalPrinter::openTicket();
-        queue(CmdOpenTicket);
-    });
+    FiscalPrinter::doOpenTicket();
+    queue(CmdOpenTicket);
 }
 
-void Datecs::printTicketText(QString text)
+void Datecs::doPrintTicketText(QString text)
 {
-    worker().call([this, text]() {
-        FiscalPrinter::printTicketText(text);
-        queue(CmdTicketText, text.left(46).toUtf8());
-    });
+    FiscalPrinter::doPrintTicketText(text);
+    queue(CmdTicketText, text.left(46).toUtf8());
 }
 
-void Datecs::closeTicket()
+void Datecs::doCloseTicket()
 {
-    worker().call([this]() {
-        FiscalPrinter::closeTicket();
-        queue(CmdCloseTicket);
-    });
+    FiscalPrinter::doCloseTicket();
+    queue(CmdCloseTicket);
 }
 
 void Datecs::fiscalStatus()
 {
-    worker().call([this]() { queue(CmdFiscalStatus, "T"); });
+    queue(CmdFiscalStatus, "T");
 }
 
 void Datecs::readUserInfo(int id)
 {
-    worker().call([this, id]() { queue(CmdReadUser, QByteArray::number(id)); });
+    queue(CmdReadUser, QByteArray::number(id));
 }
 
 void Datecs::writeUserInfo(int id, QString name)
 {
-    worker().call([this, id, name]() mutable {
-        if (name.size() > 24) {
-            name = name.left(24);
-            qCWarning(lcPrinter) << objectName() << "Ime korisnika skraceno na" << name;
-        }
-        queue(CmdWriteUser,
-              (QString::number(id) + QLatin1Char(',') + m_operatorPassword + QLatin1Char(',') + name).toUtf8());
-    });
+    if (name.size() > 24) {
+        name = name.left(24);
+        qCWarning(lcPrinter) << objectName() << "Ime korisnika skraceno na" << name;
+    }
+    queue(CmdWriteUser,
+          (QString::number(id) + QLatin1Char(',') + m_operatorPassword + QLatin1Char(',') + name).toUtf8());
 }
 
 void Datecs::readReceiptInfo()
 {
-    worker().call([this]() { queue(CmdReceiptInfo); });
+    queue(CmdReceiptInfo);
 }
 
 void Datecs::paperCut()
 {
-    worker().call([this]() { queue(CmdPaperCut); });
+    queue(CmdPaperCut);
 }
 
 void Datecs::paperAdvance(int lines)
 {
-    worker().call([this, lines]() { queue(CmdPaperAdvance, QByteArray::number(lines)); });
+    queue(CmdPaperAdvance, QByteArray::number(lines));
 }
 
 void Datecs::setBarcodeHeight(int height)
 {
-    worker().call([this, height]() {
-        const int mm = qBound(3, height, 30);
-        const int dots = int((mm - 3) / 27.0 * 216 + 24);
-        qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << mm << "mm";
-        queue(CmdHeaderLine, "B" + QByteArray::number(dots));
-    });
+    const int mm = qBound(3, height, 30);
+    const int dots = int((mm - 3) / 27.0 * 216 + 24);
+    qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << mm << "mm";
+    queue(CmdHeaderLine, "B" + QByteArray::number(dots));
 }
 
 void Datecs::barCode(QString text, char type)
 {
-    worker().call([this, text, type]() mutable {
-        while (text.size() < 3)
-            text.prepend(QLatin1Char('0'));
-        QMutexLocker lock(&printerLock);
-        for (int i = 0; i < commands.size(); ++i) {
-            const auto code = char(commands.at(i).code);
-            if (code == CmdOpenReceipt || code == CmdOpenTicket) {
-                command.code = uchar(CmdBarCode);
-                command.data = QByteArray(1, type) + ',' + text.toUtf8();
-                commands.insert(i + 1, command);
-                return;
-            }
+    while (text.size() < 3)
+        text.prepend(QLatin1Char('0'));
+    QMutexLocker lock(&printerLock);
+    for (int i = 0; i < commands.size(); ++i) {
+        const auto code = char(commands.at(i).code);
+        if (code == CmdOpenReceipt || code == CmdOpenTicket) {
+            command.code = uchar(CmdBarCode);
+            command.data = QByteArray(1, type) + ',' + text.toUtf8();
+            commands.insert(i + 1, command);
+            return;
         }
-    });
+    }
 }
 
 void Datecs::writeLogoLine(int line, QByteArray hex)
 {
-    worker().call([this, line, hex]() { queue(CmdLogoLine, QByteArray::number(line) + ',' + hex); });
+    queue(CmdLogoLine, QByteArray::number(line) + ',' + hex);
 }
 
-void Datecs::printKlen(QDateTime from, QDateTime to)
+void Datecs::doPrintKlen(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        queue(CmdKlen,
-              ("P,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-                  .toUtf8());
-    });
+    queue(CmdKlen,
+          ("P,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
+              .toUtf8());
 }
 
-void Datecs::readKlen(QDateTime from, QDateTime to)
+void Datecs::doReadKlen(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        setReadingJournal(true);
-        queue(CmdKlen,
-              ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-                  .toUtf8());
-    });
+    setReadingJournal(true);
+    queue(CmdKlen,
+          ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
+              .toUtf8());
 }
 
 void Datecs::readKlenNext()
 {
-    worker().call([this]() { queue(CmdKlen, "N"); });
+    queue(CmdKlen, "N");
 }
 
-void Datecs::getTaxRates()
+void Datecs::doGetTaxRates()
 {
-    worker().call([this]() { queue(CmdGetTaxRates); });
+    queue(CmdGetTaxRates);
 }
 
-void Datecs::setTaxRates()
+void Datecs::doSetTaxRates()
 {
-    worker().call([this]() {
-        const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
-        QStringList values;
-        for (int group = 0; group < taxRateCount(); ++group)
-            values.append(rates.contains(group) ? amount(rates.value(group)) : QStringLiteral("0.00"));
-        queue(CmdSetTaxRates, values.join(QLatin1Char(',')).toUtf8());
-        getTaxRates();
-    });
+    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
+    QStringList values;
+    for (int group = 0; group < taxRateCount(); ++group)
+        values.append(rates.contains(group) ? amount(rates.value(group)) : QStringLiteral("0.00"));
+    queue(CmdSetTaxRates, values.join(QLatin1Char(',')).toUtf8());
+    doGetTaxRates();
 }
 
-void Datecs::setLogo()
+void Datecs::doSetLogo()
 {
-    worker().call([this]() {
-        const QString path = QStringLiteral("./fp-logo.bmp");
-        if (QImage(path).isNull()) {
-            qCWarning(lcPrinter) << objectName() << "ne postoji podrazumjevani fajl 432x96 fp-logo.bmp";
-            emit logoFileWanted();
-            // The printer's thread shows no dialog: the file is chosen on the application's thread.
-            Prompt::Question question;
-            question.kind = Prompt::OpenFile;
-            question.title = tr("Učitaj logo");
-            question.value = QStringLiteral(".");
-            question.filter = tr("Image Files (*.png *.bmp)");
-            const Prompt::Answer chosen = Prompt::askOnGuiThread(question);
-            setLogoFile(chosen.accepted ? chosen.text : QString());
-            return;
-        }
-        sendLogo(path);
-    });
+    const QString path = QStringLiteral("./fp-logo.bmp");
+    if (QImage(path).isNull()) {
+        qCWarning(lcPrinter) << objectName() << "ne postoji podrazumjevani fajl 432x96 fp-logo.bmp";
+        emit logoFileWanted();
+        // The printer's thread shows no dialog: the file is chosen on the application's thread.
+        Prompt::Question question;
+        question.kind = Prompt::OpenFile;
+        question.title = tr("Učitaj logo");
+        question.value = QStringLiteral(".");
+        question.filter = tr("Image Files (*.png *.bmp)");
+        const Prompt::Answer chosen = Prompt::askOnGuiThread(question);
+        setLogoFile(chosen.accepted ? chosen.text : QString());
+        return;
+    }
+    sendLogo(path);
 }
 
 void Datecs::setLogoFile(QString path)
 {
-    worker().call([this, path]() {
-        if (QImage(path).isNull()) {
-            setLastError(tr("Nije učitan logo"));
-            return;
-        }
-        sendLogo(path);
-    });
+    if (QImage(path).isNull()) {
+        setLastError(tr("Nije učitan logo"));
+        return;
+    }
+    sendLogo(path);
 }
 
 void Datecs::sendLogo(const QString &path)
@@ -1369,50 +1311,44 @@ void Datecs::sendLogo(const QString &path)
 
 void Datecs::sendHeaderFooterLine(int line, QString text)
 {
-    worker().call([this, line, text]() mutable {
-        if (text.size() <= 36) {
-            qCDebug(lcPrinter) << objectName() << "Header line " << line << text;
-        } else {
-            const QString cut = text.left(36);
-            qCWarning(lcPrinter) << objectName() << "teks predug " << text << "skracen je na " << cut;
-            text = cut;
-        }
-        queue(CmdHeaderLine, QByteArray::number(line) + text.toUtf8());
-    });
+    if (text.size() <= 36) {
+        qCDebug(lcPrinter) << objectName() << "Header line " << line << text;
+    } else {
+        const QString cut = text.left(36);
+        qCWarning(lcPrinter) << objectName() << "teks predug " << text << "skracen je na " << cut;
+        text = cut;
+    }
+    queue(CmdHeaderLine, QByteArray::number(line) + text.toUtf8());
 }
 
-void Datecs::sendHeader(QString text)
+void Datecs::doSendHeader(QString text)
 {
-    worker().call([this, text]() {
-        const QStringList parts = text.split(QLatin1Char('\n'));
-        if (parts.size() > 6) {
-            qCCritical(lcPrinter) << objectName() << "Header moze sadrzati najvise 6 linija";
-            return;
-        }
-        for (int line = 0; line < 6; ++line)
-            sendHeaderFooterLine(line, parts.value(line));
-    });
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    if (parts.size() > 6) {
+        qCCritical(lcPrinter) << objectName() << "Header moze sadrzati najvise 6 linija";
+        return;
+    }
+    for (int line = 0; line < 6; ++line)
+        sendHeaderFooterLine(line, parts.value(line));
 }
 
-void Datecs::sendFooter(QString text)
+void Datecs::doSendFooter(QString text)
 {
-    worker().call([this, text]() {
-        const QStringList parts = text.split(QLatin1Char('\n'));
-        if (parts.size() > 2) {
-            qCCritical(lcPrinter) << objectName() << "Footer moze sadrzati najvise 2 linije";
-            return;
-        }
-        for (int line = 0; line < 2; ++line)
-            sendHeaderFooterLine(6 + line, parts.value(line));
-    });
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    if (parts.size() > 2) {
+        qCCritical(lcPrinter) << objectName() << "Footer moze sadrzati najvise 2 linije";
+        return;
+    }
+    for (int line = 0; line < 2; ++line)
+        sendHeaderFooterLine(6 + line, parts.value(line));
 }
 
-void Datecs::getHeader()
+void Datecs::doGetHeader()
 {
     qCWarning(lcPrinter) << objectName() << "FUnkcija nije implementirana";
 }
 
-void Datecs::getFooter()
+void Datecs::doGetFooter()
 {
     qCWarning(lcPrinter) << objectName() << "FUnkcija nije implementirana";
 }
@@ -1434,9 +1370,9 @@ FP1000::FP1000(QObject *parent)
     setDisplaySize(20);
 }
 
-void FP1000::deleteAllItems()
+void FP1000::doDeleteAllItems()
 {
-    Datecs::deleteAllItems();
+    Datecs::doDeleteAllItems();
 }
 
 QByteArray FP1000::deleteAllData() const
@@ -1459,9 +1395,9 @@ FP550::FP550(QObject *parent)
     setDisplaySize(20);
 }
 
-void FP550::setTaxRates()
+void FP550::doSetTaxRates()
 {
-    Datecs::setTaxRates();
+    Datecs::doSetTaxRates();
 }
 
 Daisy::Daisy(QObject *parent)

@@ -92,47 +92,11 @@ signals:
 
 public slots:
     void rollCall() override;
-    void zReport() override;
-    void xReportInfo() override;
-    void xReport() override;
-    void lastReceiptCopy() override;
-    void deposit(double amount) override;
-    void openDrawer() override;
-    void test() override;
-    void setDateTime() override;
-    void sumReportByDate(QDateTime from, QDateTime to) override;
-    void detailReportByDate(QDateTime from, QDateTime to) override;
-    void sumReportByNumber(uint from, uint to) override;
-    void detailReportByNumber(uint from, uint to) override;
-    void displayFPSale(FPSale sale, double value) override;
-    void clearDisplay() override;
-    void loadReceipt(FPReceipt *receipt) override;
-    // Asks the printer's status: an open receipt is cancelled (not printed), none means the close took.
-    void checkUnresolved(uint id, int expectedNumber) override;
-    void deleteAllItems() override;
-    void getItem(uint id) override;
-    void setItem(FPItem fpitem) override;
-    void openReceipt() override;
-    void registerSale(int item, double quantity, double price, double discountPrice = 0,
-                      double discountPercent = 0) override;
-    void registerPayment(double received = 0, int type = 0) override;
-    void cancelReceipt() override;
-    void closeReceipt() override;
-    void openTicket() override;
-    void printTicketText(QString text) override;
-    void closeTicket() override;
-    void printKlen(QDateTime from, QDateTime to) override;
-    void readKlen(QDateTime from, QDateTime to) override;
-    void getTaxRates() override;
-    void setTaxRates() override;
-    void setLogo() override;
-    void sendHeader(QString text) override;
-    void sendFooter(QString text) override;
-    void getHeader() override;
-    void getFooter() override;
     void read(QByteArray data) override;
     void write(QByteArray data) override;
 
+    // Its own operations run in the printer's thread: from elsewhere they are reached by a signal or a queued
+    // call, as the service form, the tool bars and the configuration do.
     void writeCommand(char code, QByteArray data);
     void readChar(uchar b);
     void testStatus(QByteArray hex);
@@ -151,7 +115,6 @@ public slots:
     void setBarcodeHeight(int height);
     void sendHeaderFooterLine(int line, QString text);
     void getHeaderFooter();
-    void displayFPSale(FPSale sale);
     void printReceiptText(QString text);
     // Loads a logo from the file given (the printer's thread shows no dialog).
     void setLogoFile(QString path);
@@ -162,6 +125,44 @@ protected:
     virtual int taxRateCount() const { return 8; }
     // The data of the delete-all-articles command.
     virtual QByteArray deleteAllData() const;
+
+    void doZReport() override;
+    void doXReportInfo() override;
+    void doXReport() override;
+    void doLastReceiptCopy() override;
+    void doDeposit(double amount) override;
+    void doOpenDrawer() override;
+    void doTest() override;
+    void doSetDateTime() override;
+    void doSumReportByDate(QDateTime from, QDateTime to) override;
+    void doDetailReportByDate(QDateTime from, QDateTime to) override;
+    void doSumReportByNumber(uint from, uint to) override;
+    void doDetailReportByNumber(uint from, uint to) override;
+    void doDisplayFPSale(FPSale sale, double value) override;
+    void doClearDisplay() override;
+    void doLoadReceipt(FPReceipt *receipt) override;
+    // Asks the printer's status: an open receipt is cancelled (not printed), none means the close took.
+    void doCheckUnresolved(uint id, int expectedNumber) override;
+    void doDeleteAllItems() override;
+    void doGetItem(uint id) override;
+    void doSetItem(FPItem fpitem) override;
+    void doOpenReceipt() override;
+    void doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent) override;
+    void doRegisterPayment(double received, int type) override;
+    void doCancelReceipt() override;
+    void doCloseReceipt() override;
+    void doOpenTicket() override;
+    void doPrintTicketText(QString text) override;
+    void doCloseTicket() override;
+    void doPrintKlen(QDateTime from, QDateTime to) override;
+    void doReadKlen(QDateTime from, QDateTime to) override;
+    void doGetTaxRates() override;
+    void doSetTaxRates() override;
+    void doSetLogo() override;
+    void doSendHeader(QString text) override;
+    void doSendFooter(QString text) override;
+    void doGetHeader() override;
+    void doGetFooter() override;
 
 private:
     // The printer's frames: 0x01 up to the first 0x03, dropped past maxFrame bytes. The partial frame shows
@@ -229,11 +230,9 @@ class FP1000 : public Datecs
 public:
     Q_INVOKABLE explicit FP1000(QObject *parent = nullptr);
 
-public slots:
-    void deleteAllItems() override;
-
 protected:
     QByteArray deleteAllData() const override;
+    void doDeleteAllItems() override;
 };
 
 // Datecs FP700: as the FP1000.
@@ -253,11 +252,9 @@ class FP550 : public Datecs
 public:
     Q_INVOKABLE explicit FP550(QObject *parent = nullptr);
 
-public slots:
-    void setTaxRates() override;
-
 protected:
     int taxRateCount() const override { return 6; }
+    void doSetTaxRates() override;
 };
 
 // Daisy: as the FP550.

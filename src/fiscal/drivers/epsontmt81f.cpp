@@ -261,16 +261,14 @@ void EpsonTMT81F::brojacSledeci()
 
 void EpsonTMT81F::writeCommand(uchar code, QByteArray data)
 {
-    worker().call([this, code, data]() {
-        setWaitingResponse(true);
-        currentCommand.code = code;
-        currentCommand.data = data;
-        brojacSledeci();
-        txFrame = EpsonTMT81FFrames::frame(sequence, code, data);
-        qCDebug(lcPrinter).noquote() << objectName() << "Saljem komandu" << currentCommand;
-        send();
-        commandHistory.prepend(char(code));
-    });
+    setWaitingResponse(true);
+    currentCommand.code = code;
+    currentCommand.data = data;
+    brojacSledeci();
+    txFrame = EpsonTMT81FFrames::frame(sequence, code, data);
+    qCDebug(lcPrinter).noquote() << objectName() << "Saljem komandu" << currentCommand;
+    send();
+    commandHistory.prepend(char(code));
 }
 
 void EpsonTMT81F::send()
@@ -815,146 +813,131 @@ void EpsonTMT81F::handleError(const QByteArray &payload)
 
 void EpsonTMT81F::getId()
 {
-    worker().call([this]() { queue(0x10, QByteArray(), 2000, 0); });
+    queue(0x10, QByteArray(), 2000, 0);
 }
 
 void EpsonTMT81F::printLogo()
 {
-    worker().call([this]() { queue(0x13, QByteArray(), 2000, 0); });
+    queue(0x13, QByteArray(), 2000, 0);
 }
 
 void EpsonTMT81F::depositPayment(double amount, int kind)
 {
-    worker().call([this, amount, kind]() {
-        queue(0x14, QByteArray(1, char(kind & 7)) + tmt81f::be40(tmt81f::rounded(amount * 100)), 2000, 0);
-    });
+    queue(0x14, QByteArray(1, char(kind & 7)) + tmt81f::be40(tmt81f::rounded(amount * 100)), 2000, 0);
 }
 
-void EpsonTMT81F::deposit(double amount)
+void EpsonTMT81F::doDeposit(double amount)
 {
     depositPayment(amount, 1);
 }
 
 void EpsonTMT81F::getPIB()
 {
-    worker().call([this]() { queue(0x15, QByteArray(), 2000, 0); });
+    queue(0x15, QByteArray(), 2000, 0);
 }
 
-void EpsonTMT81F::openTicket()
+void EpsonTMT81F::doOpenTicket()
 {
-    worker().call([this]() {
-        FiscalPrinter::openTicket();
-        queue(0x18, QByteArray(), 2000, 0);
-    });
+    FiscalPrinter::doOpenTicket();
+    queue(0x18, QByteArray(), 2000, 0);
 }
 
-void EpsonTMT81F::printTicketText(QString text)
+void EpsonTMT81F::doPrintTicketText(QString text)
 {
-    worker().call([this, text]() {
-        FiscalPrinter::printTicketText(text);
-        queue(0x2E, QByteArray(1, '\x01') + text.leftJustified(textSize(), QLatin1Char(' ')).toUtf8(), 2000, 0);
-    });
+    FiscalPrinter::doPrintTicketText(text);
+    queue(0x2E, QByteArray(1, '\x01') + text.leftJustified(textSize(), QLatin1Char(' ')).toUtf8(), 2000, 0);
 }
 
-void EpsonTMT81F::closeTicket()
+void EpsonTMT81F::doCloseTicket()
 {
-    worker().call([this]() {
-        FiscalPrinter::closeTicket();
-        queue(0x2F, QByteArray(), 2000, 3);
-    });
+    FiscalPrinter::doCloseTicket();
+    queue(0x2F, QByteArray(), 2000, 3);
 }
 
-void EpsonTMT81F::getTaxRates()
+void EpsonTMT81F::doGetTaxRates()
 {
-    worker().call([this]() { queue(0x19, QByteArray(), 2000, 0); });
+    queue(0x19, QByteArray(), 2000, 0);
 }
 
 void EpsonTMT81F::getOperater()
 {
-    worker().call([this]() { queue(0x1A, QByteArray(1, '\0'), 2000, 1); });
+    queue(0x1A, QByteArray(1, '\0'), 2000, 1);
 }
 
-void EpsonTMT81F::detailReportByNumber(uint from, uint to)
+void EpsonTMT81F::doDetailReportByNumber(uint from, uint to)
 {
-    worker().call([this, from, to]() { queue(0x1C, tmt81f::be32(from) + tmt81f::be32(to), 10000, 0); });
+    queue(0x1C, tmt81f::be32(from) + tmt81f::be32(to), 10000, 0);
 }
 
-void EpsonTMT81F::sumReportByNumber(uint from, uint to)
+void EpsonTMT81F::doSumReportByNumber(uint from, uint to)
 {
-    worker().call([this, from, to]() { queue(0x1D, tmt81f::be32(from) + tmt81f::be32(to), 10000, 0); });
+    queue(0x1D, tmt81f::be32(from) + tmt81f::be32(to), 10000, 0);
 }
 
-void EpsonTMT81F::detailReportByDate(QDateTime from, QDateTime to)
+void EpsonTMT81F::doDetailReportByDate(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() { queue(0x1E, tmt81f::bcdDate(from) + tmt81f::bcdDate(to), 10000, 0); });
+    queue(0x1E, tmt81f::bcdDate(from) + tmt81f::bcdDate(to), 10000, 0);
 }
 
-void EpsonTMT81F::sumReportByDate(QDateTime from, QDateTime to)
+void EpsonTMT81F::doSumReportByDate(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() { queue(0x1F, tmt81f::bcdDate(from) + tmt81f::bcdDate(to), 10000, 0); });
+    queue(0x1F, tmt81f::bcdDate(from) + tmt81f::bcdDate(to), 10000, 0);
 }
 
-void EpsonTMT81F::setItem(FPItem fpitem)
+void EpsonTMT81F::doSetItem(FPItem fpitem)
 {
-    worker().call([this, fpitem]() {
-        QByteArray data = tmt81f::be32(fpitem.id) + tmt81f::be32(tmt81f::rounded(fpitem.price * 100));
-        data.append(char(fpitem.taxGroup + 1));
-        data.append(translate(fpitem.name).leftJustified(40, QLatin1Char(' ')).toUtf8());
-        data.append(tmt81f::be32(1000));
-        queue(0x20, data, 5000, 1, true);
-    });
+    QByteArray data = tmt81f::be32(fpitem.id) + tmt81f::be32(tmt81f::rounded(fpitem.price * 100));
+    data.append(char(fpitem.taxGroup + 1));
+    data.append(translate(fpitem.name).leftJustified(40, QLatin1Char(' ')).toUtf8());
+    data.append(tmt81f::be32(1000));
+    queue(0x20, data, 5000, 1, true);
 }
 
-void EpsonTMT81F::getItem(uint id)
+void EpsonTMT81F::doGetItem(uint id)
 {
-    worker().call([this, id]() { queue(0x22, tmt81f::be32(id), 2000, 0); });
+    queue(0x22, tmt81f::be32(id), 2000, 0);
 }
 
-void EpsonTMT81F::xReportInfo()
+void EpsonTMT81F::doXReportInfo()
 {
-    worker().call([this]() { queue(0x23, QByteArray(), 2000, 0); });
+    queue(0x23, QByteArray(), 2000, 0);
 }
 
 void EpsonTMT81F::displayText(QString text)
 {
-    worker().call(
-        [this, text]() { queue(0x29, text.leftJustified(displaySize(), QLatin1Char(' '), true).toUtf8(), 2000, 0); });
+    queue(0x29, text.leftJustified(displaySize(), QLatin1Char(' '), true).toUtf8(), 2000, 0);
 }
 
 void EpsonTMT81F::setOperater(uint id, QString name)
 {
-    worker().call([this, id, name]() {
-        loginOperater(id, name);
-        queue(0x2A, loginRecord, 2000, 1);
-    });
+    loginOperater(id, name);
+    queue(0x2A, loginRecord, 2000, 1);
 }
 
 void EpsonTMT81F::getReceiptInfo()
 {
-    worker().call([this]() { queue(0x2C, QByteArray(), 200, 100); });
+    queue(0x2C, QByteArray(), 200, 100);
 }
 
-void EpsonTMT81F::openReceipt()
+void EpsonTMT81F::doOpenReceipt()
 {
-    worker().call([this]() { queue(0x2D, QByteArray(), 2000, 0); });
+    queue(0x2D, QByteArray(), 2000, 0);
 }
 
-void EpsonTMT81F::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
+void EpsonTMT81F::doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
-    worker().call([=]() {
-        QByteArray data(1, '\x02');
-        data.append(tmt81f::be32(item));
-        data.append(tmt81f::be32(tmt81f::rounded(quantity * 1000)));
-        if (price != 0) {
-            data.append(tmt81f::zeroWord);
-            data.append(tmt81f::be32(tmt81f::rounded(price * 100)));
-        }
-        queue(0x2E, data, 5000, 0);
-        if (discountPercent != 0)
-            popustPosto(discountPercent);
-        else if (discountPrice != 0)
-            popustIznos(discountPrice);
-    });
+    QByteArray data(1, '\x02');
+    data.append(tmt81f::be32(item));
+    data.append(tmt81f::be32(tmt81f::rounded(quantity * 1000)));
+    if (price != 0) {
+        data.append(tmt81f::zeroWord);
+        data.append(tmt81f::be32(tmt81f::rounded(price * 100)));
+    }
+    queue(0x2E, data, 5000, 0);
+    if (discountPercent != 0)
+        popustPosto(discountPercent);
+    else if (discountPrice != 0)
+        popustIznos(discountPrice);
 }
 
 void EpsonTMT81F::popustIznos(double amount)
@@ -973,129 +956,112 @@ void EpsonTMT81F::popustPosto(double percent)
         queue(0x2E, QByteArray(1, '\x05') + tmt81f::be32(tmt81f::rounded(-percent * 100)), 2000, 5);
 }
 
-void EpsonTMT81F::registerPayment(double received, int type)
+void EpsonTMT81F::doRegisterPayment(double received, int type)
 {
-    worker().call([this, received, type]() {
-        queue(0x2E, QByteArray(1, char(9 + (type & 7))) + tmt81f::be40(tmt81f::rounded(received * 100)), 2000, 5);
-    });
+    queue(0x2E, QByteArray(1, char(9 + (type & 7))) + tmt81f::be40(tmt81f::rounded(received * 100)), 2000, 5);
 }
 
 void EpsonTMT81F::printReceiptText(QString text)
 {
-    worker().call([this, text]() {
-        queue(0x2E, QByteArray(1, '\x01') + text.leftJustified(textSize(), QLatin1Char(' ')).toUtf8(), 2000, 0);
-    });
+    queue(0x2E, QByteArray(1, '\x01') + text.leftJustified(textSize(), QLatin1Char(' ')).toUtf8(), 2000, 0);
 }
 
-void EpsonTMT81F::openDrawer()
+void EpsonTMT81F::doOpenDrawer()
 {
-    worker().call([this]() { queue(0x31, QByteArray(), 2000, 0); });
+    queue(0x31, QByteArray(), 2000, 0);
 }
 
-void EpsonTMT81F::xReport()
+void EpsonTMT81F::doXReport()
 {
-    worker().call([this]() {
-        xReportInfo();
-        queue(0x33, tmt81f::zeroWord, 10000, 0);
-    });
+    doXReportInfo();
+    queue(0x33, tmt81f::zeroWord, 10000, 0);
 }
 
-void EpsonTMT81F::zReport()
+void EpsonTMT81F::doZReport()
 {
-    worker().call([this]() {
-        xReportInfo();
-        queue(0x33, tmt81f::ffff, 10000, 0);
-    });
+    doXReportInfo();
+    queue(0x33, tmt81f::ffff, 10000, 0);
 }
 
-void EpsonTMT81F::deleteAllItems()
+void EpsonTMT81F::doDeleteAllItems()
 {
-    worker().call([this]() {
-        qCWarning(lcPrinter).noquote() << objectName() << "Pokrenuto brisanje artikala";
-        {
-            QMutexLocker lock(&printerLock);
-            verifiedItems.clear();
-        }
-        queue(0x34, QByteArray("\x00\x00\x00\x02", 4), 5000, 0);
-    });
+    qCWarning(lcPrinter).noquote() << objectName() << "Pokrenuto brisanje artikala";
+    {
+        QMutexLocker lock(&printerLock);
+        verifiedItems.clear();
+    }
+    queue(0x34, QByteArray("\x00\x00\x00\x02", 4), 5000, 0);
 }
 
-void EpsonTMT81F::setTaxRates()
+void EpsonTMT81F::doSetTaxRates()
 {
-    worker().call([this]() {
-        if (pib.isEmpty()) {
-            qCCritical(lcPrinter).noquote() << objectName() << "pib nije bio ucitan, pokusajte opet";
-            getPIB();
-            return;
-        }
-        const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
-        QByteArray data = tmt81f::ffff;
-        for (int group = 0; group < 6; ++group)
-            data.append(rates.contains(group) ? tmt81f::be16(tmt81f::rounded(rates.value(group) * 100))
-                                              : tmt81f::zeroWord);
-        data.append(QByteArray(6, '\xFF'));
-        data.append(pib.rightJustified(13, QLatin1Char(' ')).toUtf8());
-        queue(0x36, data, 30000, 0);
-        getTaxRates();
-    });
+    if (pib.isEmpty()) {
+        qCCritical(lcPrinter).noquote() << objectName() << "pib nije bio ucitan, pokusajte opet";
+        getPIB();
+        return;
+    }
+    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
+    QByteArray data = tmt81f::ffff;
+    for (int group = 0; group < 6; ++group)
+        data.append(rates.contains(group) ? tmt81f::be16(tmt81f::rounded(rates.value(group) * 100)) : tmt81f::zeroWord);
+    data.append(QByteArray(6, '\xFF'));
+    data.append(pib.rightJustified(13, QLatin1Char(' ')).toUtf8());
+    queue(0x36, data, 30000, 0);
+    doGetTaxRates();
 }
 
 void EpsonTMT81F::setDST(bool summer)
 {
-    worker().call([this, summer]() { queue(0x39, summer ? tmt81f::ffff : tmt81f::zeroWord, 2000, 0, true); });
+    queue(0x39, summer ? tmt81f::ffff : tmt81f::zeroWord, 2000, 0, true);
 }
 
 void EpsonTMT81F::getPrinterModel()
 {
-    worker().call([this]() { queue(0x3C, QByteArray(), 2000, 0); });
+    queue(0x3C, QByteArray(), 2000, 0);
 }
 
-void EpsonTMT81F::setDateTime()
+void EpsonTMT81F::doSetDateTime()
 {
-    worker().call([this]() {
-        const QDateTime now = Clock::now();
-        QByteArray data = QByteArray::fromHex(now.toString(QStringLiteral("ddMMyy")).toLatin1());
-        data.append(char(now.date().dayOfWeek() % 7 + 1));
-        data.append(QByteArray::fromHex(now.toString(QStringLiteral("mmHH")).toLatin1()));
-        queue(0x3D, data, 2000, 0);
-    });
+    const QDateTime now = Clock::now();
+    QByteArray data = QByteArray::fromHex(now.toString(QStringLiteral("ddMMyy")).toLatin1());
+    data.append(char(now.date().dayOfWeek() % 7 + 1));
+    data.append(QByteArray::fromHex(now.toString(QStringLiteral("mmHH")).toLatin1()));
+    queue(0x3D, data, 2000, 0);
 }
 
 void EpsonTMT81F::getDatum()
 {
-    worker().call([this]() { queue(0x3E, QByteArray(), 2000, 0, true); });
+    queue(0x3E, QByteArray(), 2000, 0, true);
 }
 
-void EpsonTMT81F::lastReceiptCopy()
+void EpsonTMT81F::doLastReceiptCopy()
 {
-    worker().call([this]() { queue(0x51, QByteArray(), 2000, 0); });
+    queue(0x51, QByteArray(), 2000, 0);
 }
 
 void EpsonTMT81F::getStatus()
 {
-    worker().call([this]() { queue(0x70, QByteArray(), 2000, 1); });
+    queue(0x70, QByteArray(), 2000, 1);
 }
 
-void EpsonTMT81F::test()
+void EpsonTMT81F::doTest()
 {
     getStatus();
 }
 
-void EpsonTMT81F::displayFPSale(FPSale sale, double total)
+void EpsonTMT81F::doDisplayFPSale(FPSale sale, double total)
 {
     Q_UNUSED(total)
-    worker().call([this, sale]() {
-        const int width = displaySize();
-        QString line(width, QLatin1Char(' '));
-        const QString name = sale.name.left(width);
-        line.replace(0, name.size(), name);
-        const QString price = (QLatin1Char(' ') + tmt81f::money(sale.price)).right(width);
-        line.replace(width - price.size(), price.size(), price);
-        displayText(line);
-    });
+    const int width = displaySize();
+    QString line(width, QLatin1Char(' '));
+    const QString name = sale.name.left(width);
+    line.replace(0, name.size(), name);
+    const QString price = (QLatin1Char(' ') + tmt81f::money(sale.price)).right(width);
+    line.replace(width - price.size(), price.size(), price);
+    displayText(line);
 }
 
-void EpsonTMT81F::clearDisplay()
+void EpsonTMT81F::doClearDisplay()
 {
     displayText(QString(displaySize(), QLatin1Char(' ')));
 }
@@ -1124,124 +1090,114 @@ QString EpsonTMT81F::translate(QString text)
 
 void EpsonTMT81F::loginOperater(uint id, QString name)
 {
-    worker().call([this, id, name]() mutable {
-        while (name.size() > 16) {
-            QStringList parts = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (parts.size() < 2) {
-                name = name.left(16);
-                break;
-            }
-            const int at = parts.size() - 2;
-            parts.last().prepend(parts.at(at).left(1) + QLatin1Char('.'));
-            parts.removeAt(at);
-            name = parts.join(QLatin1Char(' '));
+    while (name.size() > 16) {
+        QStringList parts = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() < 2) {
+            name = name.left(16);
+            break;
         }
-        loginRecord = tmt81f::be16(operatorLine) + name.toUtf8();
-        if (name.size() < 16)
-            loginRecord.append(QByteArray(16 - name.size(), ' '));
-        loginRecord.append(tmt81f::be16(id & 0xFFFF));
-    });
+        const int at = parts.size() - 2;
+        parts.last().prepend(parts.at(at).left(1) + QLatin1Char('.'));
+        parts.removeAt(at);
+        name = parts.join(QLatin1Char(' '));
+    }
+    loginRecord = tmt81f::be16(operatorLine) + name.toUtf8();
+    if (name.size() < 16)
+        loginRecord.append(QByteArray(16 - name.size(), ' '));
+    loginRecord.append(tmt81f::be16(id & 0xFFFF));
 }
 
 void EpsonTMT81F::logoutOperater()
 {
-    worker().call([this]() { loginRecord.clear(); });
+    loginRecord.clear();
 }
 
 void EpsonTMT81F::getItemGlobal(uint id)
 {
-    worker().call([this, id]() {
-        Item *item = static_cast<Item *>(ItemModel::instance()->idMap.value(int(id)));
-        if (!item) {
-            qCCritical(lcPrinter).noquote() << objectName() << "Artikal nije pronadjen" << id;
-            return;
-        }
-        qCDebug(lcPrinter).noquote() << objectName() << "Ucitavam artikal " << *item;
-        getItem(uint(item->fiscalId()));
-    });
+    Item *item = static_cast<Item *>(ItemModel::instance()->idMap.value(int(id)));
+    if (!item) {
+        qCCritical(lcPrinter).noquote() << objectName() << "Artikal nije pronadjen" << id;
+        return;
+    }
+    qCDebug(lcPrinter).noquote() << objectName() << "Ucitavam artikal " << *item;
+    doGetItem(uint(item->fiscalId()));
 }
 
-void EpsonTMT81F::loadReceipt(FPReceipt *receipt)
+void EpsonTMT81F::doLoadReceipt(FPReceipt *receipt)
 {
-    worker().call([this, receipt]() {
-        if (!receipt)
-            return;
-        {
-            QMutexLocker lock(&printerLock);
-            currentReceipt = receipt;
+    if (!receipt)
+        return;
+    {
+        QMutexLocker lock(&printerLock);
+        currentReceipt = receipt;
+    }
+    if (receipt->user.id != 0) {
+        loginOperater(uint(receipt->user.id), receipt->user.name);
+        getOperater();
+    }
+    doOpenReceipt();
+    for (const FPSale &sale : receipt->sales) {
+        if (sale.item == 0) {
+            qCWarning(lcPrinter).noquote() << objectName() << "Nije omoguceno stampanje komentara u fiskalnom racunu";
+            continue;
         }
-        if (receipt->user.id != 0) {
-            loginOperater(uint(receipt->user.id), receipt->user.name);
-            getOperater();
-        }
-        openReceipt();
-        for (const FPSale &sale : receipt->sales) {
-            if (sale.item == 0) {
-                qCWarning(lcPrinter).noquote()
-                    << objectName() << "Nije omoguceno stampanje komentara u fiskalnom racunu";
-                continue;
-            }
-            registerFPSale(sale);
-        }
-        qint64 remainder = tmt81f::rounded(receipt->salesSum() * 100 + 0.001);
-        qint64 change = 0;
-        QMap<int, double> byType;
-        for (const FPPayment &payment : receipt->payments) {
-            const qint64 r = tmt81f::rounded(payment.received * 100 + 0.001);
-            change += tmt81f::rounded(payment.change * 100);
-            if (remainder == 0) {
-                qCWarning(lcPrinter).noquote()
-                    << objectName()
-                    << QStringLiteral("Racun je vec placen, odbijeno placanje %1").arg(payment.received);
-            } else if (r == 0) {
-                byType[payment.type] = 0;
-                remainder = 0;
-            } else if (r > remainder) {
-                if (payment.type != 0) {
-                    qCWarning(lcPrinter).noquote() << objectName()
-                                                   << QStringLiteral("Placanje %1 prihvaceno u iznosu od %2")
-                                                          .arg(payment.received)
-                                                          .arg(remainder / 100.0);
-                    byType[payment.type] += remainder / 100.0;
-                } else {
-                    byType[payment.type] += payment.received;
-                }
-                remainder = 0;
+        registerFPSale(sale);
+    }
+    qint64 remainder = tmt81f::rounded(receipt->salesSum() * 100 + 0.001);
+    qint64 change = 0;
+    QMap<int, double> byType;
+    for (const FPPayment &payment : receipt->payments) {
+        const qint64 r = tmt81f::rounded(payment.received * 100 + 0.001);
+        change += tmt81f::rounded(payment.change * 100);
+        if (remainder == 0) {
+            qCWarning(lcPrinter).noquote()
+                << objectName() << QStringLiteral("Racun je vec placen, odbijeno placanje %1").arg(payment.received);
+        } else if (r == 0) {
+            byType[payment.type] = 0;
+            remainder = 0;
+        } else if (r > remainder) {
+            if (payment.type != 0) {
+                qCWarning(lcPrinter).noquote() << objectName()
+                                               << QStringLiteral("Placanje %1 prihvaceno u iznosu od %2")
+                                                      .arg(payment.received)
+                                                      .arg(remainder / 100.0);
+                byType[payment.type] += remainder / 100.0;
             } else {
                 byType[payment.type] += payment.received;
-                remainder -= r;
             }
+            remainder = 0;
+        } else {
+            byType[payment.type] += payment.received;
+            remainder -= r;
         }
-        for (const auto &payment : FPReceipt::paymentsByType(byType, change != 0))
-            registerPayment(payment.second, payment.first);
-        getReceiptInfo();
-        QMutexLocker lock(&printerLock);
-        for (const FiscalPrinterCommand &queued : qAsConst(commands))
-            qCDebug(lcPrinter).noquote() << objectName() << queued;
-    });
+    }
+    for (const auto &payment : FPReceipt::paymentsByType(byType, change != 0))
+        doRegisterPayment(payment.second, payment.first);
+    getReceiptInfo();
+    QMutexLocker lock(&printerLock);
+    for (const FiscalPrinterCommand &queued : qAsConst(commands))
+        qCDebug(lcPrinter).noquote() << objectName() << queued;
 }
 
-void EpsonTMT81F::cancelReceipt() { }
+void EpsonTMT81F::doCancelReceipt() { }
 
-void EpsonTMT81F::closeReceipt() { }
+void EpsonTMT81F::doCloseReceipt() { }
 
-void EpsonTMT81F::writeKlenCommand(QString command)
+void EpsonTMT81F::doWriteKlenCommand(QString command)
 {
-    worker().call([this, command]() {
-        const QByteArray bytes = "\r\n" + command.toUtf8() + "\r\n";
-        qCDebug(lcPrinter).noquote() << objectName() << " -> " << bytes;
-        write(bytes);
-    });
+    const QByteArray bytes = "\r\n" + command.toUtf8() + "\r\n";
+    qCDebug(lcPrinter).noquote() << objectName() << " -> " << bytes;
+    write(bytes);
 }
 
-void EpsonTMT81F::printKlen(QDateTime from, QDateTime to)
+void EpsonTMT81F::doPrintKlen(QDateTime from, QDateTime to)
 {
-    writeKlenCommand(QStringLiteral("KLEN ") + from.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss "))
-                     + to.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    doWriteKlenCommand(QStringLiteral("KLEN ") + from.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss "))
+                       + to.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
 }
 
-void EpsonTMT81F::readKlen(QDateTime from, QDateTime to)
+void EpsonTMT81F::doReadKlen(QDateTime from, QDateTime to)
 {
-    writeKlenCommand(QStringLiteral("SKLEN ") + from.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss "))
-                     + to.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    doWriteKlenCommand(QStringLiteral("SKLEN ") + from.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss "))
+                       + to.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
 }

@@ -70,41 +70,11 @@ signals:
 
 public slots:
     void rollCall() override;
-    void zReport() override;
-    void xReportInfo() override;
-    void xReport() override;
-    void lastReceiptCopy() override;
-    void deposit(double amount) override;
-    void openDrawer() override;
-    void test() override;
-    void setDateTime() override;
-    void sumReportByDate(QDateTime from, QDateTime to) override;
-    void detailReportByDate(QDateTime from, QDateTime to) override;
-    void sumReportByNumber(uint from, uint to) override;
-    void detailReportByNumber(uint from, uint to) override;
-    void displayFPSale(FPSale sale, double total = 0) override;
-    void clearDisplay() override;
-    void loadReceipt(FPReceipt *receipt) override;
-    void deleteAllItems() override;
-    void getItem(uint id) override;
-    void setItem(FPItem fpitem) override;
-    void openReceipt() override;
-    void registerSale(int item, double quantity, double price, double discountPrice = 0,
-                      double discountPercent = 0) override;
-    void registerPayment(double received = 0, int type = 0) override;
-    void cancelReceipt() override;
-    void closeReceipt() override;
-    void openTicket() override;
-    void printTicketText(QString text) override;
-    void closeTicket() override;
-    void writeKlenCommand(QString command) override;
-    void printKlen(QDateTime from, QDateTime to) override;
-    void readKlen(QDateTime from, QDateTime to) override;
-    void getTaxRates() override;
-    void setTaxRates() override;
     FPItem fpItem(Item *item) override;
     void read(QByteArray data) override;
     void write(QByteArray data) override;
+    // Its own operations run in the printer's thread: from elsewhere they are reached by a signal or a queued
+    // call, as the service form and the configuration do.
 
     void getStatus();
     void logoutOperater();
@@ -126,6 +96,39 @@ public slots:
     void emptyRX();
     QString translate(QString text);
     void setIgnoreChecksum(int ignoreChecksum);
+
+protected:
+    void doZReport() override;
+    void doXReportInfo() override;
+    void doXReport() override;
+    void doLastReceiptCopy() override;
+    void doDeposit(double amount) override;
+    void doOpenDrawer() override;
+    void doTest() override;
+    void doSetDateTime() override;
+    void doSumReportByDate(QDateTime from, QDateTime to) override;
+    void doDetailReportByDate(QDateTime from, QDateTime to) override;
+    void doSumReportByNumber(uint from, uint to) override;
+    void doDetailReportByNumber(uint from, uint to) override;
+    void doDisplayFPSale(FPSale sale, double total) override;
+    void doClearDisplay() override;
+    void doLoadReceipt(FPReceipt *receipt) override;
+    void doDeleteAllItems() override;
+    void doGetItem(uint id) override;
+    void doSetItem(FPItem fpitem) override;
+    void doOpenReceipt() override;
+    void doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent) override;
+    void doRegisterPayment(double received, int type) override;
+    void doCancelReceipt() override;
+    void doCloseReceipt() override;
+    void doOpenTicket() override;
+    void doPrintTicketText(QString text) override;
+    void doCloseTicket() override;
+    void doWriteKlenCommand(QString command) override;
+    void doPrintKlen(QDateTime from, QDateTime to) override;
+    void doReadKlen(QDateTime from, QDateTime to) override;
+    void doGetTaxRates() override;
+    void doSetTaxRates() override;
 
 private:
     void queue(quint8 code, const QByteArray &data, int timeoutMs, int retries, bool prepend = false);

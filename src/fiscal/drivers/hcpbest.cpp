@@ -442,164 +442,118 @@ void HCPBest::queueCommand(char code, const QByteArray &data, int timeout, int r
     queue(cmd);
 }
 
-void HCPBest::test()
+void HCPBest::doTest()
 {
-    worker().call(
-        [this]() { queueCommand(CmdTest, QByteArray(), 1000, 5, QStringLiteral("Test (uzmi stanje racuna)")); });
+    queueCommand(CmdTest, QByteArray(), 1000, 5, QStringLiteral("Test (uzmi stanje racuna)"));
 }
 
 void HCPBest::printConfig()
 {
-    worker().call([this]() { queueCommand(CmdConfig, QByteArray(1, '\0'), 1000, 5, QStringLiteral("Test veze")); });
+    queueCommand(CmdConfig, QByteArray(1, '\0'), 1000, 5, QStringLiteral("Test veze"));
 }
 
-void HCPBest::getTaxRates()
+void HCPBest::doGetTaxRates()
 {
-    worker().call(
-        [this]() { queueCommand(CmdTaxRates, QByteArray(), 1000, 5, QStringLiteral("Citanje poreskih stopa")); });
+    queueCommand(CmdTaxRates, QByteArray(), 1000, 5, QStringLiteral("Citanje poreskih stopa"));
 }
 
 void HCPBest::getUser(int id)
 {
-    worker().call([this, id]() {
-        queueCommand(CmdUser, QByteArray(), 1000, 0, QStringLiteral("Citanje kasira ") + QString::number(id));
-    });
+    queueCommand(CmdUser, QByteArray(), 1000, 0, QStringLiteral("Citanje kasira ") + QString::number(id));
 }
 
-void HCPBest::zReport()
+void HCPBest::doZReport()
 {
-    worker().call([this]() { queueCommand(CmdZReport, QByteArray(), 10000, 0, QStringLiteral("Dnevni izvjestaj")); });
+    queueCommand(CmdZReport, QByteArray(), 10000, 0, QStringLiteral("Dnevni izvjestaj"));
 }
 
-void HCPBest::xReportInfo()
+void HCPBest::doXReportInfo()
 {
-    xReport();
+    doXReport();
 }
 
-void HCPBest::xReport()
+void HCPBest::doXReport()
 {
-    worker().call([this]() { queueCommand(CmdXReport, QByteArray(), 10000, 0, QStringLiteral("Presjek stanja")); });
+    queueCommand(CmdXReport, QByteArray(), 10000, 0, QStringLiteral("Presjek stanja"));
 }
 
-void HCPBest::setDateTime()
+void HCPBest::doSetDateTime()
 {
-    worker().call([this]() {
-        queueCommand(CmdSetDateTime, encodeTime(Clock::now()), 1000, 0,
-                     QStringLiteral("Postavljanje datuma i vremena"));
-    });
+    queueCommand(CmdSetDateTime, encodeTime(Clock::now()), 1000, 0, QStringLiteral("Postavljanje datuma i vremena"));
 }
 
-void HCPBest::sumReportByDate(QDateTime from, QDateTime to)
+void HCPBest::doSumReportByDate(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        queueCommand(CmdPeriodicByDate, encodeTime(from) + encodeTime(to), 10000, 0,
-                     QStringLiteral("Periodicni izvjestaj po datumu"));
-    });
+    queueCommand(CmdPeriodicByDate, encodeTime(from) + encodeTime(to), 10000, 0,
+                 QStringLiteral("Periodicni izvjestaj po datumu"));
 }
 
-void HCPBest::detailReportByDate(QDateTime from, QDateTime to)
+void HCPBest::doDetailReportByDate(QDateTime from, QDateTime to)
 {
-    sumReportByDate(from, to);
+    doSumReportByDate(from, to);
 }
 
-void HCPBest::deleteAllItems()
+void HCPBest::doDeleteAllItems()
 {
-    worker().call(
-        [this]() { queueCommand(CmdDeleteItems, QByteArray(), 10000, 0, QStringLiteral("Brisanje svih artikala")); });
+    queueCommand(CmdDeleteItems, QByteArray(), 10000, 0, QStringLiteral("Brisanje svih artikala"));
 }
 
-void HCPBest::getItem(uint id)
+void HCPBest::doGetItem(uint id)
 {
-    worker().call([this, id]() {
-        // The printer cannot be asked: every article checked is programmed again.
-        FPItem item;
-        item.id = int(id);
-        itemReceived(item);
-    });
+    // The printer cannot be asked: every article checked is programmed again.
+    FPItem item;
+    item.id = int(id);
+    itemReceived(item);
 }
 
-void HCPBest::setItem(FPItem fpitem)
+void HCPBest::doSetItem(FPItem fpitem)
 {
-    worker().call([this, fpitem]() {
-        queueCommand(CmdSetItem, itemData(fpitem), 1000, 0,
-                     QStringLiteral("Programiranje artikla ") + QString::number(fpitem.id) + QLatin1Char(' ')
-                         + fpitem.name);
-    });
+    queueCommand(CmdSetItem, itemData(fpitem), 1000, 0,
+                 QStringLiteral("Programiranje artikla ") + QString::number(fpitem.id) + QLatin1Char(' ')
+                     + fpitem.name);
 }
 
-void HCPBest::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
+void HCPBest::doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
     Q_UNUSED(price)
     Q_UNUSED(discountPrice)
     Q_UNUSED(discountPercent)
-    worker().call([this, item, quantity]() {
-        queueCommand(CmdSale, littleEndian(item, 4) + littleEndian(rounded(quantity * 1000), 4), 10000, 0,
-                     QStringLiteral("Prodaja artikla"));
-    });
+    queueCommand(CmdSale, littleEndian(item, 4) + littleEndian(rounded(quantity * 1000), 4), 10000, 0,
+                 QStringLiteral("Prodaja artikla"));
 }
 
-void HCPBest::registerPayment(double received, int type)
+void HCPBest::doRegisterPayment(double received, int type)
 {
-    worker().call([this, received, type]() {
-        const char kind = type == 3 ? 2 : type == 4 ? 3 : 1;
-        queueCommand(CmdPayment, littleEndian(rounded(received * 100), 4) + QByteArray(1, kind), 10000, 0,
-                     QStringLiteral("Placanje"));
-    });
+    const char kind = type == 3 ? 2 : type == 4 ? 3 : 1;
+    queueCommand(CmdPayment, littleEndian(rounded(received * 100), 4) + QByteArray(1, kind), 10000, 0,
+                 QStringLiteral("Placanje"));
 }
 
-void HCPBest::cancelReceipt()
+void HCPBest::doCancelReceipt()
 {
-    worker().call([this]() {
-        queueCommand(CmdSale, QByteArray::fromHex("ff000000e8030000"), 10000, 0, QStringLiteral("Otkazi racun"));
-    });
+    queueCommand(CmdSale, QByteArray::fromHex("ff000000e8030000"), 10000, 0, QStringLiteral("Otkazi racun"));
 }
 
 void HCPBest::printText(QString text)
 {
-    worker().call([this, text]() {
-        queueCommand(CmdPrintText, QByteArray::fromHex("00ff") + translateToPrinter(text), 10000, 0,
-                     QStringLiteral("Stampaj tekst"));
-    });
+    queueCommand(CmdPrintText, QByteArray::fromHex("00ff") + translateToPrinter(text), 10000, 0,
+                 QStringLiteral("Stampaj tekst"));
 }
 
 void HCPBest::writeManualCommand(char waitAck, QByteArray data, int timeout, int retry)
 {
-    worker().call([this, waitAck, data, timeout, retry]() {
-        queueCommand(waitAck, data, timeout, retry, QStringLiteral("Rucna komanda ") + QString::number(int(waitAck)));
-    });
+    queueCommand(waitAck, data, timeout, retry, QStringLiteral("Rucna komanda ") + QString::number(int(waitAck)));
 }
 
-void HCPBest::loadReceipt(FPReceipt *receipt)
+void HCPBest::doLoadReceipt(FPReceipt *receipt)
 {
     if (!receipt)
         return;
-    worker().call([this, receipt]() {
-        m_lastQueued = nullptr;
-        for (const FPSale &sale : qAsConst(receipt->sales))
-            registerFPSale(sale);
-        for (const FPPayment &payment : qAsConst(receipt->payments))
-            registerFPPayment(payment);
-        // No command opens or closes a receipt: the printer's answer to the last one ends it.
-        m_receiptEnd = m_lastQueued;
-    });
+    m_lastQueued = nullptr;
+    for (const FPSale &sale : qAsConst(receipt->sales))
+        registerFPSale(sale);
+    for (const FPPayment &payment : qAsConst(receipt->payments))
+        registerFPPayment(payment);
+    // No command opens or closes a receipt: the printer's answer to the last one ends it.
+    m_receiptEnd = m_lastQueued;
 }
-
-void HCPBest::lastReceiptCopy() { }
-
-void HCPBest::deposit(double) { }
-
-void HCPBest::openDrawer() { }
-
-void HCPBest::sumReportByNumber(uint, uint) { }
-
-void HCPBest::detailReportByNumber(uint, uint) { }
-
-void HCPBest::displayFPSale(FPSale, double) { }
-
-void HCPBest::clearDisplay() { }
-
-void HCPBest::openReceipt() { }
-
-void HCPBest::closeReceipt() { }
-
-void HCPBest::setTaxRates() { }

@@ -71,37 +71,29 @@ public slots:
     void decodeTaxRates(QByteArray data);
     QByteArray translateToPrinter(QString text);
 
-    void test() override;
+    // Its own operations run in the printer's thread: from elsewhere they are reached by a signal or a queued
+    // call, as the service form and the configuration do.
     void printConfig();
-    void getTaxRates() override;
     void getUser(int id);
-    void zReport() override;
-    void xReportInfo() override;
-    void xReport() override;
-    void setDateTime() override;
-    void sumReportByDate(QDateTime from, QDateTime to) override;
-    void detailReportByDate(QDateTime from, QDateTime to) override;
-    void deleteAllItems() override;
-    void getItem(uint id) override;
-    void setItem(FPItem fpitem) override;
-    void registerSale(int item, double quantity, double price, double discountPrice = 0,
-                      double discountPercent = 0) override;
-    void registerPayment(double received = 0, int type = 0) override;
-    void cancelReceipt() override;
     void printText(QString text);
     void writeManualCommand(char waitAck, QByteArray data = QByteArray(), int timeout = 1000, int retry = 5);
-    void loadReceipt(FPReceipt *receipt) override;
 
-    void lastReceiptCopy() override;
-    void deposit(double amount) override;
-    void openDrawer() override;
-    void sumReportByNumber(uint from, uint to) override;
-    void detailReportByNumber(uint from, uint to) override;
-    void displayFPSale(FPSale sale, double total = 0) override;
-    void clearDisplay() override;
-    void openReceipt() override;
-    void closeReceipt() override;
-    void setTaxRates() override;
+protected:
+    void doTest() override;
+    void doGetTaxRates() override;
+    void doZReport() override;
+    void doXReportInfo() override;
+    void doXReport() override;
+    void doSetDateTime() override;
+    void doSumReportByDate(QDateTime from, QDateTime to) override;
+    void doDetailReportByDate(QDateTime from, QDateTime to) override;
+    void doDeleteAllItems() override;
+    void doGetItem(uint id) override;
+    void doSetItem(FPItem fpitem) override;
+    void doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent) override;
+    void doRegisterPayment(double received, int type) override;
+    void doCancelReceipt() override;
+    void doLoadReceipt(FPReceipt *receipt) override;
 
 private:
     void queueCommand(char code, const QByteArray &data, int timeout, int retries, const QString &name);

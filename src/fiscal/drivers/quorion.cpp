@@ -548,13 +548,13 @@ void QUORION::process(QByteArray data)
         const QString state = statusValues.value(2).toString();
         if (state == QLatin1String("N")) {
             qCWarning(lcPrinter) << objectName() << "zatvaram zaostali nefiskalni blok";
-            closeTicket();
+            doCloseTicket();
             m_closingLeftover = true;
             QMutexLocker lock(&printerLock);
             prependLastCommand();
         } else if (state == QLatin1String("O")) {
             qCWarning(lcPrinter) << objectName() << "storniram zaostali fiskalni racun";
-            cancelReceipt();
+            doCancelReceipt();
             QMutexLocker lock(&printerLock);
             prependLastCommand();
         } else if (state == QLatin1String("R")) {
@@ -740,318 +740,264 @@ QString QUORION::keyPress(double value)
 
 // Operations
 
-void QUORION::zReport()
+void QUORION::doZReport()
 {
-    worker().call([this]() {
-        xReportInfo();
-        appendCommand("F3;1;0", 0, 10000);
-    });
+    doXReportInfo();
+    appendCommand("F3;1;0", 0, 10000);
 }
 
-void QUORION::xReportInfo()
+void QUORION::doXReportInfo()
 {
-    worker().call([this]() {
-        testExtended();
-        appendCommand("RSx0000001", 0, 10000);
-    });
+    testExtended();
+    appendCommand("RSx0000001", 0, 10000);
 }
 
-void QUORION::xReport()
+void QUORION::doXReport()
 {
-    worker().call([this]() {
-        xReportInfo();
-        appendCommand("F3;1;1", 0, 5000);
-    });
+    doXReportInfo();
+    appendCommand("F3;1;1", 0, 5000);
 }
 
-void QUORION::lastReceiptCopy()
+void QUORION::doLastReceiptCopy()
 {
-    worker().call(
-        [this]() { setLastError(tr("Funkcija za štampanje duplikata računa ne postoji za ovaj fiskalni štampač")); });
+    setLastError(tr("Funkcija za štampanje duplikata računa ne postoji za ovaj fiskalni štampač"));
 }
 
-void QUORION::deposit(double value)
+void QUORION::doDeposit(double value)
 {
-    worker().call([this, value]() {
-        const QString hundredths = QString::number(std::fabs(value), 'f', 2).remove(QLatin1Char('.'));
-        appendCommand("U5;1" + keyPress(hundredths).toLatin1() + (value >= 0 ? ";902" : ";901"), 0);
-    });
+    const QString hundredths = QString::number(std::fabs(value), 'f', 2).remove(QLatin1Char('.'));
+    appendCommand("U5;1" + keyPress(hundredths).toLatin1() + (value >= 0 ? ";902" : ";901"), 0);
 }
 
-void QUORION::openDrawer()
+void QUORION::doOpenDrawer()
 {
-    worker().call([this]() { appendCommand("F2;11;6;1", 1); });
+    appendCommand("F2;11;6;1", 1);
 }
 
-void QUORION::test()
+void QUORION::doTest()
 {
-    worker().call([this]() { appendCommand("F0", 1); });
+    appendCommand("F0", 1);
 }
 
 void QUORION::testExtended()
 {
-    worker().call([this]() { appendCommand("F0;3", 1); });
+    appendCommand("F0;3", 1);
 }
 
-void QUORION::setDateTime()
+void QUORION::doSetDateTime()
 {
-    worker().call([this]() {
-        const QDateTime now = Clock::now();
-        appendCommand("U5;1;9" + keyPress(now.toString(QStringLiteral("ddMMyyyy"))).toLatin1() + ";9"
-                          + keyPress(now.toString(QStringLiteral("hhmm"))).toLatin1() + ";8",
-                      1);
-    });
+    const QDateTime now = Clock::now();
+    appendCommand("U5;1;9" + keyPress(now.toString(QStringLiteral("ddMMyyyy"))).toLatin1() + ";9"
+                      + keyPress(now.toString(QStringLiteral("hhmm"))).toLatin1() + ";8",
+                  1);
 }
 
-void QUORION::sumReportByDate(QDateTime from, QDateTime to)
+void QUORION::doSumReportByDate(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        appendCommand("F3;2;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
-                          + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
-                      0, 5000);
-    });
+    appendCommand("F3;2;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
+                      + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
+                  0, 5000);
 }
 
-void QUORION::detailReportByDate(QDateTime from, QDateTime to)
+void QUORION::doDetailReportByDate(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
-                          + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
-                      0, 5000);
-    });
+    appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
+                      + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
+                  0, 5000);
 }
 
-void QUORION::sumReportByNumber(uint from, uint to)
+void QUORION::doSumReportByNumber(uint from, uint to)
 {
-    worker().call([this, from, to]() {
-        appendCommand("F3;3;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
-    });
+    appendCommand("F3;3;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
 }
 
-void QUORION::detailReportByNumber(uint from, uint to)
+void QUORION::doDetailReportByNumber(uint from, uint to)
 {
-    worker().call([this, from, to]() {
-        appendCommand("F3;5;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
-    });
+    appendCommand("F3;5;" + QByteArray::number(from) + ';' + QByteArray::number(to), 0, 5000);
 }
 
-void QUORION::printKlen(QDateTime from, QDateTime to)
+void QUORION::doPrintKlen(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
-                          + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
-                      0, 2000);
-    });
+    appendCommand("F3;5;" + from.toString(QStringLiteral("yyMMdd;")).toLatin1()
+                      + to.toString(QStringLiteral("yyMMdd")).toLatin1(),
+                  0, 2000);
 }
 
-void QUORION::readKlen(QDateTime from, QDateTime to)
+void QUORION::doReadKlen(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        appendCommand("RUz120001001;" + from.toString(QStringLiteral("ddMMyy;")).toLatin1()
-                          + to.toString(QStringLiteral("ddMMyy;0;0")).toLatin1(),
-                      1);
-        QMutexLocker lock(&printerLock);
-        commands.last().code = 'F';
-    });
+    appendCommand("RUz120001001;" + from.toString(QStringLiteral("ddMMyy;")).toLatin1()
+                      + to.toString(QStringLiteral("ddMMyy;0;0")).toLatin1(),
+                  1);
+    QMutexLocker lock(&printerLock);
+    commands.last().code = 'F';
 }
 
-void QUORION::writeKlenCommand(QString text)
+void QUORION::doWriteKlenCommand(QString text)
 {
-    worker().call([this, text]() { appendCommand(text.toUtf8(), 0); });
+    appendCommand(text.toUtf8(), 0);
 }
 
 void QUORION::displayLine(QString text, int line)
 {
-    worker().call([this, text, line]() {
-        appendCommand(QByteArray("F1;6;2;") + (line == 0 ? "1" : "2") + ';' + quoted(text.left(displaySize())), 1);
-    });
+    appendCommand(QByteArray("F1;6;2;") + (line == 0 ? "1" : "2") + ';' + quoted(text.left(displaySize())), 1);
 }
 
-void QUORION::displayFPSale(FPSale sale, double)
+void QUORION::doDisplayFPSale(FPSale sale, double)
 {
-    worker().call([this, sale]() {
-        const int width = displaySize();
-        displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
-        displayLine(sale.name.left(width), 1);
-    });
+    const int width = displaySize();
+    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+    displayLine(sale.name.left(width), 1);
 }
 
-void QUORION::clearDisplay()
+void QUORION::doClearDisplay()
 {
-    worker().call([this]() {
-        displayLine(QString(), 0);
-        displayLine(QString(), 1);
-    });
+    displayLine(QString(), 0);
+    displayLine(QString(), 1);
 }
 
-void QUORION::deleteAllItems()
+void QUORION::doDeleteAllItems()
 {
-    worker().call([this]() {
-        qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
-        {
-            QMutexLocker lock(&printerLock);
-            verifiedItems.clear();
-        }
-        appendCommand("CPX", 0, 10000);
-    });
+    qCWarning(lcPrinter) << objectName() << "Pokrenuto brisanje artikala";
+    {
+        QMutexLocker lock(&printerLock);
+        verifiedItems.clear();
+    }
+    appendCommand("CPX", 0, 10000);
 }
 
-void QUORION::getItem(uint id)
+void QUORION::doGetItem(uint id)
 {
-    worker().call([this, id]() {
-        if (!itemsMerged)
-            mergeItems();
-        appendCommand("D10000;" + QByteArray::number(id), 1);
-    });
+    if (!itemsMerged)
+        mergeItems();
+    appendCommand("D10000;" + QByteArray::number(id), 1);
 }
 
-void QUORION::setItem(FPItem item)
+void QUORION::doSetItem(FPItem item)
 {
-    worker().call([this, item]() {
-        appendCommand("U10000;" + QByteArray::number(item.id) + ';' + quoted(item.name) + ";;"
-                          + QByteArray::number(item.taxGroup + 1) + ";;;" + commaAmount(item.price),
-                      0, 10000);
-    });
+    appendCommand("U10000;" + QByteArray::number(item.id) + ';' + quoted(item.name) + ";;"
+                      + QByteArray::number(item.taxGroup + 1) + ";;;" + commaAmount(item.price),
+                  0, 10000);
 }
 
 void QUORION::mergeItems()
 {
-    worker().call([this]() { appendCommand("CPM", 0, 10000); });
+    appendCommand("CPM", 0, 10000);
 }
 
-void QUORION::openReceipt()
+void QUORION::doOpenReceipt()
 {
-    worker().call([this]() { appendCommand("F2;1;0", 1); });
+    appendCommand("F2;1;0", 1);
 }
 
-void QUORION::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
+void QUORION::doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
     Q_UNUSED(discountPercent)
-    worker().call([=]() {
-        if (item == 0)
-            return;
-        appendCommand("U5;1" + keyPress(quantity, 3).toLatin1() + ";2" + keyPress(item).toLatin1() + ";10000", 0);
-        if (discountPrice == 0)
-            return;
-        const double base = quantity * price;
-        if (base == 0) {
-            qCWarning(lcPrinter) << objectName() << "Popust na stavku bez iznosa nije poslat" << item << discountPrice;
-            return;
-        }
-        const QByteArray percent = QByteArray::number(std::fabs(discountPrice) / base * 100, 'f', 2).replace(".", "");
-        const QByteArray kind
-            = discountPrice > 0 ? "1;" + quoted(QStringLiteral("Popust")) : "2;" + quoted(QStringLiteral("Dodatak"));
-        appendCommand("F2;6;;" + kind + ';' + percent + ";;46", 0);
-    });
+    if (item == 0)
+        return;
+    appendCommand("U5;1" + keyPress(quantity, 3).toLatin1() + ";2" + keyPress(item).toLatin1() + ";10000", 0);
+    if (discountPrice == 0)
+        return;
+    const double base = quantity * price;
+    if (base == 0) {
+        qCWarning(lcPrinter) << objectName() << "Popust na stavku bez iznosa nije poslat" << item << discountPrice;
+        return;
+    }
+    const QByteArray percent = QByteArray::number(std::fabs(discountPrice) / base * 100, 'f', 2).replace(".", "");
+    const QByteArray kind
+        = discountPrice > 0 ? "1;" + quoted(QStringLiteral("Popust")) : "2;" + quoted(QStringLiteral("Dodatak"));
+    appendCommand("F2;6;;" + kind + ';' + percent + ";;46", 0);
 }
 
-void QUORION::registerPayment(double received, int type)
+void QUORION::doRegisterPayment(double received, int type)
 {
-    worker().call([this, received, type]() {
-        static const QMap<int, int> kinds = { { 0, 1 }, { 1, 5 }, { 2, 2 }, { 3, 3 }, { 4, 4 } };
-        appendCommand("F2;2;" + (received > 0 ? commaAmount(received) : QByteArray()) + ';'
-                          + QByteArray::number(kinds.value(type, 0)),
-                      0, 10000);
-    });
+    static const QMap<int, int> kinds = { { 0, 1 }, { 1, 5 }, { 2, 2 }, { 3, 3 }, { 4, 4 } };
+    appendCommand("F2;2;" + (received > 0 ? commaAmount(received) : QByteArray()) + ';'
+                      + QByteArray::number(kinds.value(type, 0)),
+                  0, 10000);
 }
 
 void QUORION::fullPayment()
 {
-    worker().call([this]() { appendCommand("F2;2;", 0); });
+    appendCommand("F2;2;", 0);
 }
 
 void QUORION::subtotal()
 {
-    worker().call([this]() { appendCommand("F2;4", 0); });
+    appendCommand("F2;4", 0);
 }
 
-void QUORION::cancelReceipt()
+void QUORION::doCancelReceipt()
 {
-    worker().call([this]() { appendCommand("F2;5;4", 1); });
+    appendCommand("F2;5;4", 1);
 }
 
-void QUORION::closeReceipt() { }
+void QUORION::doCloseReceipt() { }
 
-void QUORION::openTicket()
+void QUORION::doOpenTicket()
 {
-    worker().call([this]() {
-        FiscalPrinter::openTicket();
-        appendCommand("F1;1", 1);
-    });
+    FiscalPrinter::doOpenTicket();
+    appendCommand("F1;1", 1);
 }
 
-void QUORION::printTicketText(QString text)
+void QUORION::doPrintTicketText(QString text)
 {
-    worker().call([this, text]() {
-        FiscalPrinter::printTicketText(text);
-        appendCommand("F1;3;" + quoted(text), 0);
-    });
+    FiscalPrinter::doPrintTicketText(text);
+    appendCommand("F1;3;" + quoted(text), 0);
 }
 
-void QUORION::closeTicket()
+void QUORION::doCloseTicket()
 {
-    worker().call([this]() {
-        FiscalPrinter::closeTicket();
-        appendCommand("F1;2", 1);
-    });
+    FiscalPrinter::doCloseTicket();
+    appendCommand("F1;2", 1);
 }
 
 void QUORION::paperFeed()
 {
-    worker().call([this]() { appendCommand("F1;4", 0); });
+    appendCommand("F1;4", 0);
 }
 
 void QUORION::paperCut()
 {
-    worker().call([this]() { appendCommand("F1;5", 1); });
+    appendCommand("F1;5", 1);
 }
 
 void QUORION::setUser(FPUser user)
 {
-    worker().call([this, user]() {
-        appendCommand("F2;8;" + QByteArray::number((user.id & 7) + 1) + ";;" + quoted(user.name), 1);
-    });
+    appendCommand("F2;8;" + QByteArray::number((user.id & 7) + 1) + ";;" + quoted(user.name), 1);
 }
 
 void QUORION::printBarCode(QString code)
 {
-    worker().call(
-        [this, code]() { appendCommand("F1;7;" + code.rightJustified(13, QLatin1Char('0')).toUtf8() + ";3456", 1); });
+    appendCommand("F1;7;" + code.rightJustified(13, QLatin1Char('0')).toUtf8() + ";3456", 1);
 }
 
 void QUORION::getTaxRate(int index)
 {
-    worker().call([this, index]() {
-        QByteArray data("PR\x01\x04\x01", 5);
-        data.append(char(index + 1)).append(char(0x01));
-        appendCommand(data, 1);
-    });
+    QByteArray data("PR\x01\x04\x01", 5);
+    data.append(char(index + 1)).append(char(0x01));
+    appendCommand(data, 1);
 }
 
-void QUORION::getTaxRates()
+void QUORION::doGetTaxRates()
 {
-    worker().call([this]() {
-        if (taxModel)
-            taxModel->setTaxList({});
-        for (int index = 0; index < 8; ++index)
-            getTaxRate(index);
-    });
+    if (taxModel)
+        taxModel->setTaxList({});
+    for (int index = 0; index < 8; ++index)
+        getTaxRate(index);
 }
 
-void QUORION::loadReceipt(FPReceipt *receipt)
+void QUORION::doLoadReceipt(FPReceipt *receipt)
 {
-    worker().call([this, receipt]() {
-        if (!receipt)
-            return;
-        test();
-        setUser(receipt->user);
-        printBarCode(QString::number(receipt->id));
-        openReceipt();
-        for (const FPSale &sale : receipt->sales)
-            registerFPSale(sale);
-        for (const auto &payment : receipt->paymentsByType())
-            registerPayment(payment.second, payment.first);
-    });
+    if (!receipt)
+        return;
+    doTest();
+    setUser(receipt->user);
+    printBarCode(QString::number(receipt->id));
+    doOpenReceipt();
+    for (const FPSale &sale : receipt->sales)
+        registerFPSale(sale);
+    for (const auto &payment : receipt->paymentsByType())
+        doRegisterPayment(payment.second, payment.first);
 }
 
 QPrintFM::QPrintFM(QObject *parent)

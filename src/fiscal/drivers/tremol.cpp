@@ -252,39 +252,35 @@ void Tremol::write(QByteArray data)
 
 void Tremol::writeCommand(char command, QByteArray data, bool increment, int timeout)
 {
-    worker().call([=]() {
-        currentCommand.code = uchar(command);
-        currentCommand.data = data;
-        if (increment) {
-            ++nbl;
-            if (nbl >= 0x80)
-                nbl = 0x21;
-        }
-        txFrame = frame(nbl, command, data);
-        FiscalPrinterCommand shown = currentCommand;
-        shown.data = loggable(command, data);
-        int count = 0;
-        {
-            QMutexLocker lock(&printerLock);
-            count = commands.size();
-        }
-        qCDebug(lcPrinter).noquote() << objectName() << "(" << count << ")" << shown;
-        RequestEngine::Request request;
-        request.bytes = txFrame;
-        request.timeoutMs = qMax(timeout, 1);
-        m_engine->cancel();
-        m_engine->send(request);
-        replyDeadline = Clock::now().addMSecs(timeout);
-        setWaitingResponse(true);
-    });
+    currentCommand.code = uchar(command);
+    currentCommand.data = data;
+    if (increment) {
+        ++nbl;
+        if (nbl >= 0x80)
+            nbl = 0x21;
+    }
+    txFrame = frame(nbl, command, data);
+    FiscalPrinterCommand shown = currentCommand;
+    shown.data = loggable(command, data);
+    int count = 0;
+    {
+        QMutexLocker lock(&printerLock);
+        count = commands.size();
+    }
+    qCDebug(lcPrinter).noquote() << objectName() << "(" << count << ")" << shown;
+    RequestEngine::Request request;
+    request.bytes = txFrame;
+    request.timeoutMs = qMax(timeout, 1);
+    m_engine->cancel();
+    m_engine->send(request);
+    replyDeadline = Clock::now().addMSecs(timeout);
+    setWaitingResponse(true);
 }
 
 void Tremol::writeHexCommand(QString command, QString data)
 {
-    worker().call([this, command, data]() {
-        const QByteArray code = QByteArray::fromHex(command.toLatin1());
-        queue(code.isEmpty() ? '\0' : code.at(0), data.toUtf8(), 0, 1000);
-    });
+    const QByteArray code = QByteArray::fromHex(command.toLatin1());
+    queue(code.isEmpty() ? '\0' : code.at(0), data.toUtf8(), 0, 1000);
 }
 
 void Tremol::queue(char code, const QByteArray &data, int retries, int timeout, bool head)
@@ -658,172 +654,150 @@ QString Tremol::translate(QString text)
 
 // Operations
 
-void Tremol::test()
+void Tremol::doTest()
 {
-    worker().call([this]() { queue(' ', QByteArray(), 0, 1000); });
+    queue(' ', QByteArray(), 0, 1000);
 }
 
 void Tremol::printDiagnostic()
 {
-    worker().call([this]() { queue('"', QByteArray(), 0, 1000); });
+    queue('"', QByteArray(), 0, 1000);
 }
 
-void Tremol::clearDisplay()
+void Tremol::doClearDisplay()
 {
-    worker().call([this]() { queue('$', QByteArray(), 5, 1000); });
+    queue('$', QByteArray(), 5, 1000);
 }
 
 void Tremol::displayLine(QString text, int line)
 {
-    worker().call([this, text, line]() { queue(char('%' + line), text.toUtf8(), 1, 1000); });
+    queue(char('%' + line), text.toUtf8(), 1, 1000);
 }
 
-void Tremol::openDrawer()
+void Tremol::doOpenDrawer()
 {
-    worker().call([this]() { queue('*', QByteArray(), 0, 1000); });
+    queue('*', QByteArray(), 0, 1000);
 }
 
-void Tremol::openTicket()
+void Tremol::doOpenTicket()
 {
-    worker().call([this]() {
-        FiscalPrinter::openTicket();
-        queue('.', "1;" + m_operatorPassword.toUtf8(), 1, 1000);
-    });
+    FiscalPrinter::doOpenTicket();
+    queue('.', "1;" + m_operatorPassword.toUtf8(), 1, 1000);
 }
 
-void Tremol::printTicketText(QString text)
+void Tremol::doPrintTicketText(QString text)
 {
-    worker().call([this, text]() {
-        FiscalPrinter::printTicketText(text);
-        queue('7', text.left(textSize()).toUtf8(), 0, 1000);
-    });
+    FiscalPrinter::doPrintTicketText(text);
+    queue('7', text.left(textSize()).toUtf8(), 0, 1000);
 }
 
-void Tremol::closeTicket()
+void Tremol::doCloseTicket()
 {
-    worker().call([this]() {
-        FiscalPrinter::closeTicket();
-        queue('/', QByteArray(), 1, 1000);
-    });
+    FiscalPrinter::doCloseTicket();
+    queue('/', QByteArray(), 1, 1000);
 }
 
 void Tremol::openReceiptUser(int userId)
 {
-    worker().call([this, userId]() {
-        const int number = operatorNumber(userId);
-        const QString pass = operatorPasswords.value(number, m_operatorPassword);
-        queue('0', QByteArray::number(number) + ';' + pass.toUtf8() + ";0;1;2", 1, 1000);
-    });
+    const int number = operatorNumber(userId);
+    const QString pass = operatorPasswords.value(number, m_operatorPassword);
+    queue('0', QByteArray::number(number) + ';' + pass.toUtf8() + ";0;1;2", 1, 1000);
 }
 
 void Tremol::sellPosItem(QString name, int tax_group, double price, double quantity, double discount)
 {
-    worker().call([=]() {
-        QByteArray data = name.leftJustified(36, QLatin1Char(' ')).toUtf8() + ';' + char('1' + tax_group) + ';'
-            + tremolwire::money(price) + '*' + QByteArray::number(quantity, 'f', 3);
-        if (discount != 0)
-            data += ':' + tremolwire::money(-discount);
-        queue('1', data, 1, 1000);
-    });
+    QByteArray data = name.leftJustified(36, QLatin1Char(' ')).toUtf8() + ';' + char('1' + tax_group) + ';'
+        + tremolwire::money(price) + '*' + QByteArray::number(quantity, 'f', 3);
+    if (discount != 0)
+        data += ':' + tremolwire::money(-discount);
+    queue('1', data, 1, 1000);
 }
 
-void Tremol::registerSale(int item, double quantity, double price, double discountPrice, double discountPercent)
+void Tremol::doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
     Q_UNUSED(discountPercent)
-    worker().call([=]() {
-        if (m_checkItemPrice == 2)
-            setItemPrice(item, price);
-        queue('2',
-              "+" + tremolwire::padded(item, 5) + '*' + QByteArray::number(quantity, 'f', 3) + ':'
-                  + tremolwire::money(-discountPrice),
-              1, 1000);
-    });
+    if (m_checkItemPrice == 2)
+        setItemPrice(item, price);
+    queue('2',
+          "+" + tremolwire::padded(item, 5) + '*' + QByteArray::number(quantity, 'f', 3) + ':'
+              + tremolwire::money(-discountPrice),
+          1, 1000);
 }
 
-void Tremol::registerPayment(double received, int type)
+void Tremol::doRegisterPayment(double received, int type)
 {
-    worker().call([this, received, type]() {
-        static const QMap<int, char> digits = { { 0, '0' }, { 1, '3' }, { 2, '2' }, { 3, '1' }, { 4, '4' } };
-        QByteArray data;
-        if (digits.contains(type))
-            data.append(digits.value(type));
-        data += ";1;";
-        data += received == 0 ? QByteArray("\"") : tremolwire::money(received, 10);
-        data += ";1";
-        queue('5', data, 1, 2000);
-    });
+    static const QMap<int, char> digits = { { 0, '0' }, { 1, '3' }, { 2, '2' }, { 3, '1' }, { 4, '4' } };
+    QByteArray data;
+    if (digits.contains(type))
+        data.append(digits.value(type));
+    data += ";1;";
+    data += received == 0 ? QByteArray("\"") : tremolwire::money(received, 10);
+    data += ";1";
+    queue('5', data, 1, 2000);
 }
 
 void Tremol::registerCashPayment(double amount)
 {
-    worker().call([this, amount]() { queue('5', "0;1;" + tremolwire::money(amount, 10) + ";1", 1, 2000); });
+    queue('5', "0;1;" + tremolwire::money(amount, 10) + ";1", 1, 2000);
 }
 
 void Tremol::registerFullCashPayment()
 {
-    worker().call([this]() { queue('5', "0;1;\";1", 1, 2000); });
+    queue('5', "0;1;\";1", 1, 2000);
 }
 
-void Tremol::closeReceipt()
+void Tremol::doCloseReceipt()
 {
-    worker().call([this]() { queue('8', QByteArray(), 3, 1000); });
+    queue('8', QByteArray(), 3, 1000);
 }
 
-void Tremol::cancelReceipt()
+void Tremol::doCancelReceipt()
 {
-    worker().call([this]() { queue(CmdVoidReceipt, QByteArray(), 1, 1000); });
+    queue(CmdVoidReceipt, QByteArray(), 1, 1000);
 }
 
-void Tremol::openReceipt() { }
+void Tremol::doOpenReceipt() { }
 
-void Tremol::lastReceiptCopy()
+void Tremol::doLastReceiptCopy()
 {
-    worker().call([this]() { queue(':', "X", 0, 1000); });
+    queue(':', "X", 0, 1000);
 }
 
-void Tremol::deposit(double value)
+void Tremol::doDeposit(double value)
 {
-    worker().call([this, value]() {
-        if (value == 0) {
-            qCWarning(lcPrinter).noquote()
-                << objectName() << "Ajde da vidimo šta će da se desi kada uneses depozit 0... mmm... ništa";
-            return;
-        }
-        QByteArray data = "1;" + m_operatorPassword.toUtf8() + ";0";
-        if (value > 0)
-            data += ';' + tremolwire::money(value, 10);
-        else
-            data += ";-" + tremolwire::money(-value, 9);
-        queue(';', data, 0, 1000);
-    });
+    if (value == 0) {
+        qCWarning(lcPrinter).noquote() << objectName()
+                                       << "Ajde da vidimo šta će da se desi kada uneses depozit 0... mmm... ništa";
+        return;
+    }
+    QByteArray data = "1;" + m_operatorPassword.toUtf8() + ";0";
+    if (value > 0)
+        data += ';' + tremolwire::money(value, 10);
+    else
+        data += ";-" + tremolwire::money(-value, 9);
+    queue(';', data, 0, 1000);
 }
 
-void Tremol::setTaxRates()
+void Tremol::doSetTaxRates()
 {
-    worker().call([this]() {
-        const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
-        QByteArray data = m_password.toUtf8();
-        for (int group = 0; group < 6; ++group)
-            data += ';' + tremolwire::money(rates.value(group, 0)) + '%';
-        data += ";-1.00%;-1.00%";
-        queue('B', data, 0, 10000);
-        getTaxRates();
-    });
+    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
+    QByteArray data = m_password.toUtf8();
+    for (int group = 0; group < 6; ++group)
+        data += ';' + tremolwire::money(rates.value(group, 0)) + '%';
+    data += ";-1.00%;-1.00%";
+    queue('B', data, 0, 10000);
+    doGetTaxRates();
 }
 
-void Tremol::setDateTime()
+void Tremol::doSetDateTime()
 {
-    worker().call(
-        [this]() { queue('H', Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toLatin1(), 0, 1000, true); });
+    queue('H', Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toLatin1(), 0, 1000, true);
 }
 
 void Tremol::setUser(int fpid, QString name, QString pass)
 {
-    worker().call([this, fpid, name, pass]() {
-        queue('J',
-              QByteArray::number(fpid) + ';' + name.leftJustified(20, QLatin1Char(' ')).toUtf8() + ';' + pass.toUtf8(),
-              0, 1000, true);
-    });
+    queue('J', QByteArray::number(fpid) + ';' + name.leftJustified(20, QLatin1Char(' ')).toUtf8() + ';' + pass.toUtf8(),
+          0, 1000, true);
 }
 
 void Tremol::setUser(FPUser user)
@@ -833,167 +807,138 @@ void Tremol::setUser(FPUser user)
 
 void Tremol::setItem(int id, QString name, int tax_group, double price)
 {
-    worker().call([=]() {
-        const QString text = translate(name);
-        QByteArray data = tremolwire::padded(id, 5) + ';' + text.left(20).leftJustified(20, QLatin1Char(' ')).toUtf8()
-            + ';' + tremolwire::money(price, 10) + ';' + char('1' + tax_group) + ';' + char(0x81) + ";;"
-            + text.mid(20).leftJustified(12, QLatin1Char(' '), true).toUtf8() + ';';
-        queue('K', data, 0, 1000, true);
-    });
+    const QString text = translate(name);
+    QByteArray data = tremolwire::padded(id, 5) + ';' + text.left(20).leftJustified(20, QLatin1Char(' ')).toUtf8() + ';'
+        + tremolwire::money(price, 10) + ';' + char('1' + tax_group) + ';' + char(0x81) + ";;"
+        + text.mid(20).leftJustified(12, QLatin1Char(' '), true).toUtf8() + ';';
+    queue('K', data, 0, 1000, true);
 }
 
-void Tremol::setItem(FPItem item)
+void Tremol::doSetItem(FPItem item)
 {
     setItem(item.id, item.name, item.taxGroup, item.price);
 }
 
 void Tremol::setItemPrice(int id, double price)
 {
-    worker().call([this, id, price]() {
-        queue('K', tremolwire::padded(id, 5) + ';' + QByteArray(20, ' ') + ';' + tremolwire::money(price, 10) + ";@", 0,
-              5000);
-    });
+    queue('K', tremolwire::padded(id, 5) + ';' + QByteArray(20, ' ') + ';' + tremolwire::money(price, 10) + ";@", 0,
+          5000);
 }
 
-void Tremol::deleteAllItems()
+void Tremol::doDeleteAllItems()
 {
-    worker().call([this]() {
-        qCWarning(lcPrinter).noquote() << objectName() << "Pokrenuto brisanje artikala";
-        {
-            QMutexLocker lock(&printerLock);
-            verifiedItems.clear();
-        }
-        queue('K', "00000;N018KI              ;0000001.00;$", 1, 1000, true);
-    });
+    qCWarning(lcPrinter).noquote() << objectName() << "Pokrenuto brisanje artikala";
+    {
+        QMutexLocker lock(&printerLock);
+        verifiedItems.clear();
+    }
+    queue('K', "00000;N018KI              ;0000001.00;$", 1, 1000, true);
 }
 
 void Tremol::printBarcode(QString code)
 {
-    worker().call(
-        [this, code]() { queue('Q', "P;4;" + QByteArray::number(code.size()) + ';' + code.toUtf8(), 1, 1000); });
+    queue('Q', "P;4;" + QByteArray::number(code.size()) + ';' + code.toUtf8(), 1, 1000);
 }
 
-void Tremol::getTaxRates()
+void Tremol::doGetTaxRates()
 {
-    worker().call([this]() { queue('b', QByteArray(), 0, 1000); });
+    queue('b', QByteArray(), 0, 1000);
 }
 
 void Tremol::getPaymentTypes()
 {
-    worker().call([this]() { queue('d', QByteArray(), 0, 1000); });
+    queue('d', QByteArray(), 0, 1000);
 }
 
 void Tremol::getUser(int id)
 {
-    worker().call([this, id]() { queue('j', QByteArray::number(operatorNumber(id)), 0, 1000); });
+    queue('j', QByteArray::number(operatorNumber(id)), 0, 1000);
 }
 
-void Tremol::getItem(uint id)
+void Tremol::doGetItem(uint id)
 {
-    worker().call([this, id]() { queue('k', tremolwire::padded(int(id), 5), 0, 1000, true); });
+    queue('k', tremolwire::padded(int(id), 5), 0, 1000, true);
 }
 
 void Tremol::xReportSumByTax()
 {
-    worker().call([this]() { queue('m', QByteArray(), 0, 1000); });
+    queue('m', QByteArray(), 0, 1000);
 }
 
 void Tremol::zReportInfo()
 {
-    worker().call([this]() { queue('n', "5", 1, 1000); });
+    queue('n', "5", 1, 1000);
 }
 
 void Tremol::getReceiptNumber()
 {
-    worker().call([this]() { queue('q', QByteArray(), 0, 1000); });
+    queue('q', QByteArray(), 0, 1000);
 }
 
-void Tremol::detailReportByNumber(uint first, uint last)
+void Tremol::doDetailReportByNumber(uint first, uint last)
 {
-    worker().call(
-        [this, first, last]() { queue('x', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000); });
+    queue('x', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000);
 }
 
-void Tremol::sumReportByNumber(uint first, uint last)
+void Tremol::doSumReportByNumber(uint first, uint last)
 {
-    worker().call(
-        [this, first, last]() { queue('y', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000); });
+    queue('y', QByteArray::number(first) + ';' + QByteArray::number(last), 0, 1000);
 }
 
-void Tremol::detailReportByDate(QDateTime from, QDateTime to)
+void Tremol::doDetailReportByDate(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        queue('z', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
-              0, 1000);
-    });
+    queue('z', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(), 0,
+          1000);
 }
 
-void Tremol::sumReportByDate(QDateTime from, QDateTime to)
+void Tremol::doSumReportByDate(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        queue('{', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
-              0, 1000);
-    });
+    queue('{', (from.toString(QStringLiteral("ddMMyy")) + ';' + to.toString(QStringLiteral("ddMMyy"))).toLatin1(), 0,
+          1000);
 }
 
-void Tremol::printKlen(QDateTime from, QDateTime to)
+void Tremol::doPrintKlen(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        queue('|',
-              ("J1;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
-              0, 1000);
-    });
+    queue('|', ("J1;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
+          0, 1000);
 }
 
-void Tremol::readKlen(QDateTime from, QDateTime to)
+void Tremol::doReadKlen(QDateTime from, QDateTime to)
 {
-    worker().call([this, from, to]() {
-        queue('|',
-              ("J0;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
-              1, 1000);
-    });
+    queue('|', ("J0;D;" + from.toString(QStringLiteral("ddMMyy;")) + to.toString(QStringLiteral("ddMMyy"))).toLatin1(),
+          1, 1000);
 }
 
 void Tremol::readKlenNumber(int first, int last)
 {
-    worker().call([this, first, last]() {
-        queue('|', "J0;N;" + QByteArray::number(first) + ';' + QByteArray::number(last), 1, 1000);
-    });
+    queue('|', "J0;N;" + QByteArray::number(first) + ';' + QByteArray::number(last), 1, 1000);
 }
 
-void Tremol::zReport()
+void Tremol::doZReport()
 {
-    worker().call([this]() {
-        zReportInfo();
-        xReportSumByTax();
-        queue('|', "Z", 0, 1000);
-    });
+    zReportInfo();
+    xReportSumByTax();
+    queue('|', "Z", 0, 1000);
 }
 
-void Tremol::xReport()
+void Tremol::doXReport()
 {
-    worker().call([this]() {
-        xReportSumByTax();
-        queue('|', "X", 0, 1000);
-    });
+    xReportSumByTax();
+    queue('|', "X", 0, 1000);
 }
 
-void Tremol::xReportInfo()
+void Tremol::doXReportInfo()
 {
-    worker().call([this]() {
-        zReportInfo();
-        xReportSumByTax();
-    });
+    zReportInfo();
+    xReportSumByTax();
 }
 
-void Tremol::displayFPSale(FPSale sale, double total)
+void Tremol::doDisplayFPSale(FPSale sale, double total)
 {
     Q_UNUSED(total)
-    worker().call([this, sale]() {
-        const int width = displaySize();
-        displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
-        displayLine(translate(sale.name).left(width).leftJustified(width, QLatin1Char(' ')), 1);
-    });
+    const int width = displaySize();
+    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+    displayLine(translate(sale.name).left(width).leftJustified(width, QLatin1Char(' ')), 1);
 }
 
 FPItem Tremol::fpItem(Item *item)
@@ -1003,39 +948,37 @@ FPItem Tremol::fpItem(Item *item)
     return fp;
 }
 
-void Tremol::loadReceipt(FPReceipt *receipt)
+void Tremol::doLoadReceipt(FPReceipt *receipt)
 {
-    worker().call([this, receipt]() {
-        if (!receipt)
-            return;
-        const double sum = receipt->salesSum();
-        if (sum <= 0 && !printEmpty()) {
-            qCWarning(lcPrinter).noquote()
-                << objectName() << "Iznos na racunu " << QString::number(sum, 'f', 2) << ", stampa preskocena";
-            // Nothing printed, so no number of its own.
-            completeReceiptWithoutNumber();
-            return;
-        }
-        test();
-        getUser(receipt->user.id);
-        printBarcode(QString::number(receipt->id).rightJustified(5, QLatin1Char('0')));
-        if (m_checkItemPrice == 1)
-            for (const FPSale &sale : receipt->sales)
-                setItemPrice(sale.item, sale.price);
-        openReceiptUser(receipt->user.id);
+    if (!receipt)
+        return;
+    const double sum = receipt->salesSum();
+    if (sum <= 0 && !printEmpty()) {
+        qCWarning(lcPrinter).noquote() << objectName() << "Iznos na racunu " << QString::number(sum, 'f', 2)
+                                       << ", stampa preskocena";
+        // Nothing printed, so no number of its own.
+        completeReceiptWithoutNumber();
+        return;
+    }
+    doTest();
+    getUser(receipt->user.id);
+    printBarcode(QString::number(receipt->id).rightJustified(5, QLatin1Char('0')));
+    if (m_checkItemPrice == 1)
         for (const FPSale &sale : receipt->sales)
-            registerFPSale(sale);
-        for (const auto &payment : receipt->paymentsByType())
-            registerPayment(payment.second, payment.first);
-        getReceiptNumber();
-        closeReceipt();
-        QMutexLocker lock(&printerLock);
-        for (const FiscalPrinterCommand &queued : qAsConst(commands)) {
-            const QByteArray data = loggable(char(queued.code), queued.data);
-            qCDebug(lcPrinter).noquote() << objectName() << char(queued.code) << QString::number(queued.code, 16)
-                                         << data << data.toHex(' ');
-        }
-    });
+            setItemPrice(sale.item, sale.price);
+    openReceiptUser(receipt->user.id);
+    for (const FPSale &sale : receipt->sales)
+        registerFPSale(sale);
+    for (const auto &payment : receipt->paymentsByType())
+        doRegisterPayment(payment.second, payment.first);
+    getReceiptNumber();
+    doCloseReceipt();
+    QMutexLocker lock(&printerLock);
+    for (const FiscalPrinterCommand &queued : qAsConst(commands)) {
+        const QByteArray data = loggable(char(queued.code), queued.data);
+        qCDebug(lcPrinter).noquote() << objectName() << char(queued.code) << QString::number(queued.code, 16) << data
+                                     << data.toHex(' ');
+    }
 }
 
 TremolFP03::TremolFP03(QObject *parent)

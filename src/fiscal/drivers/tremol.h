@@ -28,6 +28,8 @@ class Tremol : public FiscalPrinter, public IODevice
     Q_PROPERTY(int checkItemPrice READ checkItemPrice WRITE setCheckItemPrice NOTIFY checkItemPriceChanged)
 
 public:
+    // Its own setItem would hide the operation.
+    using FiscalPrinter::setItem;
     Q_INVOKABLE explicit Tremol(QObject *parent = nullptr);
     ~Tremol() override;
 
@@ -71,41 +73,12 @@ signals:
 
 public slots:
     void rollCall() override;
-    void zReport() override;
-    void xReportInfo() override;
-    void xReport() override;
-    void lastReceiptCopy() override;
-    void deposit(double value) override;
-    void openDrawer() override;
-    void test() override;
-    void setDateTime() override;
-    void sumReportByDate(QDateTime from, QDateTime to) override;
-    void detailReportByDate(QDateTime from, QDateTime to) override;
-    void sumReportByNumber(uint first, uint last) override;
-    void detailReportByNumber(uint first, uint last) override;
-    void displayFPSale(FPSale sale, double total = 0) override;
-    void clearDisplay() override;
-    void loadReceipt(FPReceipt *receipt) override;
-    void deleteAllItems() override;
-    void getItem(uint id) override;
-    void setItem(FPItem item) override;
-    void openReceipt() override;
-    void registerSale(int item, double quantity, double price, double discountPrice = 0,
-                      double discountPercent = 0) override;
-    void registerPayment(double received = 0, int type = 0) override;
-    void cancelReceipt() override;
-    void closeReceipt() override;
-    void openTicket() override;
-    void printTicketText(QString text) override;
-    void closeTicket() override;
-    void printKlen(QDateTime from, QDateTime to) override;
-    void readKlen(QDateTime from, QDateTime to) override;
-    void getTaxRates() override;
-    void setTaxRates() override;
     FPItem fpItem(Item *item) override;
     void read(QByteArray data) override;
     void write(QByteArray data) override;
 
+    // Its own operations run in the printer's thread: from elsewhere they are reached by a signal or a queued
+    // call, as the service form and the configuration do.
     void writeCommand(char command, QByteArray data = QByteArray(), bool increment = true, int timeout = 1000);
     void writeHexCommand(QString command, QString data);
     void readChar(uchar c);
@@ -138,6 +111,38 @@ public slots:
     void setPassword(QString password);
     void setOperatorPassword(QString operatorPassword);
     void setCheckItemPrice(int checkItemPrice);
+
+protected:
+    void doZReport() override;
+    void doXReportInfo() override;
+    void doXReport() override;
+    void doLastReceiptCopy() override;
+    void doDeposit(double value) override;
+    void doOpenDrawer() override;
+    void doTest() override;
+    void doSetDateTime() override;
+    void doSumReportByDate(QDateTime from, QDateTime to) override;
+    void doDetailReportByDate(QDateTime from, QDateTime to) override;
+    void doSumReportByNumber(uint first, uint last) override;
+    void doDetailReportByNumber(uint first, uint last) override;
+    void doDisplayFPSale(FPSale sale, double total) override;
+    void doClearDisplay() override;
+    void doLoadReceipt(FPReceipt *receipt) override;
+    void doDeleteAllItems() override;
+    void doGetItem(uint id) override;
+    void doSetItem(FPItem item) override;
+    void doOpenReceipt() override;
+    void doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent) override;
+    void doRegisterPayment(double received, int type) override;
+    void doCancelReceipt() override;
+    void doCloseReceipt() override;
+    void doOpenTicket() override;
+    void doPrintTicketText(QString text) override;
+    void doCloseTicket() override;
+    void doPrintKlen(QDateTime from, QDateTime to) override;
+    void doReadKlen(QDateTime from, QDateTime to) override;
+    void doGetTaxRates() override;
+    void doSetTaxRates() override;
 
 private:
     void queue(char code, const QByteArray &data, int retries, int timeout, bool head = false);
