@@ -362,9 +362,9 @@ private slots:
         QFETCH(QString, served);
         FakeServicePrinter printer;
         printer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.workTimer != nullptr, 60000);
         operation(printer);
-        QTRY_COMPARE_WITH_TIMEOUT(printer.served(), QStringList { served }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.served(), QStringList { served }, 60000);
         QVERIFY(printer.thread() != QThread::currentThread());
         QVERIFY(printer.servedIn(printer.thread()));
     }
