@@ -3,6 +3,7 @@
 #include "cash/multirecycler.h"
 #include "database/baza.h"
 #include "harness.h"
+#include "memorydatabase.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -15,15 +16,8 @@ namespace {
 void setUp()
 {
     static const bool done = [] {
-        static int argc = 1;
-        static char name[] = "fuzz_cashjson";
-        static char *argv[] = { name, nullptr };
-        new QCoreApplication(argc, argv);
         // An empty database: transaction documents are not saved, the commands run all the same.
-        Baza::dbType = QStringLiteral("QSQLITE");
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        db.open();
+        startInMemory("fuzz_cashjson");
         return true;
     }();
     (void)done;

@@ -8,6 +8,7 @@
 #include "harness.h"
 #include "io/command.h"
 #include "io/commandprocessor.h"
+#include "memorydatabase.h"
 #include "registry/objectmodel.h"
 
 #include <QCoreApplication>
@@ -21,15 +22,8 @@ namespace {
 void setUp()
 {
     static const bool done = [] {
-        static int argc = 1;
-        static char name[] = "fuzz_ebdsreports";
-        static char *argv[] = { name, nullptr };
-        new QCoreApplication(argc, argv);
         // An empty database: the moves are not written, the stocks move all the same.
-        Baza::dbType = QStringLiteral("QSQLITE");
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        db.open();
+        startInMemory("fuzz_ebdsreports");
         return true;
     }();
     (void)done;

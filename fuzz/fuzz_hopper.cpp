@@ -6,6 +6,7 @@
 #include "database/baza.h"
 #include "harness.h"
 #include "io/command.h"
+#include "memorydatabase.h"
 #include "registry/objectmodel.h"
 
 #include <QCoreApplication>
@@ -17,15 +18,8 @@ namespace {
 void setUp()
 {
     static const bool done = [] {
-        static int argc = 1;
-        static char name[] = "fuzz_hopper";
-        static char *argv[] = { name, nullptr };
-        new QCoreApplication(argc, argv);
         // Just the two tables a move writes, so that every move is stored and none waits in memory.
-        Baza::dbType = QStringLiteral("QSQLITE");
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        db.open();
+        QSqlDatabase db = startInMemory("fuzz_hopper");
         QSqlQuery query(db);
         query.exec(QStringLiteral("CREATE TABLE item_log (id INTEGER PRIMARY KEY, at DATETIME NOT NULL, document_id "
                                   "INTEGER, item_id INTEGER, source_id INTEGER, destination_id INTEGER, count INTEGER "

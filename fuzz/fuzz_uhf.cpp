@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "database/baza.h"
 #include "harness.h"
+#include "memorydatabase.h"
 #include "rfid/uhfprotocol.h"
 #include "rfid/uhfreader.h"
 
@@ -16,15 +17,8 @@ namespace {
 void setUp()
 {
     static const bool done = [] {
-        static int argc = 1;
-        static char name[] = "fuzz_uhf";
-        static char *argv[] = { name, nullptr };
-        new QCoreApplication(argc, argv);
         // No card table: every code is a new card that is not saved, which is all the reader needs.
-        Baza::dbType = QStringLiteral("QSQLITE");
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        db.open();
+        startInMemory("fuzz_uhf");
         return true;
     }();
     (void)done;

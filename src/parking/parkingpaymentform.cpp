@@ -567,18 +567,23 @@ void ParkingPaymentForm::printReceipt()
         undoPayment(undo);
         return;
     }
-    if (m_fiscalPrinter) {
-        PosCore *engine = PosCore::instance();
-        if (!engine)
-            qCCritical(lcParking) << objectName() << "Nema kase za stampu racuna";
-        else if (total > 0)
-            engine->printReceiptFP(document);
-        else if (m_printEmpty)
-            engine->printTicketFP(document);
-    }
+    printFiscal(document, total);
     if (!m_accessControl)
         on_newTicket_clicked();
     displayRecord();
+}
+
+void ParkingPaymentForm::printFiscal(Document *document, double total)
+{
+    if (!m_fiscalPrinter)
+        return;
+    PosCore *engine = PosCore::instance();
+    if (!engine)
+        qCCritical(lcParking) << objectName() << "Nema kase za stampu racuna";
+    else if (total > 0)
+        engine->printReceiptFP(document);
+    else if (m_printEmpty)
+        engine->printTicketFP(document);
 }
 
 void ParkingPaymentForm::payOverstay(Tariff *tariff)
@@ -637,15 +642,7 @@ void ParkingPaymentForm::payOverstay(Tariff *tariff)
         releaseShared(charge, this);
         return;
     }
-    if (m_fiscalPrinter) {
-        PosCore *engine = PosCore::instance();
-        if (!engine)
-            qCCritical(lcParking) << objectName() << "Nema kase za stampu racuna";
-        else if (total > 0)
-            engine->printReceiptFP(charge);
-        else if (m_printEmpty)
-            engine->printTicketFP(charge);
-    }
+    printFiscal(charge, total);
     // The engine holds it while the receipt prints.
     releaseShared(charge, this);
     if (!m_accessControl) {

@@ -117,6 +117,8 @@ private:
     void payOverstay(Tariff *tariff);
     // The overstay's invoice and the ticket's new payment and due time, all stored or none.
     bool saveOverstay(Document *charge, int ticketId, const QDateTime &now, const QDateTime &due);
+    // Hands a stored document to the fiscal printer: a receipt for an amount, a ticket for none when so set.
+    void printFiscal(Document *document, double total);
 
     QVector<QPointer<Tariff>> m_tariffs;
     QStringList m_tariffIds;
