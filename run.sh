@@ -125,13 +125,7 @@ fi
 # proposals.
 if [ "$dialect" = sqlite ] && [ "$scenario" = pos-sqlite ] && [ ! -f "$database" ]; then
     echo "Building $database: point of sale with a sample catalogue"
-    password=${KASA_ADMIN_PASSWORD:-vellido}
-    digest=$(printf %s "$password" | md5sum | cut -c1-32)
-    rows=$(cat resources/sql/pos-sqlite.sql)
-    rows=${rows//"md5('{{*Lozinka korisnika morvant}}')"/"'$digest'"}
-    if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql; printf '%s\n' "$rows"; cat resources/sql/pos-sqlite-items.sql
-        echo 'COMMIT;'; } | sqlite3 -bail "$database"; then
-        rm -f "$database" "$database-wal" "$database-shm"
+    if ! kasa_shop_database "$database"; then
         echo "The database could not be built" >&2
         exit 1
     fi

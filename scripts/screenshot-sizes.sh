@@ -9,6 +9,7 @@
 # Needs Xvfb, xdotool, openbox, x11-utils (xprop), imagemagick (import) and sqlite3; ./test.sh installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build.sh
 build=$(cd "${1:-build-test}" && pwd)
 out=${2:-$build/screenshots}
 kasa=$build/src/app/kasa
@@ -55,8 +56,7 @@ shoot() {
     run=$size-$wm
     dir=$work/$run
     mkdir -p "$dir"
-    { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql resources/sql/pos-sqlite.sql resources/sql/pos-sqlite-items.sql
-        echo 'COMMIT;'; } | sqlite3 -bail "$dir/kasa.sqlite"
+    kasa_shop_database "$dir/kasa.sqlite"
     query() { sqlite3 -cmd '.timeout 5000' "$dir/kasa.sqlite" "$1" 2>/dev/null || true; }
 
     # A display of its own, whichever number is free.
