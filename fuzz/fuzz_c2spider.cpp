@@ -1,8 +1,9 @@
 // Coin changer flow under any replies: the input is a script of steps, each either a new target state for the
 // changer, a reservation of coins in one tube, or one step of the flow with the changer's reply to the command that
-// step sent (its header byte and a body of up to 31 bytes). Whatever the replies, no step makes coins (the customer,
-// the tubes and the cash box together never hold more than before it; the escrow only counts coins already in a
-// tube), and a payout is booked once per dispense the changer started, never more coins than that dispense asked for.
+// step sent (its header byte and a body of up to 31 bytes). Whatever the replies, no step but the tube status (which
+// sets the tubes to the changer's count) makes coins (the customer, the tubes and the cash box together never hold
+// more than before it; the escrow only counts coins already in a tube), and a payout is booked once per dispense the
+// changer started, never more coins than that dispense asked for.
 #include "cash/banknotestock.h"
 #include "cash/c2spider.h"
 #include "cash/multirecycler.h"
@@ -123,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int before = coins(money);
             const int tubesBefore = coins(tubes);
             const bool verifying = changer->activeSubState() == QLatin1String("Verify dispense");
+            // The tube status sets the tubes to the changer's own count: a reconciliation, not a booking.
+            bool reconciled = false;
             changer->process();
             settle();
             if (verifying) {
@@ -140,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 const QByteArray reply = input.mid(at, length);
                 at += reply.size();
                 const QByteArray request = command->requestBody;
+                reconciled = !request.isEmpty() && uchar(request.at(0)) == 0x0A;
                 if (request.size() == 2 && uchar(request.at(0)) == 0x0D)
                     asked = uchar(request.at(1)) >> 4;
                 const bool acknowledged = op & 4;
@@ -152,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     startedOnce = true;
                 }
             }
-            require(coins(money) <= before, "a step made coins");
+            require(reconciled || coins(money) <= before, "a step made coins");
             for (BanknoteStock *tube : tubes)
                 require(tube->reservedItem() >= 0, "a tube with fewer than no coins reserved");
         }
