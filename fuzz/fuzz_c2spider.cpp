@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 1: {
             BanknoteStock *tube = tubes.at(size_t((op >> 2) % 3));
-            tube->setReservedItem(qMin(int(op >> 4) * 3, tube->occupied()));
+            tube->setReservedItem(qMax(0, qMin(int(op >> 4) * 3, tube->occupied())));
             break;
         }
         default: {
@@ -157,8 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 }
             }
             require(reconciled || coins(money) <= before, "a step made coins");
-            for (BanknoteStock *tube : tubes)
+            for (BanknoteStock *tube : tubes) {
                 require(tube->reservedItem() >= 0, "a tube with fewer than no coins reserved");
+                require(tube->occupied() >= 0, "a tube holding fewer than no coins");
+            }
         }
         }
     }
