@@ -1,7 +1,7 @@
 #include "adddiscountform.h"
 
+#include "catalogue/cataloguelog.h"
 #include "catalogue/discountmodel.h"
-#include "catalogue/poslog.h"
 #include "gui/lineedit.h"
 #include "gui/numpadlineedit.h"
 
@@ -179,9 +179,10 @@ void AddDiscountForm::on_add_clicked()
     if (current) {
         if (!m_reference->isReadOnly() && m_reference->text().isEmpty()) {
             m_reference->setProperty("requiredField", true);
-            qCCritical(lcPos).noquote() << objectName()
-                                        << tr("Za primijenu popusta `%1` obavezno je unijeti polje referenca: `%2`")
-                                               .arg(current->name(), m_reference->placeholderText());
+            qCCritical(lcCatalogue).noquote()
+                << objectName()
+                << tr("Za primijenu popusta `%1` obavezno je unijeti polje referenca: `%2`")
+                       .arg(current->name(), m_reference->placeholderText());
             m_reference->setFocus();
             m_reference->selectAll();
         } else {
@@ -196,7 +197,7 @@ void AddDiscountForm::on_add_clicked()
                 m_result.insert(QStringLiteral("reference"), m_reference->text());
             if (m_result.value(QStringLiteral("percent")).toDouble() == 0
                 && m_result.value(QStringLiteral("amount")).toDouble() == 0) {
-                qCCritical(lcPos).noquote()
+                qCCritical(lcCatalogue).noquote()
                     << QStringLiteral("Nije dozvoljen popust 0%, popust možete ukloniti na 'Poništi popuste'");
             } else {
                 selectedDiscount = &m_result;

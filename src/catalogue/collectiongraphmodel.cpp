@@ -1,6 +1,6 @@
 #include "collectiongraphmodel.h"
 
-#include "catalogue/poslog.h"
+#include "catalogue/cataloguelog.h"
 
 #include <QJsonObject>
 #include <QThread>
@@ -15,16 +15,16 @@ CollectionGraphModel::~CollectionGraphModel() = default;
 
 void CollectionGraphModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje stabla za grupe artikala...";
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje stabla za grupe artikala...";
     if (!loadRows(QStringLiteral("SELECT * FROM collection_graph")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja stabla za grupe artikala iz baze";
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja stabla za grupe artikala iz baze";
 }
 
 void CollectionGraphModel::update(QJsonArray array)
 {
     if (handedToOwnThread([this, array] { update(array); }))
         return;
-    qCDebug(lcPos) << objectName() << "json update";
+    qCDebug(lcCatalogue) << objectName() << "json update";
     QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }

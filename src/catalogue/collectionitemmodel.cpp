@@ -1,6 +1,6 @@
 #include "collectionitemmodel.h"
 
-#include "catalogue/poslog.h"
+#include "catalogue/cataloguelog.h"
 
 #include <QJsonObject>
 #include <QThread>
@@ -15,16 +15,16 @@ CollectionItemModel::~CollectionItemModel() = default;
 
 void CollectionItemModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje veza kolekcija-artikal...";
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje veza kolekcija-artikal...";
     if (!loadRows(QStringLiteral("SELECT * FROM collection_item")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja veza kolekcija-artikal iz baze";
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja veza kolekcija-artikal iz baze";
 }
 
 void CollectionItemModel::update(QJsonArray array)
 {
     if (handedToOwnThread([this, array] { update(array); }))
         return;
-    qCDebug(lcPos) << objectName() << "json update";
+    qCDebug(lcCatalogue) << objectName() << "json update";
     QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }

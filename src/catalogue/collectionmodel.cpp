@@ -1,9 +1,9 @@
 #include "collectionmodel.h"
 
+#include "catalogue/cataloguelog.h"
 #include "catalogue/collectiongraphmodel.h"
 #include "catalogue/collectionitemmodel.h"
 #include "catalogue/itemmodel.h"
-#include "catalogue/poslog.h"
 #include "gui/resourceicon.h"
 
 #include <QIcon>
@@ -48,16 +48,16 @@ void CollectionModel::setLinkModels(CollectionGraphModel *graph, CollectionItemM
 
 void CollectionModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje grupe artikala...";
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje grupe artikala...";
     if (!loadRows(QStringLiteral("SELECT * FROM collection")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja grupe artikala iz baze";
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja grupe artikala iz baze";
 }
 
 void CollectionModel::update(QJsonArray array)
 {
     if (handedToOwnThread([this, array] { update(array); }))
         return;
-    qCDebug(lcPos) << objectName() << "json update";
+    qCDebug(lcCatalogue) << objectName() << "json update";
     QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }
@@ -108,7 +108,7 @@ void CollectionModel::buildTree()
             const int childId = link->value(QStringLiteral("child_id")).toInt();
             auto *child = childId == 0 ? nullptr : static_cast<Collection *>(idMap.value(childId));
             if (!child) {
-                qCWarning(lcPos) << objectName() << "Nije pronadjen child id" << *link;
+                qCWarning(lcCatalogue) << objectName() << "Nije pronadjen child id" << *link;
                 continue;
             }
             const int parentId = link->value(QStringLiteral("parent_id")).toInt();
@@ -120,14 +120,15 @@ void CollectionModel::buildTree()
             for (const Collection *above = parent; above && !cycle; above = above->parent())
                 cycle = above == child;
             if (cycle) {
-                qCWarning(lcPos) << objectName() << "Veza pravi petlju u stablu grupa artikala, preskacem" << *link;
+                qCWarning(lcCatalogue) << objectName() << "Veza pravi petlju u stablu grupa artikala, preskacem"
+                                       << *link;
                 continue;
             }
             // A group has one place in the tree, under the parent it was linked under first.
             if (child->parents.isEmpty())
                 parent->children.append(child);
             else
-                qCDebug(lcPos) << objectName() << "Grupa je vec u stablu pod prvim roditeljem" << *link;
+                qCDebug(lcCatalogue) << objectName() << "Grupa je vec u stablu pod prvim roditeljem" << *link;
             child->parents.append(parent);
         }
     }
@@ -141,9 +142,9 @@ void CollectionModel::buildTree()
             if (group && item)
                 group->items.append(item);
             else
-                qCWarning(lcPos) << objectName() << "Greska ucitavanja stabla: parent "
-                                 << link->value(QStringLiteral("collection_id")) << "child"
-                                 << link->value(QStringLiteral("item_id"));
+                qCWarning(lcCatalogue) << objectName() << "Greska ucitavanja stabla: parent "
+                                       << link->value(QStringLiteral("collection_id")) << "child"
+                                       << link->value(QStringLiteral("item_id"));
         }
     }
 }

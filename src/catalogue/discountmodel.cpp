@@ -1,7 +1,7 @@
 #include "discountmodel.h"
 
+#include "catalogue/cataloguelog.h"
 #include "catalogue/discountmodelfiltered.h"
-#include "catalogue/poslog.h"
 #include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -36,9 +36,9 @@ DiscountModel *DiscountModel::instance()
 
 void DiscountModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje popusta...";
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje popusta...";
     if (!loadRows(QStringLiteral("SELECT * FROM discount")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja popusta iz baze";
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja popusta iz baze";
 }
 
 void DiscountModel::update(QJsonArray array)

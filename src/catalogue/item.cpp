@@ -1,7 +1,7 @@
 #include "item.h"
 
+#include "catalogue/cataloguelog.h"
 #include "catalogue/itemmodel.h"
-#include "catalogue/poslog.h"
 #include "catalogue/recordcompare.h"
 #include "catalogue/tax.h"
 #include "catalogue/taxmodel.h"
@@ -57,8 +57,8 @@ int Item::taxId() const
     const Tax *found = tax();
     if (found)
         return found->fiscalId();
-    qCWarning(lcPos) << tableName() << "Nije pronadjena poreska grupa za artikal, koristim podrazumjenvanu" << id()
-                     << name();
+    qCWarning(lcCatalogue) << tableName() << "Nije pronadjena poreska grupa za artikal, koristim podrazumjenvanu"
+                           << id() << name();
     return 0;
 }
 
@@ -84,7 +84,7 @@ int Item::fiscalId()
         return stored;
     const int number = model->nextFiscalId();
     setFiscalId(number);
-    qCDebug(lcPos) << "Prva prodaja artikla " << id() << name() << "dodijeljen fiskalni id " << number;
+    qCDebug(lcCatalogue) << "Prva prodaja artikla " << id() << name() << "dodijeljen fiskalni id " << number;
     // A row not written yet gets the number with its insert; an update now would find no row and drop the
     // pending values the insert needs.
     if (dbState() == NotInDatabase)

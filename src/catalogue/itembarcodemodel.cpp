@@ -1,6 +1,6 @@
 #include "itembarcodemodel.h"
 
-#include "catalogue/poslog.h"
+#include "catalogue/cataloguelog.h"
 
 #include <QJsonObject>
 #include <QThread>
@@ -15,16 +15,16 @@ ItemBarcodeModel::~ItemBarcodeModel() = default;
 
 void ItemBarcodeModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje barkodova...";
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje barkodova...";
     if (!loadRows(QStringLiteral("SELECT * FROM item_barcode")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja barkodova iz baze";
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja barkodova iz baze";
 }
 
 void ItemBarcodeModel::update(QJsonArray array)
 {
     if (handedToOwnThread([this, array] { update(array); }))
         return;
-    qCDebug(lcPos) << objectName() << "json update";
+    qCDebug(lcCatalogue) << objectName() << "json update";
     QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }

@@ -1,6 +1,6 @@
 #include "itemmodel.h"
 
-#include "catalogue/poslog.h"
+#include "catalogue/cataloguelog.h"
 #include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -36,10 +36,10 @@ void ItemModel::loadTable()
 {
     SqlQuery query(Baza::instance()->threadConnection());
     if (!query.exec(QStringLiteral("SELECT * FROM item"))) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja artikala iz baze";
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja artikala iz baze";
         return;
     }
-    qCDebug(lcPos) << objectName() << "Učitavanje artikala... " << query.size();
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje artikala... " << query.size();
     QMap<int, Record *> map;
     QList<Item *> readOrder;
     int highest = 0;
@@ -59,7 +59,7 @@ void ItemModel::loadTable()
         item->fiscalId();
     setMap(map);
     QMutexLocker lock(&fiscalIdLock);
-    qCDebug(lcPos) << objectName() << "Max fiscal id" << maxFiscalId;
+    qCDebug(lcCatalogue) << objectName() << "Max fiscal id" << maxFiscalId;
 }
 
 int ItemModel::nextFiscalId()

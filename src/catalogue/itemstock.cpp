@@ -1,8 +1,8 @@
 #include "itemstock.h"
 
+#include "catalogue/cataloguelog.h"
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
-#include "catalogue/poslog.h"
 #include "catalogue/subjectmodel.h"
 #include "database/subject.h"
 
@@ -101,7 +101,7 @@ QDebug operator<<(QDebug debug, const ItemStock &stock)
 bool operator>(const ItemStock &a, const ItemStock &b)
 {
     if (a.id() != b.id()) {
-        qCWarning(lcPos) << "Poredjenje zapisa koji imaju razlicit ID";
+        qCWarning(lcCatalogue) << "Poredjenje zapisa koji imaju razlicit ID";
         return false;
     }
     if (a.itemId() != b.itemId())

@@ -1,6 +1,6 @@
 #include "itemstockmodel.h"
 
-#include "catalogue/poslog.h"
+#include "catalogue/cataloguelog.h"
 #include "catalogue/stockcells.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -65,13 +65,13 @@ void ItemStockModel::setStockId(int stockId)
 void ItemStockModel::load(int stockId)
 {
     m_itemIndex.clear();
-    qCDebug(lcPos) << objectName() << "Učitavanje stanja artikala za magacin " << stockId;
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje stanja artikala za magacin " << stockId;
     setStockId(stockId);
     SqlQuery query(Baza::instance()->threadConnection());
     query.prepare(QStringLiteral("SELECT * FROM item_stock WHERE subject_id = :subject_id"));
     query.bindValue(QStringLiteral(":subject_id"), stockId);
     if (!query.exec()) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja stanja artikala za magacin " << stockId;
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja stanja artikala za magacin " << stockId;
         return;
     }
     QMap<int, Record *> map;

@@ -1,6 +1,6 @@
 #include "remotestockmodel.h"
 
-#include "catalogue/poslog.h"
+#include "catalogue/cataloguelog.h"
 #include "catalogue/stockcells.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -61,13 +61,13 @@ void RemoteStockModel::setStockList(QList<ItemStock *> lst)
 
 void RemoteStockModel::load(int itemId)
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje stanja artikla " << itemId << "po magacinima";
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje stanja artikla " << itemId << "po magacinima";
     setItemId(itemId);
     SqlQuery query(Baza::instance()->threadConnection());
     query.prepare(QStringLiteral("SELECT * FROM item_stock WHERE item_id = :item_id"));
     query.bindValue(QStringLiteral(":item_id"), itemId);
     if (!query.exec()) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja stanja artikla" << itemId << " po magacinima ";
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja stanja artikla" << itemId << " po magacinima ";
         return;
     }
     QMap<int, Record *> map;

@@ -1,9 +1,9 @@
 #include "sizecolorform.h"
 
+#include "catalogue/cataloguelog.h"
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
 #include "catalogue/itemsearch.h"
-#include "catalogue/poslog.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -147,7 +147,7 @@ void SizeColorForm::setItemId(int itemId)
         return;
     const auto *item = static_cast<const Item *>(ItemModel::instance()->idMap.value(itemId));
     if (!item) {
-        qCCritical(lcPos).noquote() << objectName() << "Nije pronadjen artikal id: " << itemId;
+        qCCritical(lcCatalogue).noquote() << objectName() << "Nije pronadjen artikal id: " << itemId;
         return;
     }
     m_itemName->setText(item->code() + QStringLiteral(" (id: ") + QString::number(itemId) + QStringLiteral(")\n")
@@ -160,7 +160,7 @@ void SizeColorForm::setItemId(int itemId)
                         + QString::number(itemId),
                     QSqlDatabase::database());
     if (m_rows.lastError().isValid())
-        qCWarning(lcPos).noquote() << objectName() << m_rows.lastError().text();
+        qCWarning(lcCatalogue).noquote() << objectName() << m_rows.lastError().text();
     m_table->setModel(&m_rows);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &SizeColorForm::rowChanged,
             Qt::UniqueConnection);
@@ -171,14 +171,14 @@ void SizeColorForm::setItemId(int itemId)
 
 void SizeColorForm::rowChanged(QModelIndex current, QModelIndex previous)
 {
-    qCDebug(lcPos).noquote() << "currentRowChanged slot" << previous.row() << " -> " << current.row();
+    qCDebug(lcCatalogue).noquote() << "currentRowChanged slot" << previous.row() << " -> " << current.row();
     selectRow(current.row());
 }
 
 void SizeColorForm::selectRow(int row)
 {
     if (row < 0) {
-        qCDebug(lcPos).noquote() << objectName() << "error row " << row;
+        qCDebug(lcCatalogue).noquote() << objectName() << "error row " << row;
         setItemStockId(QString());
         setColor(QString());
         setSize(QString());

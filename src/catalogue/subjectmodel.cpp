@@ -1,6 +1,6 @@
 #include "subjectmodel.h"
 
-#include "catalogue/poslog.h"
+#include "catalogue/cataloguelog.h"
 #include "core/singleton.h"
 
 #include <QCoreApplication>
@@ -29,16 +29,16 @@ SubjectModel *SubjectModel::instance()
 
 void SubjectModel::loadTable()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje subjekata...";
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje subjekata...";
     if (!loadRows(QStringLiteral("SELECT * FROM subject order by name ASC")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja subjekata iz baze";
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja subjekata iz baze";
 }
 
 void SubjectModel::loadJson(QJsonArray array)
 {
     if (handedToOwnThread([this, array] { loadJson(array); }))
         return;
-    qCDebug(lcPos) << objectName() << "json update" << array.size();
+    qCDebug(lcCatalogue) << objectName() << "json update" << array.size();
     QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }

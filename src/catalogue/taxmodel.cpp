@@ -1,6 +1,6 @@
 #include "taxmodel.h"
 
-#include "catalogue/poslog.h"
+#include "catalogue/cataloguelog.h"
 #include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
@@ -33,13 +33,13 @@ TaxModel *TaxModel::instance()
 
 void TaxModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje poreza...";
+    qCDebug(lcCatalogue) << objectName() << "Učitavanje poreza...";
     if (!loadRows(QStringLiteral("SELECT * FROM tax"))) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja poreza iz baze";
+        qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja poreza iz baze";
         return;
     }
     if (!rows.isEmpty() && !generateFiscalMap())
-        qCCritical(lcPos) << objectName() << "Porezi na racunaru nisu ispravno mapirani sa fiskalnim stopama";
+        qCCritical(lcCatalogue) << objectName() << "Porezi na racunaru nisu ispravno mapirani sa fiskalnim stopama";
 }
 
 void TaxModel::update(QJsonArray array)
@@ -62,7 +62,7 @@ bool TaxModel::generateFiscalMap()
         const Tax *tax = static_cast<Tax *>(row);
         const int group = tax->fiscalId();
         if (group < 0) {
-            qCDebug(lcPos) << objectName() << tax->name() << "Nema mapiranu poresku stopu na fiskalnom";
+            qCDebug(lcCatalogue) << objectName() << tax->name() << "Nema mapiranu poresku stopu na fiskalnom";
             continue;
         }
         const auto held = fiscalMap.constFind(group);
@@ -71,8 +71,9 @@ bool TaxModel::generateFiscalMap()
             continue;
         }
         if (QString::number(held.value(), 'f', 2) != QString::number(tax->percent(), 'f', 2)) {
-            qCWarning(lcPos) << objectName() << tax->name()
-                             << "Nije ispravna fiskalna grupa jer sa istom oznakom postoji druga vrijednost poreza";
+            qCWarning(lcCatalogue)
+                << objectName() << tax->name()
+                << "Nije ispravna fiskalna grupa jer sa istom oznakom postoji druga vrijednost poreza";
             failed = true;
         }
     }

@@ -1,8 +1,8 @@
 #include "accessmodel.h"
 
-#include "catalogue/poslog.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
+#include "documents/documentslog.h"
 
 #include <QSqlRecord>
 
@@ -16,12 +16,12 @@ AccessModel::~AccessModel() = default;
 
 void AccessModel::loadTable(int documentId)
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje stavki za dokument" << documentId;
+    qCDebug(lcDocuments) << objectName() << "Učitavanje stavki za dokument" << documentId;
     SqlQuery query(Baza::instance()->threadConnection());
     query.prepare(QStringLiteral("SELECT * FROM access WHERE document_id = :document_id"));
     query.bindValue(QStringLiteral(":document_id"), documentId);
     if (!query.exec()) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja pristupa za dokument " << documentId;
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja pristupa za dokument " << documentId;
         return;
     }
     QMap<int, Record *> map;

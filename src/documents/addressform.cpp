@@ -1,10 +1,10 @@
 #include "addressform.h"
 
-#include "catalogue/poslog.h"
 #include "core/observable.h"
 #include "documents/address.h"
 #include "documents/citymodel.h"
 #include "documents/countrymodel.h"
+#include "documents/documentslog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -145,7 +145,7 @@ bool AddressForm::refuseReadOnly()
 {
     if (!m_readOnly)
         return false;
-    qCCritical(lcPos) << objectName() << "Dokument je zaključen i ne može se mijenjati";
+    qCCritical(lcDocuments) << objectName() << "Dokument je zaključen i ne može se mijenjati";
     return true;
 }
 
@@ -154,11 +154,11 @@ void AddressForm::on_save_clicked()
     if (refuseReadOnly())
         return;
     if (m_name->text().size() <= 2) {
-        qCCritical(lcPos) << objectName() << "Niste unijeli ime";
+        qCCritical(lcDocuments) << objectName() << "Niste unijeli ime";
         return;
     }
     if (m_address->toPlainText().size() <= 4) {
-        qCCritical(lcPos) << objectName() << "Niste unijeli adresu";
+        qCCritical(lcDocuments) << objectName() << "Niste unijeli adresu";
         return;
     }
     if (!m_addressRecord) {
@@ -169,11 +169,11 @@ void AddressForm::on_save_clicked()
     m_addressRecord->insert(QStringLiteral("address"), m_address->toPlainText());
     m_addressRecord->insert(QStringLiteral("city_id"), currentId(m_city));
     m_addressRecord->insert(QStringLiteral("country_id"), currentId(m_country));
-    qCDebug(lcPos).noquote() << objectName() << "Potvrđena adresa" << m_addressRecord->toJson();
+    qCDebug(lcDocuments).noquote() << objectName() << "Potvrđena adresa" << m_addressRecord->toJson();
     if (m_addressRecord->dbSave())
         emit accept();
     else
-        qCCritical(lcPos) << objectName() << "Greska cuvanja adrese";
+        qCCritical(lcDocuments) << objectName() << "Greska cuvanja adrese";
 }
 
 void AddressForm::on_remove_clicked()
@@ -215,10 +215,10 @@ void AddressForm::setEmpty(bool empty)
         return;
     m_empty = empty;
     if (empty) {
-        qCDebug(lcPos) << objectName() << "Obrisana podaci o adresi";
+        qCDebug(lcDocuments) << objectName() << "Obrisana podaci o adresi";
         emit formEmpty();
     } else {
-        qCDebug(lcPos) << objectName() << "Izmijenjeni podaci o adresi";
+        qCDebug(lcDocuments) << objectName() << "Izmijenjeni podaci o adresi";
         emit formChanged();
     }
     emit emptyChanged(empty);

@@ -1,11 +1,11 @@
 #include "card.h"
 
-#include "catalogue/poslog.h"
 #include "catalogue/subjectmodel.h"
 #include "core/clock.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "database/subject.h"
+#include "documents/documentslog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -153,7 +153,7 @@ bool Card::dbFind(const QString &code, const QString &type)
     query.addBindValue(code);
     query.addBindValue(type);
     if (!query.exec()) {
-        qCCritical(lcPos) << tableName() << code << query.lastQuery() << query.lastError().text();
+        qCCritical(lcDocuments) << tableName() << code << query.lastQuery() << query.lastError().text();
         return false;
     }
     // SQLite does not tell the size of a result: the rows are counted.
@@ -165,7 +165,7 @@ bool Card::dbFind(const QString &code, const QString &type)
         ++count;
     }
     if (count != 1) {
-        qCCritical(lcPos) << tableName() << "Pronadjeno kartica " << count << code;
+        qCCritical(lcDocuments) << tableName() << "Pronadjeno kartica " << count << code;
         return false;
     }
     loadRecord(row);

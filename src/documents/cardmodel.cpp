@@ -1,7 +1,7 @@
 #include "cardmodel.h"
 
-#include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "documents/documentslog.h"
 
 CardModel *CardModel::one = nullptr;
 
@@ -31,9 +31,9 @@ CardModel *CardModel::instance()
 
 void CardModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje kartica...";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje kartica...";
     if (!loadRows(QStringLiteral("SELECT * FROM card"))) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja kartica iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja kartica iz baze";
         return;
     }
     if (!idMap.isEmpty())
@@ -72,7 +72,7 @@ void CardModel::update(QJsonArray array)
 {
     if (handedToOwnThread([this, array] { update(array); }))
         return;
-    qCDebug(lcPos) << objectName() << "json update" << array.size();
+    qCDebug(lcDocuments) << objectName() << "json update" << array.size();
     updateMap(recordsFromJson(array));
     reindex();
 }
@@ -125,7 +125,7 @@ bool CardModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (role != Qt::EditRole || !index.isValid())
         return false;
-    qCDebug(lcPos) << "cadr data changed " << index << value;
+    qCDebug(lcDocuments) << "cadr data changed " << index << value;
     Card *card = at(index.row());
     if (!card)
         return false;

@@ -1,7 +1,7 @@
 #include "citymodel.h"
 
-#include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "documents/documentslog.h"
 #include "gui/resourceicon.h"
 
 #include <QCoreApplication>
@@ -28,9 +28,9 @@ CityModel *CityModel::instance()
 
 void CityModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje gradova...";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje gradova...";
     if (!loadRows(QStringLiteral("SELECT * FROM city")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja gradova iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja gradova iz baze";
 }
 
 int CityModel::columnCount(const QModelIndex &) const

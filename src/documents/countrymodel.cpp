@@ -1,7 +1,7 @@
 #include "countrymodel.h"
 
-#include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "documents/documentslog.h"
 #include "gui/resourceicon.h"
 
 #include <QCoreApplication>
@@ -29,9 +29,9 @@ CountryModel *CountryModel::instance()
 
 void CountryModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje drzava...";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje drzava...";
     if (!loadRows(QStringLiteral("SELECT * FROM country")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja drzava iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja drzava iz baze";
 }
 
 int CountryModel::columnCount(const QModelIndex &) const

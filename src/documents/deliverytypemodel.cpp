@@ -1,7 +1,7 @@
 #include "deliverytypemodel.h"
 
-#include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "documents/documentslog.h"
 
 #include <QIcon>
 
@@ -26,16 +26,16 @@ DeliveryTypeModel *DeliveryTypeModel::instance()
 
 void DeliveryTypeModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje nacina isporuke...";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje nacina isporuke...";
     if (!loadRows(QStringLiteral("SELECT * FROM delivery_type")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja nacina isporuke iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja nacina isporuke iz baze";
 }
 
 void DeliveryTypeModel::update(QJsonArray array)
 {
     if (handedToOwnThread([this, array] { update(array); }))
         return;
-    qCDebug(lcPos) << objectName() << "json update" << array.size();
+    qCDebug(lcDocuments) << objectName() << "json update" << array.size();
     updateMap(recordsFromJson(array));
 }
 

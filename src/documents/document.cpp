@@ -1,6 +1,5 @@
 #include "document.h"
 
-#include "catalogue/poslog.h"
 #include "catalogue/subjectmodel.h"
 #include "core/clock.h"
 #include "core/observable.h"
@@ -15,6 +14,7 @@
 #include "documents/documentitemdiscountmodel.h"
 #include "documents/documentitemmodel.h"
 #include "documents/documentpaymentmodel.h"
+#include "documents/documentslog.h"
 #include "documents/documenttypemodel.h"
 #include "documents/installmentmodel.h"
 
@@ -75,7 +75,7 @@ template<typename T> QList<Record *> deleteRows(SyncTableTemplate<T> *model, voi
         if (deleteRow(row)) {
             releaseShared(row, key);
         } else {
-            qCCritical(lcPos) << model->objectName() << "Zapis nije obrisan iz baze, brise se naknadno" << *row;
+            qCCritical(lcDocuments) << model->objectName() << "Zapis nije obrisan iz baze, brise se naknadno" << *row;
             failed.append(row);
         }
     }
@@ -118,7 +118,8 @@ Document::~Document()
     releaseShared(m_contact, this);
     releaseShared(m_address, this);
     if (!m_pendingDeletes.isEmpty())
-        qCCritical(lcPos) << "Dokument" << id() << "ostaje sa neobrisanim zapisima u bazi:" << m_pendingDeletes.size();
+        qCCritical(lcDocuments) << "Dokument" << id()
+                                << "ostaje sa neobrisanim zapisima u bazi:" << m_pendingDeletes.size();
     for (Record *row : qAsConst(m_pendingDeletes))
         releaseShared(row, this);
 }
@@ -346,7 +347,7 @@ void Document::setFiscalId(int fcid)
 {
     const int closure = currentFiscalClosureId ? currentFiscalClosureId() : 0;
     if (!currentFiscalClosureId)
-        qCWarning(lcPos) << objectName() << "Nije dostupan fiskalni period, dokument ostaje bez njega";
+        qCWarning(lcDocuments) << objectName() << "Nije dostupan fiskalni period, dokument ostaje bez njega";
     setFiscalClosureId(closure);
     setIdField(QStringLiteral("fiscal_id"), fcid);
 }
@@ -359,9 +360,9 @@ void Document::setFiscalClosureId(int fcid)
 void Document::setCustomerId(int id)
 {
     if (id == 0)
-        qCDebug(lcPos) << "ponisten klijent";
+        qCDebug(lcDocuments) << "ponisten klijent";
     else
-        qCDebug(lcPos) << "postavljen klijent " << id;
+        qCDebug(lcDocuments) << "postavljen klijent " << id;
     setIdField(QStringLiteral("customer_id"), id);
 }
 
@@ -623,13 +624,13 @@ bool Document::clear()
             setContact(nullptr);
             setContactId(0);
         } else {
-            qCCritical(lcPos) << objectName() << "Kontakt nije obrisan iz baze" << *m_contact;
+            qCCritical(lcDocuments) << objectName() << "Kontakt nije obrisan iz baze" << *m_contact;
             done = false;
         }
     }
     Address *address = deliveryAddress();
     if (address && !address->dbDelete()) {
-        qCCritical(lcPos) << objectName() << "Adresa isporuke nije obrisana iz baze" << *address;
+        qCCritical(lcDocuments) << objectName() << "Adresa isporuke nije obrisana iz baze" << *address;
         done = false;
     } else {
         setDeliveryAddress(nullptr);
@@ -651,7 +652,7 @@ void Document::onChildModelChanged()
 bool Document::validate()
 {
     if (sender() == items)
-        qCWarning(lcPos) << objectName() << "documentItemModel datachanged";
+        qCWarning(lcDocuments) << objectName() << "documentItemModel datachanged";
     const DocumentType *type = documentType();
     if (type)
         items->stockDirection = type->stock();
@@ -672,7 +673,7 @@ bool Document::validate()
     }
 
     if (!type)
-        qCCritical(lcPos) << objectName() << "Nema definisanu vrstu dokumenta";
+        qCCritical(lcDocuments) << objectName() << "Nema definisanu vrstu dokumenta";
     bool customerNeeded = type && type->customer();
     bool contactNeeded = type && type->contact();
     double installmentSum = 0;
@@ -818,7 +819,7 @@ QJsonObject Document::toJsonObject() const
         bool found = false;
         const QString city = cityName(cityId, &found);
         if (!found)
-            qCCritical(lcPos) << objectName() << "NIje pronadjen gradu id " << cityId;
+            qCCritical(lcDocuments) << objectName() << "NIje pronadjen gradu id " << cityId;
         stored.insert(QStringLiteral("city"), city);
         address = stored.toJsonObject();
     }
@@ -882,13 +883,13 @@ bool Document::save(SaveSnapshot *taken)
 {
     // Rows an earlier clear could not delete go first; they do not belong to this save's transaction.
     if (!deletePending())
-        qCWarning(lcPos) << objectName() << "Dokument ima neobrisane zapise" << m_pendingDeletes.size();
+        qCWarning(lcDocuments) << objectName() << "Dokument ima neobrisane zapise" << m_pendingDeletes.size();
 
     Baza *baza = Baza::instance();
     QSqlDatabase db = baza->threadConnection();
     // Without a transaction the rows would be written one by one: a failure would leave part of the sale.
     if (!baza->beginTransaction(db)) {
-        qCCritical(lcPos) << objectName() << "greska START/BEGIN TRANSACTION " << db.lastError().text();
+        qCCritical(lcDocuments) << objectName() << "greska START/BEGIN TRANSACTION " << db.lastError().text();
         return false;
     }
 
@@ -905,7 +906,7 @@ bool Document::save(SaveSnapshot *taken)
             if (address->id() != deliveryAddressId())
                 insert(QStringLiteral("delivery_address_id"), nullForZero(address->id()));
         } else {
-            qCCritical(lcPos) << objectName() << "greska unosa nacina isporuke ";
+            qCCritical(lcDocuments) << objectName() << "greska unosa nacina isporuke ";
             ++errors;
         }
     }
@@ -915,37 +916,36 @@ bool Document::save(SaveSnapshot *taken)
     if (!keepsIssueDate && stored.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         setIssueDate(Clock::now());
 
-    const auto saveHeader
-        = [&]() {
-              if (Record::dbSave())
-                  return true;
-              qCCritical(lcPos).noquote()
-                  << objectName() << " greska cuvanja dokumenta "
-                  << QString::fromUtf8(QJsonDocument(Record::toJsonObject()).toJson(QJsonDocument::Compact));
-              ++errors;
-              return false;
-          };
+    const auto saveHeader = [&]() {
+        if (Record::dbSave())
+            return true;
+        qCCritical(lcDocuments).noquote()
+            << objectName() << " greska cuvanja dokumenta "
+            << QString::fromUtf8(QJsonDocument(Record::toJsonObject()).toJson(QJsonDocument::Compact));
+        ++errors;
+        return false;
+    };
     const bool headerSaved = saveHeader();
     const int documentId = id();
 
     accessRows->setDocumentId(documentId);
     if (!accessRows->dbSave()) {
-        qCCritical(lcPos) << objectName() << " greska cuvanja pristupa za dokument " << documentId;
+        qCCritical(lcDocuments) << objectName() << " greska cuvanja pristupa za dokument " << documentId;
         ++errors;
     }
     items->setDocumentId(documentId);
     if (!items->dbSave()) {
-        qCCritical(lcPos) << objectName() << " greska cuvanja stavki za dokument " << documentId;
+        qCCritical(lcDocuments) << objectName() << " greska cuvanja stavki za dokument " << documentId;
         ++errors;
     }
     payments->setDocumentId(documentId);
     if (!payments->dbSave()) {
-        qCCritical(lcPos) << objectName() << " greska cuvanja placanja za dokument " << documentId;
+        qCCritical(lcDocuments) << objectName() << " greska cuvanja placanja za dokument " << documentId;
         ++errors;
     }
     installments->setDocumentId(documentId);
     if (!installments->dbSave()) {
-        qCCritical(lcPos) << objectName() << " greska cuvanja rata za dokument " << documentId;
+        qCCritical(lcDocuments) << objectName() << " greska cuvanja rata za dokument " << documentId;
         ++errors;
     }
 
@@ -959,7 +959,7 @@ bool Document::save(SaveSnapshot *taken)
             if (headerSaved && contactId() != before)
                 saveHeader();
         } else {
-            qCCritical(lcPos) << objectName() << " greska cuvanja kontakt informacija za dokument " << documentId;
+            qCCritical(lcDocuments) << objectName() << " greska cuvanja kontakt informacija za dokument " << documentId;
         }
     }
 
@@ -971,9 +971,9 @@ bool Document::save(SaveSnapshot *taken)
         // Undone and saved again, a save the server did commit would store its new rows twice.
         if (snapshot.committedAfterAll(db))
             return true;
-        qCCritical(lcPos) << objectName() << "greska unosa racuna u bazu (commit)" << error;
+        qCCritical(lcDocuments) << objectName() << "greska unosa racuna u bazu (commit)" << error;
     } else if (!baza->rollbackTransaction(db)) {
-        qCCritical(lcPos) << objectName() << "Greska poziva Rollback operacije " << db.lastError().text();
+        qCCritical(lcDocuments) << objectName() << "Greska poziva Rollback operacije " << db.lastError().text();
     }
     snapshot.restore();
     return false;
@@ -996,7 +996,7 @@ bool Document::dbDelete()
     Baza *baza = Baza::instance();
     QSqlDatabase db = baza->threadConnection();
     if (!baza->beginTransaction(db)) {
-        qCCritical(lcPos) << objectName() << "Dokument nije obrisan" << id() << db.lastError().text();
+        qCCritical(lcDocuments) << objectName() << "Dokument nije obrisan" << id() << db.lastError().text();
         return false;
     }
     SaveSnapshot snapshot;
@@ -1008,7 +1008,8 @@ bool Document::dbDelete()
         query.prepare(QLatin1String(statement));
         query.addBindValue(documentId);
         if (!query.exec()) {
-            qCCritical(lcPos) << objectName() << "Dokument nije obrisan" << documentId << query.lastError().text();
+            qCCritical(lcDocuments) << objectName() << "Dokument nije obrisan" << documentId
+                                    << query.lastError().text();
             deleted = false;
             break;
         }

@@ -1,6 +1,5 @@
 #include "documentcontactform.h"
 
-#include "catalogue/poslog.h"
 #include "core/observable.h"
 #include "core/secret.h"
 #include "database/contact.h"
@@ -8,6 +7,7 @@
 #include "documents/citymodel.h"
 #include "documents/countrymodel.h"
 #include "documents/document.h"
+#include "documents/documentslog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -179,10 +179,10 @@ void DocumentContactForm::setEmpty(bool empty)
         return;
     m_empty = empty;
     if (empty) {
-        qCDebug(lcPos) << objectName() << "Obrisani kontakt podaci";
+        qCDebug(lcDocuments) << objectName() << "Obrisani kontakt podaci";
         emit formEmpty();
     } else {
-        qCDebug(lcPos) << objectName() << "Izmijenjeni kontakt podaci";
+        qCDebug(lcDocuments) << objectName() << "Izmijenjeni kontakt podaci";
         emit formChanged();
     }
     emit emptyChanged(empty);
@@ -200,7 +200,7 @@ bool DocumentContactForm::refuseReadOnly()
 {
     if (!m_document || !m_document->readOnly())
         return false;
-    qCCritical(lcPos) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id();
+    qCCritical(lcDocuments) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id();
     return true;
 }
 
@@ -218,15 +218,15 @@ void DocumentContactForm::on_save_clicked()
         return;
     int failures = 0;
     if (!markRequired(m_name, m_name->text().size() > 1)) {
-        qCCritical(lcPos) << objectName() << "Niste unijeli ime";
+        qCCritical(lcDocuments) << objectName() << "Niste unijeli ime";
         ++failures;
     }
     if (!markRequired(m_identityNumber, !m_identityNumber->text().isEmpty())) {
-        qCCritical(lcPos) << objectName() << "Niste unijeli jmbg (13 karaktera)";
+        qCCritical(lcDocuments) << objectName() << "Niste unijeli jmbg (13 karaktera)";
         ++failures;
     }
     if (!markRequired(m_approvalNumber, !m_approvalNumber->text().isEmpty())) {
-        qCCritical(lcPos) << objectName() << "Niste identifikacioni broj";
+        qCCritical(lcDocuments) << objectName() << "Niste identifikacioni broj";
         ++failures;
     }
     if (failures > 0)
@@ -244,10 +244,10 @@ void DocumentContactForm::on_save_clicked()
     m_contact->insert(QStringLiteral("address"), m_address->toPlainText());
     m_contact->insert(QStringLiteral("city_id"), currentId(m_city));
     m_contact->insert(QStringLiteral("country_id"), currentId(m_country));
-    qCDebug(lcPos).noquote() << objectName() << "Potvrđen kontakt " << maskedJson(*m_contact);
+    qCDebug(lcDocuments).noquote() << objectName() << "Potvrđen kontakt " << maskedJson(*m_contact);
     if (!m_contact->dbSave()) {
         // Pending changes stay for the next save.
-        qCCritical(lcPos) << objectName() << "Greska cuvanja kontakta";
+        qCCritical(lcDocuments) << objectName() << "Greska cuvanja kontakta";
         return;
     }
     if (m_document) {
@@ -270,13 +270,13 @@ void DocumentContactForm::on_remove_clicked()
         m_contact = nullptr;
         releaseShared(held, this);
         if (m_document) {
-            qCDebug(lcPos) << objectName() << "Brisanje kontakta za dokument " << m_document->id();
+            qCDebug(lcDocuments) << objectName() << "Brisanje kontakta za dokument " << m_document->id();
             m_document->setContactId(0);
         } else {
-            qCWarning(lcPos) << objectName() << "brisanje kontakta bez dokumenta";
+            qCWarning(lcDocuments) << objectName() << "brisanje kontakta bez dokumenta";
         }
     } else {
-        qCWarning(lcPos) << objectName() << "Pokrenuto brisanje kontakta bez zapisa";
+        qCWarning(lcDocuments) << objectName() << "Pokrenuto brisanje kontakta bez zapisa";
     }
     clear();
     emit accept();

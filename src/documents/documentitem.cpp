@@ -4,10 +4,10 @@
 #include "catalogue/discountmodel.h"
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
-#include "catalogue/poslog.h"
 #include "catalogue/tax.h"
 #include "core/money.h"
 #include "documents/documentitemdiscountmodel.h"
+#include "documents/documentslog.h"
 #include "documents/linediscounts.h"
 
 #include <QJsonArray>
@@ -198,12 +198,12 @@ void DocumentItem::setItemId(int itemId)
             if (discount)
                 applyDiscount(discount);
             else
-                qCCritical(lcPos) << tableName() << "Nije pronadjen popust " << discountId << "za primjenu na artiklu "
-                                  << itemId << found->name();
+                qCCritical(lcDocuments) << tableName() << "Nije pronadjen popust " << discountId
+                                        << "za primjenu na artiklu " << itemId << found->name();
         }
     } else {
-        qCCritical(lcPos) << tableName() << "Artikal nije pronadjen " << itemId
-                          << "Ne mogu da postavim cijenu, porez....";
+        qCCritical(lcDocuments) << tableName() << "Artikal nije pronadjen " << itemId
+                                << "Ne mogu da postavim cijenu, porez....";
         setDescription(QString());
         insert(QStringLiteral("price"), QVariant(QVariant::Double));
         insert(QStringLiteral("tax_id"), QVariant(QVariant::Int));
@@ -231,8 +231,8 @@ void DocumentItem::setTotal(double total)
     const double count = quantity();
     // Without a unit value there is no quantity that reaches the total.
     if (current == 0 || count == 0 || !std::isfinite(total)) {
-        qCWarning(lcPos) << tableName() << "Ne mogu da izracunam kolicinu za iznos " << total << "stavka vrijedi"
-                         << current;
+        qCWarning(lcDocuments) << tableName() << "Ne mogu da izracunam kolicinu za iznos " << total << "stavka vrijedi"
+                               << current;
         return;
     }
     double wanted = Money::documentDecimals(total / (current / count), 3);
@@ -305,7 +305,8 @@ void DocumentItem::applyDiscount(Discount *discount)
 void DocumentItem::calculateDiscount()
 {
     const LineDiscounts::Rules rules { Money::documentLine, Money::documentShare, [this](double percent) {
-                                          qCWarning(lcPos) << tableName() << "Neispravan procenat popusta" << percent;
+                                          qCWarning(lcDocuments)
+                                              << tableName() << "Neispravan procenat popusta" << percent;
                                       } };
     setDiscount(LineDiscounts::calculate(m_discounts->rows, quantity() * price(), id(), rules));
 }

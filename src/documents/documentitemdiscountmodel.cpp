@@ -1,6 +1,6 @@
 #include "documentitemdiscountmodel.h"
 
-#include "catalogue/poslog.h"
+#include "documents/documentslog.h"
 
 #include <QtGlobal>
 
@@ -14,10 +14,10 @@ DocumentItemDiscountModel::~DocumentItemDiscountModel() = default;
 
 void DocumentItemDiscountModel::load(int documentItemId)
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje popusta za stavku...";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje popusta za stavku...";
     if (!loadRows(QStringLiteral("SELECT * FROM document_item_discount where document_item_id = ")
                   + QString::number(documentItemId))) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja popusta za stavku iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja popusta za stavku iz baze";
         return;
     }
     m_documentItemId = documentItemId;
@@ -45,7 +45,7 @@ void DocumentItemDiscountModel::deleteRows()
             releaseShared(row, this);
             continue;
         }
-        qCCritical(lcPos) << objectName() << "Popust nije obrisan iz baze, brise se pri cuvanju" << *row;
+        qCCritical(lcDocuments) << objectName() << "Popust nije obrisan iz baze, brise se pri cuvanju" << *row;
         if (!deleteQueue.contains(row))
             deleteQueue.append(row);
     }

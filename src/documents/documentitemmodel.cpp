@@ -3,7 +3,7 @@
 #include "catalogue/discount.h"
 #include "catalogue/itemstock.h"
 #include "catalogue/itemstockmodel.h"
-#include "catalogue/poslog.h"
+#include "documents/documentslog.h"
 
 #include <QFont>
 #include <QIcon>
@@ -52,9 +52,9 @@ double DocumentItemModel::taxValue() const
 
 void DocumentItemModel::loadTable(int documentId)
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje stavki za dokument" << documentId;
+    qCDebug(lcDocuments) << objectName() << "Učitavanje stavki za dokument" << documentId;
     if (!loadRows(QStringLiteral("SELECT * FROM document_item where document_id = ") + QString::number(documentId)))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja stavki za dokument " << documentId;
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja stavki za dokument " << documentId;
 }
 
 int DocumentItemModel::columnCount(const QModelIndex &) const
@@ -308,7 +308,7 @@ void DocumentItemModel::merge(DocumentItem *item)
                 return;
         } else {
             // The held line stays: the incoming one is kept apart with its own quantity, so nothing counts twice.
-            qCCritical(lcPos) << objectName() << "Stavka nije obrisana iz baze, dodajem novu stavku" << *match;
+            qCCritical(lcDocuments) << objectName() << "Stavka nije obrisana iz baze, dodajem novu stavku" << *match;
             item->setQuantity(own);
         }
     }
@@ -338,7 +338,7 @@ void DocumentItemModel::addItemId(int itemId, double quantity)
         return;
     }
     delete line;
-    qCDebug(lcPos) << objectName() << "Artikal nije dodat " << itemId;
+    qCDebug(lcDocuments) << objectName() << "Artikal nije dodat " << itemId;
 }
 
 void DocumentItemModel::addItemId(int itemId)
@@ -355,7 +355,7 @@ void DocumentItemModel::applyDiscount(Discount *discount, QModelIndexList indexe
     }
     std::sort(selected.begin(), selected.end());
     if (selected.isEmpty()) {
-        qCWarning(lcPos) << objectName() << "Nije odabran artikal za popust";
+        qCWarning(lcDocuments) << objectName() << "Nije odabran artikal za popust";
         return;
     }
     const auto changed = [this](int row) { emit dataChanged(index(row, 0), index(row, columns - 1)); };
@@ -364,13 +364,13 @@ void DocumentItemModel::applyDiscount(Discount *discount, QModelIndexList indexe
             DocumentItem *line = at(row);
             if (!line)
                 continue;
-            qCDebug(lcPos) << "Brisanje popusta" << static_cast<void *>(discount) << " za artikal" << *line;
+            qCDebug(lcDocuments) << "Brisanje popusta" << static_cast<void *>(discount) << " za artikal" << *line;
             line->applyDiscount(nullptr);
             changed(row);
         }
         return;
     }
-    qCDebug(lcPos) << "Primjena popusta " << *discount << " za redove " << selected;
+    qCDebug(lcDocuments) << "Primjena popusta " << *discount << " za redove " << selected;
     const bool onTotal = discount->value(QStringLiteral("apply")).toInt() == 2;
     QList<double> bases;
     double sum = 0;
@@ -381,7 +381,7 @@ void DocumentItemModel::applyDiscount(Discount *discount, QModelIndexList indexe
         sum += base;
     }
     if (!(sum > 0)) {
-        qCWarning(lcPos) << objectName() << "Ne moze se racunati popust za iznos " << sum;
+        qCWarning(lcDocuments) << objectName() << "Ne moze se racunati popust za iznos " << sum;
         return;
     }
     for (int i = 0; i < selected.size(); ++i) {
@@ -389,7 +389,7 @@ void DocumentItemModel::applyDiscount(Discount *discount, QModelIndexList indexe
         DocumentItem *line = at(row);
         if (!line)
             continue;
-        qCDebug(lcPos) << "Primjena popusta" << *discount << " za stavku " << row << *line;
+        qCDebug(lcDocuments) << "Primjena popusta" << *discount << " za stavku " << row << *line;
         const double amount = discount->value(QStringLiteral("amount")).toDouble();
         if (amount == 0) {
             line->applyDiscount(discount);

@@ -1,8 +1,8 @@
 #include "documentmodel.h"
 
-#include "catalogue/poslog.h"
 #include "documents/documentitemmodel.h"
 #include "documents/documentpaymentmodel.h"
+#include "documents/documentslog.h"
 #include "documents/installmentmodel.h"
 
 #include <QStringList>
@@ -93,7 +93,7 @@ QVariant DocumentModel::headerData(int section, Qt::Orientation orientation, int
 
 void DocumentModel::loadJson(QJsonArray array)
 {
-    qCDebug(lcPos) << objectName() << "json update" << array.size();
+    qCDebug(lcDocuments) << objectName() << "json update" << array.size();
     QMap<int, Record *> map;
     for (const QJsonValue &element : qAsConst(array)) {
         Document *document = createDocument();

@@ -1,7 +1,7 @@
 #include "documentpaymentmodel.h"
 
-#include "catalogue/poslog.h"
 #include "catalogue/subjectmodel.h"
+#include "documents/documentslog.h"
 #include "documents/paymentsmodel.h"
 #include "documents/paymentterminal.h"
 
@@ -17,11 +17,11 @@ DocumentPaymentModel::~DocumentPaymentModel() = default;
 
 void DocumentPaymentModel::load(int documentId)
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje placanja za dokument " << documentId;
+    qCDebug(lcDocuments) << objectName() << "Učitavanje placanja za dokument " << documentId;
     if (!loadRows(QStringLiteral("SELECT p.*, pt.remote_id as payment_type_remote_id FROM payment p INNER JOIN "
                                  "payment_type pt ON p.payment_type_id = pt.id where p.document_id=")
                   + QString::number(documentId))) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja placanja (dokument) iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja placanja (dokument) iz baze";
         return;
     }
     // After the rows are replaced: the rows let go must not be moved to this document.
@@ -79,12 +79,12 @@ void DocumentPaymentModel::merge(DocumentPayment *dp, double target)
         if (surplus > 0.001) {
             if (cash && cash->received() > surplus) {
                 cash->setAmount(cash->received() - surplus);
-                qCDebug(lcPos) << objectName() << "Proracunat kusur " << surplus;
+                qCDebug(lcDocuments) << objectName() << "Proracunat kusur " << surplus;
             } else if (cash) {
-                qCCritical(lcPos) << objectName() << "Nema dovoljno gotivine " << cash->received() << " za kusur "
-                                  << surplus;
+                qCCritical(lcDocuments) << objectName() << "Nema dovoljno gotivine " << cash->received() << " za kusur "
+                                        << surplus;
             } else {
-                qCCritical(lcPos) << objectName() << "Nema gotivine u plaćanjima za proračunat kusur " << surplus;
+                qCCritical(lcDocuments) << objectName() << "Nema gotivine u plaćanjima za proračunat kusur " << surplus;
             }
         }
     }

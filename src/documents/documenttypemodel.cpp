@@ -1,7 +1,7 @@
 #include "documenttypemodel.h"
 
-#include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "documents/documentslog.h"
 #include "gui/resourceicon.h"
 
 #include <QCoreApplication>
@@ -30,10 +30,10 @@ DocumentTypeModel *DocumentTypeModel::instance()
 
 void DocumentTypeModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje vrsta dokumenata...";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje vrsta dokumenata...";
     // The rows come in id order from the id map; the ORDER BY does not survive it.
     if (!loadRows(QStringLiteral("SELECT * FROM document_type where active > 0 ORDER BY active ASC")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja vrsta dokumenata iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja vrsta dokumenata iz baze";
 }
 
 int DocumentTypeModel::columnCount(const QModelIndex &) const

@@ -1,10 +1,10 @@
 #include "installmentgeneratorform.h"
 
-#include "catalogue/poslog.h"
 #include "core/clock.h"
 #include "core/money.h"
 #include "documents/document.h"
 #include "documents/documentpaymentmodel.h"
+#include "documents/documentslog.h"
 #include "documents/installment.h"
 #include "documents/installmentmodel.h"
 #include "gui/numpadlineedit.h"
@@ -153,7 +153,7 @@ void InstallmentGeneratorForm::focusInEvent(QFocusEvent *event)
 void InstallmentGeneratorForm::setCurrentDocument(Document *document)
 {
     if (!document) {
-        qCWarning(lcPos) << objectName() << "Tekuci dokument prazan!";
+        qCWarning(lcDocuments) << objectName() << "Tekuci dokument prazan!";
         return;
     }
     if (m_document)
@@ -196,7 +196,7 @@ void InstallmentGeneratorForm::clearInstallments()
     if (!m_document)
         return;
     if (m_document->readOnly()) {
-        qCCritical(lcPos) << readOnlyText << m_document->id();
+        qCCritical(lcDocuments) << readOnlyText << m_document->id();
         return;
     }
     m_document->installments->deleteAll();
@@ -214,7 +214,7 @@ void InstallmentGeneratorForm::on_generate_clicked()
     if (!m_document)
         return;
     if (m_document->readOnly()) {
-        qCCritical(lcPos) << readOnlyText << m_document->id();
+        qCCritical(lcDocuments) << readOnlyText << m_document->id();
         return;
     }
     InstallmentModel *model = m_document->installments;
@@ -246,10 +246,10 @@ void InstallmentGeneratorForm::on_generate_clicked()
             ++made;
         }
         if (made < n)
-            qCWarning(lcPos).noquote() << QStringLiteral(" sa ratom %1 iznos %2 otplacen u %3 rata ")
-                                              .arg(money(m_amount->doubleValue()),
-                                                   money(m_installmentNeed->text().toDouble()))
-                                              .arg(made);
+            qCWarning(lcDocuments).noquote()
+                << QStringLiteral(" sa ratom %1 iznos %2 otplacen u %3 rata ")
+                       .arg(money(m_amount->doubleValue()), money(m_installmentNeed->text().toDouble()))
+                       .arg(made);
     }
     m_installmentTable->resizeColumnsToContents();
     m_installmentSum->setText(money(model->sum()));

@@ -1,6 +1,6 @@
 #include "installmentmodel.h"
 
-#include "catalogue/poslog.h"
+#include "documents/documentslog.h"
 
 #include <QFont>
 
@@ -14,12 +14,12 @@ InstallmentModel::~InstallmentModel() = default;
 
 void InstallmentModel::load(int documentId)
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje rata...";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje rata...";
     const QString statement = QStringLiteral("SELECT * FROM installment where document_id = ")
         + QString::number(documentId) + QStringLiteral(" ORDER BY id ASC");
     SqlQuery query(Baza::instance()->threadConnection());
     if (!query.exec(statement)) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja rata iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja rata iz baze";
         return;
     }
     // The id is written into the rows about to be let go only after they are let go.

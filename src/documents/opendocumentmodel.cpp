@@ -1,9 +1,9 @@
 #include "opendocumentmodel.h"
 
-#include "catalogue/poslog.h"
 #include "core/clock.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
+#include "documents/documentslog.h"
 #include "documents/documenttypemodel.h"
 
 #include <QSqlRecord>
@@ -47,13 +47,14 @@ void OpenDocumentModel::setCurrent(Document *document)
 {
     const QList<Document *> previous = held();
     if (document && !idMap.contains(document->id())) {
-        qCDebug(lcPos) << objectName() << "Novi dokument je iz druge forme, cuvam tekuci";
+        qCDebug(lcDocuments) << objectName() << "Novi dokument je iz druge forme, cuvam tekuci";
         // A closed sale is not kept for later editing.
         if (m_current && m_current != document && m_current->status() != QLatin1String("ok"))
             keptDocuments.append(m_current);
     }
     if (document)
-        qCDebug(lcPos) << objectName() << "postavljen tekuci dokument" << document->id() << document->description();
+        qCDebug(lcDocuments) << objectName() << "postavljen tekuci dokument" << document->id()
+                             << document->description();
     m_current = document;
     holdOnly(previous);
     emit currentChanged(document);
@@ -67,10 +68,10 @@ void OpenDocumentModel::setCurrentRow(int row)
 
 void OpenDocumentModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje nezavrsenih dokumenata";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje nezavrsenih dokumenata";
     SqlQuery query(Baza::instance()->threadConnection());
     if (!query.exec(QStringLiteral("SELECT * FROM document where status = 'open' ORDER BY id ASC"))) {
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja nezavrsenih dokumenata";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja nezavrsenih dokumenata";
         return;
     }
     // The children are read after the result, so that no two result sets are open at once.
@@ -88,7 +89,8 @@ void OpenDocumentModel::load()
     }
     setMap(map);
     if (!candidate) {
-        qCInfo(lcPos) << objectName() << "Nije pronadjen nijedan otvoreni dokument, kreiram novi 'tekući' dokument";
+        qCInfo(lcDocuments) << objectName()
+                            << "Nije pronadjen nijedan otvoreni dokument, kreiram novi 'tekući' dokument";
         nextDocument();
         return;
     }
@@ -98,10 +100,10 @@ void OpenDocumentModel::load()
         maxId = last.id();
     }
     if (maxId == candidate->id()) {
-        qCInfo(lcPos) << objectName() << "Postavljam poslednji (otvoreni) dokument za tekuci " << candidate->id();
+        qCInfo(lcDocuments) << objectName() << "Postavljam poslednji (otvoreni) dokument za tekuci " << candidate->id();
         setCurrent(candidate);
     } else {
-        qCInfo(lcPos) << objectName() << "Poslednji dokument nije otvoren, kreiram novi 'tekući' dokument";
+        qCInfo(lcDocuments) << objectName() << "Poslednji dokument nije otvoren, kreiram novi 'tekući' dokument";
         nextDocument();
     }
 }
@@ -149,7 +151,7 @@ bool OpenDocumentModel::findCurrent(int *row)
     const int id = m_current->id();
     const auto found = idMap.constFind(id);
     if (found == idMap.constEnd()) {
-        qCCritical(lcPos) << "ID nije pronadjen za brisanje " << id;
+        qCCritical(lcDocuments) << "ID nije pronadjen za brisanje " << id;
         return false;
     }
     *row = rows.indexOf(found.value());
@@ -160,7 +162,7 @@ void OpenDocumentModel::deleteCurrent()
 {
     if (!m_current)
         return;
-    qCDebug(lcPos) << objectName() << "Delete row from model";
+    qCDebug(lcDocuments) << objectName() << "Delete row from model";
     int row = -1;
     if (!findCurrent(&row))
         return;
@@ -179,7 +181,7 @@ void OpenDocumentModel::removeCurrent()
 {
     if (!m_current)
         return;
-    qCDebug(lcPos) << objectName() << "Remove row from model";
+    qCDebug(lcDocuments) << objectName() << "Remove row from model";
     int row = -1;
     if (!findCurrent(&row))
         return;

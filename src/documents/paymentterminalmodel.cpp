@@ -1,7 +1,7 @@
 #include "paymentterminalmodel.h"
 
-#include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "documents/documentslog.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -30,16 +30,16 @@ PaymentTerminalModel *PaymentTerminalModel::instance()
 
 void PaymentTerminalModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje platnih terminala...";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje platnih terminala...";
     if (!loadRows(QStringLiteral("SELECT * FROM payment_terminal")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja platnih terminala iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja platnih terminala iz baze";
 }
 
 void PaymentTerminalModel::update(QJsonArray array)
 {
     if (handedToOwnThread([this, array] { update(array); }))
         return;
-    qCDebug(lcPos) << objectName() << "json update" << array.size();
+    qCDebug(lcDocuments) << objectName() << "json update" << array.size();
     QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }

@@ -1,7 +1,7 @@
 #include "paymenttypemodel.h"
 
-#include "catalogue/poslog.h"
 #include "core/singleton.h"
+#include "documents/documentslog.h"
 #include "gui/resourceicon.h"
 
 #include <QCoreApplication>
@@ -30,9 +30,9 @@ PaymentTypeModel *PaymentTypeModel::instance()
 
 void PaymentTypeModel::load()
 {
-    qCDebug(lcPos) << objectName() << "Učitavanje vrsta placanja...";
+    qCDebug(lcDocuments) << objectName() << "Učitavanje vrsta placanja...";
     if (!loadRows(QStringLiteral("SELECT * FROM payment_type")))
-        qCCritical(lcPos) << objectName() << "Greska ucitavanja vrsta placanja iz baze";
+        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja vrsta placanja iz baze";
 }
 
 PaymentType *PaymentTypeModel::defaultPayment(PaymentType::FiscalType kind) const
@@ -42,8 +42,8 @@ PaymentType *PaymentTypeModel::defaultPayment(PaymentType::FiscalType kind) cons
         if (type->fiscalId() == kind)
             return type;
     }
-    qCCritical(lcPos) << objectName() << "Nije pronadjeno podrazumjevano placanje za " << int(kind)
-                      << "Postavljam podrazumjevano na CASH";
+    qCCritical(lcDocuments) << objectName() << "Nije pronadjeno podrazumjevano placanje za " << int(kind)
+                            << "Postavljam podrazumjevano na CASH";
     for (Record *row : rows) {
         auto *type = static_cast<PaymentType *>(row);
         if (type->fiscalId() == PaymentType::CASH)
@@ -56,7 +56,7 @@ void PaymentTypeModel::update(QJsonArray array)
 {
     if (handedToOwnThread([this, array] { update(array); }))
         return;
-    qCDebug(lcPos) << objectName() << "json update" << array.size();
+    qCDebug(lcDocuments) << objectName() << "json update" << array.size();
     QMap<int, Record *> map = recordsFromJson(array);
     updateMap(map);
 }

@@ -1,6 +1,6 @@
 #include "registarlogin.h"
 
-#include "catalogue/poslog.h"
+#include "documents/documentslog.h"
 #include "network/webreader.h"
 
 #include <QFile>
@@ -68,9 +68,10 @@ RegistarLogin::~RegistarLogin() = default;
 
 void RegistarLogin::login()
 {
-    qCWarning(lcPos).noquote() << m_web->objectName() << "-> login";
+    qCWarning(lcDocuments).noquote() << m_web->objectName() << "-> login";
     if (m_formData.isEmpty()) {
-        qCWarning(lcPos).noquote() << m_web->objectName() << "nema podataka za prijavu (RegistarLogin/loginFormSecret)";
+        qCWarning(lcDocuments).noquote() << m_web->objectName()
+                                         << "nema podataka za prijavu (RegistarLogin/loginFormSecret)";
         return;
     }
     m_web->post(site() + QLatin1String(logonPage), m_formData);
@@ -78,14 +79,14 @@ void RegistarLogin::login()
 
 void RegistarLogin::index()
 {
-    qCWarning(lcPos).noquote() << m_web->objectName() << "-> index";
+    qCWarning(lcDocuments).noquote() << m_web->objectName() << "-> index";
     m_web->get(site() + QLatin1String(indexPage));
 }
 
 void RegistarLogin::readResponse(QByteArray data, QString text)
 {
     Q_UNUSED(data)
-    qCWarning(lcPos).noquote() << m_web->objectName() << "<- response" << pageOf(text);
+    qCWarning(lcDocuments).noquote() << m_web->objectName() << "<- response" << pageOf(text);
     if (text.contains(QLatin1String("Session"), Qt::CaseSensitive))
         login();
 }

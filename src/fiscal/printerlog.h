@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// Log lines of the printer folder; QT_LOGGING_RULES="kasa.printer.debug=true" switches on its debug lines alone.
+// Log lines of the fiscal folder; QT_LOGGING_RULES="kasa.printer.debug=true" switches on its debug lines alone.
 Q_DECLARE_LOGGING_CATEGORY(lcPrinter)

@@ -7,8 +7,8 @@
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "sale/poscore.h"
+#include "sale/salelog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -109,7 +109,7 @@ void CollectionPickerForm::selectCollection(QModelIndex index)
     if (!index.isValid() || !index.internalPointer())
         return;
     const auto *group = static_cast<const Collection *>(index.internalPointer());
-    qCDebug(lcPrinter) << "collection selected" << *group;
+    qCDebug(lcSale) << "collection selected" << *group;
     QMap<int, Record *> map;
     for (Item *item : group->items)
         if (item)

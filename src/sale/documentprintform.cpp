@@ -4,12 +4,12 @@
 #include "documents/document.h"
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
-#include "fiscal/printerlog.h"
 #include "gui/report/datamanager.h"
 #include "gui/report/reportengine.h"
 #include "gui/resourcebrowser.h"
 #include "sale/poscore.h"
 #include "sale/receipt.h"
+#include "sale/salelog.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -132,7 +132,7 @@ void DocumentPrintForm::loadDocument(int id)
         return;
     }
     delete d;
-    qCCritical(lcPrinter) << objectName() << "Nije pronadjen dokument " << id;
+    qCCritical(lcSale) << objectName() << "Nije pronadjen dokument " << id;
     m_print->setEnabled(false);
     m_preview->setEnabled(false);
 }
@@ -156,7 +156,7 @@ void DocumentPrintForm::print()
         if (PosCore *engine = PosCore::instance())
             engine->fiscalizeDocumentId(documentId);
         else
-            qCWarning(lcPrinter) << objectName() << "Odabran fiskalni racun a kasa nije podesena, racun nije poslat";
+            qCWarning(lcSale) << objectName() << "Odabran fiskalni racun a kasa nije podesena, racun nije poslat";
     }
     if (m_nonfiscal->isChecked()) {
         if (printer && currentDocument) {
@@ -169,8 +169,7 @@ void DocumentPrintForm::print()
             connect(receipt->fpReceipt(), &FPReceipt::failed, receipt, &QObject::deleteLater);
             printer->printReceipt(receipt->fpReceipt());
         } else {
-            qCWarning(lcPrinter) << objectName()
-                                 << "Odabrana stampa fiskalnog bloka a fiskalni stampac nije postavljen";
+            qCWarning(lcSale) << objectName() << "Odabrana stampa fiskalnog bloka a fiskalni stampac nije postavljen";
         }
     }
     auto *engine = new LimeReport::ReportEngine(this);
@@ -180,7 +179,7 @@ void DocumentPrintForm::print()
     if (m_invoiceTaxFree->isChecked())
         printTemplate(engine, QStringLiteral("invoice-tax-free.lrxml"),
                       QStringLiteral("greska ucitavanja definicije izvjestaja "));
-    qCDebug(lcPrinter) << "LimeReport last error" << engine->lastError();
+    qCDebug(lcSale) << "LimeReport last error" << engine->lastError();
     close();
 }
 
@@ -188,7 +187,7 @@ void DocumentPrintForm::printTemplate(LimeReport::ReportEngine *engine, const QS
 {
     ResourceBrowser::requireFile(QStringLiteral("/data/report/"), fileName);
     if (!engine->loadFromFile(QDir::currentPath() + QStringLiteral("/data/report/") + fileName)) {
-        qCWarning(lcPrinter).noquote() << objectName() << failure << fileName;
+        qCWarning(lcSale).noquote() << objectName() << failure << fileName;
         return;
     }
     engine->dataManager()->setReportVariable(QStringLiteral("id"), documentId);

@@ -1,7 +1,7 @@
 #include "documentuploader.h"
 
-#include "catalogue/poslog.h"
 #include "database/tablejson.h"
+#include "sale/salelog.h"
 
 #include <QFile>
 #include <QNetworkReply>
@@ -45,17 +45,17 @@ void DocumentUploader::uploadDocument(int id)
     json.setChildTables(QStringLiteral("payment,document_item"));
     // Encoded as a form value, so that "&", "=", "+" and "%" in the texts reach the service as they are.
     const QByteArray body = "jsonpost=" + QUrl::toPercentEncoding(json.recordToJSON(id));
-    qCDebug(lcPos).noquote() << objectName() << body;
+    qCDebug(lcSale).noquote() << objectName() << body;
 
     QNetworkReply *reply = postSync(endpoint(), body);
     const QByteArray response = reply->readAll();
     const bool failed = reply->error() != QNetworkReply::NoError;
     if (!failed && response.contains(successMark))
-        qCDebug(lcPos).noquote() << objectName() << response;
+        qCDebug(lcSale).noquote() << objectName() << response;
     else if (failed)
-        qCCritical(lcPos).noquote() << objectName() << "dokument" << id << reply->errorString() << response;
+        qCCritical(lcSale).noquote() << objectName() << "dokument" << id << reply->errorString() << response;
     else
-        qCCritical(lcPos).noquote() << objectName() << "dokument" << id << response;
+        qCCritical(lcSale).noquote() << objectName() << "dokument" << id << response;
     reply->deleteLater();
 }
 

@@ -3,11 +3,11 @@
 #include "core/money.h"
 #include "documents/paymenttypemodel.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "sale/payment.h"
 #include "sale/receipt.h"
 #include "sale/receiptitem.h"
 #include "sale/receiptpaymentsmodel.h"
+#include "sale/salelog.h"
 
 #include <QFile>
 #include <QStringList>
@@ -146,10 +146,10 @@ void FidelioImport::refuse(const QString &message)
 
 void FidelioImport::read(QByteArray data)
 {
-    qCDebug(lcPrinter) << objectName() << data;
+    qCDebug(lcSale) << objectName() << data;
     const int start = data.indexOf(rootTag);
     if (start < 0) {
-        qCWarning(lcPrinter) << objectName() << "Request empty";
+        qCWarning(lcSale) << objectName() << "Request empty";
         return;
     }
     data.remove(0, start);
@@ -183,7 +183,7 @@ void FidelioImport::read(QByteArray data)
             line.setQuantity(numberOf(record, QStringLiteral("QTY")));
             line.discountPercent = 0;
             if (line.price() <= 0) {
-                qCCritical(lcPrinter) << objectName() << "Pronadjen artikal sa cijenom <= 0" << record.text;
+                qCCritical(lcSale) << objectName() << "Pronadjen artikal sa cijenom <= 0" << record.text;
                 continue;
             }
             m_receipt->append(line);
@@ -224,16 +224,16 @@ void FidelioImport::read(QByteArray data)
         return;
     }
     if (shortBy < 0)
-        qCWarning(lcPrinter).noquote()
+        qCWarning(lcSale).noquote()
             << objectName() << QStringLiteral("Racun od %1 preplacen za %2").arg(general(total), general(paid - total));
     const double totalCents = Money::importCents(total);
     if (totalCents >= 1) {
         handOver();
     } else if (totalCents == 0) {
-        qCCritical(lcPrinter) << objectName() << "Iznos na racunu je 0, nepotrebna stampa racuna";
+        qCCritical(lcSale) << objectName() << "Iznos na racunu je 0, nepotrebna stampa racuna";
         receiptCompleted();
     } else {
-        qCWarning(lcPrinter) << objectName() << data;
+        qCWarning(lcSale) << objectName() << data;
         refuse(QStringLiteral("Iznos racuna je negativan, stampa odbijena"));
     }
 }
@@ -253,7 +253,7 @@ void FidelioImport::receiptFailed()
         message = m_printer->property("lastError").toString();
     else
         message = noPrinter;
-    qCCritical(lcPrinter) << objectName() << "Racun odbijen" << message;
+    qCCritical(lcSale) << objectName() << "Racun odbijen" << message;
     writeHtml(failureBody(message));
 }
 
@@ -271,7 +271,7 @@ void FidelioImport::testRead()
 {
     QFile file(QStringLiteral(":/data/fidelio-sample.xml"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(lcPrinter) << objectName() << "Nema primjera zahtjeva" << file.fileName();
+        qCCritical(lcSale) << objectName() << "Nema primjera zahtjeva" << file.fileName();
         return;
     }
     read(QString::fromUtf8(file.readAll()).trimmed().toUtf8());

@@ -1,9 +1,9 @@
 #include "fiscalimport.h"
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
-#include "fiscal/printerlog.h"
 #include "registry/objectmodel.h"
 #include "sale/receipt.h"
+#include "sale/salelog.h"
 
 FiscalImport::FiscalImport(QObject *parent)
     : QObject(parent)
@@ -31,7 +31,7 @@ void FiscalImport::setPrinter(QString printer)
     if (printer == m_printerPath)
         return;
     auto *found = ObjectModel::instance()->findAs<FiscalPrinter>(
-        printer, [&](QObject *) { qCCritical(lcPrinter) << objectName() << "Nije pronadjen stampac " << printer; });
+        printer, [&](QObject *) { qCCritical(lcSale) << objectName() << "Nije pronadjen stampac " << printer; });
     if (!found)
         return;
     if (m_printer)
@@ -54,7 +54,7 @@ void FiscalImport::setBusy(bool busy)
 void FiscalImport::setLastError(QString lastError)
 {
     if (!lastError.isEmpty())
-        qCCritical(lcPrinter) << objectName() << lastError;
+        qCCritical(lcSale) << objectName() << lastError;
     if (lastError == m_lastError)
         return;
     m_lastError = lastError;

@@ -4,9 +4,9 @@
 #include "catalogue/itembarcode.h"
 #include "catalogue/itemmodel.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "gui/numpadlineedit.h"
 #include "sale/poscore.h"
+#include "sale/salelog.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -114,7 +114,7 @@ void ItemBarcodeForm::setItemId(int itemId)
         return;
     const auto *item = static_cast<const Item *>(ItemModel::instance()->idMap.value(itemId));
     if (!item) {
-        qCCritical(lcPrinter).noquote() << objectName() << "Nije pronadjen artikal id: " << itemId;
+        qCCritical(lcSale).noquote() << objectName() << "Nije pronadjen artikal id: " << itemId;
         return;
     }
     m_itemName->setText(item->code() + QStringLiteral(" (id: ") + QString::number(itemId) + QStringLiteral(")\n")
@@ -126,7 +126,7 @@ void ItemBarcodeForm::setItemId(int itemId)
                             + QString::number(itemId),
                         QSqlDatabase::database());
     if (m_barcodes.lastError().isValid())
-        qCWarning(lcPrinter).noquote() << objectName() << m_barcodes.lastError().text();
+        qCWarning(lcSale).noquote() << objectName() << m_barcodes.lastError().text();
     m_table->setModel(&m_barcodes);
     // A failed query leaves no columns to arrange.
     if (m_barcodes.columnCount() < 3)
@@ -152,16 +152,16 @@ void ItemBarcodeForm::on_search_clicked()
 void ItemBarcodeForm::on_insert_clicked()
 {
     if (m_itemId == 0) {
-        qCCritical(lcPrinter).noquote() << objectName() << "Morate odabrati artikal";
+        qCCritical(lcSale).noquote() << objectName() << "Morate odabrati artikal";
         return;
     }
     if (m_barcode.isEmpty()) {
-        qCCritical(lcPrinter).noquote() << objectName() << "Morate unijeti barkod";
+        qCCritical(lcSale).noquote() << objectName() << "Morate unijeti barkod";
         return;
     }
     const double quantity = m_quantity->doubleValue();
     if (!(quantity > 0)) {
-        qCCritical(lcPrinter).noquote() << objectName() << "Morate unijeti faktor konverzije";
+        qCCritical(lcSale).noquote() << objectName() << "Morate unijeti faktor konverzije";
         return;
     }
     m_state.clock();

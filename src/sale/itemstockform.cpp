@@ -4,8 +4,8 @@
 #include "catalogue/itemmodel.h"
 #include "catalogue/itemsearch.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "sale/poscore.h"
+#include "sale/salelog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -172,7 +172,7 @@ void ItemStockForm::stockReset()
 void ItemStockForm::on_refresh_clicked()
 {
     if (!m_pos) {
-        qCCritical(lcPrinter).noquote() << objectName() << "Nije podesen model podataka";
+        qCCritical(lcSale).noquote() << objectName() << "Nije podesen model podataka";
         return;
     }
     m_pos->refreshStock();
@@ -191,7 +191,7 @@ void ItemStockForm::on_select_clicked()
         if (m_model)
             m_model->setItemId(found.itemId);
     } else {
-        qCWarning(lcPrinter).noquote() << objectName() << "Artikal nije odabran";
+        qCWarning(lcSale).noquote() << objectName() << "Artikal nije odabran";
     }
     paintSelectedItems();
     on_refresh_clicked();

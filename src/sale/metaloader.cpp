@@ -2,12 +2,12 @@
 #include "documents/paymenttypemodel.h"
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
-#include "fiscal/printerlog.h"
 #include "registry/objectmodel.h"
 #include "sale/payment.h"
 #include "sale/receipt.h"
 #include "sale/receiptitem.h"
 #include "sale/receiptpaymentsmodel.h"
+#include "sale/salelog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -49,8 +49,7 @@ MetaLoader::MetaLoader(QObject *parent)
     connect(m_receipt, &Receipt::failed, this, &MetaLoader::onReceiptFailed);
     connect(m_receipt->fpReceipt(), &FPReceipt::completed, m_receipt, &Receipt::notifyCompleted);
     connect(m_receipt->fpReceipt(), &FPReceipt::failed, m_receipt, &Receipt::notifyFailed);
-    qCDebug(lcPrinter) << "MetaLoader cita iz - " << m_input.absolutePath() << ", upisuje u "
-                       << m_output.absolutePath();
+    qCDebug(lcSale) << "MetaLoader cita iz - " << m_input.absolutePath() << ", upisuje u " << m_output.absolutePath();
 }
 
 MetaLoader::~MetaLoader()
@@ -100,7 +99,7 @@ bool MetaLoader::stop(int ms)
 void MetaLoader::setPrinter(QString printer)
 {
     auto *found = ObjectModel::instance()->findAs<FiscalPrinter>(
-        printer, [&](QObject *) { qCCritical(lcPrinter) << objectName() << "Nije pronadjen stampac " << printer; });
+        printer, [&](QObject *) { qCCritical(lcSale) << objectName() << "Nije pronadjen stampac " << printer; });
     if (!found)
         return;
     QMutexLocker lock(&m_lock);
@@ -124,7 +123,7 @@ void MetaLoader::poll()
     FiscalPrinter *printer = m_printer.data();
     if (!printer) {
         if (!m_toldNoPrinter)
-            qCCritical(lcPrinter) << objectName() << "Nije dodijeljen fiskalni stampac, fajlovi cekaju";
+            qCCritical(lcSale) << objectName() << "Nije dodijeljen fiskalni stampac, fajlovi cekaju";
         m_toldNoPrinter = true;
         return;
     }
@@ -142,14 +141,14 @@ void MetaLoader::poll()
     m_receipt->clear();
     m_current.setFileName(path);
     if (!m_current.open(QIODevice::ReadWrite | QIODevice::Text)) {
-        qCCritical(lcPrinter) << objectName() << "Fajl se ne moze otvoriti" << path << m_current.errorString();
+        qCCritical(lcSale) << objectName() << "Fajl se ne moze otvoriti" << path << m_current.errorString();
     } else {
         readLines(m_current);
         if (!m_receipt->hasData()) {
-            qCCritical(lcPrinter) << objectName() << "Fajl nema podataka racuna" << path;
+            qCCritical(lcSale) << objectName() << "Fajl nema podataka racuna" << path;
         } else if (!paymentsTyped()) {
             // It would be printed as cash.
-            qCCritical(lcPrinter) << objectName() << "Nepoznata vrsta placanja" << path;
+            qCCritical(lcSale) << objectName() << "Nepoznata vrsta placanja" << path;
         } else {
             m_receipt->fpReceiptLoad();
             // The file stays open until the outcome; the outcome slots take the lock.
@@ -159,9 +158,9 @@ void MetaLoader::poll()
         }
     }
     if (moveCurrent()) {
-        qCCritical(lcPrinter) << objectName() << "Fajl nije odstampan, premjesten" << path;
+        qCCritical(lcSale) << objectName() << "Fajl nije odstampan, premjesten" << path;
     } else {
-        qCCritical(lcPrinter) << objectName() << "Fajl nije odstampan, NIJE premjesten" << path;
+        qCCritical(lcSale) << objectName() << "Fajl nije odstampan, NIJE premjesten" << path;
         m_setAside.insert(path);
     }
 }
@@ -214,13 +213,13 @@ void MetaLoader::handleLine(const QStringList &line)
     const auto tooShort = [&line](int needed) {
         if (line.size() >= needed)
             return false;
-        qCDebug(lcPrinter) << "nedovljno parametara " << line;
+        qCDebug(lcSale) << "nedovljno parametara " << line;
         return true;
     };
     bool isNumber = false;
     const qlonglong item = kind.toLongLong(&isNumber);
     if (kind == QLatin1String("END_OF_SALE")) {
-        qCDebug(lcPrinter) << "END_OF_SALE ne obradjujem";
+        qCDebug(lcSale) << "END_OF_SALE ne obradjujem";
     } else if (kind == QLatin1String("XQX-FREETXT")) {
         if (tooShort(3))
             return;
@@ -237,7 +236,7 @@ void MetaLoader::handleLine(const QStringList &line)
     } else if (kind == QLatin1String("PAY_CREDIT")) {
         paymentLine(line, PaymentType::CREDIT);
     } else if (kind == QLatin1String("END_OF_PAY")) {
-        qCDebug(lcPrinter) << "END_OF_PAY ne obradjujem";
+        qCDebug(lcSale) << "END_OF_PAY ne obradjujem";
     } else if (kind == QLatin1String("USER_ID")) {
         if (!tooShort(3))
             m_receipt->operatorId = line.at(2).trimmed().toInt();
@@ -245,11 +244,11 @@ void MetaLoader::handleLine(const QStringList &line)
         if (!tooShort(3))
             m_receipt->operatorText1 = line.at(2);
     } else if (kind.startsWith(QLatin1String("FOOTER_"))) {
-        qCDebug(lcPrinter) << "za sada footer ne stampam";
+        qCDebug(lcSale) << "za sada footer ne stampam";
     } else if (isNumber && item > 0 && item <= 0xFFFFFFFFLL) {
         saleLine(line);
     } else {
-        qCDebug(lcPrinter) << "nepoznata komada" << kind << line;
+        qCDebug(lcSale) << "nepoznata komada" << kind << line;
     }
 }
 
@@ -271,21 +270,21 @@ void MetaLoader::saleLine(const QStringList &line)
     if (line.size() > 6)
         sale.discountAmount = numberOf(line.at(6));
     if (line.size() > 7)
-        qCDebug(lcPrinter) << "parametar 8 " << line.at(7) << "nije obradjen";
+        qCDebug(lcSale) << "parametar 8 " << line.at(7) << "nije obradjen";
     if (line.size() > 8)
-        qCDebug(lcPrinter) << "parametar 9 " << line.at(8) << "nije obradjen";
+        qCDebug(lcSale) << "parametar 9 " << line.at(8) << "nije obradjen";
     if (sale.quantity() > 0)
         m_receipt->append(sale);
     else if (sale.quantity() < 0)
         m_receipt->cancel(sale);
     else
-        qCDebug(lcPrinter) << "kolicina artikla mora biti != 0";
+        qCDebug(lcSale) << "kolicina artikla mora biti != 0";
 }
 
 void MetaLoader::paymentLine(const QStringList &line, int kind)
 {
     if (line.size() < 4) {
-        qCDebug(lcPrinter) << "nedovljno parametara " << line;
+        qCDebug(lcSale) << "nedovljno parametara " << line;
         return;
     }
     Payment payment;
@@ -326,12 +325,11 @@ void MetaLoader::onReceiptCompleted()
         return;
     const QString path = m_current.fileName();
     if (moveCurrent()) {
-        qCDebug(lcPrinter) << "Racun odstampan, fajl premjesten";
+        qCDebug(lcSale) << "Racun odstampan, fajl premjesten";
     } else {
-        qCDebug(lcPrinter) << "Racun odstampan, fajl NIJE premjesten";
+        qCDebug(lcSale) << "Racun odstampan, fajl NIJE premjesten";
         // Read again it would be a second fiscal receipt of the same sale.
-        qCCritical(lcPrinter) << objectName() << "Odstampan fajl ostaje u ulaznom folderu i ne stampa se ponovo"
-                              << path;
+        qCCritical(lcSale) << objectName() << "Odstampan fajl ostaje u ulaznom folderu i ne stampa se ponovo" << path;
         m_setAside.insert(QFileInfo(path).absoluteFilePath());
     }
 }
@@ -342,9 +340,9 @@ void MetaLoader::onReceiptFailed()
     if (!m_current.isOpen())
         return;
     if (moveCurrent())
-        qCCritical(lcPrinter) << "Racun NIJE odstampan, fajl premjesten";
+        qCCritical(lcSale) << "Racun NIJE odstampan, fajl premjesten";
     else
-        qCCritical(lcPrinter) << "Racun NIJE odstampan, fajl NIJE premjesten";
+        qCCritical(lcSale) << "Racun NIJE odstampan, fajl NIJE premjesten";
 }
 
 void MetaLoader::readTXT(QFile &) { }

@@ -1,11 +1,11 @@
 #include "microsimport.h"
 #include "documents/paymenttypemodel.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "sale/payment.h"
 #include "sale/receipt.h"
 #include "sale/receiptitem.h"
 #include "sale/receiptpaymentsmodel.h"
+#include "sale/salelog.h"
 
 #include <cmath>
 
@@ -95,16 +95,16 @@ QByteArray MicrosImport::response(char opcode, bool success, char finished, cons
 void MicrosImport::writeResponse(char opcode, bool success, char finished)
 {
     const QByteArray frame = response(opcode, success, finished, lastError());
-    qCDebug(lcPrinter) << objectName() << "Odgovor" << hex(frame);
+    qCDebug(lcSale) << objectName() << "Odgovor" << hex(frame);
     write(frame);
 }
 
 void MicrosImport::read(QByteArray data)
 {
-    qCDebug(lcPrinter) << "Zahtjev " << hex(data);
+    qCDebug(lcSale) << "Zahtjev " << hex(data);
     // The opcode is byte 3: a shorter chunk is no request.
     if (data.size() < 4) {
-        qCWarning(lcPrinter) << objectName() << "Prekratak upit" << hex(data);
+        qCWarning(lcSale) << objectName() << "Prekratak upit" << hex(data);
         return;
     }
     const char opcode = data.at(3);
@@ -134,26 +134,25 @@ void MicrosImport::read(QByteArray data)
         trailerRequest(data);
         break;
     default:
-        qCWarning(lcPrinter) << objectName() << "Nepoznat upit " << int(quint8(opcode));
+        qCWarning(lcSale) << objectName() << "Nepoznat upit " << int(quint8(opcode));
     }
 }
 
 void MicrosImport::unknownItem(const MicrosItem &item)
 {
-    qCWarning(lcPrinter) << objectName() << "NEPOZNATA KOMANDA" << int(item.tag) << item.value.size()
-                         << hex(item.value);
+    qCWarning(lcSale) << objectName() << "NEPOZNATA KOMANDA" << int(item.tag) << item.value.size() << hex(item.value);
 }
 
 void MicrosImport::initRequest(QByteArray data)
 {
     for (const MicrosItem &item : items(data)) {
         if (item.tag == 0x01)
-            qCDebug(lcPrinter) << objectName() << "Opcode" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Opcode" << hex(item.value);
         else
             unknownItem(item);
     }
     const QByteArray answer(1, '1');
-    qCDebug(lcPrinter) << objectName() << "Odgovor" << hex(answer);
+    qCDebug(lcSale) << objectName() << "Odgovor" << hex(answer);
     write(answer);
 }
 
@@ -165,40 +164,40 @@ void MicrosImport::headerRequest(QByteArray data)
         const quint8 tag = item.tag;
         const QString value = text(item.value);
         if (tag == 0x01) {
-            qCDebug(lcPrinter) << objectName() << "Opcode" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Opcode" << hex(item.value);
         } else if (tag == 0x04) {
             m_receipt->documentId = quint32(integerOf(item.value));
-            qCDebug(lcPrinter) << objectName() << "Broj racuna: " << m_receipt->documentId;
+            qCDebug(lcSale) << objectName() << "Broj racuna: " << m_receipt->documentId;
         } else if (tag == 0x05) {
-            qCDebug(lcPrinter) << objectName() << "Broj Gostiju: " << value;
+            qCDebug(lcSale) << objectName() << "Broj Gostiju: " << value;
         } else if (tag == 0x06) {
-            qCDebug(lcPrinter) << objectName() << "Zaposleni (kreirao): " << value;
+            qCDebug(lcSale) << objectName() << "Zaposleni (kreirao): " << value;
         } else if (tag == 0x07) {
             m_receipt->operatorText1 = value;
             m_receipt->operatorId = integerOf(item.value);
-            qCDebug(lcPrinter) << objectName() << "Zaposleni (zakljucio): " << value;
+            qCDebug(lcSale) << objectName() << "Zaposleni (zakljucio): " << value;
         } else if (tag == 0x08) {
-            qCDebug(lcPrinter) << objectName() << "Datum/vrijeme: " << value.trimmed().toLongLong();
+            qCDebug(lcSale) << objectName() << "Datum/vrijeme: " << value.trimmed().toLongLong();
         } else if (tag >= 0x31 && tag <= 0x3C) {
-            qCDebug(lcPrinter) << objectName() << "Header linija: " << tag - 0x30 << value;
+            qCDebug(lcSale) << objectName() << "Header linija: " << tag - 0x30 << value;
         } else if (tag == 0x3D) {
-            qCDebug(lcPrinter) << objectName() << "Broj stola: " << value;
+            qCDebug(lcSale) << objectName() << "Broj stola: " << value;
         } else if (tag == 0x3E) {
-            qCDebug(lcPrinter) << objectName() << "Broj grupe (za stolom): " << value;
+            qCDebug(lcSale) << objectName() << "Broj grupe (za stolom): " << value;
         } else if (tag == 0x3F) {
-            qCDebug(lcPrinter) << objectName() << "Guest Check ID: " << value;
+            qCDebug(lcSale) << objectName() << "Guest Check ID: " << value;
         } else if (tag == 0x40) {
-            qCDebug(lcPrinter) << objectName() << "Centar prihoda: " << value;
+            qCDebug(lcSale) << objectName() << "Centar prihoda: " << value;
         } else if (tag == 0x41) {
-            qCDebug(lcPrinter) << objectName() << "Stampaj popust nakon subtotal-a: " << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Stampaj popust nakon subtotal-a: " << hex(item.value);
         } else if (tag == 0x42) {
-            qCDebug(lcPrinter) << objectName() << "Stampaj udruzen porez: " << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Stampaj udruzen porez: " << hex(item.value);
         } else if (tag == 0x43) {
-            qCDebug(lcPrinter) << objectName() << "Stampaj ZERO porez: " << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Stampaj ZERO porez: " << hex(item.value);
         } else if (tag == 0x44) {
-            qCDebug(lcPrinter) << objectName() << "Stampaj NET porez: " << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Stampaj NET porez: " << hex(item.value);
         } else if (tag == 0x45) {
-            qCDebug(lcPrinter) << objectName() << "Stampaj porez prije subtotal-a: " << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Stampaj porez prije subtotal-a: " << hex(item.value);
         } else {
             unknownItem(item);
         }
@@ -215,10 +214,10 @@ void MicrosImport::detailRequest(QByteArray data)
         const quint8 tag = item.tag;
         const QString value = text(item.value);
         if (tag == 0x01) {
-            qCDebug(lcPrinter) << objectName() << "Opcode" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Opcode" << hex(item.value);
         } else if (tag == 0x50) {
             type = item.value.isEmpty() ? 0 : int(qint8(item.value.at(0)));
-            qCDebug(lcPrinter) << objectName() << "Vrsta detalja:" << type;
+            qCDebug(lcSale) << objectName() << "Vrsta detalja:" << type;
         } else if (tag == 0x51) {
             bool isNumber = false;
             const int number = value.trimmed().toInt(&isNumber);
@@ -229,40 +228,40 @@ void MicrosImport::detailRequest(QByteArray data)
                 if (kind >= PaymentType::CASH && kind <= PaymentType::TRANSFER)
                     payment.paymentType = PaymentTypeModel::instance()->defaultPayment(PaymentType::FiscalType(kind));
                 else
-                    qCWarning(lcPrinter).noquote() << objectName() << unknownPayment << value;
+                    qCWarning(lcSale).noquote() << objectName() << unknownPayment << value;
             }
-            qCDebug(lcPrinter) << objectName() << "Detail order number:" << value;
+            qCDebug(lcSale) << objectName() << "Detail order number:" << value;
         } else if (tag == 0x52) {
             line.setName(value);
-            qCDebug(lcPrinter) << objectName() << "Detail Name:" << value;
+            qCDebug(lcSale) << objectName() << "Detail Name:" << value;
         } else if (tag == 0x53) {
-            qCDebug(lcPrinter) << objectName() << "Detail status:" << value;
+            qCDebug(lcSale) << objectName() << "Detail status:" << value;
         } else if (tag == 0x54) {
             line.setQuantity(numberOf(item.value));
-            qCDebug(lcPrinter) << objectName() << "Kolicina:" << value;
+            qCDebug(lcSale) << objectName() << "Kolicina:" << value;
         } else if (tag == 0x55) {
             line.setPrice(numberOf(item.value));
-            qCDebug(lcPrinter) << objectName() << "Cijena:" << value;
+            qCDebug(lcSale) << objectName() << "Cijena:" << value;
         } else if (tag == 0x56) {
             payment.setAmount(numberOf(item.value));
-            qCDebug(lcPrinter) << objectName() << "Ukupno:" << value;
+            qCDebug(lcSale) << objectName() << "Ukupno:" << value;
         } else if (tag == 0x57) {
-            qCDebug(lcPrinter) << objectName() << "Procenat:" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Procenat:" << hex(item.value);
         } else if (tag == 0x58) {
-            qCDebug(lcPrinter) << objectName() << "Type Definition:" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Type Definition:" << hex(item.value);
         } else if (tag == 0x59) {
-            qCDebug(lcPrinter) << objectName() << "major group:" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "major group:" << hex(item.value);
         } else if (tag == 0x5A) {
-            qCDebug(lcPrinter) << objectName() << "family group:" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "family group:" << hex(item.value);
         } else if (tag == 0x5B) {
-            qCDebug(lcPrinter) << objectName() << "Sales itemizer number:" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Sales itemizer number:" << hex(item.value);
         } else if (tag == 0x5C) {
-            qCDebug(lcPrinter) << objectName() << "Tmed posts as credit:" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Tmed posts as credit:" << hex(item.value);
         } else if (tag >= 0x71 && tag <= 0x78) {
             line.taxGroup = qint8(tag - 0x71);
-            qCDebug(lcPrinter) << objectName() << "tax amount:" << value;
+            qCDebug(lcSale) << objectName() << "tax amount:" << value;
         } else if (tag >= 0x79 && tag <= 0x80) {
-            qCDebug(lcPrinter) << objectName() << "taxable amount:" << tag - 0x78 << value;
+            qCDebug(lcSale) << objectName() << "taxable amount:" << tag - 0x78 << value;
         } else {
             unknownItem(item);
         }
@@ -272,7 +271,7 @@ void MicrosImport::detailRequest(QByteArray data)
     else if (type == 4)
         m_receipt->payments()->appendSeparate(payment);
     else if (type < 1 || type > 5)
-        qCDebug(lcPrinter) << objectName() << "Nepoznata vrsta detalja" << type;
+        qCDebug(lcSale) << objectName() << "Nepoznata vrsta detalja" << type;
     writeResponse(char(Detail), true);
 }
 
@@ -282,17 +281,17 @@ void MicrosImport::summaryRequest(QByteArray data)
         const quint8 tag = item.tag;
         const QString value = text(item.value);
         if (tag == 0x01) {
-            qCDebug(lcPrinter) << objectName() << "Opcode" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Opcode" << hex(item.value);
         } else if (tag >= 0x71 && tag <= 0x78) {
-            qCDebug(lcPrinter) << objectName() << "tax amount:" << tag - 0x70 << value;
+            qCDebug(lcSale) << objectName() << "tax amount:" << tag - 0x70 << value;
         } else if (tag >= 0x79 && tag <= 0x80) {
-            qCDebug(lcPrinter) << objectName() << "taxable amount:" << tag - 0x78 << value;
+            qCDebug(lcSale) << objectName() << "taxable amount:" << tag - 0x78 << value;
         } else if (tag >= 0x81 && tag <= 0x88) {
-            qCDebug(lcPrinter) << objectName() << "sales itemizer:" << tag - 0x80 << value;
+            qCDebug(lcSale) << objectName() << "sales itemizer:" << tag - 0x80 << value;
         } else if (tag == 0x89) {
-            qCDebug(lcPrinter) << objectName() << "discount total:" << value;
+            qCDebug(lcSale) << objectName() << "discount total:" << value;
         } else if (tag == 0x8A) {
-            qCDebug(lcPrinter) << objectName() << "item discount total:" << value;
+            qCDebug(lcSale) << objectName() << "item discount total:" << value;
         } else if (tag == 0x8B) {
             ReceiptItem charge;
             charge.clear();
@@ -301,7 +300,7 @@ void MicrosImport::summaryRequest(QByteArray data)
             charge.setPrice(0);
             charge.setQuantity(1);
             charge.discountAmount = numberOf(item.value);
-            qCDebug(lcPrinter) << objectName() << charge.name() << charge.discountAmount;
+            qCDebug(lcSale) << objectName() << charge.name() << charge.discountAmount;
             // Item 0 appends without merging and counts in no total.
             if (charge.discount() > 0)
                 m_receipt->append(charge);
@@ -317,11 +316,11 @@ void MicrosImport::trailerRequest(QByteArray data)
     for (const MicrosItem &item : items(data)) {
         const quint8 tag = item.tag;
         if (tag == 0x01)
-            qCDebug(lcPrinter) << objectName() << "Opcode" << hex(item.value);
+            qCDebug(lcSale) << objectName() << "Opcode" << hex(item.value);
         else if (tag == 0x04)
-            qCDebug(lcPrinter) << objectName() << "Guest check number" << integerOf(item.value);
+            qCDebug(lcSale) << objectName() << "Guest check number" << integerOf(item.value);
         else if (tag >= 0x91 && tag <= 0x9C)
-            qCDebug(lcPrinter) << objectName() << "trailer line:" << tag - 0x90 << text(item.value);
+            qCDebug(lcSale) << objectName() << "trailer line:" << tag - 0x90 << text(item.value);
         else
             unknownItem(item);
     }
@@ -346,7 +345,7 @@ void MicrosImport::trailerRequest(QByteArray data)
             return;
         }
     }
-    qCDebug(lcPrinter) << objectName() << "Racun je ucitan saljem na stampu";
+    qCDebug(lcSale) << objectName() << "Racun je ucitan saljem na stampu";
     writeResponse(char(Trailer), true, '0');
     handOver();
 }

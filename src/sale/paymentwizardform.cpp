@@ -1,9 +1,9 @@
 #include "paymentwizardform.h"
 #include "ui_paymentwizardform.h"
 
-#include "catalogue/poslog.h"
 #include "documents/paymentterminalmodel.h"
 #include "documents/paymenttypemodel.h"
+#include "sale/salelog.h"
 
 #include <QKeyEvent>
 
@@ -42,7 +42,7 @@ bool PaymentWizardForm::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             QCoreApplication::sendEvent(ui->terminal, event);
-            qCDebug(lcPos) << (key == Qt::Key_Up ? "lineEdit -> Qt::Key_Up" : "lineEdit -> Qt::Key_Down");
+            qCDebug(lcSale) << (key == Qt::Key_Up ? "lineEdit -> Qt::Key_Up" : "lineEdit -> Qt::Key_Down");
             return true;
         }
         return false;

@@ -2,9 +2,9 @@
 
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
-#include "fiscal/printerlog.h"
 #include "registry/objectmodel.h"
 #include "sale/receipt.h"
+#include "sale/salelog.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -44,9 +44,9 @@ void PointOfSale::setFiscalPrinterId(const QString &fiscalPrinterId)
         return;
     auto *printer = ObjectModel::instance()->findAs<FiscalPrinter>(fiscalPrinterId, [&](QObject *found) {
         if (!found)
-            qCCritical(lcPrinter) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
+            qCCritical(lcSale) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
         else
-            qCCritical(lcPrinter) << found->objectName() << "nije fiskalni stampac";
+            qCCritical(lcSale) << found->objectName() << "nije fiskalni stampac";
     });
     if (!printer)
         return;
@@ -93,7 +93,7 @@ void PointOfSale::printFiscalReceipt()
     FPReceipt *fiscal = m_receipt->fpReceipt();
     // Refilling a receipt the printer still holds would change what it prints.
     if (fiscal->isQueued() || fiscal->isPrinting()) {
-        qCWarning(lcPrinter) << objectName() << "Racun je vec poslat na stampu";
+        qCWarning(lcSale) << objectName() << "Racun je vec poslat na stampu";
         return;
     }
     m_receipt->fpReceiptLoad();
@@ -131,7 +131,7 @@ void PointOfSale::openForm(const QString &form, int storeId)
     const FormFactory factory = factories().value(form);
     QWidget *window = factory ? factory(storeId) : nullptr;
     if (!window) {
-        qCCritical(lcPrinter) << "Forma nije dostupna " << form;
+        qCCritical(lcSale) << "Forma nije dostupna " << form;
         return;
     }
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -38,8 +38,8 @@
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
 #include "fiscal/fpsale.h"
-#include "fiscal/printerlog.h"
 #include "registry/objectmodel.h"
+#include "sale/salelog.h"
 #include "users/shift.h"
 #include "users/usermodel.h"
 
@@ -140,20 +140,20 @@ void PosCore::onFiscalReceiptCompleted()
     if (!receipt)
         receipt = m_receipt;
     if (!receipt->fiscal) {
-        qCDebug(lcPrinter).noquote() << QStringLiteral("Nefiskalni racun %1 uspjesno zavrsen, dobijen fiskalni id %2 ")
-                                            .arg(receipt->id)
-                                            .arg(receipt->fiscalId());
+        qCDebug(lcSale).noquote() << QStringLiteral("Nefiskalni racun %1 uspjesno zavrsen, dobijen fiskalni id %2 ")
+                                         .arg(receipt->id)
+                                         .arg(receipt->fiscalId());
         return;
     }
     const int fiscalId = receipt->fiscalId();
     if (fiscalId < 0) {
         setLastError(QStringLiteral("Dokument %1 je fiskalizovan, fiskalni broj nije poznat").arg(receipt->id));
-        qCWarning(lcPrinter).noquote() << objectName() << lastError();
+        qCWarning(lcSale).noquote() << objectName() << lastError();
     }
     if (m_pendingDocument && m_pendingDocument->id() == int(receipt->id)) {
-        qCDebug(lcPrinter).noquote() << QStringLiteral("Fiskalni racun %1 uspjesno zavrsen, dobijen fiskalni id %2 ")
-                                            .arg(receipt->id)
-                                            .arg(fiscalId);
+        qCDebug(lcSale).noquote() << QStringLiteral("Fiskalni racun %1 uspjesno zavrsen, dobijen fiskalni id %2 ")
+                                         .arg(receipt->id)
+                                         .arg(fiscalId);
         if (!storeFiscalId(m_pendingDocument, fiscalId))
             return; // kept pending: the next hand-off stores the number again
         if (m_fiscalPrinter)
@@ -166,7 +166,7 @@ void PosCore::onFiscalReceiptCompleted()
         return;
     }
     // The document went away before the printer answered: its stored row takes the number.
-    qCCritical(lcPrinter) << "//TODO Dokument nije pronadjen ni u otvorenim... !!!  Ucitavam iz baze";
+    qCCritical(lcSale) << "//TODO Dokument nije pronadjen ni u otvorenim... !!!  Ucitavam iz baze";
     Document stored;
     stored.dbSelect(int(receipt->id));
     if (receipt->id == 0 || stored.id() != int(receipt->id)) {
@@ -200,7 +200,7 @@ void PosCore::onReceiptResolved(uint id, int fiscalId)
         m_unresolvedIds.remove(int(id));
         // Not printed after all: the sale may be fiscalised again.
         setLastError(QStringLiteral("Racun dokumenta %1 nije odstampan, dokument mozete ponovo fiskalizovati").arg(id));
-        qCWarning(lcPrinter).noquote() << objectName() << lastError();
+        qCWarning(lcSale).noquote() << objectName() << lastError();
         emit fiscalReceiptFailed();
         return;
     }
@@ -254,7 +254,7 @@ void PosCore::onFiscalReceiptFailed()
         setLastError(QStringLiteral("Racun dokumenta %1 mozda je odstampan (%2), ceka se provjera fiskalnog "
                                     "stampaca; ne fiskalizujte ga ponovo")
                          .arg(id, printerError));
-        qCWarning(lcPrinter).noquote() << objectName() << lastError();
+        qCWarning(lcSale).noquote() << objectName() << lastError();
         emit fiscalReceiptFailed();
         return;
     }
@@ -266,7 +266,7 @@ void PosCore::onFiscalReceiptFailed()
                          "fiskalizovan ispunite paragon blok\n\nDokument možete naknadno fiskalizovati preko\nPregled "
                          "prodaje -> Pretraga dokumenata ")
         + id;
-    qCWarning(lcPrinter).noquote() << objectName() << explanation;
+    qCWarning(lcSale).noquote() << objectName() << explanation;
     Prompt::Question question;
     question.kind = Prompt::Message;
     question.title = QStringLiteral("Štampa fiskalnog računa");
@@ -283,7 +283,7 @@ bool PosCore::insertSubject(Subject *subject)
     if (!subject)
         return false;
     if (!subject->dbSave()) {
-        qCCritical(lcPrinter) << "Subjekat nije unesen u bazu " << *subject;
+        qCCritical(lcSale) << "Subjekat nije unesen u bazu " << *subject;
         return false;
     }
     subjectModel->add(subject, false);
@@ -310,7 +310,7 @@ void PosCore::findCard(QString code, QString type)
 {
     auto *card = new Card();
     if (!card->dbFind(code, type)) {
-        qCDebug(lcPrinter) << "Kartica nije pronadjena" << type;
+        qCDebug(lcSale) << "Kartica nije pronadjena" << type;
         delete card;
         return;
     }
@@ -332,7 +332,7 @@ bool PosCore::insertItemBarcode(ItemBarcode *barcode)
     if (!barcode)
         return false;
     if (!barcode->dbSave()) {
-        qCCritical(lcPrinter) << "Barkod nije sacuvan " << *barcode;
+        qCCritical(lcSale) << "Barkod nije sacuvan " << *barcode;
         return false;
     }
     itemBarcodeModel->add(barcode, false);
@@ -352,7 +352,7 @@ bool PosCore::completeCurrentDocument()
     if (!d)
         return false;
     if (d->status() == QLatin1String("ok")) {
-        qCWarning(lcPrinter) << objectName() << "Dokument je vec zakljucen";
+        qCWarning(lcSale) << objectName() << "Dokument je vec zakljucen";
         return true;
     }
     DocumentType *type = d->documentType();
@@ -366,7 +366,7 @@ bool PosCore::completeCurrentDocument()
             refusal = documentLimitError(d);
         if (!refusal.isEmpty()) {
             setLastError(refusal);
-            qCCritical(lcPrinter).noquote() << objectName() << refusal;
+            qCCritical(lcSale).noquote() << objectName() << refusal;
             return false;
         }
     }
@@ -375,7 +375,7 @@ bool PosCore::completeCurrentDocument()
     if (type && type->fiscal())
         d->insert(QStringLiteral("fiscal_closure_id"), fiscalClosureModel->currentId());
     if (m_requireStock && !stockAvailable(d)) {
-        qCCritical(lcPrinter) << objectName() << "Nemate dovoljno zaliha za ovu prodaju...";
+        qCCritical(lcSale) << objectName() << "Nemate dovoljno zaliha za ovu prodaju...";
         keepLastError(QStringLiteral("Nemate dovoljno zaliha za ovu prodaju..."));
         return false;
     }
@@ -406,7 +406,7 @@ bool PosCore::completeCurrentDocument()
             m_closeSnapshot = nullptr;
             if (type && type->code() != 0) {
                 if (d->number() != 0) {
-                    qCDebug(lcPrinter) << objectName() << "Dokument ima dodijeljen broj " << d->code();
+                    qCDebug(lcSale) << objectName() << "Dokument ima dodijeljen broj " << d->code();
                 } else {
                     // Numbering that fails undoes only its own part.
                     const QString point = QStringLiteral("document_number");
@@ -431,7 +431,7 @@ bool PosCore::completeCurrentDocument()
         m_newStockRows.clear();
     }
     if (!saved) {
-        qCCritical(lcPrinter) << objectName() << "Greska cuvanja dokumenta " << d->id();
+        qCCritical(lcSale) << objectName() << "Greska cuvanja dokumenta " << d->id();
         keepLastError(QStringLiteral("Greska cuvanja dokumenta %1").arg(d->id()));
         // Not stored: the sale stays open, so that the next close saves it instead of calling it done.
         d->insert(QStringLiteral("status"), status);
@@ -440,12 +440,12 @@ bool PosCore::completeCurrentDocument()
     }
     if (type && type->fiscal()) {
         if (d->fiscalId() != 0)
-            qCWarning(lcPrinter) << objectName() << "Fiskalizacija ranije zavrsena, fiskalni id " << d->fiscalId();
+            qCWarning(lcSale) << objectName() << "Fiskalizacija ranije zavrsena, fiskalni id " << d->fiscalId();
         else
             printReceiptFP(d);
     }
     if (type && ((type->report() == 1 && d->customerId() != 0) || type->report() >= 2)) {
-        qCDebug(lcPrinter) << objectName() << "Automatska stampa nakon zaključenja - dokument: " << d->id();
+        qCDebug(lcSale) << objectName() << "Automatska stampa nakon zaključenja - dokument: " << d->id();
         autoPrintDocument(d);
     }
     openDocumentModel->removeId(d->id());
@@ -459,8 +459,8 @@ bool PosCore::stockAvailable(Document *d)
     for (int i = 0; i < d->items->rowCount(); ++i) {
         const DocumentItem *line = d->items->at(i);
         if (!itemStockModel->idMap.contains(line->itemStockId())) {
-            qCWarning(lcPrinter) << objectName() << "Nije pronadjen zapis zaliha za artikal " << line->itemId()
-                                 << (line->item() ? line->item()->name() : line->description());
+            qCWarning(lcSale) << objectName() << "Nije pronadjen zapis zaliha za artikal " << line->itemId()
+                              << (line->item() ? line->item()->name() : line->description());
             continue;
         }
         needed[line->itemStockId()] += line->quantity();
@@ -470,8 +470,8 @@ bool PosCore::stockAvailable(Document *d)
         const auto *row = static_cast<const ItemStock *>(itemStockModel->idMap.value(it.key()));
         const double available = row->quantity();
         if (available - it.value() < -1e-11) {
-            qCWarning(lcPrinter) << objectName() << "Artikla nema dovoljno na zalihama " << row->itemId() << "Potrebno "
-                                 << it.value() << "Dostupno" << available;
+            qCWarning(lcSale) << objectName() << "Artikla nema dovoljno na zalihama " << row->itemId() << "Potrebno "
+                              << it.value() << "Dostupno" << available;
             result = false;
         }
     }
@@ -496,12 +496,12 @@ void PosCore::updateStock(Document *d)
 {
     DocumentType *type = d->documentType();
     if (!type) {
-        qCCritical(lcPrinter) << objectName() << "Nepoznata vrsta dokumenta, ne mogu se azurirati zalihe";
+        qCCritical(lcSale) << objectName() << "Nepoznata vrsta dokumenta, ne mogu se azurirati zalihe";
         return;
     }
     const int effect = type->stock();
     if (effect == 0) {
-        qCDebug(lcPrinter) << objectName() << "Dokument ne utice na zalihe" << d->id();
+        qCDebug(lcSale) << objectName() << "Dokument ne utice na zalihe" << d->id();
         return;
     }
     // Inside a close's transaction: the rows the save below writes, as they are before this update.
@@ -524,8 +524,8 @@ void PosCore::updateStock(Document *d)
         if (line->itemStockId() != 0) {
             row = static_cast<ItemStock *>(itemStockModel->idMap.value(line->itemStockId()));
             if (!row) {
-                qCWarning(lcPrinter) << objectName() << "Id zaliha postavljen ali ne postoji ucitan zapis u modelu "
-                                     << line->itemStockId();
+                qCWarning(lcSale) << objectName() << "Id zaliha postavljen ali ne postoji ucitan zapis u modelu "
+                                  << line->itemStockId();
                 continue;
             }
             keep(row);
@@ -533,13 +533,13 @@ void PosCore::updateStock(Document *d)
             // Taken back into the row the close made for the line; without one there is nothing to take back.
             row = plainStoreRow(itemStockModel, line->itemId());
             if (!row) {
-                qCWarning(lcPrinter) << objectName() << "Nije pronadjen zapis zaliha za artikal " << line->itemId();
+                qCWarning(lcSale) << objectName() << "Nije pronadjen zapis zaliha za artikal " << line->itemId();
                 continue;
             }
             keep(row);
         } else {
-            qCCritical(lcPrinter) << objectName() << "Dokument utice na zalihe ali nije postavljen id zaliha za "
-                                  << (line->item() ? line->item()->name() : line->description());
+            qCCritical(lcSale) << objectName() << "Dokument utice na zalihe ali nije postavljen id zaliha za "
+                               << (line->item() ? line->item()->name() : line->description());
             row = new ItemStock();
             row->setSubjectId(itemStockModel->stockId());
             row->setItemId(line->itemId());
@@ -563,7 +563,7 @@ void PosCore::updateStock(Document *d)
             row->setQuantity(-q);
             break;
         default:
-            qCCritical(lcPrinter) << objectName() << "Nepoznata vrijednost za vrstu dokumenta stock = " << effect;
+            qCCritical(lcSale) << objectName() << "Nepoznata vrijednost za vrstu dokumenta stock = " << effect;
             break;
         }
     }
@@ -635,7 +635,7 @@ bool PosCore::refuseFiscalised(Document *doc)
     if (text.isEmpty())
         return false;
     setLastError(text);
-    qCCritical(lcPrinter).noquote() << objectName() << text;
+    qCCritical(lcSale).noquote() << objectName() << text;
     return true;
 }
 
@@ -646,7 +646,7 @@ bool PosCore::refuseWhileQueued(Document *doc, bool fiscal)
     const QString text
         = QStringLiteral("Fiskalni racun u toku, dokument %1 nije poslat na stampu").arg(doc ? doc->id() : 0);
     if (m_lastError == text)
-        qCCritical(lcPrinter) << objectName() << text;
+        qCCritical(lcSale) << objectName() << text;
     else
         setLastError(text);
     if (fiscal)
@@ -661,8 +661,8 @@ void PosCore::releasePendingDocument()
     // A fiscal number that could not be saved is still a pending change of the document: save it now.
     if (m_pendingDocument->fiscalId() != 0 && m_pendingDocument->isModified()) {
         if (!m_pendingDocument->dbSave()) {
-            qCCritical(lcPrinter) << objectName() << "Fiskalni id" << m_pendingDocument->fiscalId() << "dokumenta"
-                                  << m_pendingDocument->id() << "ni sada nije sacuvan";
+            qCCritical(lcSale) << objectName() << "Fiskalni id" << m_pendingDocument->fiscalId() << "dokumenta"
+                               << m_pendingDocument->id() << "ni sada nije sacuvan";
         }
     }
     releaseShared(m_pendingDocument, m_receipt);
@@ -685,14 +685,14 @@ void PosCore::documentToReceipt(Document *fpDocument, bool fiscal)
         return;
     m_receipt->clear();
     if (!fpDocument) {
-        qCCritical(lcPrinter) << "Nije odabran tekuci dokument, ne moze se napraviti fiskalni dokument";
+        qCCritical(lcSale) << "Nije odabran tekuci dokument, ne moze se napraviti fiskalni dokument";
         return;
     }
     if (!m_fiscalPrinter) {
-        qCCritical(lcPrinter) << objectName() << "Fiskalni stampac nije podesen, racun nije popunjen";
+        qCCritical(lcSale) << objectName() << "Fiskalni stampac nije podesen, racun nije popunjen";
         return;
     }
-    qCDebug(lcPrinter).noquote() << QStringLiteral("Konverzija dokumenta u fiskalni racun\n")
+    qCDebug(lcSale).noquote() << QStringLiteral("Konverzija dokumenta u fiskalni racun\n")
             + QString::fromUtf8(QJsonDocument(fpDocument->Record::toJsonObject()).toJson(QJsonDocument::Indented));
     m_receipt->id = fpDocument->id();
     m_receipt->code = fpDocument->code();
@@ -708,7 +708,7 @@ void PosCore::documentToReceipt(Document *fpDocument, bool fiscal)
         m_receipt->user.username = user->username();
         m_receipt->user.name = user->username();
     } else {
-        qCCritical(lcPrinter) << "Nije učitan korisnik/smjena za štampu fiskalnog računa";
+        qCCritical(lcSale) << "Nije učitan korisnik/smjena za štampu fiskalnog računa";
     }
     m_receipt->fiscal = fiscal;
 
@@ -747,7 +747,7 @@ void PosCore::documentToReceipt(Document *fpDocument, bool fiscal)
 void PosCore::printReceiptFP(Document *doc)
 {
     if (!m_fiscalPrinter) {
-        qCCritical(lcPrinter) << "Preskocen fiskalni racun (0), stampac nije podesen";
+        qCCritical(lcSale) << "Preskocen fiskalni racun (0), stampac nije podesen";
         return;
     }
     if (refuseWhileQueued(doc, true))
@@ -776,7 +776,7 @@ void PosCore::tellWhenBehindJournal()
     const QString text = QStringLiteral("Fiskalni stampac cita elektronski zurnal, racun dokumenta %1 ce se "
                                         "odstampati kad citanje zavrsi")
                              .arg(m_receipt->id);
-    qCWarning(lcPrinter).noquote() << objectName() << text;
+    qCWarning(lcSale).noquote() << objectName() << text;
     setLastError(text);
     // Told at once, else the cashier sees a sale that does not print; the box closes by itself.
     Prompt::message(QStringLiteral("Fiskalni stampac"), text, 10000);
@@ -785,7 +785,7 @@ void PosCore::tellWhenBehindJournal()
 void PosCore::printTicketFP(Document *doc)
 {
     if (!m_fiscalPrinter) {
-        qCCritical(lcPrinter) << "Preskocen fiskalni racun (0), stampac nije podesen";
+        qCCritical(lcSale) << "Preskocen fiskalni racun (0), stampac nije podesen";
         return;
     }
     if (refuseWhileQueued(doc, false))
@@ -808,13 +808,13 @@ void PosCore::fiscalizeCurrentDocument()
 void PosCore::fiscalizeDocumentId(int id)
 {
     if (!m_fiscalPrinter) {
-        qCCritical(lcPrinter) << "Preskocen fiskalni racun (0), stampac nije podesen";
+        qCCritical(lcSale) << "Preskocen fiskalni racun (0), stampac nije podesen";
         return;
     }
     auto *doc = new Document();
     doc->dbSelect(id);
     if (id == 0 || doc->id() != id) {
-        qCCritical(lcPrinter) << objectName() << "Nije pronadjen dokument " << id;
+        qCCritical(lcSale) << objectName() << "Nije pronadjen dokument " << id;
         delete doc;
         return;
     }
@@ -838,7 +838,7 @@ void PosCore::countUnfiscalised()
         return;
     const int count = query.value(0).toInt();
     if (count > 0 && count != m_unfiscalisedCount)
-        qCWarning(lcPrinter).noquote()
+        qCWarning(lcSale).noquote()
             << objectName() << QStringLiteral("Zakljuceno %1 fiskalnih dokumenata bez fiskalnog broja").arg(count);
     if (count == m_unfiscalisedCount)
         return;
@@ -882,9 +882,9 @@ void PosCore::setFiscalPrinterId(QString fiscalPrinterId)
     m_wantedPrinterId = fiscalPrinterId;
     auto *printer = ObjectModel::instance()->findAs<FiscalPrinter>(fiscalPrinterId, [&](QObject *found) {
         if (!found)
-            qCCritical(lcPrinter) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
+            qCCritical(lcSale) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
         else
-            qCCritical(lcPrinter) << found->objectName() << "nije fiskalni stampac";
+            qCCritical(lcSale) << found->objectName() << "nije fiskalni stampac";
     });
     if (!printer)
         return;
@@ -944,7 +944,7 @@ void PosCore::setLastError(QString lastError)
         m_lastError = lastError;
     }
     if (!lastError.isEmpty())
-        qCCritical(lcPrinter) << objectName() << lastError;
+        qCCritical(lcSale) << objectName() << lastError;
     emit lastErrorChanged(lastError);
 }
 
@@ -982,12 +982,12 @@ void PosCore::itemFailed(Item *) { }
 void PosCore::verifyItems(Document *document)
 {
     if (!document) {
-        qCDebug(lcPrinter) << "Tekuci dokument nije postavljen, preskocena verifikacija";
+        qCDebug(lcSale) << "Tekuci dokument nije postavljen, preskocena verifikacija";
         return;
     }
     if (!m_fiscalPrinter) {
         if (document->items && document->items->rowCount() > 0)
-            qCDebug(lcPrinter) << "Fiskalni stampac nije postavljen, artikli nisu verifikovani na fiskalnom";
+            qCDebug(lcSale) << "Fiskalni stampac nije postavljen, artikli nisu verifikovani na fiskalnom";
         return;
     }
     if (!document->items)
@@ -1012,7 +1012,7 @@ bool PosCore::saveCurrent()
     }
     const bool valid = current->validate();
     const bool saved = openDocumentModel->saveCurrent();
-    qCDebug(lcPrinter) << "Sačuvane izmjene za dokument" << current->id();
+    qCDebug(lcSale) << "Sačuvane izmjene za dokument" << current->id();
     return valid && saved;
 }
 
@@ -1042,7 +1042,7 @@ void PosCore::loadDocuments()
 {
     SqlQuery query(Baza::instance()->threadConnection());
     if (!query.exec(QStringLiteral("select id from document where status != 'ok'"))) {
-        qCCritical(lcPrinter) << "Greska ucitavanja otvorenih dokumenata" << query.lastError().text();
+        qCCritical(lcSale) << "Greska ucitavanja otvorenih dokumenata" << query.lastError().text();
         return;
     }
     QList<int> ids;
@@ -1060,10 +1060,10 @@ void PosCore::addExternalDocument(Document *document)
     if (!document)
         return;
     if (openDocumentModel->idMap.contains(document->id())) {
-        qCDebug(lcPrinter) << "Dokument vec postoji u otvorenim" << document->id();
+        qCDebug(lcSale) << "Dokument vec postoji u otvorenim" << document->id();
         return;
     }
-    qCDebug(lcPrinter) << "Eksterni dokument prihvacen" << document->id();
+    qCDebug(lcSale) << "Eksterni dokument prihvacen" << document->id();
     openDocumentModel->add(document, false);
 }
 
@@ -1081,11 +1081,11 @@ bool hasWidgets()
 
 void PosCore::printDocumentId(int id, bool preview, bool force)
 {
-    qCDebug(lcPrinter) << objectName() << "Printing document " << id;
+    qCDebug(lcSale) << objectName() << "Printing document " << id;
     Document d;
     d.dbSelect(id);
     if (!force && d.number() == 0) {
-        qCWarning(lcPrinter) << "Dokument bez broja se ne može odštampati";
+        qCWarning(lcSale) << "Dokument bez broja se ne može odštampati";
         return;
     }
     // The kind names a file: only a plain name, whatever the row holds.
@@ -1093,7 +1093,7 @@ void PosCore::printDocumentId(int id, bool preview, bool force)
     const QString fileName = d.type() + QStringLiteral(".lrxml");
     const bool plain = plainName.match(d.type()).hasMatch();
     if (preview ? !hasWidgets() : !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        qCWarning(lcPrinter) << objectName() << "Izvjestaj se ne moze prikazati bez grafickog okruzenja" << fileName;
+        qCWarning(lcSale) << objectName() << "Izvjestaj se ne moze prikazati bez grafickog okruzenja" << fileName;
         return;
     }
     // Released after use: nothing waits on it once the preview is closed or the pages are out.
@@ -1101,7 +1101,7 @@ void PosCore::printDocumentId(int id, bool preview, bool force)
     if (plain)
         ResourceBrowser::requireFile(QStringLiteral("/data/report/"), fileName);
     if (!plain || !report->loadFromFile(QDir::currentPath() + QStringLiteral("/data/report/") + fileName)) {
-        qCWarning(lcPrinter) << "greska ucitavanja definicije izvjestaja" << fileName;
+        qCWarning(lcSale) << "greska ucitavanja definicije izvjestaja" << fileName;
         return;
     }
     report->dataManager()->setReportVariable(QStringLiteral("id"), id);
@@ -1109,13 +1109,13 @@ void PosCore::printDocumentId(int id, bool preview, bool force)
         : reportPrinter       ? reportPrinter(report.get())
                               : report->printReport();
     if (!done)
-        qCWarning(lcPrinter) << objectName() << "Dokument nije odstampan" << id << report->lastError();
+        qCWarning(lcSale) << objectName() << "Dokument nije odstampan" << id << report->lastError();
 }
 
 QWidget *PosCore::showTable(QAbstractItemModel *model)
 {
     if (!hasWidgets()) {
-        qCWarning(lcPrinter) << objectName() << "Tabela se ne moze prikazati bez grafickog okruzenja";
+        qCWarning(lcSale) << objectName() << "Tabela se ne moze prikazati bez grafickog okruzenja";
         return nullptr;
     }
     // The window does not own the model; closing it leaves the model as it is.
@@ -1176,7 +1176,7 @@ void PosCore::shiftUserView()
 {
     Shift *shift = Shift::instance();
     if (!shift) {
-        qCWarning(lcPrinter) << objectName() << "Smjena nije ucitana, nema korisnika smjene";
+        qCWarning(lcSale) << objectName() << "Smjena nije ucitana, nema korisnika smjene";
         return;
     }
     showTable(shift->staff());
@@ -1210,13 +1210,13 @@ void PosCore::unfinishedDocumentView()
 
 void PosCore::openDocumentLines(const QModelIndex &index)
 {
-    qCWarning(lcPrinter) << "index" << index;
+    qCWarning(lcSale) << "index" << index;
     if (!index.isValid())
         return;
     const int row = index.row();
     Document *d = openDocumentModel->at(row);
     if (!d) {
-        qCDebug(lcPrinter) << "invalid list index " << row;
+        qCDebug(lcSale) << "invalid list index " << row;
         return;
     }
     showTable(d->items);
@@ -1225,7 +1225,7 @@ void PosCore::openDocumentLines(const QModelIndex &index)
 void PosCore::paymentView()
 {
     if (!hasWidgets()) {
-        qCWarning(lcPrinter) << objectName() << "Tabela se ne moze prikazati bez grafickog okruzenja";
+        qCWarning(lcSale) << objectName() << "Tabela se ne moze prikazati bez grafickog okruzenja";
         return;
     }
     auto *view = new QListView();
@@ -1260,20 +1260,20 @@ bool PosCore::generateDocumentNumber(Document *d)
 {
     DocumentType *type = d->documentType();
     if (!type) {
-        qCCritical(lcPrinter) << objectName() << "Nepoznat tip dokumenta, generisanje broja nije izvrseno";
+        qCCritical(lcSale) << objectName() << "Nepoznat tip dokumenta, generisanje broja nije izvrseno";
         return true;
     }
     if (type->code() == 0) {
-        qCDebug(lcPrinter) << objectName() << "Generisanje sifre za dokument je iskljuceno";
+        qCDebug(lcSale) << objectName() << "Generisanje sifre za dokument je iskljuceno";
         return true;
     }
     if (d->number() >= 1) {
-        qCCritical(lcPrinter).noquote()
+        qCCritical(lcSale).noquote()
             << objectName() << QStringLiteral("Dokument %1 ima generisan broj %2").arg(d->id()).arg(d->number());
         return false;
     }
     if (d->status() != QLatin1String("ok")) {
-        qCCritical(lcPrinter).noquote()
+        qCCritical(lcSale).noquote()
             << objectName()
             << QStringLiteral("Dokument %1 nema ispravan status (ok), broj nije generisan").arg(d->id());
         return false;
@@ -1282,7 +1282,7 @@ bool PosCore::generateDocumentNumber(Document *d)
     if (type->code() == 2) {
         const QString candidate = storeCode.right(2) + QString::number(Clock::now().toSecsSinceEpoch());
         if (candidate.size() != 12) {
-            qCCritical(lcPrinter) << objectName() << "Ne moze se generisati ean kod " << candidate;
+            qCCritical(lcSale) << objectName() << "Ne moze se generisati ean kod " << candidate;
         } else {
             d->insert(QStringLiteral("code"), candidate + QString::number(eanCheckDigit(candidate)));
             d->insert(QStringLiteral("number"), candidate.mid(2, 10).toLongLong());
@@ -1295,11 +1295,11 @@ bool PosCore::generateDocumentNumber(Document *d)
             prefix += letter;
             name += prefix;
         }
-        qCDebug(lcPrinter) << objectName() << "Generisanje sekvence za dokument iz " << name;
+        qCDebug(lcSale) << objectName() << "Generisanje sekvence za dokument iz " << name;
         const int n = Sequence::instance(name)->next();
         if (n <= 0) {
             // The counter gave nothing: no made-up number, the document is saved without one.
-            qCCritical(lcPrinter) << objectName() << "Sekvenca nije dala broj " << name;
+            qCCritical(lcSale) << objectName() << "Sekvenca nije dala broj " << name;
         } else {
             d->insert(QStringLiteral("number"), n);
             if (!storeCode.isEmpty())

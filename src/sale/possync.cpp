@@ -13,10 +13,10 @@
 #include "documents/document.h"
 #include "documents/documenttype.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "gui/activeicon.h"
 #include "network/updater.h"
 #include "network/webreader.h"
+#include "sale/salelog.h"
 #include "users/guithread.h"
 #include "users/shift.h"
 #include "users/user.h"
@@ -57,9 +57,9 @@ bool isHiddenKey(const QString &key)
 void warnRefused(const QString &who, const char *label, int id, const QJsonObject &element)
 {
     const QJsonObject error = element.value(QStringLiteral("error")).toObject();
-    qCWarning(lcPrinter).noquote() << who << label << id << error.value(QStringLiteral("text")).toString()
-                                   << "\r\n u upitu \r\n"
-                                   << error.value(QStringLiteral("query")).toString();
+    qCWarning(lcSale).noquote() << who << label << id << error.value(QStringLiteral("text")).toString()
+                                << "\r\n u upitu \r\n"
+                                << error.value(QStringLiteral("query")).toString();
 }
 
 } // namespace
@@ -81,7 +81,7 @@ PosSync::~PosSync()
     cancelJob();
     if (!waitForJob(jobStopMs)) {
         // The job refers to this object: it cannot be left running.
-        qCWarning(lcPrinter) << objectName() << "posao se nije zavrsio za" << jobStopMs << "ms, cekam ga";
+        qCWarning(lcSale) << objectName() << "posao se nije zavrsio za" << jobStopMs << "ms, cekam ga";
         while (!waitForJob(jobStopMs)) { }
     }
     QMutexLocker lock(&m_pendingLock);
@@ -213,7 +213,7 @@ void PosSync::callIcon(ActiveIcon *icon, const char *slot)
 
 void PosSync::refuseStart()
 {
-    qCWarning(lcPrinter) << objectName() << "Job is allready running" << (jobRunning() ? "false" : "true");
+    qCWarning(lcSale) << objectName() << "Job is allready running" << (jobRunning() ? "false" : "true");
 }
 
 void PosSync::cancelJob()
@@ -331,7 +331,7 @@ void PosSync::pushJob(bool all)
             finish();
             return;
         }
-        qCDebug(lcPrinter) << "Ucitavanje smjena za sinhronizaciju ";
+        qCDebug(lcSale) << "Ucitavanje smjena za sinhronizaciju ";
         while (query.next())
             rows.append(query.record());
     }
@@ -355,7 +355,7 @@ void PosSync::pushJob(bool all)
             finish();
             return;
         }
-        qCDebug(lcPrinter) << "Ucitavanje dokumenata za sinhronizaciju ";
+        qCDebug(lcSale) << "Ucitavanje dokumenata za sinhronizaciju ";
         while (query.next())
             rows.append(query.record());
     }
@@ -530,7 +530,7 @@ void PosSync::refreshStock()
         return;
     }
     if (remoteStockModel->itemId() == 0) {
-        qCWarning(lcPrinter) << objectName() << "Nije odabran artikal za provjeru zaliha";
+        qCWarning(lcSale) << objectName() << "Nije odabran artikal za provjeru zaliha";
         return;
     }
     if (!startJob(QString(), [this] { pullStockJob(); }))
@@ -582,11 +582,11 @@ int PosSync::sync(QJsonObject request)
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    qCDebug(lcPrinter).noquote() << objectName() << "JSON parse result:\r\n" << parseError.errorString();
+    qCDebug(lcSale).noquote() << objectName() << "JSON parse result:\r\n" << parseError.errorString();
     // A top level that is not an object (an array, a bare value) is no reply either.
     if (!document.isObject()) {
         setLastError(tr("Primljeni dokument nije json "));
-        qCDebug(lcPrinter) << objectName() << "Json dokument\r\n" << data;
+        qCDebug(lcSale) << objectName() << "Json dokument\r\n" << data;
         return -1;
     }
     return readResponse(document.object(), request.value(commandKey).toString());
@@ -623,15 +623,15 @@ int PosSync::pullCardJob(QString code)
 
 int PosSync::readResponse(QJsonObject jo, QString command)
 {
-    qCDebug(lcPrinter) << objectName() << "Lokacija: " << intOf(jo.value(QStringLiteral("id")))
-                       << jo.value(QStringLiteral("name")).toString();
+    qCDebug(lcSale) << objectName() << "Lokacija: " << intOf(jo.value(QStringLiteral("id")))
+                    << jo.value(QStringLiteral("name")).toString();
     if (jo.contains(QStringLiteral("error"))) {
         setLastError(jo.value(QStringLiteral("error")).toObject().value(QStringLiteral("text")).toString());
         return 1;
     }
     monitor->startJob(QStringLiteral("Obrada odgovora"), 1);
     if (jo.contains(QStringLiteral("message")))
-        qCWarning(lcPrinter) << objectName() << jo.value(QStringLiteral("message")).toString();
+        qCWarning(lcSale) << objectName() << jo.value(QStringLiteral("message")).toString();
 
     if (jo.contains(QStringLiteral("store")))
         applyStore(jo.value(QStringLiteral("store")).toObject());
@@ -674,8 +674,8 @@ int PosSync::applyShiftConfirmations(const QJsonArray &confirmations)
             shift = m_pendingShifts.take(id);
         }
         if (!shift) {
-            qCWarning(lcPrinter) << objectName() << "Sinhronizovana smjena " << id
-                                 << "koji nije u listi za sinhronizaciju";
+            qCWarning(lcSale) << objectName() << "Sinhronizovana smjena " << id
+                              << "koji nije u listi za sinhronizaciju";
             ++failures;
             continue;
         }
@@ -683,7 +683,7 @@ int PosSync::applyShiftConfirmations(const QJsonArray &confirmations)
         shift->insert(QStringLiteral("remote_version"), qint64(quint32(Clock::now().toSecsSinceEpoch())));
         if (Record::fields(shift->tableName()).isEmpty() || !shift->dbUpdate()) {
             // Not noted locally: it stays pending and goes again with the next push.
-            qCCritical(lcPrinter) << objectName() << "Potvrda sinhronizacije smjene nije sacuvana" << id;
+            qCCritical(lcSale) << objectName() << "Potvrda sinhronizacije smjene nije sacuvana" << id;
             shift->revert();
             fileShift(shift);
             ++failures;
@@ -715,8 +715,8 @@ int PosSync::applyDocumentConfirmations(const QJsonArray &confirmations)
             document = m_pendingDocuments.take(id);
         }
         if (!document) {
-            qCWarning(lcPrinter) << objectName() << "Sinhronizovan dokument " << id
-                                 << "koji nije u listi za sinhronizaciju";
+            qCWarning(lcSale) << objectName() << "Sinhronizovan dokument " << id
+                              << "koji nije u listi za sinhronizaciju";
             ++failures;
             continue;
         }
@@ -728,7 +728,7 @@ int PosSync::applyDocumentConfirmations(const QJsonArray &confirmations)
         // The header row only: lines and payments are as the server got them.
         // A table of unknown columns would take nothing, which is no confirmation noted.
         if (Record::fields(document->tableName()).isEmpty() || !document->Record::dbUpdate()) {
-            qCCritical(lcPrinter) << objectName() << "Potvrda sinhronizacije dokumenta nije sacuvana" << id;
+            qCCritical(lcSale) << objectName() << "Potvrda sinhronizacije dokumenta nije sacuvana" << id;
             document->revert();
             fileDocument(document);
             ++failures;
@@ -744,7 +744,7 @@ int PosSync::applyDocumentConfirmations(const QJsonArray &confirmations)
         delete document;
     }
     if (print != 0) {
-        qCDebug(lcPrinter) << objectName() << "Automatska stampa nakon sinhronizacije - dokument: " << print;
+        qCDebug(lcSale) << objectName() << "Automatska stampa nakon sinhronizacije - dokument: " << print;
         emit doPrintDocumentId(print, true, false);
     }
     return failures;
@@ -825,7 +825,7 @@ void PosSync::autoPrintDocument(Document *d)
         printDocumentId(d->id(), true, false);
         return;
     }
-    qCDebug(lcPrinter) << objectName() << "Dokument nema generisan broj, pokusaj stampe zakazan nakon sinhronizacije";
+    qCDebug(lcSale) << objectName() << "Dokument nema generisan broj, pokusaj stampe zakazan nakon sinhronizacije";
     QMutexLocker lock(&m_pendingLock);
     m_autoPrintId = d->id();
 }

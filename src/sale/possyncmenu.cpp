@@ -2,10 +2,10 @@
 
 #include "core/prompt.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "gui/activeicon.h"
 #include "registry/objectmodel.h"
 #include "sale/possync.h"
+#include "sale/salelog.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -21,13 +21,13 @@ void PosSyncMenu::setPosSync(QString posSync)
         return;
     auto *sync = ObjectModel::instance()->findAs<PosSync>(posSync, [&](QObject *found) {
         if (!found)
-            qCCritical(lcPrinter) << objectName() << "Nije pronadjen uredjaj" << posSync;
+            qCCritical(lcSale) << objectName() << "Nije pronadjen uredjaj" << posSync;
         else
-            qCWarning(lcPrinter) << objectName() << "Nije objekat klase PosSync" << found->objectName();
+            qCWarning(lcSale) << objectName() << "Nije objekat klase PosSync" << found->objectName();
     });
     if (!sync)
         return;
-    qCDebug(lcPrinter) << objectName() << "Podesen PosSync objekat" << sync->objectName();
+    qCDebug(lcSale) << objectName() << "Podesen PosSync objekat" << sync->objectName();
     m_sync = sync;
 
     // The icons change on the engine's thread; the actions follow through queued calls when that is another.

@@ -37,7 +37,7 @@
 #include "documents/paymenttype.h"
 #include "documents/paymenttypemodel.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
+#include "sale/salelog.h"
 #include "sale/snapshotapply.h"
 #include "users/user.h"
 #include "users/usermodel.h"
@@ -77,7 +77,7 @@ void PosSync::applyStore(const QJsonObject &store)
     });
     const int id = localId.toInt();
     if (store.value(QStringLiteral("id")).toVariant().toInt() != id)
-        qCCritical(lcPrinter) << objectName() << "Aplikacija je podešena na pogrešan magacin" << localId;
+        qCCritical(lcSale) << objectName() << "Aplikacija je podešena na pogrešan magacin" << localId;
 
     Subject received;
     received.insert(QStringLiteral("id"), id != 0 ? id : -1);
@@ -92,9 +92,9 @@ void PosSync::applyStore(const QJsonObject &store)
         if (!(received > local))
             return;
     }
-    qCDebug(lcPrinter) << objectName() << "Ažuriram podatke o lokaciji";
+    qCDebug(lcSale) << objectName() << "Ažuriram podatke o lokaciji";
     if (!received.dbSave())
-        qCCritical(lcPrinter) << objectName() << "Podaci o lokaciji nisu sacuvani";
+        qCCritical(lcSale) << objectName() << "Podaci o lokaciji nisu sacuvani";
     runOnThreadOf(this, [&] {
         if (Subject *held = this->store())
             *held = received;
@@ -236,7 +236,7 @@ int PosSync::applyPushedSubject(const QJsonObject &subject)
     auto *stored = new Subject();
     stored->loadJsonObject(subject);
     if (!stored->dbSave()) {
-        qCWarning(lcPrinter) << objectName() << "Partner sa servera nije sacuvan" << *stored;
+        qCWarning(lcSale) << objectName() << "Partner sa servera nije sacuvan" << *stored;
         delete stored;
         return 0;
     }
@@ -254,7 +254,7 @@ int PosSync::applyPushedBarcode(const QJsonObject &barcode)
     auto *stored = new ItemBarcode();
     stored->loadJsonObject(barcode);
     if (!stored->dbSave()) {
-        qCWarning(lcPrinter) << objectName() << "Barkod sa servera nije sacuvan" << *stored;
+        qCWarning(lcSale) << objectName() << "Barkod sa servera nije sacuvan" << *stored;
         delete stored;
         return 0;
     }
@@ -330,9 +330,9 @@ void PosSync::applyPulledCard(const QJsonObject &object)
         else
             setLastError(tr("Greska cuvanja nove kartice"));
     } else {
-        qCDebug(lcPrinter) << objectName() << "Kartica postoji i lokalno " << local;
+        qCDebug(lcSale) << objectName() << "Kartica postoji i lokalno " << local;
         if (*received > local) {
-            qCWarning(lcPrinter) << "kartica je izmijenjena, potrebno je azurirati" << *received;
+            qCWarning(lcSale) << "kartica je izmijenjena, potrebno je azurirati" << *received;
             received->setDBState(Record::InDatabase);
             if (received->dbSave())
                 current = true;
@@ -353,7 +353,7 @@ void PosSync::loadDocumentFromJson(QJsonObject e, bool localPrices)
 {
     Document *d = document();
     if (!d) {
-        qCCritical(lcPrinter) << objectName() << "Nema tekuceg dokumenta za ucitavanje";
+        qCCritical(lcSale) << objectName() << "Nema tekuceg dokumenta za ucitavanje";
         return;
     }
 
@@ -364,7 +364,7 @@ void PosSync::loadDocumentFromJson(QJsonObject e, bool localPrices)
         Subject customer;
         customer.dbSelect(customerId);
         if (customer.isEmpty()) {
-            qCCritical(lcPrinter) << objectName() << "Klijent nije pronadjen " << customerId;
+            qCCritical(lcSale) << objectName() << "Klijent nije pronadjen " << customerId;
             d->setCustomerId(0);
         } else {
             d->setCustomerId(customer.id());
@@ -415,7 +415,7 @@ void PosSync::loadDocumentFromJson(QJsonObject e, bool localPrices)
         // A line sent without a readable price keeps the catalogue's rather than becoming free.
         if (priced && cents(sentPrice) != cents(catalogue)) {
             if (!localPrices) {
-                qCWarning(lcPrinter).noquote()
+                qCWarning(lcSale).noquote()
                     << objectName()
                     << tr("Cijena artikla %1 od %2 nije ista kao na uvezenom dokumentu %3, koristim poslatu cijenu")
                            .arg(item->name())
@@ -467,7 +467,7 @@ void PosSync::loadDocumentFromJson(QJsonObject e, bool localPrices)
 
     d->validate();
     if (!openDocumentModel->saveCurrent())
-        qCCritical(lcPrinter) << objectName() << "Ucitani dokument nije sacuvan" << d->id();
+        qCCritical(lcSale) << objectName() << "Ucitani dokument nije sacuvan" << d->id();
     verifyItems(d);
     emit documentChanged(d);
 }

@@ -15,9 +15,9 @@
 #include "documents/installmentmodel.h"
 #include "documents/paymenttype.h"
 #include "fiscal/fpreceipt.h"
-#include "fiscal/printerlog.h"
 #include "sale/receiptitemsmodel.h"
 #include "sale/receiptpaymentsmodel.h"
+#include "sale/salelog.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -223,14 +223,14 @@ void Receipt::cancel(ReceiptItem line)
     }
     model->endResetModel();
     if (rest != 0)
-        qCWarning(lcPrinter) << line.name() << "Stornirano vise nego sto postoji " << rest;
+        qCWarning(lcSale) << line.name() << "Stornirano vise nego sto postoji " << rest;
     validate();
 }
 
 void Receipt::appendPayment(Payment payment)
 {
-    qCDebug(lcPrinter) << "Dodajem placanje " << payment.amount()
-                       << (payment.paymentType ? payment.paymentType->name() : QString());
+    qCDebug(lcSale) << "Dodajem placanje " << payment.amount()
+                    << (payment.paymentType ? payment.paymentType->name() : QString());
     payments()->append(payment);
 }
 
@@ -413,7 +413,7 @@ void Receipt::loadDocument(Document *document)
 void Receipt::update(const QString &status)
 {
     if (documentId == 0) {
-        qCWarning(lcPrinter) << "Racun nije prethodno upisan u bazu, ne moze se promijeniti status";
+        qCWarning(lcSale) << "Racun nije prethodno upisan u bazu, ne moze se promijeniti status";
         return;
     }
     SqlQuery query(QSqlDatabase::database());
@@ -423,8 +423,8 @@ void Receipt::update(const QString &status)
         return query.exec();
     }();
     if (!done) {
-        qCCritical(lcPrinter) << "greska promjene statusa racuna " << query.lastError().text();
-        qCDebug(lcPrinter) << query.lastQuery();
+        qCCritical(lcSale) << "greska promjene statusa racuna " << query.lastError().text();
+        qCDebug(lcSale) << query.lastQuery();
     }
 }
 

@@ -9,7 +9,7 @@
 #include "core/money.h"
 #include "documents/documentitemdiscountmodel.h"
 #include "documents/linediscounts.h"
-#include "fiscal/printerlog.h"
+#include "sale/salelog.h"
 
 #include "database/sqlquery.h"
 
@@ -129,7 +129,7 @@ void ReceiptItem::setTotal(double total)
     const double quantity = ((total - discountAmount) / m_price) / (discountPercent / 100 + 1);
     // A price of 0 or a discount of the whole price has no quantity that reaches the total.
     if (!std::isfinite(quantity)) {
-        qCWarning(lcPrinter) << "Ne mogu da izracunam kolicinu za iznos " << total << m_name;
+        qCWarning(lcSale) << "Ne mogu da izracunam kolicinu za iznos " << total << m_name;
         return;
     }
     setQuantity(quantity);
@@ -142,7 +142,7 @@ void ReceiptItem::calculateDiscount()
     if (!rows.isEmpty())
         discountPercent = 0;
     const LineDiscounts::Rules rules { Money::receiptLine, Money::receiptShare, [](double percent) {
-                                          qCWarning(lcPrinter) << "Neispravan procenat popusta" << percent;
+                                          qCWarning(lcSale) << "Neispravan procenat popusta" << percent;
                                       } };
     // Stored as a negative amount: what the line is lowered by.
     discountAmount = 0 - LineDiscounts::calculate(rows, totalNoDiscount(), lineId, rules);
@@ -193,14 +193,14 @@ void ReceiptItem::loadItem(int id)
     auto *found = static_cast<Item *>(ItemModel::instance()->idMap.value(id));
     item = found;
     if (!found) {
-        qCWarning(lcPrinter) << "Artikal nije pronadjen" << id;
+        qCWarning(lcSale) << "Artikal nije pronadjen" << id;
         clear();
         return;
     }
     const int wantedTax = found->value(QStringLiteral("tax_id")).toInt();
     loadTax(wantedTax);
     if (!tax) {
-        qCWarning(lcPrinter) << "Porez nije pronadjen" << wantedTax;
+        qCWarning(lcSale) << "Porez nije pronadjen" << wantedTax;
         clear();
         return;
     }
@@ -213,7 +213,7 @@ void ReceiptItem::loadItem(int id)
     const int discountId = found->discountId();
     if (discountId != 0)
         applyDiscount(static_cast<Discount *>(DiscountModel::instance()->idMap.value(discountId)));
-    qCDebug(lcPrinter) << "pronadjen artikal: " << itemId << m_name;
+    qCDebug(lcSale) << "pronadjen artikal: " << itemId << m_name;
 }
 
 bool ReceiptItem::queryStock(quint32 item, int storeId)
@@ -234,7 +234,7 @@ bool ReceiptItem::queryStock(quint32 item, int storeId)
 void ReceiptItem::loadStock(int storeId)
 {
     if (!queryStock(itemId, storeId))
-        qCCritical(lcPrinter) << "greska ucitavanja kolicine za artikal" << itemId << m_name;
+        qCCritical(lcSale) << "greska ucitavanja kolicine za artikal" << itemId << m_name;
 }
 
 void ReceiptItem::load(const QSqlRecord &row)
@@ -242,13 +242,13 @@ void ReceiptItem::load(const QSqlRecord &row)
     record = row;
     if (row.isEmpty()) {
         clear();
-        qCWarning(lcPrinter) << "zapis artikla je prazan";
+        qCWarning(lcSale) << "zapis artikla je prazan";
         return;
     }
     loadTax(row.value(QStringLiteral("tax_id")).toInt());
     if (!tax) {
-        qCCritical(lcPrinter) << "nije pronadjen odgovarajuci porez" << taxId << " za artikal "
-                              << row.value(QStringLiteral("id")).toString();
+        qCCritical(lcSale) << "nije pronadjen odgovarajuci porez" << taxId << " za artikal "
+                           << row.value(QStringLiteral("id")).toString();
         return;
     }
     itemId = row.value(QStringLiteral("id")).toUInt();
@@ -260,7 +260,7 @@ void ReceiptItem::load(const QSqlRecord &row)
     setQuantity(row.contains(QStringLiteral("quantity")) ? row.value(QStringLiteral("quantity")).toDouble() : 1.0);
     discountAmount = row.contains(QStringLiteral("discount")) ? row.value(QStringLiteral("discount")).toDouble() : 0;
     // A row names no store, so there is no stock to count for it: stock stays as it is.
-    qCDebug(lcPrinter) << "pronadjen artikal: " << itemId << m_name;
+    qCDebug(lcSale) << "pronadjen artikal: " << itemId << m_name;
 }
 
 QDebug operator<<(QDebug debug, const ReceiptItem &line)

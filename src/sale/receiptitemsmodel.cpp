@@ -2,7 +2,7 @@
 
 #include "catalogue/discount.h"
 #include "catalogue/item.h"
-#include "fiscal/printerlog.h"
+#include "sale/salelog.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -191,13 +191,13 @@ void ReceiptItemsModel::applyDiscount(Discount *discount, const QModelIndexList 
     }
     std::sort(selected.begin(), selected.end());
     if (selected.isEmpty()) {
-        qCWarning(lcPrinter) << objectName() << "Nije odabran artikal za popust";
+        qCWarning(lcSale) << objectName() << "Nije odabran artikal za popust";
         return;
     }
     if (!discount) {
         for (int row : qAsConst(selected)) {
-            qCDebug(lcPrinter) << objectName() << "Brisanje popusta" << static_cast<void *>(discount) << " za artikal"
-                               << lines.at(row);
+            qCDebug(lcSale) << objectName() << "Brisanje popusta" << static_cast<void *>(discount) << " za artikal"
+                            << lines.at(row);
             lines[row].applyDiscount(nullptr);
             changedRow(row);
         }
@@ -212,13 +212,13 @@ void ReceiptItemsModel::applyDiscount(Discount *discount, const QModelIndexList 
         sum += bases.last();
     }
     if (!(sum > 0)) {
-        qCWarning(lcPrinter) << objectName() << "Ne moze se racunati popust za iznos " << sum;
+        qCWarning(lcSale) << objectName() << "Ne moze se racunati popust za iznos " << sum;
         return;
     }
     const double amount = discount->value(QStringLiteral("amount")).toDouble();
     for (int i = 0; i < selected.size(); ++i) {
         const int row = selected.at(i);
-        qCDebug(lcPrinter) << objectName() << "Primjena popusta" << *discount << " za stavku " << row << lines.at(row);
+        qCDebug(lcSale) << objectName() << "Primjena popusta" << *discount << " za stavku " << row << lines.at(row);
         if (amount == 0) {
             lines[row].applyDiscount(discount);
         } else {

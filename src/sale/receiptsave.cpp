@@ -15,10 +15,10 @@
 #include "documents/paymentterminal.h"
 #include "documents/paymenttype.h"
 #include "documents/paymenttypemodel.h"
-#include "fiscal/printerlog.h"
 #include "sale/receipt.h"
 #include "sale/receiptitemsmodel.h"
 #include "sale/receiptpaymentsmodel.h"
+#include "sale/salelog.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -59,7 +59,7 @@ QString dialect(const QSqlDatabase &db, QString statement)
 bool Receipt::savea()
 {
     if (!validate()) {
-        qCWarning(lcPrinter) << objectName() << "Račun nije kompletan... popunite potrebna polja";
+        qCWarning(lcSale) << objectName() << "Račun nije kompletan... popunite potrebna polja";
         return false;
     }
     issueDate = Clock::now();
@@ -86,27 +86,27 @@ bool Receipt::savea()
     const auto rollback = [&]() {
         forget();
         if (baza->rollbackTransaction(db))
-            qCDebug(lcPrinter) << "DB ROLLBACK";
+            qCDebug(lcSale) << "DB ROLLBACK";
         else
-            qCCritical(lcPrinter) << "Greska poziva Rollback operacije " << db.lastError().text();
+            qCCritical(lcSale) << "Greska poziva Rollback operacije " << db.lastError().text();
         return false;
     };
     const auto failed = [&](const char *message) {
-        qCCritical(lcPrinter) << message << query.lastError().text();
-        qCDebug(lcPrinter) << query.lastQuery();
+        qCCritical(lcSale) << message << query.lastError().text();
+        qCDebug(lcSale) << query.lastQuery();
         baza->noteError(db, query.lastError());
         return rollback();
     };
 
     if (!baza->beginTransaction(db)) {
-        qCCritical(lcPrinter) << "greska unosa racuna u bazu (transakcija) " << db.lastError().text();
+        qCCritical(lcSale) << "greska unosa racuna u bazu (transakcija) " << db.lastError().text();
         // Nothing was begun: nothing to roll back.
         documentId = 0;
         return false;
     }
 
     if (deliveryAddress && !deliveryAddress->dbSave()) {
-        qCCritical(lcPrinter) << "greska unosa nacina isporuke " << query.lastError().text();
+        qCCritical(lcSale) << "greska unosa nacina isporuke " << query.lastError().text();
         return rollback();
     }
 
@@ -162,7 +162,7 @@ bool Receipt::savea()
             discounts->setDocumentItemId(int(line.lineId));
             // A sale with a lost discount row would not match its fiscal receipt: the whole save fails.
             if (!discounts->dbSave()) {
-                qCCritical(lcPrinter) << "greska unosa popusta stavke racuna " << line.lineId;
+                qCCritical(lcSale) << "greska unosa popusta stavke racuna " << line.lineId;
                 return rollback();
             }
         }
@@ -220,14 +220,14 @@ bool Receipt::savea()
     InstallmentModel *plan = installments();
     plan->setDocumentId(int(documentId));
     if (!plan->dbSave()) {
-        qCCritical(lcPrinter) << "greska unosa rata " << query.lastError().text();
+        qCCritical(lcSale) << "greska unosa rata " << query.lastError().text();
         return rollback();
     }
 
     if (contact) {
         contact->insert(QStringLiteral("id"), documentId);
         if (!contact->dbSave()) {
-            qCCritical(lcPrinter) << "greska unosa kontakt informacija " << query.lastError().text();
+            qCCritical(lcSale) << "greska unosa kontakt informacija " << query.lastError().text();
             return rollback();
         }
     }
@@ -238,16 +238,16 @@ bool Receipt::savea()
         const QString error = db.lastError().text();
         // Saved again after a commit the server did make, the sale would be in the books twice.
         if (snapshot.committedAfterAll(db)) {
-            qCDebug(lcPrinter) << "Racun unesen u bazu id:" << documentId;
+            qCDebug(lcSale) << "Racun unesen u bazu id:" << documentId;
             return true;
         }
-        qCCritical(lcPrinter) << "greska unosa racuna u bazu (commit)" << error;
+        qCCritical(lcSale) << "greska unosa racuna u bazu (commit)" << error;
         // The manager has rolled the transaction back already.
         forget();
-        qCDebug(lcPrinter) << "DB ROLLBACK";
+        qCDebug(lcSale) << "DB ROLLBACK";
         return false;
     }
-    qCDebug(lcPrinter) << "Racun unesen u bazu id:" << documentId;
+    qCDebug(lcSale) << "Racun unesen u bazu id:" << documentId;
     return true;
 }
 
@@ -260,7 +260,7 @@ void Receipt::load(unsigned id)
     query.addBindValue(id);
     if (!query.exec() || !query.next()) {
         clear();
-        qCCritical(lcPrinter) << "Greska ucitavanja racuna id = " << id << query.lastError().text();
+        qCCritical(lcSale) << "Greska ucitavanja racuna id = " << id << query.lastError().text();
         return;
     }
     record = query.record();
@@ -287,7 +287,7 @@ void Receipt::load(unsigned id)
                                  "order by di.id"));
     lines.addBindValue(id);
     if (!lines.exec())
-        qCCritical(lcPrinter) << "Greska ucitavanja stavki racuna id = " << id << lines.lastError().text();
+        qCCritical(lcSale) << "Greska ucitavanja stavki racuna id = " << id << lines.lastError().text();
     while (lines.next()) {
         const QSqlRecord row = lines.record();
         // A document line is mapped by its own columns onto the line's fields.

@@ -8,9 +8,9 @@
 #include "documents/paymentterminalmodel.h"
 #include "documents/paymenttype.h"
 #include "documents/paymenttypemodel.h"
-#include "fiscal/printerlog.h"
 #include "gui/numpadform.h"
 #include "gui/numpadlineedit.h"
+#include "sale/salelog.h"
 #include "subjectsearchform.h"
 
 #include <QAction>
@@ -135,14 +135,14 @@ bool SelectPaymentTypeForm::bound(const char *operation) const
 {
     if (m_document && m_payments)
         return true;
-    qCWarning(lcPrinter) << objectName() << operation << "bez dokumenta";
+    qCWarning(lcSale) << objectName() << operation << "bez dokumenta";
     return false;
 }
 
 void SelectPaymentTypeForm::setDocument(Document *doc)
 {
     if (!doc) {
-        qCWarning(lcPrinter) << objectName() << "setDocument bez dokumenta";
+        qCWarning(lcSale) << objectName() << "setDocument bez dokumenta";
         return;
     }
     m_document = doc;
@@ -181,7 +181,7 @@ void SelectPaymentTypeForm::preparePayment()
     if (flag(m_type, "terminal")) {
         PaymentTerminalModel *terminals = PaymentTerminalModel::instance();
         if (terminals->rowCount() == 0)
-            qCWarning(lcPrinter) << objectName() << "Platni terminali nisu definisani";
+            qCWarning(lcSale) << objectName() << "Platni terminali nisu definisani";
         else
             payment.terminal = terminals->at(bank->currentIndex());
     }
@@ -246,16 +246,16 @@ void SelectPaymentTypeForm::selectGuarantor()
         return;
     Subject *chosen = search.selectedSubject;
     if (!chosen) {
-        qCDebug(lcPrinter) << objectName() << "Poništen klijent";
+        qCDebug(lcSale) << objectName() << "Poništen klijent";
         setGuarantor(nullptr);
         return;
     }
     if (chosen->value(QStringLiteral("status")).toString().contains(QLatin1Char('B'))) {
-        qCCritical(lcPrinter).noquote() << chosen->name()
+        qCCritical(lcSale).noquote() << chosen->name()
                 + QStringLiteral(" nema odobrenu prodaju, klijent nije izmijenjen");
         return;
     }
-    qCDebug(lcPrinter) << objectName() << "Odabran klijent " << chosen->id() << chosen->name();
+    qCDebug(lcSale) << objectName() << "Odabran klijent " << chosen->id() << chosen->name();
     setGuarantor(chosen);
 }
 
@@ -281,7 +281,7 @@ void SelectPaymentTypeForm::on_addPayment_clicked()
     if (!bound("on_addPayment_clicked"))
         return;
     if (m_document->readOnly()) {
-        qCCritical(lcPrinter) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id();
+        qCCritical(lcSale) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id();
         return;
     }
     if (addPayment()) {
@@ -303,12 +303,12 @@ bool SelectPaymentTypeForm::addPayment()
     dp->setTerminalId(payment.terminal ? payment.terminal->id() : 0);
     if (!(dp->received() > 0)) {
         delete dp;
-        qCWarning(lcPrinter) << objectName() << "Iznos mora biti veći od 0";
+        qCWarning(lcSale) << objectName() << "Iznos mora biti veći od 0";
         return false;
     }
     if (!dp->isValid()) {
         delete dp;
-        qCCritical(lcPrinter) << objectName() << "Niste popunili sva polja";
+        qCCritical(lcSale) << objectName() << "Niste popunili sva polja";
         return false;
     }
     m_payments->merge(dp, m_document->total());
@@ -339,7 +339,7 @@ void SelectPaymentTypeForm::on_placanjeComboBox_currentIndexChanged(int index)
             reference->clear();
     } else {
         m_type = nullptr;
-        qCWarning(lcPrinter) << objectName() << "Nije pronadjeno placanje sa indeksom " << index;
+        qCWarning(lcSale) << objectName() << "Nije pronadjeno placanje sa indeksom " << index;
     }
     reference->setFocus();
     preparePayment();
@@ -348,11 +348,11 @@ void SelectPaymentTypeForm::on_placanjeComboBox_currentIndexChanged(int index)
 void SelectPaymentTypeForm::on_bankaComboBox_currentIndexChanged(int index)
 {
     if (index < 0) {
-        qCDebug(lcPrinter) << "Payment terminal deselected";
+        qCDebug(lcSale) << "Payment terminal deselected";
     } else {
         PaymentTerminal *terminal = PaymentTerminalModel::instance()->at(index);
         if (terminal)
-            qCDebug(lcPrinter) << "Payment terminal changed " << *terminal;
+            qCDebug(lcSale) << "Payment terminal changed " << *terminal;
         reference->setFocus();
     }
     preparePayment();
@@ -372,7 +372,7 @@ void SelectPaymentTypeForm::on_reference_returnPressed()
 
 void SelectPaymentTypeForm::on_placanjeComboBox_activated(const QString &text)
 {
-    qCDebug(lcPrinter) << objectName() << "Aktivirano placanje " << text;
+    qCDebug(lcSale) << objectName() << "Aktivirano placanje " << text;
 }
 
 void SelectPaymentTypeForm::responsive()

@@ -5,9 +5,9 @@
 #include "database/subject.h"
 #include "documents/subjecteditform.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "gui/activeicon.h"
 #include "poscore.h"
+#include "sale/salelog.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -161,7 +161,7 @@ void SubjectSearchForm::next()
 
 void SubjectSearchForm::filter()
 {
-    qCDebug(lcPrinter) << objectName() << "Predtaga subjekata  " << input->text();
+    qCDebug(lcSale) << objectName() << "Predtaga subjekata  " << input->text();
     // The typed text only ever travels as a bound value.
     const QString combined = Baza::dbType == QLatin1String("QSQLITE")
         ? QStringLiteral("COALESCE(id, '') || ':' || COALESCE(name, '') || ':' || COALESCE(code, '')")
@@ -170,7 +170,7 @@ void SubjectSearchForm::filter()
     query.prepare(QStringLiteral("SELECT * FROM subject WHERE LOWER(%1) LIKE ? ORDER BY id DESC").arg(combined));
     query.addBindValue(QStringLiteral("%") + input->text().toLower() + QStringLiteral("%"));
     if (!query.exec())
-        qCDebug(lcPrinter) << objectName() << query.lastError().text();
+        qCDebug(lcSale) << objectName() << query.lastError().text();
     m_model->setQuery(query);
     hideTechnicalColumns();
     // A reset emits no row change: a partner of the previous list must not stay chosen.
@@ -231,7 +231,7 @@ void SubjectSearchForm::on_confirm_clicked()
         accept();
         return;
     }
-    qCCritical(lcPrinter) << objectName() << "Nije odabran subjekat iz liste";
+    qCCritical(lcSale) << objectName() << "Nije odabran subjekat iz liste";
 }
 
 void SubjectSearchForm::on_tableView_doubleClicked(const QModelIndex &)
@@ -254,12 +254,12 @@ void SubjectSearchForm::on_insert_clicked()
     edit.setSubject(subject);
     for (;;) {
         if (edit.exec() != QDialog::Accepted) {
-            qCDebug(lcPrinter) << objectName() << "Korisnik otkazao dodavanje subjekta";
+            qCDebug(lcSale) << objectName() << "Korisnik otkazao dodavanje subjekta";
             m_icon->clear();
             delete subject;
             return;
         }
-        qCDebug(lcPrinter) << objectName() << "Korisnik potvrdio dodavanje subjekta";
+        qCDebug(lcSale) << objectName() << "Korisnik potvrdio dodavanje subjekta";
         PosCore *pos = PosCore::instance();
         if (pos && pos->insertSubject(subject)) {
             m_icon->success();
@@ -269,7 +269,7 @@ void SubjectSearchForm::on_insert_clicked()
             return;
         }
         if (!pos)
-            qCCritical(lcPrinter) << objectName() << "Subjekat nije unesen u bazu";
+            qCCritical(lcSale) << objectName() << "Subjekat nije unesen u bazu";
     }
 }
 

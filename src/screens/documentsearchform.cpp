@@ -8,7 +8,6 @@
 #include "documents/documenttype.h"
 #include "documents/opendocumentmodel.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "gui/decimalnumberdelegate.h"
 #include "gui/report/datamanager.h"
 #include "gui/report/reportengine.h"
@@ -16,6 +15,7 @@
 #include "sale/documentprintform.h"
 #include "sale/poscore.h"
 #include "sale/subjectsearchform.h"
+#include "screens/screenslog.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -85,7 +85,7 @@ bool ask(const QString &question, const QString &yes)
 // A refused action: logged, and told to the user, who otherwise sees nothing happen.
 void refuse(const QString &text)
 {
-    qCCritical(lcPrinter).noquote() << text;
+    qCCritical(lcScreens).noquote() << text;
     Prompt::message(QStringLiteral("Pretraga dokumenata"), text);
 }
 
@@ -136,11 +136,11 @@ DocumentSearchForm::DocumentSearchForm(QWidget *parent)
         while (types.next())
             ui->type->addItem(types.value(0).toString());
     } else {
-        qCCritical(lcPrinter).noquote() << "greška pretrage vrsta dokumenata " << types.lastError().text();
+        qCCritical(lcScreens).noquote() << "greška pretrage vrsta dokumenata " << types.lastError().text();
     }
 
     if (!searchQuery.prepare(searchStatement()))
-        qCCritical(lcPrinter) << objectName() << searchQuery.lastError().text();
+        qCCritical(lcScreens) << objectName() << searchQuery.lastError().text();
 
     sortModel->setSourceModel(searchModel);
     ui->tableView->setModel(sortModel);
@@ -200,7 +200,7 @@ void DocumentSearchForm::search(const QDateTime &start, const QDateTime &end)
 void DocumentSearchForm::showResult()
 {
     if (!searchQuery.exec())
-        qCCritical(lcPrinter) << objectName() << searchQuery.lastError().text();
+        qCCritical(lcScreens) << objectName() << searchQuery.lastError().text();
     searchModel->setQuery(searchQuery);
 }
 
@@ -236,16 +236,16 @@ void DocumentSearchForm::on_findCustomer_clicked()
 void DocumentSearchForm::on_tableView_activated(const QModelIndex &index)
 {
     if (index.isValid())
-        qCDebug(lcPrinter) << objectName() << "DSF Activated " << index.row();
+        qCDebug(lcScreens) << objectName() << "DSF Activated " << index.row();
     else
-        qCDebug(lcPrinter) << objectName() << "DSF DeActivated ";
+        qCDebug(lcScreens) << objectName() << "DSF DeActivated ";
 }
 
 Document *DocumentSearchForm::currentDocument()
 {
     const QModelIndexList rows = ui->tableView->selectionModel()->selectedRows();
     if (rows.size() != 1) {
-        qCWarning(lcPrinter) << "Potrebno je prvo odabrati dokument";
+        qCWarning(lcScreens) << "Potrebno je prvo odabrati dokument";
         return nullptr;
     }
     // Read through the view's model: the row the user sees, whatever the sorting.
@@ -285,7 +285,7 @@ void DocumentSearchForm::applyMark(const Mark &mark)
         return;
     mark.change(document.get());
     if (!mark.tag.isEmpty())
-        qCDebug(lcPrinter).noquote() << mark.tag << *document;
+        qCDebug(lcScreens).noquote() << mark.tag << *document;
     on_filter_clicked();
 }
 
@@ -387,7 +387,7 @@ void DocumentSearchForm::on_generateCode_clicked()
 {
     PosCore *engine = pos();
     if (!engine) {
-        qCCritical(lcPrinter) << objectName() << noEngine;
+        qCCritical(lcScreens) << objectName() << noEngine;
         return;
     }
     applyMark({ [](Document *d) { return d->number() == 0; },
@@ -414,7 +414,7 @@ void DocumentSearchForm::on_duplicate_clicked()
 {
     PosCore *engine = pos();
     if (!engine || !engine->openDocumentModel) {
-        qCCritical(lcPrinter) << objectName() << noEngine;
+        qCCritical(lcScreens) << objectName() << noEngine;
         return;
     }
     Document *document = documentForAction();
@@ -424,7 +424,7 @@ void DocumentSearchForm::on_duplicate_clicked()
     document->insert(QStringLiteral("status"), QStringLiteral("open"));
     for (const char *field : { "code", "number", "fiscal_id", "remote_id" })
         document->remove(QLatin1String(field));
-    qCDebug(lcPrinter).noquote() << objectName()
+    qCDebug(lcScreens).noquote() << objectName()
                                  << QStringLiteral("Napravljen duplikat dokumenta:\n")
             + QString::fromUtf8(document->toJson(QJsonDocument::Indented));
     engine->openDocumentModel->setCurrent(document);
@@ -437,7 +437,7 @@ void DocumentSearchForm::on_printReceipt_clicked()
 {
     PosCore *engine = pos();
     if (!engine) {
-        qCCritical(lcPrinter) << objectName() << noEngine;
+        qCCritical(lcScreens) << objectName() << noEngine;
         return;
     }
     std::unique_ptr<Document> document(documentForAction());
@@ -454,7 +454,7 @@ void DocumentSearchForm::on_printReceipt_clicked()
         refuse(objectName() + QLatin1Char(' ') + refusal);
         return;
     }
-    qCDebug(lcPrinter) << objectName() << "Pokrenuta ručna fiskalizacija dokumenta" << document->id();
+    qCDebug(lcScreens) << objectName() << "Pokrenuta ručna fiskalizacija dokumenta" << document->id();
     // The engine holds what it keeps; a completion inside the call may already have let it go.
     const QPointer<Document> handed(document.release());
     engine->printReceiptFP(handed);
@@ -465,7 +465,7 @@ void DocumentSearchForm::on_printTicket_clicked()
 {
     PosCore *engine = pos();
     if (!engine) {
-        qCCritical(lcPrinter) << objectName() << noEngine;
+        qCCritical(lcScreens) << objectName() << noEngine;
         return;
     }
     const QPointer<Document> handed(documentForAction());
@@ -497,7 +497,7 @@ void DocumentSearchForm::print(bool preview)
         ResourceBrowser::requireFile(folder, fileName);
     }
     if (!plain || !report->loadFromFile(QDir::currentPath() + folder + fileName)) {
-        qCWarning(lcPrinter) << objectName() << "greska ucitavanja definicije izvjestaja" << fileName;
+        qCWarning(lcScreens) << objectName() << "greska ucitavanja definicije izvjestaja" << fileName;
         return;
     }
     report->dataManager()->setReportVariable(QStringLiteral("id"), document->id());
@@ -505,7 +505,7 @@ void DocumentSearchForm::print(bool preview)
         : preview                  ? report->previewReport()
                                    : report->printReport();
     if (!done)
-        qCWarning(lcPrinter) << objectName() << "Dokument nije odstampan" << document->id() << report->lastError();
+        qCWarning(lcScreens) << objectName() << "Dokument nije odstampan" << document->id() << report->lastError();
 }
 
 void DocumentSearchForm::on_print_clicked()
@@ -531,7 +531,7 @@ void DocumentSearchForm::selectPrint()
         const int id = model->data(model->index(row.row(), 0)).toInt();
         PosCore *engine = pos();
         if (!engine) {
-            qCCritical(lcPrinter) << objectName() << noEngine;
+            qCCritical(lcScreens) << objectName() << noEngine;
             continue;
         }
         DocumentPrintForm dialog;
@@ -543,7 +543,7 @@ void DocumentSearchForm::selectPrint()
 
 void DocumentSearchForm::on_remove_clicked()
 {
-    qCDebug(lcPrinter) << "Pokrenuto brisanje dokumenata ";
+    qCDebug(lcScreens) << "Pokrenuto brisanje dokumenata ";
     const QAbstractItemModel *model = ui->tableView->model();
     for (const QModelIndex &row : ui->tableView->selectionModel()->selectedRows()) {
         const QVariant id = model->data(model->index(row.row(), 0));
@@ -574,7 +574,7 @@ void DocumentSearchForm::on_remove_clicked()
         else if (update.numRowsAffected() == 0 && fiscalisedMeanwhile(id))
             refuse(fiscalisedNotDeleted + QStringLiteral(" (id = %1)").arg(id.toInt()));
         else
-            qCDebug(lcPrinter) << "Obrisan dokument " << searchModel->record(sortModel->mapToSource(row).row());
+            qCDebug(lcScreens) << "Obrisan dokument " << searchModel->record(sortModel->mapToSource(row).row());
     }
     showResult();
 }

@@ -2,9 +2,9 @@
 
 #include "catalogue/item.h"
 #include "database/baza.h"
-#include "fiscal/printerlog.h"
 #include "gui/decimalnumberdelegate.h"
 #include "screens/itemsearchform.h"
+#include "screens/screenslog.h"
 
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -90,7 +90,7 @@ ItemHistoryForm::ItemHistoryForm(int homeId, QWidget *parent)
     m_dtEnd->setCurrentSection(QDateTimeEdit::DaySection);
 
     if (!historyQuery.prepare(historyStatement()))
-        qCWarning(lcPrinter).noquote() << objectName() << historyQuery.lastError().text();
+        qCWarning(lcScreens).noquote() << objectName() << historyQuery.lastError().text();
     // The store stays bound for every later load.
     historyQuery.bindValue(QStringLiteral(":home"), m_homeId);
 
@@ -138,7 +138,7 @@ void ItemHistoryForm::on_showHistory_clicked()
     historyQuery.bindValue(QStringLiteral(":item"),
                            selectedItem ? QVariant(selectedItem->id()) : QVariant(QVariant::Int));
     if (!historyQuery.exec())
-        qCWarning(lcPrinter).noquote() << objectName() << "Greska ucitavanja kartice artikla"
+        qCWarning(lcScreens).noquote() << objectName() << "Greska ucitavanja kartice artikla"
                                        << historyQuery.executedQuery() << historyQuery.lastError().text();
     historyModel->setQuery(historyQuery);
     m_tableView->resizeColumnsToContents();

@@ -8,10 +8,10 @@
 #include "catalogue/itemmodel.h"
 #include "database/sqlquery.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "pickerbutton.h"
 #include "sale/poscore.h"
 #include "sale/receiptitem.h"
+#include "screens/screenslog.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -295,7 +295,7 @@ void ItemPickerForm::loadItem(int id)
         line.discountAmount = 0;
         line.setPrice(query.value(QStringLiteral("price")).toDouble());
         line.setQuantity(1);
-        qCDebug(lcPrinter).noquote() << objectName() << " odabran artikal" << line.name();
+        qCDebug(lcScreens).noquote() << objectName() << " odabran artikal" << line.name();
         emit itemSelected(line);
     }
 }

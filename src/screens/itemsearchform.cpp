@@ -2,9 +2,9 @@
 
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
-#include "catalogue/poslog.h"
 #include "database/baza.h"
 #include "gui/decimalnumberdelegate.h"
+#include "screens/screenslog.h"
 #include "ui_itemsearchform.h"
 
 #include <QComboBox>
@@ -92,7 +92,7 @@ ItemSearchForm::~ItemSearchForm()
 void ItemSearchForm::fillList(const QString &sql, QComboBox *list, const char *failure)
 {
     if (!m_listQuery.exec(sql)) {
-        qCCritical(lcPos) << failure << m_listQuery.lastError().text();
+        qCCritical(lcScreens) << failure << m_listQuery.lastError().text();
         return;
     }
     list->addItem(QStringLiteral("*"), 0);
@@ -133,9 +133,11 @@ void ItemSearchForm::on_filter_clicked()
         std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
         for (const QString &name : qAsConst(names))
             text.replace(name, bound.value(name).toString());
-        qCDebug(lcPos).noquote() << text;
+        qCDebug(lcScreens).noquote() << text;
     } else {
-        qCCritical(lcPos).noquote() << "\r\n" << m_filterQuery.lastError().text() << "\r\n" << QLatin1String(statement);
+        qCCritical(lcScreens).noquote() << "\r\n"
+                                        << m_filterQuery.lastError().text() << "\r\n"
+                                        << QLatin1String(statement);
     }
     m_model.setQuery(m_filterQuery);
     const QStringList headers { QStringLiteral("id"),      QStringLiteral("Sifra"),   QStringLiteral("Kataloški broj"),
@@ -159,7 +161,7 @@ void ItemSearchForm::displayCurrentItem()
 {
     const QItemSelectionModel *selection = ui->tableView->selectionModel();
     if (!selection || !selection->currentIndex().isValid()) {
-        qCWarning(lcPos) << objectName() << "Nije odabran artikal ";
+        qCWarning(lcScreens) << objectName() << "Nije odabran artikal ";
         return;
     }
     const int id = m_model.record(selection->currentIndex().row()).value(QStringLiteral("id")).toInt();
@@ -219,7 +221,7 @@ void ItemSearchForm::on_confirm_clicked()
         accept();
         return;
     }
-    qCCritical(lcPos) << objectName() << "Nije odabran artikal";
+    qCCritical(lcScreens) << objectName() << "Nije odabran artikal";
 }
 
 void ItemSearchForm::on_cancel_clicked()

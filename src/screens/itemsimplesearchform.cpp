@@ -10,11 +10,11 @@
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "gui/lineedit.h"
 #include "gui/numpadlineedit.h"
 #include "sale/poscore.h"
 #include "sale/receiptitem.h"
+#include "screens/screenslog.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -232,7 +232,7 @@ void ItemSimpleSearchForm::setSearchFields(QString searchFields)
         const QStringList parts = entries.at(index).split(QLatin1Char(':'));
         const QString column = parts.first();
         const QString text = parts.size() > 1 ? parts.at(1) : column;
-        qCDebug(lcPrinter) << objectName() << " dodajem polje za pretragu" << parts;
+        qCDebug(lcScreens) << objectName() << " dodajem polje za pretragu" << parts;
         auto *edit = new QLineEdit(this);
         edit->setAlignment(Qt::AlignCenter);
         if (index == 0) {
@@ -269,7 +269,7 @@ void ItemSimpleSearchForm::searchByField(QString field, QString value)
 void ItemSimpleSearchForm::searchByField(QString field, QString value, bool lastCall)
 {
     if (!isEnabled()) {
-        qCWarning(lcPrinter) << objectName() << "Pretraga nije dozvoljena";
+        qCWarning(lcScreens) << objectName() << "Pretraga nije dozvoljena";
         return;
     }
     if (value.startsWith(QLatin1Char('T'))) {
@@ -289,12 +289,12 @@ void ItemSimpleSearchForm::searchByField(QString field, QString value, bool last
 
 bool ItemSimpleSearchForm::lookup(const QString &field, const QString &value)
 {
-    qCDebug(lcPrinter).noquote() << objectName() << "Pretrazujem artikal po polju " + field + " = " + value;
+    qCDebug(lcScreens).noquote() << objectName() << "Pretrazujem artikal po polju " + field + " = " + value;
     const QSqlDatabase db = Baza::instance()->threadConnection();
     // Only a real column of item reaches the statement, quoted; the value is always bound.
     if (field.isEmpty() || !db.record(QStringLiteral("item")).contains(field)) {
         m_item->clear();
-        qCWarning(lcPrinter).noquote() << objectName() << "nije pronadjen artikal " + field + " = " + value;
+        qCWarning(lcScreens).noquote() << objectName() << "nije pronadjen artikal " + field + " = " + value;
         return true;
     }
     SqlQuery query(db);
@@ -302,14 +302,14 @@ bool ItemSimpleSearchForm::lookup(const QString &field, const QString &value)
                       .arg(db.driver()->escapeIdentifier(field, QSqlDriver::FieldName)));
     query.bindValue(QStringLiteral(":rid"), value);
     if (!query.exec()) {
-        qCCritical(lcPrinter).noquote() << objectName() << query.lastError().text();
+        qCCritical(lcScreens).noquote() << objectName() << query.lastError().text();
         return false;
     }
     m_item->clear();
     if (query.next()) {
         m_item->loadItem(query.value(QStringLiteral("id")).toInt());
     } else {
-        qCWarning(lcPrinter).noquote() << objectName() << "nije pronadjen artikal " + field + " = " + value;
+        qCWarning(lcScreens).noquote() << objectName() << "nije pronadjen artikal " + field + " = " + value;
     }
     return true;
 }
@@ -324,12 +324,12 @@ QChar ItemSimpleSearchForm::ticketCheck(const QString &text)
 
 bool ItemSimpleSearchForm::readTicket(const QString &value)
 {
-    qCDebug(lcPrinter) << objectName() << "Pretraga po ulaznici" << value;
+    qCDebug(lcScreens) << objectName() << "Pretraga po ulaznici" << value;
     const QString body = value.mid(1);
     const QChar expected = body.size() <= 1 ? QChar('A') : ticketCheck(body.left(body.size() - 1));
     const ushort last = body.isEmpty() ? 0 : body.back().unicode();
     if ((last > 255 ? 0 : last) != expected.unicode()) {
-        qCCritical(lcPrinter) << objectName() << "Barkod je neispravan" << value;
+        qCCritical(lcScreens) << objectName() << "Barkod je neispravan" << value;
         return false;
     }
     const QString entryText = body.left(body.size() - 1).right(10);
@@ -337,7 +337,7 @@ bool ItemSimpleSearchForm::readTicket(const QString &value)
     lookup(QStringLiteral("id"), itemId);
 
     const QDateTime entry = QDateTime::fromString(QStringLiteral("20") + entryText, QStringLiteral("yyyyMMddhhmm"));
-    qCDebug(lcPrinter) << objectName() << "Prepoznato vrijeme ulaza " << entry;
+    qCDebug(lcScreens) << objectName() << "Prepoznato vrijeme ulaza " << entry;
     const qint64 elapsed = entry.isValid() ? entry.secsTo(Clock::now()) : 0;
 
     const QStringList intervals = tariff(QStringLiteral("multi-interval"), itemId, QStringLiteral("3600"));
@@ -374,10 +374,10 @@ QStringList ItemSimpleSearchForm::tariff(const QString &name, const QString &ite
     query.prepare(QStringLiteral("select value from item_property where name = '%1' and item_id =  :iid").arg(name));
     query.bindValue(QStringLiteral(":iid"), itemId);
     if (!query.exec())
-        qCWarning(lcPrinter).noquote() << objectName() << query.lastError().text();
+        qCWarning(lcScreens).noquote() << objectName() << query.lastError().text();
     else if (query.next())
         list = query.value(0).toString().split(QLatin1Char(':'));
-    qCDebug(lcPrinter).noquote() << "item_property " + name + " = " << list;
+    qCDebug(lcScreens).noquote() << "item_property " + name + " = " << list;
     return list;
 }
 
@@ -388,7 +388,7 @@ void ItemSimpleSearchForm::barcodeInput(QString barcode)
     if (itemId != 0)
         searchByField(QStringLiteral("id"), QString::number(itemId), true);
     else
-        qCWarning(lcPrinter).noquote() << objectName() << "nije pronadjen barcode " + barcode;
+        qCWarning(lcScreens).noquote() << objectName() << "nije pronadjen barcode " + barcode;
     m_barcode->setText(barcode);
     m_barcode->selectAll();
 }
@@ -466,7 +466,7 @@ void ItemSimpleSearchForm::on_itemAdd_clicked()
     if (!m_price->text().isEmpty()) {
         const double price = m_price->text().toDouble(&ok);
         if (!ok) {
-            qCWarning(lcPrinter).noquote() << objectName() << "Unesite ispravnu cijenu";
+            qCWarning(lcScreens).noquote() << objectName() << "Unesite ispravnu cijenu";
             return;
         }
         m_item->setPrice(price);
@@ -474,7 +474,7 @@ void ItemSimpleSearchForm::on_itemAdd_clicked()
     if (!m_quantity->text().isEmpty()) {
         const double quantity = m_quantity->text().toDouble(&ok);
         if (!ok) {
-            qCWarning(lcPrinter).noquote() << objectName() << "Unesite ispravnu količinu";
+            qCWarning(lcScreens).noquote() << objectName() << "Unesite ispravnu količinu";
             return;
         }
         m_item->setQuantity(quantity);
@@ -503,7 +503,7 @@ void ItemSimpleSearchForm::on_itemAdd_clicked()
 void ItemSimpleSearchForm::selectDiscount()
 {
     if (m_item->itemId == 0) {
-        qCWarning(lcPrinter).noquote() << objectName() << "Potrebno je prvo odabrati artikal";
+        qCWarning(lcScreens).noquote() << objectName() << "Potrebno je prvo odabrati artikal";
         return;
     }
     auto *form = new AddDiscountForm();

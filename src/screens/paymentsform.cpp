@@ -10,13 +10,13 @@
 #include "documents/paymenttype.h"
 #include "documents/paymenttypemodel.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "gui/actionlineedit.h"
 #include "gui/activeicon.h"
 #include "gui/numpadform.h"
 #include "gui/numpadlineedit.h"
 #include "sale/paymentwizardform.h"
 #include "sale/subjectsearchform.h"
+#include "screens/screenslog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -215,7 +215,7 @@ bool PaymentsForm::documentReadOnly() const
 {
     if (!m_document || !m_document->readOnly())
         return false;
-    qCCritical(lcPrinter) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id();
+    qCCritical(lcScreens) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id();
     message->setText(QStringLiteral("Dokument je zaključen i ne može se mijenjati id: ")
                      + QString::number(m_document->id()));
     return true;
@@ -224,9 +224,9 @@ bool PaymentsForm::documentReadOnly() const
 void PaymentsForm::refuse(QtMsgType level, const QString &text)
 {
     if (level == QtWarningMsg)
-        qCWarning(lcPrinter).noquote() << objectName() << text;
+        qCWarning(lcScreens).noquote() << objectName() << text;
     else
-        qCCritical(lcPrinter).noquote() << objectName() << text;
+        qCCritical(lcScreens).noquote() << objectName() << text;
     message->setText(text);
 }
 
@@ -329,7 +329,7 @@ void PaymentsForm::on_placanjeComboBox_currentIndexChanged(int index)
         return;
     PaymentType *type = PaymentTypeModel::instance()->at(index);
     if (!type) {
-        qCWarning(lcPrinter) << objectName() << "Nije pronadjeno placanje sa indeksom " << index;
+        qCWarning(lcScreens) << objectName() << "Nije pronadjeno placanje sa indeksom " << index;
         m_paymentType = nullptr;
     } else {
         m_paymentType = type;
@@ -360,13 +360,13 @@ void PaymentsForm::on_placanjeComboBox_currentIndexChanged(int index)
 void PaymentsForm::on_bank_currentIndexChanged(int index)
 {
     if (index < 0) {
-        qCDebug(lcPrinter) << objectName() << "Payment terminal deselected";
+        qCDebug(lcScreens) << objectName() << "Payment terminal deselected";
     } else {
         PaymentTerminal *terminal = PaymentTerminalModel::instance()->at(index);
         if (terminal)
-            qCDebug(lcPrinter) << objectName() << "Payment terminal changed " << *terminal;
+            qCDebug(lcScreens) << objectName() << "Payment terminal changed " << *terminal;
         else
-            qCDebug(lcPrinter) << objectName() << "Payment terminal changed " << index;
+            qCDebug(lcScreens) << objectName() << "Payment terminal changed " << index;
         if (!reference->isHidden())
             reference->setFocus();
     }
@@ -394,7 +394,7 @@ void PaymentsForm::preparePayment()
         PaymentTerminalModel *terminals = PaymentTerminalModel::instance();
         if (terminals->rowCount() == 0) {
             m_payment.terminal = nullptr;
-            qCWarning(lcPrinter) << objectName() << "Platni terminali nisu definisani";
+            qCWarning(lcScreens) << objectName() << "Platni terminali nisu definisani";
         } else {
             m_payment.terminal = terminals->at(bank->currentIndex());
         }
@@ -429,9 +429,9 @@ void PaymentsForm::selectGuarantor()
     if (search.exec() == QDialog::Accepted) {
         m_guarantor = search.selectedSubject;
         if (m_guarantor)
-            qCDebug(lcPrinter) << objectName() << "Odabran garant " << m_guarantor->id() << m_guarantor->name();
+            qCDebug(lcScreens) << objectName() << "Odabran garant " << m_guarantor->id() << m_guarantor->name();
         else
-            qCDebug(lcPrinter) << objectName() << "Korisnik poništio garanta kroz formu za izbor";
+            qCDebug(lcScreens) << objectName() << "Korisnik poništio garanta kroz formu za izbor";
     }
     preparePayment();
 }
@@ -439,14 +439,14 @@ void PaymentsForm::selectGuarantor()
 void PaymentsForm::clearGuarantor()
 {
     m_guarantor = nullptr;
-    qCDebug(lcPrinter) << objectName() << "Korisnik poništio garanta";
+    qCDebug(lcScreens) << objectName() << "Korisnik poništio garanta";
     preparePayment();
 }
 
 bool PaymentsForm::addPayment()
 {
     if (!m_document || !m_payments) {
-        qCWarning(lcPrinter) << objectName() << "Nije postavljen dokument za placanje";
+        qCWarning(lcScreens) << objectName() << "Nije postavljen dokument za placanje";
         return false;
     }
     const double limit = m_document->total() * 100;
@@ -474,7 +474,7 @@ bool PaymentsForm::addPayment()
         question.okIcon = QStringLiteral("://RES/Apply.png");
         if (!Prompt::ask(question).accepted)
             return false;
-        qCDebug(lcPrinter) << objectName() << "Korisnik potvrdio iznos " << text;
+        qCDebug(lcScreens) << objectName() << "Korisnik potvrdio iznos " << text;
     }
     auto *payment = new DocumentPayment();
     payment->insert(QStringLiteral("document_id"), m_payments->documentId());
@@ -564,13 +564,13 @@ void PaymentsForm::deleteSelected()
         }
     }
     if (rows.isEmpty()) {
-        qCWarning(lcPrinter) << objectName() << "Nije odabrano placanje za brisanje";
+        qCWarning(lcScreens) << objectName() << "Nije odabrano placanje za brisanje";
         return;
     }
     std::sort(rows.begin(), rows.end());
     int countdown = rows.size();
     for (auto it = rows.crbegin(); it != rows.crend(); ++it, --countdown) {
-        qCDebug(lcPrinter) << objectName() << "brisem placanje" << countdown;
+        qCDebug(lcScreens) << objectName() << "brisem placanje" << countdown;
         const int row = *it;
         if (row < 0 || row >= m_payments->rowCount())
             continue;

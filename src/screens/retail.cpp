@@ -24,7 +24,6 @@
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
 #include "fiscal/fpsale.h"
-#include "fiscal/printerlog.h"
 #include "gui/activeicon.h"
 #include "gui/cachedsizedelegate.h"
 #include "gui/numpadform.h"
@@ -38,6 +37,7 @@
 #include "sale/receiptitem.h"
 #include "sale/subjectsearchform.h"
 #include "screens/itemsearchform.h"
+#include "screens/screenslog.h"
 #include "ui_retail.h"
 #include "users/korisnik.h"
 #include "users/prijava.h"
@@ -319,7 +319,7 @@ Retail::Retail(QWidget *parent)
 
     PosCore *engine = pos();
     if (!engine) {
-        qCCritical(lcPrinter) << objectName() << "PosCore mora biti prethondno definisan ";
+        qCCritical(lcScreens) << objectName() << "PosCore mora biti prethondno definisan ";
         return;
     }
     ui->receiptTable->setModel(engine->openDocumentModel);
@@ -412,7 +412,7 @@ QString Retail::getFiscalPrinterId() const
 void Retail::setFiscalPrinterId(QString fiscalPrinterId)
 {
     if (!pos()) {
-        qCWarning(lcPrinter) << objectName() << "Nema PosCore, fiskalni stampac nije postavljen" << fiscalPrinterId;
+        qCWarning(lcScreens) << objectName() << "Nema PosCore, fiskalni stampac nije postavljen" << fiscalPrinterId;
         return;
     }
     pos()->setFiscalPrinterId(fiscalPrinterId);
@@ -429,7 +429,7 @@ void Retail::setItemLowWarning(bool itemLowWarning)
 void Retail::setCompanyId(QString companyId)
 {
     if (!pos()) {
-        qCWarning(lcPrinter) << objectName() << "Nema PosCore, preduzece nije postavljeno" << companyId;
+        qCWarning(lcScreens) << objectName() << "Nema PosCore, preduzece nije postavljeno" << companyId;
         return;
     }
     if (m_companyId == companyId)
@@ -498,7 +498,7 @@ void Retail::setUserConfirm(bool userConfirm)
 void Retail::setDocument(Document *document)
 {
     if (!document) {
-        qCCritical(lcPrinter) << objectName() << "Nije postavljen tekuci dokument";
+        qCCritical(lcScreens) << objectName() << "Nije postavljen tekuci dokument";
         return;
     }
     // What the message line says of another document no longer holds.
@@ -556,7 +556,7 @@ void Retail::setDocument(Document *document)
 void Retail::repaintDocument()
 {
     if (!m_document) {
-        qCCritical(lcPrinter) << "Zatrazen repain bez dokumenta";
+        qCCritical(lcScreens) << "Zatrazen repain bez dokumenta";
         return;
     }
     ensureDocumentType();
@@ -714,7 +714,7 @@ void Retail::ensureDocumentType()
     const int row = ui->type->currentIndex() < 0 ? 0 : ui->type->currentIndex();
     DocumentType *type = row < types->rowCount() ? types->at(row) : nullptr;
     if (!type) {
-        qCCritical(lcPrinter) << objectName() << "Nije pronadjena nijedna vrsta dokumenta ";
+        qCCritical(lcScreens) << objectName() << "Nije pronadjena nijedna vrsta dokumenta ";
         return;
     }
     m_document->setTypeId(type->id());
@@ -895,7 +895,7 @@ bool Retail::refuseReadOnly()
 {
     if (!m_readOnly)
         return false;
-    qCCritical(lcPrinter) << objectName() << "Dokument je zaključen i ne može se mijenjati"
+    qCCritical(lcScreens) << objectName() << "Dokument je zaključen i ne može se mijenjati"
                           << (m_document ? m_document->id() : 0);
     showRefusal(closedText());
     return true;
@@ -933,7 +933,7 @@ void Retail::closeKey()
         return;
     }
     const QString text = notReadyText();
-    qCCritical(lcPrinter).noquote() << text;
+    qCCritical(lcScreens).noquote() << text;
     showClosingRefusal(text);
 }
 
@@ -1035,7 +1035,7 @@ bool Retail::refuseLimit(int row, int itemId, double quantity, double price)
     const QString text = limitText(row, itemId, quantity, price);
     if (text.isEmpty())
         return false;
-    qCCritical(lcPrinter).noquote() << objectName() << text;
+    qCCritical(lcScreens).noquote() << objectName() << text;
     showRefusal(text);
     return true;
 }
@@ -1043,7 +1043,7 @@ bool Retail::refuseLimit(int row, int itemId, double quantity, double price)
 void Retail::fail(const QString &text)
 {
     ui->searchStringMessage->setText(text);
-    qCCritical(lcPrinter).noquote() << objectName() << text;
+    qCCritical(lcScreens).noquote() << objectName() << text;
     ui->searchString->clear();
     errorSound();
 }
@@ -1066,19 +1066,19 @@ void Retail::on_searchString_textChanged(const QString &text)
 
 void Retail::on_searchAll_clicked()
 {
-    qCDebug(lcPrinter) << objectName() << "Postavljena kombinovana pretraga ";
+    qCDebug(lcScreens) << objectName() << "Postavljena kombinovana pretraga ";
     setSearchType(QStringLiteral("111"));
 }
 
 void Retail::on_searchBarcode_clicked()
 {
-    qCDebug(lcPrinter) << objectName() << "Postavljena pretraga po barkodu ";
+    qCDebug(lcScreens) << objectName() << "Postavljena pretraga po barkodu ";
     setSearchType(QStringLiteral("100"));
 }
 
 void Retail::on_searchCode_clicked()
 {
-    qCDebug(lcPrinter) << objectName() << "Postavljena pretraga po šifri ";
+    qCDebug(lcScreens) << objectName() << "Postavljena pretraga po šifri ";
     setSearchType(QStringLiteral("010"));
 }
 
@@ -1092,14 +1092,14 @@ void Retail::searchItem(QString text)
     if (m_readOnly) {
         ui->searchStringMessage->setText(QStringLiteral("Dokument je zaključen i ne može se mijenjati id: ")
                                          + QString::number(m_document ? m_document->id() : 0));
-        qCCritical(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+        qCCritical(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
         ui->searchString->clear();
         return;
     }
     defaultFocus();
     const int tail = text.indexOf(QLatin1Char(';'));
     if (tail >= 0) {
-        qCDebug(lcPrinter).noquote() << objectName() << "Igrnorisan tekst u pretrazi " + text.mid(tail);
+        qCDebug(lcScreens).noquote() << objectName() << "Igrnorisan tekst u pretrazi " + text.mid(tail);
         text = text.left(tail);
     }
     double quantity = 1;
@@ -1128,7 +1128,7 @@ void Retail::searchItem(QString text)
     }
     if (text.isEmpty()) {
         ui->searchStringMessage->setText(QStringLiteral("Niste unijeli sifru/barkod"));
-        qCWarning(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+        qCWarning(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
         ui->searchString->clear();
         errorSound();
         return;
@@ -1140,9 +1140,9 @@ void Retail::searchItem(QString text)
     const QString flags = m_searchType;
     ItemModel *catalogue = ItemModel::instance();
     if (flags.size() > 0 && flags.at(0) == QLatin1Char('1')) {
-        qCDebug(lcPrinter).noquote() << objectName() << "Pretraga po barkodu " + text;
+        qCDebug(lcScreens).noquote() << objectName() << "Pretraga po barkodu " + text;
         if (ItemBarcode *barcode = pos()->itemBarcodeModel->findOne(QStringLiteral("barcode"), text)) {
-            qCDebug(lcPrinter).noquote() << objectName() << "Pronadjen barkod "
+            qCDebug(lcScreens).noquote() << objectName() << "Pronadjen barkod "
                                          << QJsonDocument(barcode->toJsonObject()).toJson(QJsonDocument::Compact);
             const int itemId = barcode->value(QStringLiteral("item_id")).toInt();
             if (Item *item = catalogueItem(itemId)) {
@@ -1160,7 +1160,7 @@ void Retail::searchItem(QString text)
                 quantity /= 1000;
             const QString key = text.left(7) + QStringLiteral("00000");
             if (ItemBarcode *barcode = pos()->itemBarcodeModel->findOne(QStringLiteral("barcode"), key)) {
-                qCDebug(lcPrinter).noquote() << objectName() << "Prepoznat tezinski barkod " + text;
+                qCDebug(lcScreens).noquote() << objectName() << "Prepoznat tezinski barkod " + text;
                 const int itemId = barcode->value(QStringLiteral("item_id")).toInt();
                 if (Item *item = catalogueItem(itemId)) {
                     acceptItem(item, quantity, quickSale);
@@ -1171,30 +1171,30 @@ void Retail::searchItem(QString text)
             }
             const QString code = text.mid(2, 5);
             if (Item *item = catalogue->findOne(QStringLiteral("code"), code)) {
-                qCDebug(lcPrinter).noquote() << objectName() << "Prepoznata šifra artikla iz barkoda " + text;
+                qCDebug(lcScreens).noquote() << objectName() << "Prepoznata šifra artikla iz barkoda " + text;
                 acceptItem(item, quantity, quickSale);
                 return;
             }
-            qCWarning(lcPrinter).noquote()
+            qCWarning(lcScreens).noquote()
                 << objectName() << "Za težinski barkod " + text + ", nije pronađena šifra " + code;
         }
     }
     if (flags.size() > 1 && flags.at(1) == QLatin1Char('1')) {
-        qCDebug(lcPrinter).noquote() << objectName() << "Pretraga po šifri " + text;
+        qCDebug(lcScreens).noquote() << objectName() << "Pretraga po šifri " + text;
         if (Item *item = catalogue->findOne(QStringLiteral("code"), text)) {
             acceptItem(item, quantity, quickSale);
             return;
         }
     }
     if (flags.size() > 2 && flags.at(2) == QLatin1Char('1')) {
-        qCDebug(lcPrinter).noquote() << objectName() << "Pretraga po kataloskom broju " + text;
+        qCDebug(lcScreens).noquote() << objectName() << "Pretraga po kataloskom broju " + text;
         if (Item *item = catalogue->findOne(QStringLiteral("part_number"), text)) {
             acceptItem(item, quantity, quickSale);
             return;
         }
     }
     ui->searchStringMessage->setText(text + QStringLiteral("; Artikal nije pronadjen"));
-    qCCritical(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+    qCCritical(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
     errorSound();
     addItemBarcode(text, 0);
     ui->searchString->clear();
@@ -1202,12 +1202,12 @@ void Retail::searchItem(QString text)
 
 void Retail::acceptItem(Item *item, double quantity, bool quickSale)
 {
-    qCDebug(lcPrinter).noquote() << objectName() << "Pronadjen artikal " << item->id() << item->name();
+    qCDebug(lcScreens).noquote() << objectName() << "Pronadjen artikal " << item->id() << item->name();
     clearMessage();
     const double price = item->price();
     if (!(quantity > 0)) {
         ui->searchStringMessage->setText(QStringLiteral("Neispravna kolicina ") + amount(quantity));
-        qCCritical(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+        qCCritical(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
         errorSound();
     } else if ((price >= 0.001 || (m_printFreeItem && price > -0.001))
                && refuseLimit(-1, item->id(), quantity, price)) {
@@ -1219,7 +1219,7 @@ void Retail::acceptItem(Item *item, double quantity, bool quickSale)
             completeQuickSale();
     } else {
         ui->searchStringMessage->setText(QStringLiteral("Neispravna cijena artikla ") + amount(price));
-        qCCritical(lcPrinter).noquote() << objectName() << ui->searchStringMessage->text();
+        qCCritical(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
         errorSound();
     }
     ui->searchString->clear();
@@ -1236,16 +1236,16 @@ void Retail::addItem(Item *item, double quantity)
         return;
     ui->documentTab->setCurrentWidget(ui->basket);
     if (!item) {
-        qCCritical(lcPrinter) << objectName() << "Pozvana funkcija dodaj NULL artikal";
+        qCCritical(lcScreens) << objectName() << "Pozvana funkcija dodaj NULL artikal";
         return;
     }
     if (!isEnabled()) {
-        qCCritical(lcPrinter) << objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
+        qCCritical(lcScreens) << objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
         return;
     }
     const double price = item->price();
     if (price < -0.001) {
-        qCCritical(lcPrinter) << objectName() << "Nije dozvoljena negativna cijena artikla" << price << item->name();
+        qCCritical(lcScreens) << objectName() << "Nije dozvoljena negativna cijena artikla" << price << item->name();
         return;
     }
     if (price >= 0.001 || m_printFreeItem) {
@@ -1256,7 +1256,7 @@ void Retail::addItem(Item *item, double quantity)
         addDocumentItem(line);
         return;
     }
-    qCCritical(lcPrinter) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
+    qCCritical(lcScreens) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
 }
 
 void Retail::addDocumentItem(DocumentItem *line)
@@ -1264,21 +1264,21 @@ void Retail::addDocumentItem(DocumentItem *line)
     if (!line)
         return;
     if (!pos() || !m_document) {
-        qCCritical(lcPrinter) << objectName() << "Nije postavljen tekuci dokument";
+        qCCritical(lcScreens) << objectName() << "Nije postavljen tekuci dokument";
         delete line;
         return;
     }
     const QList<ItemStock *> rows = pos()->itemStockModel->itemStock(line->itemId());
     if (rows.size() == 1) {
-        qCDebug(lcPrinter) << objectName() << "Pronadjen 1 zapis zaliha za artikal id:" << line->itemId()
+        qCDebug(lcScreens) << objectName() << "Pronadjen 1 zapis zaliha za artikal id:" << line->itemId()
                            << ", postavljam vrijednosti u stavku prodaje";
         line->setItemStockId(rows.first()->id());
         line->setColor(rows.first()->color());
         line->setSize(rows.first()->size());
     } else if (rows.isEmpty()) {
-        qCWarning(lcPrinter) << objectName() << "Nisu pronadjene zalihe za artikal id:" << line->itemId();
+        qCWarning(lcScreens) << objectName() << "Nisu pronadjene zalihe za artikal id:" << line->itemId();
     } else {
-        qCDebug(lcPrinter) << objectName() << "Pronadjeno vise zapisa zaliha za artikal id: " << line->itemId()
+        qCDebug(lcScreens) << objectName() << "Pronadjeno vise zapisa zaliha za artikal id: " << line->itemId()
                            << ", korisniku prikazana forma za izbor boje/velicine";
         selectSizeColor(line);
     }
@@ -1300,15 +1300,15 @@ void Retail::selectSizeColor(DocumentItem *line)
 {
     if (!line)
         return;
-    qCDebug(lcPrinter) << objectName() << "Izbor boje i veličine";
+    qCDebug(lcScreens) << objectName() << "Izbor boje i veličine";
     SizeColorForm form(this);
     form.setModal(true);
     form.setItemId(line->itemId());
     if (form.exec() != QDialog::Accepted) {
-        qCDebug(lcPrinter) << objectName() << "Otkazan izbor boje/velicine";
+        qCDebug(lcScreens) << objectName() << "Otkazan izbor boje/velicine";
         return;
     }
-    qCDebug(lcPrinter).noquote() << objectName() << "Izabrana boja: " << form.color() << "/"
+    qCDebug(lcScreens).noquote() << objectName() << "Izabrana boja: " << form.color() << "/"
                                  << "velicina: " << form.size() << ", id:" << form.itemStockId() << " za artikal"
                                  << (line->item() ? line->item()->name() : line->description());
     line->setSize(form.size());
@@ -1333,7 +1333,7 @@ void Retail::searchItemForm()
 {
     if (refuseReadOnly())
         return;
-    qCDebug(lcPrinter) << objectName() << "Ukljucena napredna pretraga artikala, magacin: " << 0;
+    qCDebug(lcScreens) << objectName() << "Ukljucena napredna pretraga artikala, magacin: " << 0;
     ItemSearchForm form;
     form.setHomeId(0);
     form.setStyleSheet(styleSheet());
@@ -1344,10 +1344,10 @@ void Retail::searchItemForm()
     if (field.endsWith(QLatin1Char('*'))) {
         const double typed = number(field.left(field.indexOf(QLatin1Char('*'))));
         if (typed != 0) {
-            qCDebug(lcPrinter) << objectName() << "Kolicina uzeta iz polja za pretragu " << typed;
+            qCDebug(lcScreens) << objectName() << "Kolicina uzeta iz polja za pretragu " << typed;
             quantity = typed;
         } else {
-            qCCritical(lcPrinter).noquote() << objectName() << "Neispravna kolicina " << field;
+            qCCritical(lcScreens).noquote() << objectName() << "Neispravna kolicina " << field;
         }
     }
     if (form.exec() == QDialog::Accepted && form.item) {
@@ -1370,25 +1370,25 @@ void Retail::addReceiptItem(ReceiptItem *line)
     ui->documentTab->setCurrentWidget(ui->basket);
     // A lookup that found nothing hands over an empty line.
     if (line->itemId == 0) {
-        qCWarning(lcPrinter) << objectName() << "Stavka bez artikla nije dodata" << line->name();
+        qCWarning(lcScreens) << objectName() << "Stavka bez artikla nije dodata" << line->name();
         return;
     }
     auto *item = static_cast<Item *>(ItemModel::instance()->idMap.value(int(line->itemId)));
     if (!item) {
-        qCCritical(lcPrinter) << objectName() << "Pozvana funkcija dodaj NULL artikal" << line->itemId;
+        qCCritical(lcScreens) << objectName() << "Pozvana funkcija dodaj NULL artikal" << line->itemId;
         return;
     }
     if (!isEnabled()) {
-        qCCritical(lcPrinter) << objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
+        qCCritical(lcScreens) << objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
         return;
     }
     const double price = line->price();
     if (price < -0.001) {
-        qCCritical(lcPrinter) << objectName() << "Nije dozvoljena negativna cijena artikla" << price << item->name();
+        qCCritical(lcScreens) << objectName() << "Nije dozvoljena negativna cijena artikla" << price << item->name();
         return;
     }
     if (price < 0.001 && !m_printFreeItem) {
-        qCCritical(lcPrinter) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
+        qCCritical(lcScreens) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
         return;
     }
     auto *row = new DocumentItem();
@@ -1422,22 +1422,22 @@ void Retail::on_printDocument_clicked()
     ensureDocumentType();
     const bool saved = pos()->saveCurrent();
     if (pos()->receipt() && pos()->receipt()->isQueued()) {
-        qCDebug(lcPrinter) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (queued)";
+        qCDebug(lcScreens) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (queued)";
         repaintDocument();
         return;
     }
     if (!m_closing.tryLock()) {
-        qCDebug(lcPrinter) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (mutex)";
+        qCDebug(lcScreens) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (mutex)";
         repaintDocument();
         return;
     }
-    qCInfo(lcPrinter) << objectName() << "Zaključi i odštampaj " << (m_document ? m_document->id() : 0);
+    qCInfo(lcScreens) << objectName() << "Zaključi i odštampaj " << (m_document ? m_document->id() : 0);
     if (!saved) {
         const QString text = notReadyText();
-        qCCritical(lcPrinter).noquote() << text;
+        qCCritical(lcScreens).noquote() << text;
         showClosingRefusal(text);
     } else if (!pos()->document() || pos()->document()->items->rowCount() == 0) {
-        qCCritical(lcPrinter) << "Dokument bez stavki se ne moze zakljuciti";
+        qCCritical(lcScreens) << "Dokument bez stavki se ne moze zakljuciti";
         showClosingRefusal(QStringLiteral("Dokument bez stavki se ne moze zakljuciti"));
     } else {
         // The engine's reason of a refused close: what it sets now, or, repeated, what it holds.
@@ -1463,7 +1463,7 @@ void Retail::on_printDocument_clicked()
     if (m_document)
         repaintDocument();
     m_closing.unlock();
-    qCDebug(lcPrinter) << objectName() << "Zakljuci i odstampaj... mutex unlocked";
+    qCDebug(lcScreens) << objectName() << "Zakljuci i odstampaj... mutex unlocked";
 }
 
 void Retail::on_setCash_clicked()
@@ -1495,7 +1495,7 @@ void Retail::on_type_currentIndexChanged(int index)
     if (closed && (!type || type->id() == m_document->typeId()))
         return;
     if (m_readOnly) {
-        qCCritical(lcPrinter) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id()
+        qCCritical(lcScreens) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id()
                               << (closed ? "true" : "false");
         showRefusal(closedText());
         return;
@@ -1518,13 +1518,13 @@ void Retail::on_customerSearch_clicked()
     if (form.exec() == QDialog::Accepted) {
         Subject *subject = form.selectedSubject;
         if (!subject) {
-            qCDebug(lcPrinter) << objectName() << "Poništen klijent";
+            qCDebug(lcScreens) << objectName() << "Poništen klijent";
             m_document->setCustomerId(0);
         } else if (subject->value(QStringLiteral("status")).toString().contains(QLatin1Char('B'))) {
-            qCCritical(lcPrinter).noquote()
+            qCCritical(lcScreens).noquote()
                 << subject->name() + QStringLiteral(" nema odobrenu prodaju, klijent nije izmijenjen");
         } else {
-            qCDebug(lcPrinter) << objectName() << "Odabran klijent " << subject->id() << subject->name();
+            qCDebug(lcScreens) << objectName() << "Odabran klijent " << subject->id() << subject->name();
             m_document->setCustomerId(subject->id());
         }
     }
@@ -1573,7 +1573,7 @@ void Retail::on_insert_clicked()
     if (!pos())
         return;
     saveDocument();
-    qCDebug(lcPrinter) << objectName() << "Korisnik kreira novi dokument";
+    qCDebug(lcScreens) << objectName() << "Korisnik kreira novi dokument";
     pos()->openDocumentModel->newDocument();
 }
 
@@ -1583,7 +1583,7 @@ void Retail::on_clear_clicked()
         return;
     if (m_userConfirm && !confirm(QStringLiteral("Da li zelite da poništite dokument?"), QStringLiteral("Poništi")))
         return;
-    qCDebug(lcPrinter) << objectName() << "Korisnik poništio dokument";
+    qCDebug(lcScreens) << objectName() << "Korisnik poništio dokument";
     ui->searchString->clear();
     m_document->clear();
     saveDocument();
@@ -1595,10 +1595,10 @@ void Retail::on_selectDocument_clicked()
     const QModelIndexList rows
         = ui->documentTable->selectionModel() ? ui->documentTable->selectionModel()->selectedRows() : QModelIndexList();
     if (!pos() || rows.size() != 1) {
-        qCCritical(lcPrinter) << objectName() << "Niste odabrali dokument";
+        qCCritical(lcScreens) << objectName() << "Niste odabrali dokument";
         return;
     }
-    qCDebug(lcPrinter) << objectName() << "Odabran dokument iz otvorenih, red " << rows.first().row();
+    qCDebug(lcScreens) << objectName() << "Odabran dokument iz otvorenih, red " << rows.first().row();
     pos()->openDocumentModel->setCurrentRow(rows.first().row());
     defaultFocus();
     saveDocument();
@@ -1610,7 +1610,7 @@ void Retail::on_printOpenDocument_clicked()
         = ui->documentTable->selectionModel() ? ui->documentTable->selectionModel()->selectedRows() : QModelIndexList();
     Document *chosen = pos() && rows.size() == 1 ? pos()->openDocumentModel->at(rows.first().row()) : nullptr;
     if (!chosen) {
-        qCCritical(lcPrinter) << objectName() << "Niste odabrali dokument";
+        qCCritical(lcScreens) << objectName() << "Niste odabrali dokument";
         return;
     }
     DocumentPrintForm form(this);
@@ -1635,7 +1635,7 @@ void Retail::changeUser()
                              "where shift.id = (select max(id) from shift) and %2 IS NULL")
                   .arg(user, end);
         if (!query.exec(statement)) {
-            qCDebug(lcPrinter).noquote() << objectName() << query.lastError().text();
+            qCDebug(lcScreens).noquote() << objectName() << query.lastError().text();
             return;
         }
         // An open shift of a user the table does not hold has nobody to put on the receipts: a login starts one.
@@ -1732,7 +1732,7 @@ void Retail::editQuantity()
             if (!ok)
                 break;
             m_document->items->setItemQuantity(quantity, row);
-            qCDebug(lcPrinter).noquote() << objectName()
+            qCDebug(lcScreens).noquote() << objectName()
                                          << "Korisnik promijenio kolicinu u " + keypad.value + " za red "
                     + QString::number(row);
         }
@@ -1754,7 +1754,7 @@ void Retail::editItemPrice(int row)
         const double price = NumpadForm::toNumber(keypad.value, &ok);
         if (!keypad.value.isEmpty() && ok && !refuseLimit(row, line->itemId(), line->quantity(), price)) {
             m_document->items->setItemPrice(price, row);
-            qCDebug(lcPrinter).noquote() << objectName()
+            qCDebug(lcScreens).noquote() << objectName()
                                          << "Korisnik promijenio cijenu u " + keypad.value + " za red "
                     + QString::number(row);
         }
@@ -1778,12 +1778,12 @@ void Retail::editItemTotal(int row)
         if (!keypad.value.isEmpty() && ok) {
             // Without a value per unit no quantity gives the total.
             if (line->quantity() == 0 || line->total() / line->quantity() == 0) {
-                qCCritical(lcPrinter).noquote() << objectName()
+                qCCritical(lcScreens).noquote() << objectName()
                                                 << "Stavka nema vrijednost po jedinici, iznos " + keypad.value
                         + " nije moguce postici za red " + QString::number(row);
             } else if (!refuseLimit(row, line->itemId(), total / (line->total() / line->quantity()), line->price())) {
                 m_document->items->setItemTotal(total, row);
-                qCDebug(lcPrinter).noquote()
+                qCDebug(lcScreens).noquote()
                     << objectName()
                     << "Korisnik promijenio total u " + keypad.value + " za red " + QString::number(row);
             }
@@ -1824,19 +1824,19 @@ void Retail::deleteItem()
         return;
     QList<int> rows = selectedRows();
     if (rows.isEmpty()) {
-        qCWarning(lcPrinter) << objectName() << "Nije odabran artikal za brisanje";
+        qCWarning(lcScreens) << objectName() << "Nije odabran artikal za brisanje";
         return;
     }
     std::sort(rows.begin(), rows.end());
     QStringList listed;
     for (int row : rows)
         listed.append(QString::number(row));
-    qCDebug(lcPrinter).noquote() << objectName()
+    qCDebug(lcScreens).noquote() << objectName()
                                  << "Brisanje stavki dokumenta, redovi (" + listed.join(QStringLiteral(", "))
             + QLatin1Char(')');
     // From the highest row down, so that the lower rows keep their numbers.
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        qCDebug(lcPrinter) << objectName() << "brisem red " << *it;
+        qCDebug(lcScreens) << objectName() << "brisem red " << *it;
         DocumentItem *line = m_document->items->at(*it);
         if (line && line->dbDelete())
             m_document->items->removeAt(*it);
@@ -1848,13 +1848,13 @@ void Retail::deleteItem()
 void Retail::selectSizeColorStock()
 {
     if (!pos()) {
-        qCCritical(lcPrinter) << objectName() << "pos() model 0";
+        qCCritical(lcScreens) << objectName() << "pos() model 0";
         return;
     }
     const QList<int> rows = selectedRows();
     DocumentItem *line = m_document && rows.size() == 1 ? m_document->items->at(rows.first()) : nullptr;
     if (!line) {
-        qCCritical(lcPrinter) << objectName() << "Potrebno je odabrati tacno 1 zapis za izmjenu kolicine";
+        qCCritical(lcScreens) << objectName() << "Potrebno je odabrati tacno 1 zapis za izmjenu kolicine";
         return;
     }
     selectSizeColor(line);
@@ -1866,7 +1866,7 @@ void Retail::editBarcode()
     const QList<int> rows = selectedRows();
     DocumentItem *line = m_document && rows.size() == 1 ? m_document->items->at(rows.first()) : nullptr;
     if (!line) {
-        qCCritical(lcPrinter) << objectName() << "Potrebno je odabrati tacno 1 zapis";
+        qCCritical(lcScreens) << objectName() << "Potrebno je odabrati tacno 1 zapis";
         return;
     }
     addItemBarcode(QString(), line->itemId());
@@ -1880,12 +1880,12 @@ void Retail::selectAllItems()
 void Retail::showRemoteStock()
 {
     if (!pos()) {
-        qCCritical(lcPrinter) << objectName() << "pos() model 0";
+        qCCritical(lcScreens) << objectName() << "pos() model 0";
         return;
     }
     RemoteStockModel *stock = pos()->remoteStockModel;
     if (!stock) {
-        qCCritical(lcPrinter) << objectName() << "Stock model 0";
+        qCCritical(lcScreens) << objectName() << "Stock model 0";
         return;
     }
     stock->clear();

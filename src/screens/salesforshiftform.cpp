@@ -5,10 +5,10 @@
 #include "database/baza.h"
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinter.h"
-#include "fiscal/printerlog.h"
 #include "gui/decimalnumberdelegate.h"
 #include "registry/objectmodel.h"
 #include "screens/documentsearchform.h"
+#include "screens/screenslog.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -152,13 +152,13 @@ SalesForShiftForm::SalesForShiftForm(int homeId, QWidget *parent)
     itemsModel = new QSqlQueryModel(this);
     m_items->setModel(itemsModel);
     if (!itemsQuery.prepare(itemsStatement()))
-        qCWarning(lcPrinter).noquote() << objectName() << itemsQuery.lastError().text();
+        qCWarning(lcScreens).noquote() << objectName() << itemsQuery.lastError().text();
     paymentsModel = new QSqlQueryModel(this);
     m_payments->setModel(paymentsModel);
     if (!paymentsQuery.prepare(paymentsStatement()))
-        qCWarning(lcPrinter).noquote() << objectName() << paymentsQuery.lastError().text();
+        qCWarning(lcScreens).noquote() << objectName() << paymentsQuery.lastError().text();
     if (!totalsQuery.prepare(totalsStatement()))
-        qCWarning(lcPrinter).noquote() << objectName() << totalsQuery.lastError().text();
+        qCWarning(lcScreens).noquote() << objectName() << totalsQuery.lastError().text();
 
     shiftModel = new QSqlRelationalTableModel(this, Baza::instance()->threadConnection());
     shiftModel->setTable(QStringLiteral("shift"));
@@ -166,7 +166,7 @@ SalesForShiftForm::SalesForShiftForm(int homeId, QWidget *parent)
     shiftModel->setSort(0, Qt::DescendingOrder);
     shiftModel->setEditStrategy(QSqlTableModel::OnManualSubmit);
     if (!shiftModel->select())
-        qCWarning(lcPrinter).noquote() << objectName() << shiftModel->lastError().text();
+        qCWarning(lcScreens).noquote() << objectName() << shiftModel->lastError().text();
     for (const char *column : { "remote_version", "remote_id", "number" }) {
         const int index = shiftModel->fieldIndex(QLatin1String(column));
         if (index >= 0)
@@ -203,7 +203,7 @@ SalesForShiftForm::SalesForShiftForm(int homeId, QWidget *parent)
         m_xReport->show();
         m_zReport->show();
     } else {
-        qCWarning(lcPrinter).noquote() << objectName() << "Nije pronadjen fiskalni stampac, stampa nije moguca";
+        qCWarning(lcScreens).noquote() << objectName() << "Nije pronadjen fiskalni stampac, stampa nije moguca";
         m_fReport->hide();
         m_xReport->hide();
         m_zReport->hide();
@@ -404,13 +404,13 @@ void SalesForShiftForm::on_filter_clicked()
     m_documentSearchForm->filterDate(toDateTime(minDate), toDateTime(maxDate));
 
     if (!itemsQuery.exec())
-        qCWarning(lcPrinter).noquote() << objectName() << "Greska pretrage prodatih artikala za period "
+        qCWarning(lcScreens).noquote() << objectName() << "Greska pretrage prodatih artikala za period "
                                        << itemsQuery.executedQuery() << itemsQuery.lastError().text();
     itemsModel->setQuery(itemsQuery);
     stretch(m_items, 1);
 
     if (!paymentsQuery.exec())
-        qCWarning(lcPrinter).noquote() << objectName() << "Greska pretrage placanja za period"
+        qCWarning(lcScreens).noquote() << objectName() << "Greska pretrage placanja za period"
                                        << paymentsQuery.executedQuery() << paymentsQuery.lastError().text();
     paymentsModel->setQuery(paymentsQuery);
     stretch(m_payments, 0);
@@ -494,7 +494,7 @@ void SalesForShiftForm::on_fReport_clicked()
             printLine(QString());
         }
     } else {
-        qCWarning(lcPrinter).noquote() << objectName() << "Greska pretrage prodatih artikala za period "
+        qCWarning(lcScreens).noquote() << objectName() << "Greska pretrage prodatih artikala za period "
                                        << itemsQuery.executedQuery() << itemsQuery.lastError().text();
     }
     printLine(rule);
@@ -507,7 +507,7 @@ void SalesForShiftForm::on_fReport_clicked()
             printLine(name + total.rightJustified(width - name.length()));
         }
     } else {
-        qCWarning(lcPrinter).noquote() << objectName() << "Greska pretrage placanja za period"
+        qCWarning(lcScreens).noquote() << objectName() << "Greska pretrage placanja za period"
                                        << paymentsQuery.executedQuery() << paymentsQuery.lastError().text();
     }
     callPrinter("closeTicket");
@@ -553,12 +553,12 @@ void SalesForShiftForm::xReportCompleted(double sum)
 {
     if (amount(sum) == amount(paymentTotal)) {
         const QString text = QStringLiteral("X Izvjestaj se poklapa sa pregledom prodaje: ") + amount(sum);
-        qCInfo(lcPrinter).noquote() << objectName() << text;
+        qCInfo(lcScreens).noquote() << objectName() << text;
         Prompt::message(QString(), text);
         xReportIcon.success();
     } else {
         const QString text = mismatchText(sum);
-        qCWarning(lcPrinter).noquote() << objectName() << text;
+        qCWarning(lcScreens).noquote() << objectName() << text;
         Prompt::message(QString(), text);
         xReportIcon.error();
     }
@@ -569,11 +569,11 @@ void SalesForShiftForm::zReportCompleted(double sum, int id)
     if (amount(sum) == amount(paymentTotal)) {
         const QString text
             = QStringLiteral("Z Izvjestaj zavrsen: ") + QString::number(id) + QStringLiteral(" ") + amount(sum);
-        qCInfo(lcPrinter).noquote() << objectName() << text;
+        qCInfo(lcScreens).noquote() << objectName() << text;
         Prompt::message(QString(), text);
     } else {
         const QString text = mismatchText(sum);
-        qCWarning(lcPrinter).noquote() << objectName() << text;
+        qCWarning(lcScreens).noquote() << objectName() << text;
         Prompt::message(QString(), text);
     }
 }

@@ -2,6 +2,7 @@
 #include "core/prompt.h"
 #include "database/baza.h"
 #include "logcapture.h"
+#include "pseudoterminal.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 
@@ -21,6 +22,8 @@ namespace {
 const QString password = QStringLiteral("Prva lozinka 1");
 // The fiscal printer's port, when the test has started a fake printer for the installation.
 QString printerPort;
+// The port of the parking lanes' controller line, when the test has opened one for the installation.
+QString laneLinePort;
 
 // Answers an installation as a person who takes every proposal would, and types the first user's password.
 Prompt::Answer install(const Prompt::Question &question)
@@ -30,6 +33,8 @@ Prompt::Answer install(const Prompt::Question &question)
     answer.text = question.kind == Prompt::Secret ? password : question.value;
     if (!printerPort.isEmpty() && question.label.endsWith(QLatin1String("Serijski port za fiskalni stampac")))
         answer.text = printerPort;
+    if (!laneLinePort.isEmpty() && question.label.endsWith(QLatin1String("Serijski port RS485")))
+        answer.text = laneLinePort;
     return answer;
 }
 
@@ -117,6 +122,7 @@ private slots:
               };
         row("point of sale on a server", "pos", "QMYSQL", true, "");
         row("synchronised point of sale on a server", "collector", "QMYSQL", true, "");
+        row("parking cash desk", "parking", "QMYSQL", true, "");
         row("licence-plate camera", "alpr", "QMYSQL", false, "ALPRCamera");
         row("shop on a file", "pos-sqlite", "QSQLITE", true, "");
         row("bare file", "sqlite", "QSQLITE", false, "");
@@ -211,6 +217,9 @@ private slots:
         QTest::newRow("point of sale on a server")
             << "pos"
             << "QMYSQL" << QStringList { "SystemTrayIcon nije dostupan na ovom OS-u" };
+        // Its fiscal printer is the fake Datecs printer too; its lane controller's line is a pseudo-terminal.
+        QTest::newRow("parking cash desk") << "parking"
+                                           << "QMYSQL" << QStringList {};
         QTest::newRow("bare file") << "sqlite"
                                    << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
         QTest::newRow("sms gateway") << "web2sms"
@@ -235,7 +244,11 @@ private slots:
         QVERIFY(database.open());
         QProcess printer;
         const auto noPrinter = qScopeGuard([] { printerPort.clear(); });
-        if (scenario == QLatin1String("pos")) {
+        PseudoTerminal laneLine;
+        const auto noLaneLine = qScopeGuard([] { laneLinePort.clear(); });
+        if (scenario == QLatin1String("parking"))
+            laneLinePort = laneLine.otherEnd();
+        if (scenario == QLatin1String("pos") || scenario == QLatin1String("parking")) {
             printer.start(QStringLiteral(FAKE_DATECS),
                           { "115200", "0", m_dir.filePath(QStringLiteral("fake-fp-journal")) });
             QVERIFY(printer.waitForStarted());

@@ -72,7 +72,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.pos.debug=true")); }
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=false\nkasa.catalogue.debug=true"));
+    }
 
     void cleanup()
     {

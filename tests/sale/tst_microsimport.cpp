@@ -122,7 +122,10 @@ class TestMicrosImport : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.printer.debug=true")); }
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=false\nkasa.sale.debug=true"));
+    }
 
     void init() { installPaymentLists(); }
 

@@ -1,3 +1,0 @@
-#include "poslog.h"
-
-Q_LOGGING_CATEGORY(lcPos, "kasa.pos")
