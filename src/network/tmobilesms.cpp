@@ -58,6 +58,15 @@ QString codeField(const QByteArray &page)
     return QString();
 }
 
+// Whether an address built from the configured host still names that host, port and no other user.
+bool onHost(const QString &host, const QString &address)
+{
+    const QUrl configured(host);
+    const QUrl built(address);
+    return built.isValid() && built.scheme() == configured.scheme() && built.host() == configured.host()
+        && built.port() == configured.port() && built.userInfo() == configured.userInfo();
+}
+
 } // namespace
 
 TMobileSMS::TMobileSMS(QObject *parent)
@@ -133,6 +142,12 @@ void TMobileSMS::sendSMS(QString number, QString sms)
     }
     const int start = qMax(0, at - 36);
     const QString servicePath = QString::fromLatin1(body.mid(start, at + marker.size() - start));
+    // The path comes from the page: it must stay on the operator's host, or a page could send the number, the
+    // text and the code to another one ("…@other.host/services_sms").
+    if (!onHost(m_host, m_host + servicePath)) {
+        fail(reader, QStringLiteral(" Neuspjesna prijava"), body);
+        return;
+    }
 
     body = postForm(reader, m_host + servicePath, QByteArray());
     const QString code = codeField(body);

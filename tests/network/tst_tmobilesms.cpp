@@ -144,6 +144,9 @@ private slots:
         QTest::newRow("send page without code") << 2 << 2 << QStringLiteral(" Neuspjesna citanje stranice za slanje");
         QTest::newRow("send not confirmed") << 3 << 3 << QStringLiteral(" Neuspjesno slanje ");
         QTest::newRow("operator unreachable") << 0 << 0 << QStringLiteral(" Neuspjesna prijava");
+        // The page's link would put the send page on another host (here another loopback address): the form with
+        // the number, text and code is never sent there.
+        QTest::newRow("login page pointing at another host") << 4 << 1 << QStringLiteral(" Neuspjesna prijava");
     }
 
     void failureAtEachStep()
@@ -162,6 +165,8 @@ private slots:
             server.sentPage = "<html>Greska, prijava " + password + "</html>";
         if (step == 0)
             server.close();
+        if (step == 4)
+            server.loginPage = "<html><a href=\"@127.0.0.2:9/" + QByteArray(23, 'x') + "/services_sms\">SMS</a></html>";
         TMobileSMS sms;
         sms.setObjectName(QStringLiteral("sms"));
         QSignalSpy completed(&sms, &SMSGateway::smsCompleted);
