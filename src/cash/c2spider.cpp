@@ -250,8 +250,9 @@ void C2Spider::dispenseReserved()
 void C2Spider::verifyDispense()
 {
     BanknoteStock *stock = m_dispensingStock;
-    if (stock && stock->reservedItem() != 0 && m_dispensedCount > 0) {
-        const int k = qMin(stock->reservedItem(), m_dispensedCount);
+    // Never more than the tube holds: a tube status may have set it below its reservation since.
+    const int k = stock ? qMin(qMin(stock->reservedItem(), m_dispensedCount), stock->occupied()) : 0;
+    if (k > 0) {
         const Banknote coin = stock->defaultBanknote();
         stock->cancelReservedItem(k);
         m_returnedMap.addBanknote(coin, k);
