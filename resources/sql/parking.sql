@@ -75,7 +75,7 @@ INSERT INTO `object` (`id`, `path`, `pid`, `group`, `class`, `name`, `config`, `
 (1029, '/tarifa-besplatno-bez', NULL, 'parking', 'Tariff', 'Besplatno (bez ulaznice)', 'itemId=8;penalty=true', 3);
 
 -- Ports as rows, in this order: the address, then the speed, then the call that opens it. The place counter
--- starts with half of its hundred places taken; the lane timers close a barrier once.
+-- starts with half of its hundred places taken, and the lane timers close a barrier once.
 INSERT INTO `object_property` (`id`, `object_id`, `name`, `value`) VALUES
 (1, 4, 'address', '{{Serijski port za fiskalni stampac~COM1}}'),
 (2, 4, 'baudRate', '{{BaudRate (fiskalni)~115200}}'),
