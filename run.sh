@@ -14,11 +14,11 @@ source scripts/build.sh
 
 scenario=${KASA_SCENARIO:-pos-sqlite}
 case "$scenario" in
-pos | collector | alpr) dialect=mysql ;;
+pos | collector | alpr | parking) dialect=mysql ;;
 pos-sqlite | sqlite | web2sms | tracktrace) dialect=sqlite ;;
 *)
     echo "No installation \"$scenario\": KASA_SCENARIO is one of pos-sqlite, sqlite, web2sms, tracktrace," \
-        "pos, collector, alpr" >&2
+        "pos, collector, alpr, parking" >&2
     exit 1
     ;;
 esac
