@@ -128,32 +128,20 @@ double runChild(const QString &program, const QString &mode)
 class ShippedStart
 {
 public:
-    // Builds the database from the schema, the point-of-sale scenario and the sample catalogue, as ./run.sh does.
+    // Builds the database from the schema, the point-of-sale scenario and the sample catalogue with the function
+    // ./run.sh uses.
     bool prepare()
     {
         if (!m_dir.isValid())
             return false;
         m_database = m_dir.filePath(QStringLiteral("kasa.sqlite"));
-        QByteArray script = "BEGIN;\n";
-        for (const char *name : { "QSQLITE.sql", "pos-sqlite.sql", "pos-sqlite-items.sql" }) {
-            QFile file(QString::fromUtf8(KASA_SOURCE_DIR "/resources/sql/") + QLatin1String(name));
-            if (!file.open(QIODevice::ReadOnly)) {
-                fprintf(stderr, "%s cannot be read\n", qPrintable(file.fileName()));
-                return false;
-            }
-            script += file.readAll() + '\n';
-        }
-        script += "COMMIT;\n";
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), { QStringLiteral("-bail"), m_database });
-        if (!sqlite.waitForStarted(30000)) {
-            fprintf(stderr, "sqlite3 did not start\n");
-            return false;
-        }
-        sqlite.write(script);
-        sqlite.closeWriteChannel();
-        if (!sqlite.waitForFinished(120000) || sqlite.exitCode() != 0) {
-            fprintf(stderr, "the database was not built: %s\n", sqlite.readAllStandardError().constData());
+        QProcess build;
+        build.setWorkingDirectory(QString::fromUtf8(KASA_SOURCE_DIR));
+        build.start(QStringLiteral("bash"),
+                    { QStringLiteral("-c"), QStringLiteral("source scripts/build.sh && kasa_shop_database \"$0\""),
+                      m_database });
+        if (!build.waitForFinished(120000) || build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
+            fprintf(stderr, "the database was not built: %s\n", build.readAllStandardError().constData());
             return false;
         }
         return true;
