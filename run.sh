@@ -4,8 +4,8 @@
 # KASA_SCENARIO chooses another installation (README, Installations): the SQLite ones get a file of their own in
 # the data folder, the MySQL ones a database on a private MariaDB server that lives in the data folder and runs
 # while kasa runs (KASA_DB_PASSWORD, default vellido, is the password of the program's database user).
-# KASA_FP_PORT names the fiscal printer's serial port; without it a fake Datecs printer is started on a
-# pseudo-terminal and ends with kasa. KASA_DATA is the folder of the database and the logs (default data).
+# KASA_FP_PORT names the fiscal printer's serial port; without it a fake printer of its class (Datecs, Tremol,
+# Quorion, Epson TM-T81F or HCP) is started on a pseudo-terminal and ends with kasa. KASA_DATA is the folder of the database and the logs (default data).
 # KASA_ADMIN_PASSWORD is the password a new database gives its first user, morvant (default vellido).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,10 +15,12 @@ source scripts/build.sh
 scenario=${KASA_SCENARIO:-pos-sqlite}
 case "$scenario" in
 pos | collector | alpr | parking) dialect=mysql ;;
+pos-podgorica | pos-niksic | pos-cetinje | pos-bar | pos-budva | pos-kotor | pos-bijelo-polje) dialect=mysql ;;
 pos-sqlite | sqlite | web2sms | tracktrace) dialect=sqlite ;;
 *)
     echo "No installation \"$scenario\": KASA_SCENARIO is one of pos-sqlite, sqlite, web2sms, tracktrace," \
-        "pos, collector, alpr, parking" >&2
+        "pos, collector, alpr, parking, pos-podgorica, pos-niksic, pos-cetinje, pos-bar, pos-budva, pos-kotor," \
+        "pos-bijelo-polje" >&2
     exit 1
     ;;
 esac
@@ -28,7 +30,7 @@ kasa_install "${KASA_PACKAGES[@]}"
 
 build=build
 kasa_program_tree "$build"
-cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs
+cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs fake_tremol fake_quorion fake_epson fake_hcp
 
 binary="$PWD/$build/src/app/kasa"
 fake="$PWD/$build/tools/fake_datecs"
@@ -146,19 +148,36 @@ fake_pid=
 printers=$(run_sql "select count(*) from object where path='/fp-port'")
 if [ "$printers" != 0 ]; then
     port=${KASA_FP_PORT:-}
-    if [ -z "$port" ]; then
-        # Its fiscal journal is kept beside the database, so receipt numbers go on across starts.
-        coproc FAKE_PRINTER { exec "$fake" 115200 0 "$data/fake-fp-journal"; }
+    # The fake of the printer's class, at the speed of its port; a class without one keeps the port's address.
+    printer_class=$(run_sql "select class from object where path='/fp'")
+    speed=$(run_sql "select p.value from object_property p join object o on o.id = p.object_id
+        where o.path = '/fp-port' and p.name = 'baudRate'")
+    fake_printer=("$fake" "${speed:-115200}" 0 "$data/fake-fp-journal")
+    fake_kind=Datecs
+    case "$printer_class" in
+    Datecs | FP550 | FP700 | FP1000) ;;
+    Tremol*) fake_printer=("$PWD/$build/tools/fake_tremol" "${speed:-115200}") fake_kind=Tremol ;;
+    QUORION | QPrintFM | CR21) fake_printer=("$PWD/$build/tools/fake_quorion" "${speed:-57600}") fake_kind=Quorion ;;
+    EpsonTMT81F) fake_printer=("$PWD/$build/tools/fake_epson" "${speed:-115200}") fake_kind="Epson TM-T81F" ;;
+    HCPBest) fake_printer=("$PWD/$build/tools/fake_hcp" "${speed:-115200}") fake_kind=HCP ;;
+    *) fake_printer=() ;;
+    esac
+    if [ -z "$port" ] && [ ${#fake_printer[@]} = 0 ]; then
+        echo "No fake printer for the fiscal printer class $printer_class: it shows as not connected" \
+            "(set KASA_FP_PORT to use a real printer)"
+    elif [ -z "$port" ]; then
+        # A Datecs printer's fiscal journal is kept beside the database, so receipt numbers go on across starts.
+        coproc FAKE_PRINTER { exec "${fake_printer[@]}"; }
         fake_pid=$FAKE_PRINTER_PID
         if ! read -r -t 30 port <&"${FAKE_PRINTER[0]}" || [ -z "$port" ]; then
             kill "$fake_pid" 2>/dev/null || true
             echo "The fake fiscal printer did not start" >&2
             exit 1
         fi
-        echo "Fake Datecs fiscal printer on $port (set KASA_FP_PORT to use a real printer)"
+        echo "Fake $fake_kind fiscal printer on $port (set KASA_FP_PORT to use a real printer)"
     fi
     quote="'"
-    run_sql "update object_property set value = '${port//$quote/$quote$quote}'
+    [ -z "$port" ] || run_sql "update object_property set value = '${port//$quote/$quote$quote}'
         where name = 'address' and object_id in (select id from object where path = '/fp-port')"
 fi
 cd "$data"

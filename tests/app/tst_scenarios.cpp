@@ -8,10 +8,13 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +46,22 @@ QStringList column(const QString &statement)
     return TestDatabase::column(statement);
 }
 
+// The fake that answers for a fiscal printer class, the one ./run.sh starts; empty for a class without one.
+QString fakePrinterProgram(const QString &className)
+{
+    if (QStringList { "Datecs", "FP550", "FP700", "FP1000" }.contains(className))
+        return QStringLiteral(FAKE_DATECS);
+    if (className.startsWith(QLatin1String("Tremol")))
+        return QStringLiteral(FAKE_TREMOL);
+    if (QStringList { "QUORION", "QPrintFM", "CR21" }.contains(className))
+        return QStringLiteral(FAKE_QUORION);
+    if (className == QLatin1String("EpsonTMT81F"))
+        return QStringLiteral(FAKE_EPSON);
+    if (className == QLatin1String("HCPBest"))
+        return QStringLiteral(FAKE_HCP);
+    return QString();
+}
+
 } // namespace
 
 // Each installation the program carries, loaded on its dialect as the first start loads it, and then the program
@@ -54,10 +73,15 @@ class TestScenarios : public QObject
 private:
     MainApp *m_app = nullptr;
     QTemporaryDir m_dir;
+    // A screen of the tests' own where the program's windows are drawn for their pictures; without Xvfb and
+    // ImageMagick's import the program runs offscreen and no picture is made.
+    QProcess m_screen;
+    QString m_display;
 
     // The program on the database the test made; its output once configuration has reached a
     // marker object configured last, or the failure.
-    QString startProgram(QByteArray *output)
+    // With a picture file, the screen is saved there once the configuration has ended.
+    QString startProgram(QByteArray *output, const QString &picture = QString())
     {
         // A timer sorted after every path, so that its property line comes when the rest is configured.
         TestDatabase::exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) "
@@ -70,7 +94,12 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         // With its windows, on a screen of its own: every object of the installation is made.
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (m_display.isEmpty()) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            environment.insert(QStringLiteral("DISPLAY"), m_display);
+        }
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(KASA_BINARY),
@@ -85,6 +114,18 @@ private:
             process.waitForReadyRead(500);
             *output += process.readAll();
         }
+        QString pictureFailure;
+        if (!picture.isEmpty() && !m_display.isEmpty() && process.state() == QProcess::Running
+            && output->contains("property `singleShot` set")) {
+            // The windows paint after the last object is configured: their events run first.
+            QDeadlineTimer painted(1500);
+            while (!painted.hasExpired() && process.state() == QProcess::Running) {
+                process.waitForReadyRead(100);
+                *output += process.readAll();
+            }
+            if (QProcess::execute(QStringLiteral("import"), { "-display", m_display, "-window", "root", picture }) != 0)
+                pictureFailure = QStringLiteral("the picture ") + picture + QStringLiteral(" was not saved");
+        }
         const bool running = process.state() == QProcess::Running;
         process.terminate();
         if (!process.waitForFinished(20000))
@@ -92,8 +133,9 @@ private:
         *output += process.readAll();
         if (!running)
             return QStringLiteral("the program ended at start");
-        return output->contains("property `singleShot` set") ? QString()
-                                                             : QStringLiteral("the configuration did not end");
+        if (!output->contains("property `singleShot` set"))
+            return QStringLiteral("the configuration did not end");
+        return pictureFailure;
     }
 
 private slots:
@@ -101,9 +143,28 @@ private slots:
     {
         m_app = new MainApp;
         m_app->registerObjects();
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) {
+            qWarning("Xvfb or import is missing: the installations start offscreen, without pictures");
+            return;
+        }
+        // Xvfb writes the number of the display it took, whichever is free, when it is ready.
+        m_screen.start(QStringLiteral("Xvfb"),
+                       { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1366x768x24" });
+        QVERIFY(m_screen.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen.canReadLine() || m_screen.state() != QProcess::Running, 60000);
+        const QString number = QString::fromLatin1(m_screen.readLine()).trimmed();
+        QVERIFY2(!number.isEmpty(), "Xvfb did not start");
+        m_display = QLatin1Char(':') + number;
+        QVERIFY(QDir().mkpath(QStringLiteral(KASA_SCREENSHOT_DIR)));
     }
     void cleanupTestCase()
     {
+        if (m_screen.state() != QProcess::NotRunning) {
+            m_screen.terminate();
+            if (!m_screen.waitForFinished(10000))
+                m_screen.kill();
+        }
         delete m_app;
         Prompt::setHandler(Prompt::Handler());
     }
@@ -124,6 +185,13 @@ private slots:
         row("synchronised point of sale on a server", "collector", "QMYSQL", true, "");
         row("parking cash desk", "parking", "QMYSQL", true, "");
         row("licence-plate camera", "alpr", "QMYSQL", false, "ALPRCamera");
+        row("point of sale in Podgorica, FP700", "pos-podgorica", "QMYSQL", true, "");
+        row("point of sale in Niksic, FP1000", "pos-niksic", "QMYSQL", true, "");
+        row("point of sale in Cetinje, FP550", "pos-cetinje", "QMYSQL", true, "");
+        row("point of sale in Bar, Tremol", "pos-bar", "QMYSQL", true, "");
+        row("point of sale in Budva, CR21", "pos-budva", "QMYSQL", true, "");
+        row("point of sale in Kotor, Epson", "pos-kotor", "QMYSQL", true, "");
+        row("point of sale in Bijelo Polje, HCP", "pos-bijelo-polje", "QMYSQL", true, "");
         row("shop on a file", "pos-sqlite", "QSQLITE", true, "");
         row("bare file", "sqlite", "QSQLITE", false, "");
         row("sms gateway", "web2sms", "QSQLITE", false, "");
@@ -220,6 +288,23 @@ private slots:
         // Its fiscal printer is the fake Datecs printer too; its lane controller's line is a pseudo-terminal.
         QTest::newRow("parking cash desk") << "parking"
                                            << "QMYSQL" << QStringList {};
+        // The points of sale named after their sites: each printer class has its fake on the port's line.
+        QTest::newRow("point of sale in Podgorica, FP700") << "pos-podgorica"
+                                                           << "QMYSQL" << QStringList {};
+        QTest::newRow("point of sale in Niksic, FP1000") << "pos-niksic"
+                                                         << "QMYSQL" << QStringList {};
+        QTest::newRow("point of sale in Cetinje, FP550") << "pos-cetinje"
+                                                         << "QMYSQL" << QStringList {};
+        QTest::newRow("point of sale in Bar, Tremol") << "pos-bar"
+                                                      << "QMYSQL" << QStringList {};
+        QTest::newRow("point of sale in Budva, CR21") << "pos-budva"
+                                                      << "QMYSQL" << QStringList {};
+        QTest::newRow("point of sale in Kotor, Epson") << "pos-kotor"
+                                                       << "QMYSQL" << QStringList {};
+        QTest::newRow("point of sale in Bijelo Polje, HCP") << "pos-bijelo-polje"
+                                                            << "QMYSQL" << QStringList {};
+        QTest::newRow("shop on a file") << "pos-sqlite"
+                                        << "QSQLITE" << QStringList {};
         QTest::newRow("bare file") << "sqlite"
                                    << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
         QTest::newRow("sms gateway") << "web2sms"
@@ -260,8 +345,35 @@ private slots:
             const auto restore = qScopeGuard([] { Prompt::setHandler(&ScriptedPrompt::cancelAll); });
             Baza::instance()->dbExecFile(Baza::scriptFolder + scenario + QStringLiteral(".sql"));
         }
+        // A printer whose port the test has not answered gets the fake of its class, as ./run.sh gives it, and
+        // the fake's line in the port's address row.
+        const QStringList printerClass = column(QStringLiteral("SELECT class FROM object WHERE path = '/fp'"));
+        if (printerPort.isEmpty() && !printerClass.isEmpty()
+            && !column(QStringLiteral("SELECT id FROM object WHERE path = '/fp-port'")).isEmpty()) {
+            const QString fake = fakePrinterProgram(printerClass.first());
+            QVERIFY2(!fake.isEmpty(), qPrintable(QStringLiteral("no fake for ") + printerClass.first()));
+            const QString baud = column(QStringLiteral("SELECT p.value FROM object_property p JOIN object o ON o.id = "
+                                                       "p.object_id WHERE o.path = '/fp-port' AND p.name = 'baudRate'"))
+                                     .value(0, QStringLiteral("115200"));
+            QStringList arguments { baud };
+            if (fake == QLatin1String(FAKE_DATECS))
+                arguments << QStringLiteral("0") << m_dir.filePath(QStringLiteral("fake-fp-journal-") + scenario);
+            printer.start(fake, arguments);
+            QVERIFY(printer.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(printer.canReadLine(), 60000);
+            printerPort = QString::fromLocal8Bit(printer.readLine()).trimmed();
+            QSqlQuery address(Baza::instance()->threadConnection());
+            QVERIFY(address.prepare(QStringLiteral("UPDATE object_property SET value = ? WHERE name = 'address' AND "
+                                                   "object_id IN (SELECT id FROM object WHERE path = '/fp-port')")));
+            address.addBindValue(printerPort);
+            QVERIFY2(address.exec(), qPrintable(address.lastError().text()));
+            QCOMPARE(address.numRowsAffected(), 1);
+        }
         QByteArray output;
-        const QString failure = startProgram(&output);
+        const QString failure
+            = startProgram(&output,
+                           QDir(QStringLiteral(KASA_SCREENSHOT_DIR))
+                               .filePath(QStringLiteral("scenario-") + scenario + QStringLiteral(".png")));
         QVERIFY2(failure.isEmpty(), qPrintable(failure + QLatin1Char('\n') + QString::fromLocal8Bit(output)));
         QStringList errors;
         for (const QByteArray &line : output.split('\n')) {
