@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -44,6 +45,15 @@ int main(int argc, char **argv)
     PseudoTerminal line;
     if (!line.isValid())
         return 1;
+    // Raw from the start: what the lanes report before a port has opened the line and set it up would otherwise
+    // wait there with its carriage returns turned into line feeds.
+    const int end = PseudoTerminal::openEnd(line.otherEnd());
+    termios settings;
+    if (end < 0 || ::tcgetattr(end, &settings) != 0)
+        return 1;
+    ::cfmakeraw(&settings);
+    ::tcsetattr(end, TCSANOW, &settings);
+    ::close(end);
     // The addresses the car park's tilde line gives its entry, exit and communication controllers and the
     // entry's ticket printer.
     FakeLanes lanes({ "!A", "!B", "!C" }, "!B2", argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
