@@ -7,6 +7,9 @@
 # KASA_FP_PORT names the fiscal printer's serial port; without it a fake printer of its class (Datecs, Tremol,
 # Quorion, Epson TM-T81F or HCP) is started on a pseudo-terminal and ends with kasa. KASA_DATA is the folder of the database and the logs (default data).
 # KASA_ADMIN_PASSWORD is the password a new database gives its first user, morvant (default vellido).
+# KASA_RS485_PORT names the serial port of the parking lanes' controllers; without it fake lane controllers are
+# started on a pseudo-terminal and end with kasa: their entry printer's tickets go to fake-tickets in KASA_DATA,
+# and "car !B" written to fake-lanes.in there brings a car to the entry (README, Installations).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -30,10 +33,11 @@ kasa_install "${KASA_PACKAGES[@]}"
 
 build=build
 kasa_program_tree "$build"
-cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs fake_tremol fake_quorion fake_epson fake_hcp
+cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs fake_tremol fake_quorion fake_epson fake_hcp fake_lanes
 
 binary="$PWD/$build/src/app/kasa"
 fake="$PWD/$build/tools/fake_datecs"
+lanes="$PWD/$build/tools/fake_lanes"
 mkdir -p "${KASA_DATA:-data}"
 data=$(cd "${KASA_DATA:-data}" && pwd)
 # The shop keeps the file name it always had.
@@ -180,14 +184,41 @@ if [ "$printers" != 0 ]; then
     [ -z "$port" ] || run_sql "update object_property set value = '${port//$quote/$quote$quote}'
         where name = 'address' and object_id in (select id from object where path = '/fp-port')"
 fi
+# The same for the port of the parking lanes' controllers, with KASA_RS485_PORT or fake lane controllers.
+lanes_pid=
+if [ "$(run_sql "select count(*) from object where path='/plc-port'")" != 0 ]; then
+    port=${KASA_RS485_PORT:-}
+    if [ -z "$port" ]; then
+        # Their first line is the path; they take commands from the named pipe.
+        [ -p "$data/fake-lanes.in" ] || { rm -f "$data/fake-lanes.in"; mkfifo "$data/fake-lanes.in"; }
+        rm -f "$data/fake-lanes.out"
+        "$lanes" "$data/fake-tickets" "$data/fake-lanes.in" </dev/null >"$data/fake-lanes.out" &
+        lanes_pid=$!
+        for _ in $(seq 1 150); do
+            port=$(head -n 1 "$data/fake-lanes.out" 2>/dev/null || true)
+            [ -z "$port" ] || break
+            sleep 0.2
+        done
+        if [ -z "$port" ]; then
+            kill "$lanes_pid" 2>/dev/null || true
+            kill "$fake_pid" 2>/dev/null || true
+            echo "The fake lane controllers did not start" >&2
+            exit 1
+        fi
+        echo "Fake parking lane controllers on $port (set KASA_RS485_PORT to use the real line)"
+    fi
+    quote="'"
+    run_sql "update object_property set value = '${port//$quote/$quote$quote}'
+        where name = 'address' and object_id in (select id from object where path = '/plc-port')"
+fi
 cd "$data"
-[ -n "$fake_pid$mariadb_pid" ] || exec "$binary" "${args[@]}" "$@"
+[ -n "$fake_pid$mariadb_pid$lanes_pid" ] || exec "$binary" "${args[@]}" "$@"
 
 # kasa runs as a child so that the fake printer and the database server can be stopped when it ends; a signal
 # to this script is passed on.
 stop_helpers() {
     local pid
-    for pid in $fake_pid $mariadb_pid; do
+    for pid in $fake_pid $lanes_pid $mariadb_pid; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done

@@ -88,6 +88,8 @@ INSERT INTO `object_property` (`id`, `object_id`, `name`, `value`) VALUES
 (9, 21, 'singleShot', 'true'),
 (10, 22, 'singleShot', 'true');
 
+-- The ticket printer of the entry sits on the lane line and gives no answer of its own: a ticket sent to it counts
+-- as printed, which stamps the entry and opens the barrier.
 INSERT INTO `object_connection` (`id`, `emiter_id`, `signal`, `receiver_id`, `slot`, `active`) VALUES
 (1, '/fp-port', '2received(QByteArray)', '/fp', '1read(QByteArray)', 1),
 (2, '/fp', '2sent(QByteArray)', '/fp-port', '1write(QByteArray)', 1),
@@ -114,7 +116,8 @@ INSERT INTO `object_connection` (`id`, `emiter_id`, `signal`, `receiver_id`, `sl
 (23, '/stock', '2endFull()', '/plc-ulaz', '1green()', 1),
 (24, '/stock', '2vacantChanged(int)', '/display', '1setNumber(int)', 1),
 (25, '/stock', '2occupiedChanged(int)', '/log-zauzeto', '1setIntValue(int)', 1),
-(26, '/stock', '2vacantChanged(int)', '/log-slobodno', '1setIntValue(int)', 1);
+(26, '/stock', '2vacantChanged(int)', '/log-slobodno', '1setIntValue(int)', 1),
+(27, '/tp-ulaz', '2sent(QByteArray)', '/pk-ulaz', '1onTicketCompleted()', 1);
 
 -- Subject 1 is the car park: the area its lanes admit into and let out of, and the stock location of its pay desk.
 INSERT INTO `subject` (`id`, `type`, `name`, `address`, `code`) VALUES
