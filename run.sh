@@ -168,7 +168,8 @@ fi
 
 # The access-control client's card reader port and centre go into their rows at every start as well: the named
 # ones, or a fake reader on a pseudo-terminal and a fake centre on loopback started here, each printing where it
-# is on its first line (kept in the data folder, its log beside it).
+# is on its first line (kept in the data folder, its log beside it). Each runs in a session of its own, so that a
+# signal to the whole group (Ctrl-C, timeout) ends kasa first: the fakes are stopped after it.
 reader_pid=
 center_pid=
 quote="'"
@@ -176,7 +177,7 @@ start_fake() {
     local out=$1
     shift
     : >"$out"
-    "$@" >"$out" 2>"${out%.out}.log" &
+    setsid "$@" >"$out" 2>"${out%.out}.log" &
     started_pid=$!
     for _ in $(seq 1 150); do
         [ -s "$out" ] || ! kill -0 "$started_pid" 2>/dev/null && break
