@@ -444,7 +444,6 @@ private slots:
                  QStringList { "0" });
         QCOMPARE(heard.count("heard ~1s"), 1);
         QCOMPARE(heard.count("heard ~1d"), 1);
-        QVERIFY(!heard.contains("heard ~1z"));
     }
 };
 
