@@ -10,6 +10,10 @@
 # KASA_RS485_PORT names the serial port of the parking lanes' controllers; without it fake lane controllers are
 # started on a pseudo-terminal and end with kasa: their entry printer's tickets go to fake-tickets in KASA_DATA,
 # and "car !B" written to fake-lanes.in there brings a car to the entry (README, Installations).
+# KASA_CARD_PORT names the serial port of the access-control client's card reader (of the bus-station gates'
+# readers); without it a fake reader on a pseudo-terminal presents the sample card and an unknown one in turn (a
+# card at the entrance gate). KASA_SCANNER names the bus-station gates' barcode scanner device. KASA_ACCESS_CENTER (host:port) names its
+# access-control centre; without it a fake centre on 127.0.0.1 serves the subjects of the installation's database.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -17,13 +21,13 @@ source scripts/build.sh
 
 scenario=${KASA_SCENARIO:-pos-sqlite}
 case "$scenario" in
-pos | collector | alpr | parking) dialect=mysql ;;
+pos | collector | alpr | parking | kontrola_pristupa) dialect=mysql ;;
 pos-podgorica | pos-niksic | pos-cetinje | pos-bar | pos-budva | pos-kotor | pos-bijelo-polje) dialect=mysql ;;
-pos-sqlite | sqlite | web2sms | tracktrace) dialect=sqlite ;;
+pos-sqlite | sqlite | web2sms | tracktrace | zelvo_ocr) dialect=sqlite ;;
 *)
-    echo "No installation \"$scenario\": KASA_SCENARIO is one of pos-sqlite, sqlite, web2sms, tracktrace," \
-        "pos, collector, alpr, parking, pos-podgorica, pos-niksic, pos-cetinje, pos-bar, pos-budva, pos-kotor," \
-        "pos-bijelo-polje" >&2
+    echo "No installation \"$scenario\": KASA_SCENARIO is one of pos-sqlite, sqlite, web2sms, tracktrace, zelvo_ocr," \
+        "pos, collector, alpr, parking, kontrola_pristupa, pos-podgorica, pos-niksic, pos-cetinje, pos-bar, pos-budva," \
+        "pos-kotor, pos-bijelo-polje" >&2
     exit 1
     ;;
 esac
@@ -33,7 +37,8 @@ kasa_install "${KASA_PACKAGES[@]}"
 
 build=build
 kasa_program_tree "$build"
-cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs fake_tremol fake_quorion fake_epson fake_hcp fake_lanes
+cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs fake_tremol fake_quorion fake_epson fake_hcp fake_lanes \
+    fake_card_reader fake_access_center
 
 binary="$PWD/$build/src/app/kasa"
 fake="$PWD/$build/tools/fake_datecs"
@@ -211,14 +216,87 @@ if [ "$(run_sql "select count(*) from object where path='/plc-port'")" != 0 ]; t
     run_sql "update object_property set value = '${port//$quote/$quote$quote}'
         where name = 'address' and object_id in (select id from object where path = '/plc-port')"
 fi
+
+# The access-control client's card reader port and centre go into their rows at every start as well: the named
+# ones, or a fake reader on a pseudo-terminal and a fake centre on loopback started here, each printing where it
+# is on its first line (kept in the data folder, its log beside it). Each runs in a session of its own, so that a
+# signal to the whole group (Ctrl-C, timeout) ends kasa first: the fakes are stopped after it.
+reader_pid=
+center_pid=
+quote="'"
+start_fake() {
+    local out=$1
+    shift
+    : >"$out"
+    setsid "$@" >"$out" 2>"${out%.out}.log" &
+    started_pid=$!
+    for _ in $(seq 1 150); do
+        [ -s "$out" ] || ! kill -0 "$started_pid" 2>/dev/null && break
+        sleep 0.2
+    done
+    first_line=$(head -n 1 "$out")
+}
+# The access-control client's reader is at address 1 of its line; the bus-station gates' entrance reader at 2.
+reader_line=/rfid-port
+fake_cards=(1 5A1122335A 1234567808)
+if [ "$scenario" = zelvo_ocr ]; then
+    reader_line=/port
+    fake_cards=(2 5A1122335A)
+    if [ -n "${KASA_SCANNER:-}" ]; then
+        run_sql "update object_property set value = '${KASA_SCANNER//$quote/$quote$quote}'
+            where name = 'address' and object_id in (select id from object where path = '/barcode')"
+    fi
+fi
+readers=$(run_sql "select count(*) from object where path='$reader_line'")
+if [ "$readers" != 0 ]; then
+    port=${KASA_CARD_PORT:-}
+    if [ -z "$port" ]; then
+        start_fake "$data/fake-card-reader.out" "$PWD/$build/tools/fake_card_reader" 10000 "${fake_cards[@]}"
+        reader_pid=$started_pid
+        port=$first_line
+        if [ -z "$port" ]; then
+            kill "$reader_pid" 2>/dev/null || true
+            echo "The fake card reader did not start" >&2
+            exit 1
+        fi
+        echo "Fake card reader on $port: ${fake_cards[*]:1}, one every 10 s (set KASA_CARD_PORT to use a real reader)"
+    fi
+    run_sql "update object_property set value = '${port//$quote/$quote$quote}'
+        where name = 'address' and object_id in (select id from object where path = '$reader_line')"
+fi
+centers=$(run_sql "select count(*) from object where path='/ac' and class='AccessClient'")
+if [ "$centers" != 0 ]; then
+    center=${KASA_ACCESS_CENTER:-}
+    if [ -z "$center" ]; then
+        # The fake centre knows the subjects of this database, so that a card's owner is found.
+        mariadb --no-defaults -uroot -N -B -r "$db_name" -e "select coalesce(json_arrayagg(json_object('id', id,
+            'type', type, 'name', name, 'code', code)), '[]') from subject" >"$data/fake-ac-subjects.json"
+        start_fake "$data/fake-access-center.out" "$PWD/$build/tools/fake_access_center" 0 \
+            "$data/fake-ac-subjects.json"
+        center_pid=$started_pid
+        if [ -z "$first_line" ]; then
+            kill "$center_pid" 2>/dev/null || true
+            echo "The fake access-control centre did not start" >&2
+            exit 1
+        fi
+        center=127.0.0.1:$first_line
+        echo "Fake access-control centre on $center (set KASA_ACCESS_CENTER to use a real one)"
+    fi
+    center_host=${center%:*}
+    center_port=${center##*:}
+    run_sql "update object_property set value = '${center_host//$quote/$quote$quote}'
+        where name = 'host' and object_id in (select id from object where path = '/ac')"
+    run_sql "update object_property set value = '${center_port//$quote/$quote$quote}'
+        where name = 'port' and object_id in (select id from object where path = '/ac')"
+fi
 cd "$data"
-[ -n "$fake_pid$mariadb_pid$lanes_pid" ] || exec "$binary" "${args[@]}" "$@"
+[ -n "$fake_pid$mariadb_pid$lanes_pid$reader_pid$center_pid" ] || exec "$binary" "${args[@]}" "$@"
 
 # kasa runs as a child so that the fake printer and the database server can be stopped when it ends; a signal
 # to this script is passed on.
 stop_helpers() {
     local pid
-    for pid in $fake_pid $lanes_pid $mariadb_pid; do
+    for pid in $fake_pid $lanes_pid $reader_pid $center_pid $mariadb_pid; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done

@@ -6,10 +6,14 @@
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -19,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -27,6 +32,11 @@ const QString password = QStringLiteral("Prva lozinka 1");
 QString printerPort;
 // The port of the parking lanes' controller line, when the test has opened one for the installation.
 QString laneLinePort;
+// The card reader's line, the barcode scanner's device and the message server's port, when the test has
+// made them for the installation.
+QString cardReaderPort;
+QString scannerPort;
+QString messagePort;
 
 // Answers an installation as a person who takes every proposal would, and types the first user's password.
 Prompt::Answer install(const Prompt::Question &question)
@@ -38,6 +48,12 @@ Prompt::Answer install(const Prompt::Question &question)
         answer.text = printerPort;
     if (!laneLinePort.isEmpty() && question.label.endsWith(QLatin1String("Serijski port RS485")))
         answer.text = laneLinePort;
+    if (!cardReaderPort.isEmpty() && question.label.endsWith(QLatin1String("Serijski port citaca kartica")))
+        answer.text = cardReaderPort;
+    if (!scannerPort.isEmpty() && question.label.endsWith(QLatin1String("Uredjaj citaca bar koda")))
+        answer.text = scannerPort;
+    if (!messagePort.isEmpty() && question.label.endsWith(QLatin1String("Port HTTP servera")))
+        answer.text = messagePort;
     return answer;
 }
 
@@ -62,6 +78,65 @@ QString fakePrinterProgram(const QString &className)
     return QString();
 }
 
+// A fake device or peer as a program: the first line it prints says where it is.
+QString startFake(QProcess *process, const QString &program, const QStringList &arguments)
+{
+    process->start(program, arguments);
+    if (!process->waitForStarted())
+        return QString();
+    QDeadlineTimer deadline(60000);
+    while (!process->canReadLine() && process->state() == QProcess::Running && !deadline.hasExpired())
+        process->waitForReadyRead(500);
+    return QString::fromLocal8Bit(process->readLine()).trimmed();
+}
+
+// The access-control client's fakes: the card reader presenting the codes on a line the installation is given,
+// and, once the installation is loaded, the centre that knows its subjects, at the port of the client's row.
+struct AccessSite
+{
+    QProcess reader;
+    QProcess center;
+    QTemporaryDir folder;
+
+    bool startReader(int intervalMs, const QStringList &codes)
+    {
+        cardReaderPort = startFake(&reader, QStringLiteral(FAKE_CARD_READER),
+                                   QStringList { QString::number(intervalMs), QStringLiteral("1") } + codes);
+        return !cardReaderPort.isEmpty();
+    }
+    bool startCenter()
+    {
+        const QString subjects = folder.filePath(QStringLiteral("subjects.json"));
+        QSqlQuery query(Baza::instance()->threadConnection());
+        if (!query.exec(QStringLiteral("SELECT id, type, name, code FROM subject")))
+            return false;
+        QJsonArray array;
+        while (query.next())
+            array.append(QJsonObject { { QStringLiteral("id"), query.value(0).toInt() },
+                                       { QStringLiteral("type"), query.value(1).toString() },
+                                       { QStringLiteral("name"), query.value(2).toString() },
+                                       { QStringLiteral("code"), query.value(3).toString() } });
+        QFile file(subjects);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(array).toJson()) < 0)
+            return false;
+        file.close();
+        const QString port = startFake(&center, QStringLiteral(FAKE_ACCESS_CENTER), { QStringLiteral("0"), subjects });
+        return !port.isEmpty()
+            && TestDatabase::exec(QStringLiteral("UPDATE object_property SET value = '%1' WHERE name = 'port' AND "
+                                                 "object_id IN (SELECT id FROM object WHERE path = '/ac')")
+                                      .arg(port.toInt()));
+    }
+    ~AccessSite()
+    {
+        cardReaderPort.clear();
+        for (QProcess *fake : { &reader, &center }) {
+            fake->terminate();
+            if (!fake->waitForFinished(10000))
+                fake->kill();
+        }
+    }
+};
+
 } // namespace
 
 // Each installation the program carries, loaded on its dialect as the first start loads it, and then the program
@@ -80,8 +155,10 @@ private:
 
     // The program on the database the test made; its output once configuration has reached a
     // marker object configured last, or the failure.
-    // With a picture file, the screen is saved there once the configuration has ended.
-    QString startProgram(QByteArray *output, const QString &picture = QString())
+    // With a picture file, the screen is saved there once the configuration has ended; then, when asked, the
+    // program runs on until the condition holds.
+    QString startProgram(QByteArray *output, const QString &picture = QString(),
+                         const std::function<bool()> &until = {})
     {
         // A timer sorted after every path, so that its property line comes when the rest is configured.
         TestDatabase::exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) "
@@ -125,6 +202,12 @@ private:
             }
             if (QProcess::execute(QStringLiteral("import"), { "-display", m_display, "-window", "root", picture }) != 0)
                 pictureFailure = QStringLiteral("the picture ") + picture + QStringLiteral(" was not saved");
+        }
+        // Then, when asked, until the condition holds.
+        while (until && output->contains("property `singleShot` set") && process.state() == QProcess::Running
+               && !deadline.hasExpired() && !until()) {
+            process.waitForReadyRead(500);
+            *output += process.readAll();
         }
         const bool running = process.state() == QProcess::Running;
         process.terminate();
@@ -196,6 +279,8 @@ private slots:
         row("bare file", "sqlite", "QSQLITE", false, "");
         row("sms gateway", "web2sms", "QSQLITE", false, "");
         row("track and trace", "tracktrace", "QSQLITE", false, "");
+        row("access-control client", "kontrola_pristupa", "QMYSQL", true, "");
+        row("bus-station gates", "zelvo_ocr", "QSQLITE", false, "");
     }
     void installation()
     {
@@ -253,6 +338,7 @@ private slots:
         QTest::newRow("bare file") << "sqlite";
         QTest::newRow("sms gateway") << "web2sms";
         QTest::newRow("track and trace") << "tracktrace";
+        QTest::newRow("bus-station gates") << "zelvo_ocr";
     }
     void bareFile()
     {
@@ -311,6 +397,13 @@ private slots:
                                      << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
         QTest::newRow("track and trace") << "tracktrace"
                                          << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
+        // Its card reader is the fake reader, its centre the fake centre on loopback.
+        QTest::newRow("access-control client")
+            << "kontrola_pristupa"
+            << "QMYSQL" << QStringList { "SystemTrayIcon nije dostupan na ovom OS-u" };
+        // Its card readers' line and its scanner are pseudo-terminals; its message server takes no port.
+        QTest::newRow("bus-station gates") << "zelvo_ocr"
+                                           << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
         // The loader says the camera is not there yet: the class is missing, so its object is not made.
         QTest::newRow("licence-plate camera")
             << "alpr"
@@ -331,8 +424,21 @@ private slots:
         const auto noPrinter = qScopeGuard([] { printerPort.clear(); });
         PseudoTerminal laneLine;
         const auto noLaneLine = qScopeGuard([] { laneLinePort.clear(); });
-        if (scenario == QLatin1String("parking"))
+        if (scenario == QLatin1String("parking") || scenario == QLatin1String("zelvo_ocr"))
             laneLinePort = laneLine.otherEnd();
+        PseudoTerminal scanner;
+        const auto noScanner = qScopeGuard([] {
+            scannerPort.clear();
+            messagePort.clear();
+        });
+        if (scenario == QLatin1String("zelvo_ocr")) {
+            scannerPort = scanner.otherEnd();
+            messagePort = QStringLiteral("0");
+        }
+        AccessSite site;
+        // The reader presents the sample card once while the program starts.
+        if (scenario == QLatin1String("kontrola_pristupa"))
+            QVERIFY(site.startReader(3600000, { QStringLiteral("5A1122335A") }));
         if (scenario == QLatin1String("pos") || scenario == QLatin1String("parking")) {
             printer.start(QStringLiteral(FAKE_DATECS),
                           { "115200", "0", m_dir.filePath(QStringLiteral("fake-fp-journal")) });
@@ -369,6 +475,8 @@ private slots:
             QVERIFY2(address.exec(), qPrintable(address.lastError().text()));
             QCOMPARE(address.numRowsAffected(), 1);
         }
+        if (scenario == QLatin1String("kontrola_pristupa"))
+            QVERIFY(site.startCenter());
         QByteArray output;
         const QString failure
             = startProgram(&output,
@@ -388,6 +496,68 @@ private slots:
             QVERIFY2(output.contains("Otvoren serijski port"), output.constData());
         printer.terminate();
         printer.waitForFinished(10000);
+    }
+
+    // The access-control client's entrance lets in the holder of a card the database knows, from the fake reader
+    // through the program as installed: one pass booked into the site, the reader told to accept and unlock; a
+    // card no one owns is put on record and lets no one in.
+    void accessPointGrantsCard()
+    {
+        if (!TestDatabase::available(QStringLiteral("QMYSQL")))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(QStringLiteral("QMYSQL"));
+        QVERIFY(database.open());
+        AccessSite site;
+        // The sample card of the installation, then one that no one owns, two seconds apart; the sample card
+        // again within the reader's repeat time is not announced again.
+        QVERIFY(site.startReader(2000, { QStringLiteral("5A1122335A"), QStringLiteral("1234567808") }));
+        {
+            Prompt::setHandler(&install);
+            const auto restore = qScopeGuard([] { Prompt::setHandler(&ScriptedPrompt::cancelAll); });
+            Baza::instance()->dbExecFile(Baza::scriptFolder + QStringLiteral("kontrola_pristupa.sql"));
+        }
+        QVERIFY(site.startCenter());
+        QByteArray heard;
+        // The program's database seen while it runs, through a connection of the test's own (made at the first
+        // look: the program's start closes the test's connections).
+        const QString watchName = QStringLiteral("scenario-watch");
+        const auto forget = qScopeGuard([&watchName] { QSqlDatabase::removeDatabase(watchName); });
+        const auto rows = [&watchName](const QString &statement) {
+            if (!QSqlDatabase::contains(watchName)) {
+                QSqlDatabase made = QSqlDatabase::addDatabase(Baza::dbType, watchName);
+                made.setHostName(Baza::dbHost);
+                made.setDatabaseName(Baza::dbName);
+                made.setUserName(Baza::dbUsername);
+                made.setPassword(Baza::dbPassword);
+            }
+            QSqlDatabase watch = QSqlDatabase::database(watchName);
+            QSqlQuery query(watch);
+            QStringList values;
+            if (watch.isOpen() && query.exec(statement))
+                while (query.next())
+                    values.append(query.value(0).toString());
+            return values;
+        };
+        const auto bothCards = [&] {
+            // The reader's pipe is read by the event loop.
+            QCoreApplication::processEvents();
+            heard += site.reader.readAllStandardError();
+            return heard.contains("heard ~1d")
+                && rows(QStringLiteral("SELECT COUNT(*) FROM card WHERE code = '1234567808'")) == QStringList { "1" };
+        };
+        QByteArray output;
+        const QString failure = startProgram(&output, QString(), bothCards);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure + QLatin1Char('\n') + QString::fromLocal8Bit(output)));
+        QVERIFY2(bothCards(), output.constData());
+
+        QCOMPARE(rows(QStringLiteral("SELECT CONCAT(subject_id, ':', enter_area_id) FROM access")),
+                 QStringList { "3:1" });
+        QCOMPARE(rows(QStringLiteral("SELECT status FROM document WHERE type = 'presence' AND customer_id = 3")),
+                 QStringList { "open" });
+        QCOMPARE(rows(QStringLiteral("SELECT COALESCE(subject_id, 0) FROM card WHERE code = '1234567808'")),
+                 QStringList { "0" });
+        QCOMPARE(heard.count("heard ~1s"), 1);
+        QCOMPARE(heard.count("heard ~1d"), 1);
     }
 };
 
