@@ -7,6 +7,9 @@
 # KASA_FP_PORT names the fiscal printer's serial port; without it a fake Datecs printer is started on a
 # pseudo-terminal and ends with kasa. KASA_DATA is the folder of the database and the logs (default data).
 # KASA_ADMIN_PASSWORD is the password a new database gives its first user, morvant (default vellido).
+# KASA_EBDS_PORT and KASA_MDB_PORT name the serial ports of the cash recycler's note recycler and coin changer
+# (installation automat_karata); without one a fake device is started for it on a pseudo-terminal, keeping its
+# note or coin counts beside the database, and ends with kasa.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -14,11 +17,11 @@ source scripts/build.sh
 
 scenario=${KASA_SCENARIO:-pos-sqlite}
 case "$scenario" in
-pos | collector | alpr | parking) dialect=mysql ;;
+pos | collector | alpr | parking | automat_karata) dialect=mysql ;;
 pos-sqlite | sqlite | web2sms | tracktrace) dialect=sqlite ;;
 *)
     echo "No installation \"$scenario\": KASA_SCENARIO is one of pos-sqlite, sqlite, web2sms, tracktrace," \
-        "pos, collector, alpr, parking" >&2
+        "pos, collector, alpr, parking, automat_karata" >&2
     exit 1
     ;;
 esac
@@ -29,6 +32,7 @@ kasa_install "${KASA_PACKAGES[@]}"
 build=build
 kasa_program_tree "$build"
 cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs
+[ "$scenario" != automat_karata ] || cmake --build "$build" -j"$(nproc)" --target fake_ebds fake_mdb
 
 binary="$PWD/$build/src/app/kasa"
 fake="$PWD/$build/tools/fake_datecs"
@@ -161,6 +165,34 @@ if [ "$printers" != 0 ]; then
     run_sql "update object_property set value = '${port//$quote/$quote$quote}'
         where name = 'address' and object_id in (select id from object where path = '/fp-port')"
 fi
+# The cash recycler's devices: each port's address row gets KASA_EBDS_PORT or KASA_MDB_PORT, or the
+# pseudo-terminal of a fake device started here, at every start. Their pids join the fake printer's, to be
+# stopped with it.
+for device in ebds mdb; do
+    [ "$(run_sql "select count(*) from object where path='/serial-$device'")" != 0 ] || continue
+    variable=KASA_${device^^}_PORT
+    port=${!variable:-}
+    if [ -z "$port" ]; then
+        out=$data/fake-$device.out
+        rm -f "$out"
+        "$PWD/$build/tools/fake_$device" "$data/fake-$device-counts" >"$out" 2>&1 &
+        fake_pid="$fake_pid $!"
+        for _ in $(seq 1 150); do
+            port=$(head -n 1 "$out" 2>/dev/null || true)
+            [ -z "$port" ] || break
+            sleep 0.2
+        done
+        if [ -z "$port" ]; then
+            kill $fake_pid 2>/dev/null || true
+            echo "The fake $device device did not start" >&2
+            exit 1
+        fi
+        echo "Fake ${device^^} device on $port (set $variable to use a real one)"
+    fi
+    quote="'"
+    run_sql "update object_property set value = '${port//$quote/$quote$quote}'
+        where name = 'address' and object_id in (select id from object where path = '/serial-$device')"
+done
 cd "$data"
 [ -n "$fake_pid$mariadb_pid" ] || exec "$binary" "${args[@]}" "$@"
 

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -24,6 +25,8 @@ const QString password = QStringLiteral("Prva lozinka 1");
 QString printerPort;
 // The port of the parking lanes' controller line, when the test has opened one for the installation.
 QString laneLinePort;
+// The ports of fake devices the test has started, by the end of the question that asks for them.
+QMap<QString, QString> devicePorts;
 
 // Answers an installation as a person who takes every proposal would, and types the first user's password.
 Prompt::Answer install(const Prompt::Question &question)
@@ -35,6 +38,10 @@ Prompt::Answer install(const Prompt::Question &question)
         answer.text = printerPort;
     if (!laneLinePort.isEmpty() && question.label.endsWith(QLatin1String("Serijski port RS485")))
         answer.text = laneLinePort;
+    for (auto it = devicePorts.cbegin(); it != devicePorts.cend(); ++it) {
+        if (question.label.endsWith(it.key()))
+            answer.text = it.value();
+    }
     return answer;
 }
 
@@ -123,6 +130,7 @@ private slots:
         row("point of sale on a server", "pos", "QMYSQL", true, "");
         row("synchronised point of sale on a server", "collector", "QMYSQL", true, "");
         row("parking cash desk", "parking", "QMYSQL", true, "");
+        row("ticket machine with a cash recycler", "automat_karata", "QMYSQL", true, "");
         row("licence-plate camera", "alpr", "QMYSQL", false, "ALPRCamera");
         row("shop on a file", "pos-sqlite", "QSQLITE", true, "");
         row("bare file", "sqlite", "QSQLITE", false, "");
@@ -220,6 +228,14 @@ private slots:
         // Its fiscal printer is the fake Datecs printer too; its lane controller's line is a pseudo-terminal.
         QTest::newRow("parking cash desk") << "parking"
                                            << "QMYSQL" << QStringList {};
+        // Its note recycler and coin changer are the fake devices on pseudo-terminals. The two bus layers live in
+        // threads of their own from their construction on, which the loader says (their port comes from a property
+        // row), and the threads of the ports say that they end when the test stops the program.
+        QTest::newRow("ticket machine with a cash recycler")
+            << "automat_karata"
+            << "QMYSQL"
+            << QStringList { "\"EBDS\" is in different thread, cannot set objConfig",
+                             "\"MDB\" is in different thread, cannot set objConfig", "itanje sa serijskog porta zavr" };
         QTest::newRow("bare file") << "sqlite"
                                    << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
         QTest::newRow("sms gateway") << "web2sms"
@@ -255,6 +271,24 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(printer.canReadLine(), 60000);
             printerPort = QString::fromLocal8Bit(printer.readLine()).trimmed();
         }
+        QProcess notes;
+        QProcess coins;
+        const auto noDevices = qScopeGuard([] { devicePorts.clear(); });
+        if (scenario == QLatin1String("automat_karata")) {
+            const struct
+            {
+                QProcess *process;
+                const char *binary;
+                const char *question;
+            } fakes[] = { { &notes, FAKE_EBDS, "(EBDS)" }, { &coins, FAKE_MDB, "(MDB)" } };
+            for (const auto &fake : fakes) {
+                fake.process->start(QString::fromLocal8Bit(fake.binary), QStringList());
+                QVERIFY(fake.process->waitForStarted());
+                QTRY_VERIFY_WITH_TIMEOUT(fake.process->canReadLine(), 60000);
+                devicePorts.insert(QLatin1String(fake.question),
+                                   QString::fromLocal8Bit(fake.process->readLine()).trimmed());
+            }
+        }
         {
             Prompt::setHandler(&install);
             const auto restore = qScopeGuard([] { Prompt::setHandler(&ScriptedPrompt::cancelAll); });
@@ -274,8 +308,10 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
         if (!printerPort.isEmpty())
             QVERIFY2(output.contains("Otvoren serijski port"), output.constData());
-        printer.terminate();
-        printer.waitForFinished(10000);
+        for (QProcess *process : { &printer, &notes, &coins }) {
+            process->terminate();
+            process->waitForFinished(10000);
+        }
     }
 };
 
