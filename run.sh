@@ -175,7 +175,7 @@ for device in ebds mdb; do
     if [ -z "$port" ]; then
         out=$data/fake-$device.out
         rm -f "$out"
-        "$PWD/$build/tools/fake_$device" "$data/fake-$device-counts" >"$out" 2>&1 &
+        "$PWD/$build/tools/fake_$device" "$data/fake-$device-counts" >"$out" &
         fake_pid="$fake_pid $!"
         for _ in $(seq 1 150); do
             port=$(head -n 1 "$out" 2>/dev/null || true)
