@@ -14,6 +14,9 @@
 # readers); without it a fake reader on a pseudo-terminal presents the sample card and an unknown one in turn (a
 # card at the entrance gate). KASA_SCANNER names the bus-station gates' barcode scanner device. KASA_ACCESS_CENTER (host:port) names its
 # access-control centre; without it a fake centre on 127.0.0.1 serves the subjects of the installation's database.
+# KASA_EBDS_PORT and KASA_MDB_PORT name the serial ports of the cash recycler's note recycler and coin changer
+# (installation automat_karata); without one a fake device is started for it on a pseudo-terminal, keeping its
+# note or coin counts beside the database, and ends with kasa.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -21,13 +24,13 @@ source scripts/build.sh
 
 scenario=${KASA_SCENARIO:-pos-sqlite}
 case "$scenario" in
-pos | collector | alpr | parking | kontrola_pristupa) dialect=mysql ;;
+pos | collector | alpr | parking | kontrola_pristupa | automat_karata) dialect=mysql ;;
 pos-podgorica | pos-niksic | pos-cetinje | pos-bar | pos-budva | pos-kotor | pos-bijelo-polje) dialect=mysql ;;
 pos-sqlite | sqlite | web2sms | tracktrace | zelvo_ocr) dialect=sqlite ;;
 *)
     echo "No installation \"$scenario\": KASA_SCENARIO is one of pos-sqlite, sqlite, web2sms, tracktrace, zelvo_ocr," \
-        "pos, collector, alpr, parking, kontrola_pristupa, pos-podgorica, pos-niksic, pos-cetinje, pos-bar, pos-budva," \
-        "pos-kotor, pos-bijelo-polje" >&2
+        "pos, collector, alpr, parking, kontrola_pristupa, automat_karata, pos-podgorica, pos-niksic, pos-cetinje," \
+        "pos-bar, pos-budva, pos-kotor, pos-bijelo-polje" >&2
     exit 1
     ;;
 esac
@@ -39,6 +42,7 @@ build=build
 kasa_program_tree "$build"
 cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs fake_tremol fake_quorion fake_epson fake_hcp fake_lanes \
     fake_card_reader fake_access_center
+[ "$scenario" != automat_karata ] || cmake --build "$build" -j"$(nproc)" --target fake_ebds fake_mdb
 
 binary="$PWD/$build/src/app/kasa"
 fake="$PWD/$build/tools/fake_datecs"
@@ -289,6 +293,34 @@ if [ "$centers" != 0 ]; then
     run_sql "update object_property set value = '${center_port//$quote/$quote$quote}'
         where name = 'port' and object_id in (select id from object where path = '/ac')"
 fi
+# The cash recycler's devices: each port's address row gets KASA_EBDS_PORT or KASA_MDB_PORT, or the
+# pseudo-terminal of a fake device started here, at every start. Their pids join the fake printer's, to be
+# stopped with it.
+for device in ebds mdb; do
+    [ "$(run_sql "select count(*) from object where path='/serial-$device'")" != 0 ] || continue
+    variable=KASA_${device^^}_PORT
+    port=${!variable:-}
+    if [ -z "$port" ]; then
+        out=$data/fake-$device.out
+        rm -f "$out"
+        "$PWD/$build/tools/fake_$device" "$data/fake-$device-counts" >"$out" &
+        fake_pid="$fake_pid $!"
+        for _ in $(seq 1 150); do
+            port=$(head -n 1 "$out" 2>/dev/null || true)
+            [ -z "$port" ] || break
+            sleep 0.2
+        done
+        if [ -z "$port" ]; then
+            kill $fake_pid 2>/dev/null || true
+            echo "The fake $device device did not start" >&2
+            exit 1
+        fi
+        echo "Fake ${device^^} device on $port (set $variable to use a real one)"
+    fi
+    quote="'"
+    run_sql "update object_property set value = '${port//$quote/$quote$quote}'
+        where name = 'address' and object_id in (select id from object where path = '/serial-$device')"
+done
 cd "$data"
 [ -n "$fake_pid$mariadb_pid$lanes_pid$reader_pid$center_pid" ] || exec "$binary" "${args[@]}" "$@"
 

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -37,6 +38,8 @@ QString laneLinePort;
 QString cardReaderPort;
 QString scannerPort;
 QString messagePort;
+// The ports of fake devices the test has started, by the end of the question that asks for them.
+QMap<QString, QString> devicePorts;
 
 // Answers an installation as a person who takes every proposal would, and types the first user's password.
 Prompt::Answer install(const Prompt::Question &question)
@@ -54,6 +57,10 @@ Prompt::Answer install(const Prompt::Question &question)
         answer.text = scannerPort;
     if (!messagePort.isEmpty() && question.label.endsWith(QLatin1String("Port HTTP servera")))
         answer.text = messagePort;
+    for (auto it = devicePorts.cbegin(); it != devicePorts.cend(); ++it) {
+        if (question.label.endsWith(it.key()))
+            answer.text = it.value();
+    }
     return answer;
 }
 
@@ -267,6 +274,7 @@ private slots:
         row("point of sale on a server", "pos", "QMYSQL", true, "");
         row("synchronised point of sale on a server", "collector", "QMYSQL", true, "");
         row("parking cash desk", "parking", "QMYSQL", true, "");
+        row("ticket machine with a cash recycler", "automat_karata", "QMYSQL", true, "");
         row("licence-plate camera", "alpr", "QMYSQL", false, "ALPRCamera");
         row("point of sale in Podgorica, FP700", "pos-podgorica", "QMYSQL", true, "");
         row("point of sale in Niksic, FP1000", "pos-niksic", "QMYSQL", true, "");
@@ -391,6 +399,14 @@ private slots:
                                                             << "QMYSQL" << QStringList {};
         QTest::newRow("shop on a file") << "pos-sqlite"
                                         << "QSQLITE" << QStringList {};
+        // Its note recycler and coin changer are the fake devices on pseudo-terminals. The two bus layers live in
+        // threads of their own from their construction on, which the loader says (their port comes from a property
+        // row), and the threads of the ports say that they end when the test stops the program.
+        QTest::newRow("ticket machine with a cash recycler")
+            << "automat_karata"
+            << "QMYSQL"
+            << QStringList { "\"EBDS\" is in different thread, cannot set objConfig",
+                             "\"MDB\" is in different thread, cannot set objConfig", "itanje sa serijskog porta zavr" };
         QTest::newRow("bare file") << "sqlite"
                                    << "QSQLITE" << QStringList { "Smjena automatski napravljena" };
         QTest::newRow("sms gateway") << "web2sms"
@@ -446,6 +462,24 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(printer.canReadLine(), 60000);
             printerPort = QString::fromLocal8Bit(printer.readLine()).trimmed();
         }
+        QProcess notes;
+        QProcess coins;
+        const auto noDevices = qScopeGuard([] { devicePorts.clear(); });
+        if (scenario == QLatin1String("automat_karata")) {
+            const struct
+            {
+                QProcess *process;
+                const char *binary;
+                const char *question;
+            } fakes[] = { { &notes, FAKE_EBDS, "(EBDS)" }, { &coins, FAKE_MDB, "(MDB)" } };
+            for (const auto &fake : fakes) {
+                fake.process->start(QString::fromLocal8Bit(fake.binary), QStringList());
+                QVERIFY(fake.process->waitForStarted());
+                QTRY_VERIFY_WITH_TIMEOUT(fake.process->canReadLine(), 60000);
+                devicePorts.insert(QLatin1String(fake.question),
+                                   QString::fromLocal8Bit(fake.process->readLine()).trimmed());
+            }
+        }
         {
             Prompt::setHandler(&install);
             const auto restore = qScopeGuard([] { Prompt::setHandler(&ScriptedPrompt::cancelAll); });
@@ -494,8 +528,10 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
         if (!printerPort.isEmpty())
             QVERIFY2(output.contains("Otvoren serijski port"), output.constData());
-        printer.terminate();
-        printer.waitForFinished(10000);
+        for (QProcess *process : { &printer, &notes, &coins }) {
+            process->terminate();
+            process->waitForFinished(10000);
+        }
     }
 
     // The access-control client's entrance lets in the holder of a card the database knows, from the fake reader

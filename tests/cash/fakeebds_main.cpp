@@ -1,0 +1,49 @@
+// A fake MEI note recycler on EBDS as a program: 5, 10 and 20 EUR in its note table, a 5 EUR and a 10 EUR
+// recycler. Prints the path a port opens and answers there until it is stopped; the recyclers' note counts are
+// kept in the counts file. Usage: fake_ebds [counts-file] (counts: 5 EUR notes, 10 EUR notes; default 20 10)
+#include "ebdsresponder.h"
+#include "fakecounts.h"
+#include "fakedeviceline.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+volatile std::sig_atomic_t stopped = 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString countsFile = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QList<int> counts = FakeCounts::load(countsFile, { 20, 10 });
+    EBDSResponder device;
+    device.addNote(EBDSResponder::record(1, "EUR", "005", "00", "A001"));
+    device.addNote(EBDSResponder::record(2, "EUR", "010", "00", "A002"));
+    device.addNote(EBDSResponder::record(3, "EUR", "020", "00", "A003"));
+    device.addRecycler({ 1, counts.at(0), 52, EBDSResponder::record(1, "EUR", "005", "00", "A001") });
+    device.addRecycler({ 1, counts.at(1), 50, EBDSResponder::record(2, "EUR", "010", "00", "A002") });
+    FakeDeviceLine line(9600, [&device](const QByteArray &bytes) { return device.feed(bytes); });
+    if (!line.isValid())
+        return 1;
+    std::signal(SIGINT, [](int) { stopped = 1; });
+    std::signal(SIGTERM, [](int) { stopped = 1; });
+    std::printf("%s\n", qPrintable(line.path()));
+    std::fflush(stdout);
+    line.start();
+    QList<int> saved = counts;
+    const auto now = [&line, &device] {
+        return line.with([&device] { return QList<int> { device.recyclerCount(1), device.recyclerCount(2) }; });
+    };
+    while (!stopped) {
+        QThread::msleep(100);
+        const QList<int> current = now();
+        if (current != saved && FakeCounts::save(countsFile, current))
+            saved = current;
+    }
+    line.stop();
+    FakeCounts::save(countsFile, now());
+    return 0;
+}
