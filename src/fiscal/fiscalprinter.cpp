@@ -9,6 +9,7 @@
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/printerlog.h"
+#include "fiscal/receiptlayout.h"
 #include "io/command.h"
 #include "registry/objectmodel.h"
 
@@ -753,7 +754,7 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
 
 void FiscalPrinter::loadReceiptEstimate(FPReceipt *receipt)
 {
-    const QStringList lines = receiptLines(receipt);
+    const QStringList lines = ReceiptLayout::lines(receipt, m_textSize);
     test();
     openTicket();
     for (const QString &line : lines)
@@ -1183,29 +1184,7 @@ void FiscalPrinter::restartWaiting()
 
 QString FiscalPrinter::limitError(const QList<FPSale> &sales, bool fiscal)
 {
-    double sum = 0;
-    for (const FPSale &sale : sales) {
-        if (sale.item <= 0)
-            continue;
-        if (!(std::fabs(sale.quantity) <= maxQuantity))
-            return tr("Kolicina %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
-                .arg(QString::number(sale.quantity, 'f', 3), sale.name, QString::number(maxQuantity, 'f', 3));
-        if (!(std::fabs(sale.price) <= maxAmount))
-            return tr("Cijena %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
-                .arg(money(sale.price), sale.name, money(maxAmount));
-        if (!(std::fabs(sale.discountPrice) <= maxAmount) || !(std::fabs(sale.discountPercent) <= 100))
-            return tr("Popust artikla %1 je van granica fiskalnog stampaca").arg(sale.name);
-        const double total = sale.total();
-        if (!(std::fabs(total) <= maxAmount))
-            return tr("Iznos %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
-                .arg(money(total), sale.name, money(maxAmount));
-        sum += total;
-    }
-    if (!(std::fabs(sum) <= maxAmount))
-        return tr("Iznos racuna %1 je van granica fiskalnog stampaca (najvise %2)").arg(money(sum), money(maxAmount));
-    if (fiscal && qRound64(sum * 100) < 0)
-        return tr("Fiskalni racun ne moze imati negativan iznos %1").arg(money(sum));
-    return QString();
+    return ReceiptLayout::limitError(sales, fiscal);
 }
 
 void FiscalPrinter::setVerifyItems(bool verifyItems)
@@ -1506,42 +1485,9 @@ void FiscalPrinter::notifyItemVerified(Item *item, bool success)
         qCCritical(lcPrinter) << objectName() << "Verifikacija artikala zavrsena, broj gresaka: " << errors;
 }
 
-QStringList FiscalPrinter::receiptLines(FPReceipt *receipt)
-{
-    QStringList lines;
-    if (!receipt)
-        return lines;
-    const int width = m_textSize;
-    const QString rule(qMax(width, 0), QLatin1Char('-'));
-    lines << QStringLiteral("Dokument: ") + QString::number(receipt->id) << rule;
-    for (const FPSale &sale : qAsConst(receipt->sales)) {
-        lines << sale.name;
-        if (sale.item != 0)
-            lines << (QString::number(sale.quantity, 'g', 6) + QStringLiteral(" x ") + money(sale.price)
-                      + QStringLiteral(" = ") + money(sale.quantity * sale.price))
-                         .rightJustified(width);
-        const double discount = sale.discount();
-        if (discount != 0)
-            lines << money(-discount).rightJustified(width);
-    }
-    const double sales = receipt->salesSum();
-    lines << rule << QStringLiteral("Ukupno: ") + money(sales).rightJustified(width - 8) << rule;
-    for (const FPPayment &payment : qAsConst(receipt->payments)) {
-        const QString prefix = payment.name + QStringLiteral(": ");
-        lines << prefix + money(payment.received).rightJustified(width - prefix.size());
-    }
-    const double change = receipt->paymentsSum() - sales;
-    if (change > 0.001)
-        lines << QStringLiteral("Kusur: ") + money(change).rightJustified(width - 7);
-    return lines;
-}
-
 QString FiscalPrinter::receiptPreview(FPReceipt *r)
 {
-    QString text;
-    for (const QString &line : receiptLines(r))
-        text += line + QLatin1Char('\n');
-    return text;
+    return ReceiptLayout::preview(r, m_textSize);
 }
 
 void FiscalPrinter::setCanChangePrice(bool canChangePrice)

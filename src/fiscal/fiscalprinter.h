@@ -8,6 +8,7 @@
 #include "fiscal/fppayment.h"
 #include "fiscal/fpreceipt.h"
 #include "fiscal/fpsale.h"
+#include "fiscal/receiptlayout.h"
 #include "io/commandprocessor.h"
 
 #include <QByteArray>
@@ -92,10 +93,10 @@ public:
     void noteClosing();
 
     // What the printers print at most: a line's quantity, and a price, line or receipt amount.
-    static constexpr double maxQuantity = 99999.999;
+    static constexpr double maxQuantity = ReceiptLayout::maxQuantity;
     // Known outcomes kept for whoever stores the numbers.
     static constexpr int maxKeptOutcomes = 100;
-    static constexpr double maxAmount = 9999999.99;
+    static constexpr double maxAmount = ReceiptLayout::maxAmount;
     // Why the lines cannot be printed (a value past the printer's limits, a fiscal receipt below zero); empty
     // when they can.
     static QString limitError(const QList<FPSale> &sales, bool fiscal);
@@ -360,8 +361,6 @@ protected:
     void setReadingJournal(bool reading);
 
 private:
-    // The receipt text layout, one entry per line, without line ends.
-    QStringList receiptLines(FPReceipt *receipt);
     // Fails the receipts that waited in the queue longer than the receipt time-out.
     void expireWaiting();
     // Queued receipts wait from now at the earliest: the one before them has just ended.
