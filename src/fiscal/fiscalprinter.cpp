@@ -10,25 +10,21 @@
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/printerlog.h"
 #include "fiscal/receiptlayout.h"
+#include "fiscal/receiptrecord.h"
 #include "io/command.h"
 #include "registry/objectmodel.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMetaType>
 #include <QMutexLocker>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
 
 #include <cmath>
-#include <unistd.h>
 
 namespace {
 
@@ -909,7 +905,7 @@ void FiscalPrinter::completeReceipt(bool success)
             // Kept until the number is stored: a stop before that must not make the sale look unprinted.
             {
                 QMutexLocker lock(&printerLock);
-                keepOutcome(receipt->id, receipt->fiscalId());
+                m_record.keepOutcome(receipt->id, receipt->fiscalId());
             }
             saveReceiptState();
         }
@@ -926,8 +922,8 @@ void FiscalPrinter::completeReceipt(bool success)
         int count = 0;
         {
             QMutexLocker lock(&printerLock);
-            m_unresolved.append({ receipt->id, number });
-            count = m_unresolved.size();
+            m_record.addUnresolved(receipt->id, number);
+            count = m_record.unresolvedCount();
         }
         qCCritical(lcPrinter).noquote()
             << objectName() << tr("Racun %1 je mozda odstampan, provjeravam fiskalni stampac").arg(receipt->id);
@@ -953,7 +949,7 @@ void FiscalPrinter::noteClosing()
 
 void FiscalPrinter::saveReceiptState()
 {
-    if (m_receiptStateFile.isEmpty())
+    if (m_record.file().isEmpty())
         return;
     // One writer at a time: the engine acknowledges from its own thread.
     QMutexLocker lock(&printerLock);
@@ -962,27 +958,10 @@ void FiscalPrinter::saveReceiptState()
 
 void FiscalPrinter::writeReceiptState()
 {
-    QByteArray text;
-    for (const Unresolved &receipt : qAsConst(m_unresolved))
-        text += QByteArray::number(receipt.id) + ',' + QByteArray::number(receipt.number) + '\n';
-    if (receiptMayBePrinted && currentReceipt && currentReceipt->fiscal)
-        text += QByteArray::number(currentReceipt->id) + ',' + QByteArray::number(receiptNumber) + '\n';
-    for (auto it = m_outcomes.constBegin(); it != m_outcomes.constEnd(); ++it)
-        text += QByteArray::number(it.key()) + ",0," + QByteArray::number(it.value()) + '\n';
-    if (text.isEmpty()) {
-        // Nothing left to check: no file, so that none is left behind to be read against other documents.
-        if (QFile::exists(m_receiptStateFile) && !QFile::remove(m_receiptStateFile))
-            qCCritical(lcPrinter).noquote()
-                << objectName() << tr("Stanje racuna nije upisano u %1").arg(m_receiptStateFile);
-        return;
-    }
-    // Written beside and put in place at once: a stop in the middle leaves the old file, never half of one.
-    QSaveFile file(m_receiptStateFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()
-        || ::fsync(file.handle()) != 0 || !file.commit()) {
-        qCCritical(lcPrinter).noquote()
-            << objectName() << tr("Stanje racuna nije upisano u %1: %2").arg(m_receiptStateFile, file.errorString());
-    }
+    const bool closing = receiptMayBePrinted && currentReceipt && currentReceipt->fiscal;
+    const QString failure = m_record.save(closing ? currentReceipt->id : 0, closing ? receiptNumber : 0);
+    if (!failure.isEmpty())
+        qCCritical(lcPrinter).noquote() << objectName() << failure;
 }
 
 void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
@@ -990,36 +969,22 @@ void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
     // An empty setting is the default file, never no record at all.
     if (receiptStateFile.isEmpty() && m_worker.isRunning())
         receiptStateFile = defaultReceiptStateFile();
-    if (m_receiptStateFile == receiptStateFile)
+    if (m_record.file() == receiptStateFile)
         return;
-    QList<QByteArray> lines;
-    QFile file(receiptStateFile);
-    if (!receiptStateFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        lines = file.readAll().split('\n');
-        file.close();
-    }
+    const ReceiptRecord::Contents kept = ReceiptRecord::read(receiptStateFile);
     // Taken in before the file is named, so that it is written once, with all of them.
-    const QString previous = m_receiptStateFile;
+    const QString previous = m_record.file();
     {
         QMutexLocker lock(&printerLock);
-        m_receiptStateFile.clear();
+        m_record.setFile(QString());
     }
-    for (const QByteArray &line : qAsConst(lines)) {
-        const QList<QByteArray> parts = line.trimmed().split(',');
-        const uint id = parts.value(0).toUInt();
-        if (id == 0)
-            continue;
-        if (parts.size() == 2) {
-            addUnresolved(id, parts.at(1).toInt());
-        } else if (parts.size() == 3) {
-            // Known outcome whose number was not stored yet.
-            QMutexLocker lock(&printerLock);
-            keepOutcome(id, parts.at(2).toInt());
-        }
-    }
+    for (const ReceiptRecord::Entry &receipt : kept.unresolved)
+        addUnresolved(receipt.id, receipt.number);
     {
         QMutexLocker lock(&printerLock);
-        m_receiptStateFile = receiptStateFile;
+        for (auto it = kept.outcomes.constBegin(); it != kept.outcomes.constEnd(); ++it)
+            m_record.keepOutcome(it.key(), it.value());
+        m_record.setFile(receiptStateFile);
         writeReceiptState();
         // What the old file held is in the new one now: left behind, it would be checked a second time.
         if (!previous.isEmpty() && previous != receiptStateFile)
@@ -1033,13 +998,8 @@ QString FiscalPrinter::defaultReceiptStateFile() const
     QString name = ObjectModel::instance()->pathOf(this);
     if (name.isEmpty())
         name = QString::fromLatin1(metaObject()->className());
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("-"));
-    if (!name.startsWith(QLatin1Char('-')))
-        name.prepend(QLatin1Char('-'));
-    const QByteArray database
-        = (Baza::dbType + QLatin1Char('\n') + Baza::dbHost + QLatin1Char('\n') + Baza::dbName).toUtf8();
-    const QByteArray key = QCryptographicHash::hash(database, QCryptographicHash::Sha1).toHex().left(8);
-    return QDir::current().filePath(QStringLiteral("fp-racuni") + name + QLatin1Char('-') + QString::fromLatin1(key));
+    return ReceiptRecord::defaultFile(
+        name, (Baza::dbType + QLatin1Char('\n') + Baza::dbHost + QLatin1Char('\n') + Baza::dbName).toUtf8());
 }
 
 void FiscalPrinter::completeReceiptWithoutNumber()
@@ -1055,17 +1015,17 @@ void FiscalPrinter::doCheckUnresolved(uint, int)
 
 void FiscalPrinter::resolveReceipt(int fiscalId)
 {
-    Unresolved done;
+    ReceiptRecord::Entry done;
     int count = 0;
     {
         QMutexLocker lock(&printerLock);
         m_checking = false;
-        if (m_unresolved.isEmpty())
+        if (!m_record.hasUnresolved())
             return;
-        done = m_unresolved.takeFirst();
-        count = m_unresolved.size();
+        done = m_record.takeFirstUnresolved();
+        count = m_record.unresolvedCount();
         // Kept until acknowledged: an engine that connects later still learns it.
-        keepOutcome(done.id, fiscalId);
+        m_record.keepOutcome(done.id, fiscalId);
     }
     if (fiscalId > 0)
         qCInfo(lcPrinter).noquote() << objectName()
@@ -1081,25 +1041,16 @@ void FiscalPrinter::resolveReceipt(int fiscalId)
     emit unresolvedCountChanged(count);
 }
 
-void FiscalPrinter::keepOutcome(uint id, int fiscalId)
-{
-    QMutexLocker lock(&printerLock);
-    m_outcomes.insert(id, fiscalId);
-    // Only the sales engine acknowledges them, at once; printers filled by others would gather them for ever.
-    while (m_outcomes.size() > maxKeptOutcomes)
-        m_outcomes.erase(m_outcomes.begin());
-}
-
 QMap<uint, int> FiscalPrinter::resolvedOutcomes() const
 {
     QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
-    return m_outcomes;
+    return m_record.outcomes();
 }
 
 void FiscalPrinter::acknowledgeOutcome(uint id)
 {
     QMutexLocker lock(&printerLock);
-    if (m_outcomes.remove(id) > 0)
+    if (m_record.acknowledge(id))
         saveReceiptState();
 }
 
@@ -1107,7 +1058,7 @@ QList<uint> FiscalPrinter::unresolvedReceipts() const
 {
     QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
     QList<uint> ids;
-    for (const Unresolved &receipt : m_unresolved)
+    for (const ReceiptRecord::Entry &receipt : m_record.unresolved())
         ids.append(receipt.id);
     return ids;
 }
@@ -1122,11 +1073,9 @@ void FiscalPrinter::addUnresolved(uint id, int expectedNumber)
     int count = 0;
     {
         QMutexLocker lock(&printerLock);
-        for (const Unresolved &receipt : qAsConst(m_unresolved))
-            if (receipt.id == id)
-                return;
-        m_unresolved.append({ id, expectedNumber });
-        count = m_unresolved.size();
+        if (!m_record.addUnresolved(id, expectedNumber))
+            return;
+        count = m_record.unresolvedCount();
     }
     saveReceiptState();
     qCWarning(lcPrinter).noquote() << objectName()
@@ -1269,16 +1218,16 @@ void FiscalPrinter::onTimer()
     Item *item = nullptr;
     FPReceipt *receipt = nullptr;
     int waiting = 0;
-    Unresolved unresolved;
+    ReceiptRecord::Entry unresolved;
     {
         QMutexLocker lock(&printerLock);
         if (commands.isEmpty() && CommandProcessor::commands.isEmpty() && !currentReceipt) {
-            if (!m_unresolved.isEmpty()) {
+            if (m_record.hasUnresolved()) {
                 // Nothing else prints before the printer tells what became of the receipt.
                 if (!m_checking && !m_waitingResponse && Clock::elapsed() >= m_checkAgainAt) {
                     step = Check;
                     m_checking = true;
-                    unresolved = m_unresolved.first();
+                    unresolved = m_record.firstUnresolved();
                 }
             } else if (!itemsToRead.isEmpty()) {
                 if (!m_waitingResponse) {
@@ -1592,7 +1541,7 @@ void FiscalPrinter::start()
         workTimer = nullptr;
     });
     // Always kept: a sale whose receipt went out just before a stop must not be printed again after it.
-    if (m_receiptStateFile.isEmpty())
+    if (m_record.file().isEmpty())
         setReceiptStateFile(defaultReceiptStateFile());
     if (!m_worker.start())
         return;
