@@ -3,30 +3,18 @@
 #include "catalogue/taxmodel.h"
 #include "core/clock.h"
 #include "core/prompt.h"
+#include "fiscal/drivers/datecsframe.h"
 #include "fiscal/printerlog.h"
 
 #include <QImage>
 #include <QList>
 #include <QMap>
 #include <QStringList>
-#include <QVector>
 
 #include <cstring>
 #include <limits>
 
 namespace {
-
-// UTF-8 letters and their byte on the printer's code page (Windows-1250), in conversion order.
-const QVector<QPair<QByteArray, char>> &codePage()
-{
-    static const QVector<QPair<QByteArray, char>> table = {
-        { "\xC4\x8D", char(0xE8) }, { "\xC4\x87", char(0xE6) }, { "\xE2\x82\xAC", char(0x80) },
-        { "\xC4\x8C", char(0xC8) }, { "\xC4\x86", char(0xC6) }, { "\xC4\x90", char(0xD0) },
-        { "\xC4\x91", char(0xF0) }, { "\xC5\xBD", char(0x8E) }, { "\xC5\xBE", char(0x9E) },
-        { "\xC5\xA0", char(0x8A) }, { "\xC5\xA1", char(0x9A) },
-    };
-    return table;
-}
 
 QString amount(double value)
 {
@@ -143,50 +131,23 @@ Datecs::~Datecs()
 
 QByteArray Datecs::translateToPrinter(QByteArray data)
 {
-    for (const auto &letter : codePage())
-        data.replace(letter.first, QByteArray(1, letter.second));
-    return data;
+    return DatecsFrame::toPrinter(data);
 }
 
 QByteArray Datecs::translateFromPrinter(QByteArray data)
 {
-    for (const auto &letter : codePage())
-        data.replace(QByteArray(1, letter.second), letter.first);
-    return data;
+    return DatecsFrame::fromPrinter(data);
 }
-
-namespace {
-
-// The password is the second field of the open-receipt and operator-write data.
-QByteArray maskedData(char code, const QByteArray &data)
-{
-    if (code != Datecs::CmdOpenReceipt && code != Datecs::CmdWriteUser)
-        return data;
-    const int first = data.indexOf(',');
-    if (first < 0)
-        return data;
-    int second = data.indexOf(',', first + 1);
-    if (second < 0)
-        second = data.size();
-    return data.left(first + 1) + "****" + data.mid(second);
-}
-
-} // namespace
 
 QByteArray Datecs::maskedFrame(const QByteArray &frame)
 {
-    if (frame.size() < 10 || frame.at(0) != 0x01)
-        return frame;
-    const int end = frame.indexOf(char(0x05), 4);
-    if (end < 0)
-        return frame;
-    return frame.left(4) + maskedData(frame.at(3), frame.mid(4, end - 4)) + frame.mid(end);
+    return DatecsFrame::maskedFrame(frame);
 }
 
 FiscalPrinterCommand Datecs::loggable(const FiscalPrinterCommand &command)
 {
     FiscalPrinterCommand copy = command;
-    copy.data = maskedData(char(command.code), command.data);
+    copy.data = DatecsFrame::maskedData(char(command.code), command.data);
     return copy;
 }
 
@@ -236,26 +197,14 @@ void Datecs::read(QByteArray data)
 void Datecs::writeCommand(char code, QByteArray data)
 {
     const QByteArray converted = translateToPrinter(data);
-    if (0x24 + converted.size() > 0xFF) {
+    if (!DatecsFrame::fits(converted)) {
         qCCritical(lcPrinter) << objectName() << "Komanda predugacka, nije poslata" << int(uchar(code))
                               << converted.size();
         return;
     }
     currentCommand.code = uchar(code);
     currentCommand.data = converted;
-    txFrame.clear();
-    txFrame.append(char(0x01));
-    txFrame.append(char(0x24 + converted.size()));
-    txFrame.append(char(sequence));
-    txFrame.append(code);
-    txFrame.append(converted);
-    txFrame.append(char(0x05));
-    uint sum = 0;
-    for (int i = 1; i < txFrame.size(); ++i)
-        sum += uchar(txFrame.at(i));
-    for (int shift = 12; shift >= 0; shift -= 4)
-        txFrame.append(char(((sum >> shift) & 0x0F) + 0x30));
-    txFrame.append(char(0x03));
+    txFrame = DatecsFrame::request(sequence, code, converted);
     qCDebug(lcPrinter) << "(" << commands.size() << ")" << loggable(currentCommand);
     RequestEngine::Request request;
     request.bytes = txFrame;
@@ -309,7 +258,7 @@ void Datecs::rollCall()
     if (waitingResponse())
         return;
     const FiscalPrinterCommand head = commands.first();
-    if (0x24 + translateToPrinter(head.data).size() > 0xFF) {
+    if (!DatecsFrame::fits(translateToPrinter(head.data))) {
         qCCritical(lcPrinter) << objectName() << "Podaci predugi za paket, komanda uklonjena" << loggable(head);
         removeHead();
         return;
@@ -317,7 +266,7 @@ void Datecs::rollCall()
     // A new command never reuses the number of a frame sent for another one: the printer would take it for a
     // repeat and answer with the old reply.
     if (m_sequenceOpen && !m_resendable) {
-        sequence = sequence >= 0x7E ? 0x20 : sequence + 1;
+        sequence = DatecsFrame::nextSequence(sequence);
         m_sequenceOpen = false;
     }
     qCDebug(lcPrinter) << objectName() << "Saljem komandu" << loggable(head);
@@ -397,22 +346,11 @@ bool Datecs::Frames::answers(const QByteArray &frame)
 
 bool Datecs::acceptFrame(const QByteArray &frame)
 {
-    const int n = frame.size();
-    if (n < minReply || uchar(frame.at(n - 1)) != 0x03 || int(uchar(frame.at(1))) - 0x20 != n - 6) {
+    if (!DatecsFrame::isReply(frame)) {
         qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
         return false;
     }
-    quint16 sum = 0;
-    for (int i = 1; i <= n - 6; ++i)
-        sum = quint16(sum + uchar(frame.at(i)));
-    quint16 check = 0;
-    for (int i = n - 5; i <= n - 2; ++i)
-        check = quint16((check << 4) | (uchar(frame.at(i)) & 0x0F));
-    if (sum != check) {
-        qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
-        return false;
-    }
-    const uchar seq = uchar(frame.at(2));
+    const uchar seq = DatecsFrame::sequenceOf(frame);
     if (seq != sequence) {
         qCWarning(lcPrinter).noquote() << objectName()
                                        << "FP poslao odgovor br. " + QString::number(seq) + " na komandu br. "
@@ -424,11 +362,10 @@ bool Datecs::acceptFrame(const QByteArray &frame)
 
 void Datecs::takeReply(const QByteArray &frame)
 {
-    const int n = frame.size();
-    const QByteArray status = frame.mid(n - 12, 6);
-    const uchar code = uchar(frame.at(3));
-    const QByteArray data = frame.mid(4, int(uchar(frame.at(1))) - 0x2B);
-    sequence = sequence >= 0x7E ? 0x20 : sequence + 1;
+    const QByteArray status = DatecsFrame::statusOf(frame);
+    const uchar code = DatecsFrame::codeOf(frame);
+    const QByteArray data = DatecsFrame::dataOf(frame);
+    sequence = DatecsFrame::nextSequence(sequence);
     m_sequenceOpen = false;
     readResponse(qMakePair(code, translateFromPrinter(data)), status);
 }
