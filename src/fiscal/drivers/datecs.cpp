@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/prompt.h"
 #include "fiscal/drivers/datecsframe.h"
+#include "fiscal/drivers/datecsreply.h"
 #include "fiscal/printerlog.h"
 
 #include <QImage>
@@ -19,18 +20,6 @@ namespace {
 QString amount(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-// The reply's fields split at ",", empty ones kept.
-QList<QByteArray> fields(const QByteArray &data)
-{
-    return data.split(',');
-}
-
-// Reply fields are counted from 1, as the printer's manual numbers them; a missing one is empty.
-QByteArray field(const QList<QByteArray> &list, int number)
-{
-    return number >= 1 && number <= list.size() ? list.at(number - 1) : QByteArray();
 }
 
 } // namespace
@@ -69,55 +58,7 @@ Datecs::Datecs(QObject *parent)
             m_link->cancel();
         }
     });
-    const QStringList names = {
-        QStringLiteral("Pogrešna sintaksa podataka"),
-        QStringLiteral("Pogrešna komanda"),
-        QStringLiteral("Potrebno je postaviti datum i vrijeme"),
-        QStringLiteral("Displej nije povezan"),
-        QStringLiteral("Mehanizam za štampanje je u kvaru"),
-        QStringLiteral("Opšta greška"),
-        QString(),
-        QString(),
-        QStringLiteral("Prekoračenje u podacima"),
-        QStringLiteral("Komanda nije dozvoljena"),
-        QStringLiteral("Operativna memorija obrisana"),
-        QStringLiteral("Baterija za sat prazna"),
-        QStringLiteral("Greška RAM memorije pri uključenju"),
-        QStringLiteral("Otvoren poklopac"),
-        QString(),
-        QString(),
-        QStringLiteral("Nema papira"),
-        QStringLiteral("Papir pri kraju"),
-        QStringLiteral("Nema kontrolnog papira/menorije"),
-        QStringLiteral("Otvoren fiskalni račun"),
-        QStringLiteral("Kontrolni papir/memorija pri kraju"),
-        QStringLiteral("Otvoren nefiskalni račun"),
-        QStringLiteral("Otvoren nefiskalni račun 90"),
-        QString(),
-        QStringLiteral("Switch 1 - baud rate"),
-        QStringLiteral("Switch 2 - baud rate"),
-        QStringLiteral("Switch 3 - baud rate"),
-        QStringLiteral("Switch 4 - Transparentni displej"),
-        QStringLiteral("Switch 5 - Displej sa 1251 karakterima"),
-        QStringLiteral("Switch 6"),
-        QStringLiteral("Switch 7"),
-        QStringLiteral("Switch 8 - automatsko rezanje papira"),
-        QStringLiteral("Greška upisa u fiskalnu memoriju"),
-        QStringLiteral("Greška čitanja iz fiskalne memorije"),
-        QStringLiteral("Nedostaje modul fiskalne memorije"),
-        QStringLiteral("Fiskalna memorija pri kraju"),
-        QStringLiteral("Fiskalna memorija popunjena"),
-        QStringLiteral("Opšta greška fiskalne memorije"),
-        QString(),
-        QString(),
-        QStringLiteral("Fiskalna memorija READ ONLY"),
-        QStringLiteral("Fiskalna memorija je formatirana"),
-        QStringLiteral("Zapis u fiskalnoj memoriji pogrešan"),
-        QStringLiteral("Štampač je u fiskalnom modu"),
-        QStringLiteral("Zadate su poreske stope"),
-        QStringLiteral("Dodijeljen broj fiskalne memorije"),
-        QStringLiteral("Dodijeljen poreski broj "),
-    };
+    const QStringList &names = DatecsReply::statusNames();
     for (int id = 0; id < names.size(); ++id)
         if (!names.at(id).isEmpty())
             defineStatus(id, names.at(id), QVariant());
@@ -404,12 +345,9 @@ void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
         qCWarning(lcPrinter) << objectName() << "<< odgovor (BEZ KOMANDE!)" << int(code) << data;
     else
         qCDebug(lcPrinter) << objectName() << "<< odgovor" << int(code) << data;
-    for (int i = 0; i < 6; ++i) {
-        const uchar byte = i < status.size() ? uchar(status.at(i)) : 0;
-        for (int j = 0; j < 8; ++j)
-            if (statusNames.contains(8 * i + j))
-                statusValues[8 * i + j] = bool((byte >> j) & 1);
-    }
+    for (int id = 0; id < 48; ++id)
+        if (statusNames.contains(id))
+            statusValues[id] = DatecsReply::statusBit(status, id);
     emit statusChanged();
     qCDebug(lcPrinter) << objectName() << "<< status" << status.toHex(' ');
     auto row = [this](int id) { return statusValues.value(id).toBool(); };
@@ -459,11 +397,12 @@ void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
             cancelAll();
             return;
         }
-        const QList<QByteArray> list = fields(data);
-        qCDebug(lcPrinter) << objectName() << "Otvoren blok" << field(list, 1) << ", fiskalni blok" << field(list, 2);
+        const QList<QByteArray> list = DatecsReply::fields(data);
+        qCDebug(lcPrinter) << objectName() << "Otvoren blok" << DatecsReply::field(list, 1) << ", fiskalni blok"
+                           << DatecsReply::field(list, 2);
         // The number the receipt closes with, should the answer to its close be lost.
         if (currentReceipt && currentReceipt->fiscal)
-            receiptNumber = field(list, 2).trimmed().toInt();
+            receiptNumber = DatecsReply::field(list, 2).trimmed().toInt();
         break;
     }
     case CmdPayment:
@@ -602,9 +541,7 @@ void Datecs::handleTest(const QByteArray &)
 void Datecs::handleReceiptInfo(const QByteArray &data)
 {
     const char flag = data.isEmpty() ? '\0' : data.at(0);
-    qint64 hundredths = 0;
-    for (const QByteArray &part : fields(data.mid(2)))
-        hundredths += part.trimmed().toLongLong();
+    const qint64 hundredths = DatecsReply::receiptInfoHundredths(data);
     const double total = hundredths / 100.0;
     if (flag == '1') {
         qCWarning(lcPrinter) << objectName() << "Ponistavam iznos " << total;
@@ -631,7 +568,7 @@ void Datecs::handleItem(const QByteArray &data)
         qCWarning(lcPrinter) << objectName() << "Komanda neuspjesna!!!";
     const char sub = currentCommand.data.isEmpty() ? '\0' : currentCommand.data.at(0);
     if (sub == 'P') {
-        const int id = fields(currentCommand.data.mid(2)).value(0).toInt();
+        const int id = DatecsReply::fields(currentCommand.data.mid(2)).value(0).toInt();
         itemProgrammed(id, !failed);
         setWaitingResponse(false);
         removeHead();
@@ -639,22 +576,10 @@ void Datecs::handleItem(const QByteArray &data)
         return;
     }
     if (sub == 'R') {
-        FPItem item;
-        item.id = currentCommand.data.mid(1).toInt();
-        const QString text = QString::fromUtf8(data);
-        if (text == QLatin1String("N") || text == QLatin1String("F")) {
+        bool missing = false;
+        const FPItem item = DatecsReply::article(currentCommand.data.mid(1).toInt(), data, itemSize(), &missing);
+        if (missing)
             qCWarning(lcPrinter) << objectName() << "Artikal nije pronadjen";
-        } else if (!failed) {
-            QString rest = text;
-            if (rest.size() > 1 && rest.at(1) == QLatin1Char(','))
-                rest.remove(1, 1);
-            const QStringList list = rest.split(QLatin1Char(','));
-            // Field 2 the tax letter, 3 the price, 5 and after the name (which may hold commas itself).
-            const QString group = list.value(1);
-            item.taxGroup = group.isEmpty() ? 0 : qBound(0, group.at(0).unicode() - 'A', 7);
-            item.price = list.value(2).toDouble();
-            item.name = list.mid(4).join(QLatin1Char(',')).left(itemSize());
-        }
         itemReceived(item);
         setWaitingResponse(false);
         removeHead();
@@ -676,11 +601,7 @@ void Datecs::handleItem(const QByteArray &data)
 
 void Datecs::handleUser(const QByteArray &data)
 {
-    QByteArray last = fields(data).constLast();
-    const int zero = last.indexOf('\0');
-    if (zero >= 0)
-        last.truncate(zero);
-    const QString name = QString::fromUtf8(last.mid(last.lastIndexOf(';') + 1));
+    const QString name = DatecsReply::operatorName(data);
     const QString expected = operatorName.left(24);
     if (name != expected && m_userWritten) {
         // The printer does not keep this name (a letter outside its code page): once is enough.
@@ -768,8 +689,7 @@ void Datecs::handleClose(const QByteArray &data)
         cancelAll();
         return;
     }
-    const QList<QByteArray> list = fields(data);
-    int number = list.size() >= 2 ? list.at(1).trimmed().toInt() : 0;
+    int number = DatecsReply::closeNumber(data);
     if (number == 0) {
         qCWarning(lcPrinter) << objectName() << "Pogresan broj fiskalnog dokumenta " << data;
         number = receiptNumber;
@@ -787,12 +707,10 @@ void Datecs::handleClose(const QByteArray &data)
 
 void Datecs::handleTaxTotals(const QByteArray &data)
 {
-    QList<QByteArray> list = fields(data);
-    if (list.size() == 9)
-        list.removeFirst();
+    const QList<double> totals = DatecsReply::taxTotals(data);
     double sum = 0;
-    for (int k = 0; k < list.size(); ++k) {
-        const double value = list.at(k).trimmed().toLongLong() / 100.0;
+    for (int k = 0; k < totals.size(); ++k) {
+        const double value = totals.at(k);
         qCDebug(lcPrinter).noquote() << objectName() << "Tax Value " + QString(QChar('A' + k)) << amount(value);
         sum += value;
     }
@@ -801,13 +719,13 @@ void Datecs::handleTaxTotals(const QByteArray &data)
 
 void Datecs::handleReport(const QByteArray &data)
 {
-    const QList<QByteArray> list = fields(data);
+    const QList<QByteArray> list = DatecsReply::fields(data);
     if (list.size() < 2) {
         setLastError(tr("X/Z izvjestaj - pogresan odgovor"));
         return;
     }
-    const int number = field(list, 1).trimmed().toInt();
-    const double total = field(list, 2).trimmed().toDouble() / 100;
+    const int number = DatecsReply::field(list, 1).trimmed().toInt();
+    const double total = DatecsReply::field(list, 2).trimmed().toDouble() / 100;
     if (currentCommand.data.startsWith('2')) {
         qCInfo(lcPrinter) << objectName() << "Presjek stanja " << number << " Ukupno " << total;
         // The day's turnover so far, for the comparison with the program's own total.
@@ -823,13 +741,13 @@ void Datecs::handleDeposit(const QByteArray &data)
         qCWarning(lcPrinter) << objectName() << "Depozit novca nije uspjesno izvrsiti";
         return;
     }
-    const QList<QByteArray> list = fields(data.mid(2));
+    const QList<QByteArray> list = DatecsReply::fields(data.mid(2));
     if (list.size() != 3) {
         qCWarning(lcPrinter) << objectName() << " Nepravilan odgovor";
         return;
     }
     const double sent = currentCommand.data.toDouble();
-    const double rest = field(list, 1).trimmed().toDouble() / 100;
+    const double rest = DatecsReply::field(list, 1).trimmed().toDouble() / 100;
     if (sent < 0)
         qCWarning(lcPrinter) << objectName() << "Izlaz gotovine " << sent << " preostalo " << rest;
     else
@@ -839,10 +757,7 @@ void Datecs::handleDeposit(const QByteArray &data)
 void Datecs::handleTaxRates(const QByteArray &data)
 {
     qCDebug(lcPrinter) << objectName() << "Ucitavanje poreskih stopa" << data;
-    QList<double> rates;
-    for (const QByteArray &part : fields(data))
-        rates.append(part.trimmed().toDouble());
-    taxModel->setTaxList(rates);
+    taxModel->setTaxList(DatecsReply::taxRates(data));
 }
 
 // Operations
