@@ -3,6 +3,7 @@
 #include "catalogue/taxmodel.h"
 #include "core/clock.h"
 #include "core/prompt.h"
+#include "fiscal/drivers/datecscommand.h"
 #include "fiscal/drivers/datecsframe.h"
 #include "fiscal/drivers/datecsreply.h"
 #include "fiscal/printerlog.h"
@@ -797,7 +798,7 @@ void Datecs::monthReport()
 
 void Datecs::doDeposit(double value)
 {
-    queue(CmdDeposit, qFuzzyIsNull(value) ? QByteArray() : amount(value).toUtf8());
+    queue(CmdDeposit, DatecsCommand::deposit(value));
 }
 
 void Datecs::doOpenDrawer()
@@ -819,28 +820,27 @@ void Datecs::doTest()
 
 void Datecs::doSetDateTime()
 {
-    queue(CmdDateTime, Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toUtf8());
+    queue(CmdDateTime, DatecsCommand::dateTime(Clock::now()));
 }
 
 void Datecs::doSumReportByDate(QDateTime from, QDateTime to)
 {
-    queue(CmdSumByDate, (from.toString(QStringLiteral("ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    queue(CmdSumByDate, DatecsCommand::dateRange(from, to, false));
 }
 
 void Datecs::doDetailReportByDate(QDateTime from, QDateTime to)
 {
-    queue(CmdDetailByDate,
-          (from.toString(QStringLiteral("*ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    queue(CmdDetailByDate, DatecsCommand::dateRange(from, to, true));
 }
 
 void Datecs::doSumReportByNumber(uint from, uint to)
 {
-    queue(CmdSumByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+    queue(CmdSumByNumber, DatecsCommand::numberRange(from, to));
 }
 
 void Datecs::doDetailReportByNumber(uint from, uint to)
 {
-    queue(CmdDetailByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+    queue(CmdDetailByNumber, DatecsCommand::numberRange(from, to));
 }
 
 void Datecs::displayLine(QString text, int line)
@@ -945,40 +945,22 @@ void Datecs::doGetItem(uint id)
 
 void Datecs::doSetItem(FPItem fpitem)
 {
-    const double price = qFuzzyIsNull(fpitem.price) ? 1.0 : fpitem.price;
-    const QString data = QStringLiteral("P") + QChar('A' + fpitem.taxGroup) + QString::number(fpitem.id)
-        + QLatin1Char(',') + amount(price) + QStringLiteral(",1.000,") + fpitem.name.left(itemSize());
-    queue(CmdItem, data.toUtf8());
+    queue(CmdItem, DatecsCommand::article(fpitem.id, fpitem.taxGroup, fpitem.price, fpitem.name, itemSize()));
 }
 
 void Datecs::doOpenReceipt()
 {
-    queue(CmdOpenReceipt, (QString::number(operatorId) + QLatin1Char(',') + m_operatorPassword + ",1").toUtf8());
+    queue(CmdOpenReceipt, DatecsCommand::openReceipt(operatorId, m_operatorPassword));
 }
 
 void Datecs::doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
-    QString data;
-    if (quantity < 0)
-        data += QLatin1Char('-');
-    data += QString::number(item) + QLatin1Char('#') + amount(price) + QLatin1Char('*')
-        + QString::number(quantity, 'f', 3);
-    if (!qFuzzyIsNull(discountPercent))
-        data += QLatin1Char(',') + amount(-discountPercent);
-    else if (!qFuzzyIsNull(discountPrice))
-        data += QLatin1Char(';') + amount(-discountPrice);
-    queue(CmdSale, data.toUtf8());
+    queue(CmdSale, DatecsCommand::sale(item, quantity, price, discountPrice, discountPercent));
 }
 
 void Datecs::doRegisterPayment(double received, int type)
 {
-    static const char letters[] = { 'P', 'N', 'C', 'D', 'V' };
-    QByteArray data("\t");
-    if (type >= 0 && type < 5)
-        data += letters[type];
-    if (!qFuzzyIsNull(received))
-        data += amount(received).toUtf8();
-    queue(CmdPayment, data);
+    queue(CmdPayment, DatecsCommand::payment(received, type));
 }
 
 void Datecs::printReceiptText(QString text)
@@ -1030,8 +1012,7 @@ void Datecs::writeUserInfo(int id, QString name)
         name = name.left(24);
         qCWarning(lcPrinter) << objectName() << "Ime korisnika skraceno na" << name;
     }
-    queue(CmdWriteUser,
-          (QString::number(id) + QLatin1Char(',') + m_operatorPassword + QLatin1Char(',') + name).toUtf8());
+    queue(CmdWriteUser, DatecsCommand::writeUser(id, m_operatorPassword, name));
 }
 
 void Datecs::readReceiptInfo()
@@ -1051,10 +1032,8 @@ void Datecs::paperAdvance(int lines)
 
 void Datecs::setBarcodeHeight(int height)
 {
-    const int mm = qBound(3, height, 30);
-    const int dots = int((mm - 3) / 27.0 * 216 + 24);
-    qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << mm << "mm";
-    queue(CmdHeaderLine, "B" + QByteArray::number(dots));
+    qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << qBound(3, height, 30) << "mm";
+    queue(CmdHeaderLine, DatecsCommand::barCodeHeight(height));
 }
 
 void Datecs::barCode(QString text, char type)
@@ -1080,17 +1059,13 @@ void Datecs::writeLogoLine(int line, QByteArray hex)
 
 void Datecs::doPrintKlen(QDateTime from, QDateTime to)
 {
-    queue(CmdKlen,
-          ("P,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-              .toUtf8());
+    queue(CmdKlen, DatecsCommand::journalRange('P', from, to));
 }
 
 void Datecs::doReadKlen(QDateTime from, QDateTime to)
 {
     setReadingJournal(true);
-    queue(CmdKlen,
-          ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-              .toUtf8());
+    queue(CmdKlen, DatecsCommand::journalRange('R', from, to));
 }
 
 void Datecs::readKlenNext()
@@ -1105,11 +1080,7 @@ void Datecs::doGetTaxRates()
 
 void Datecs::doSetTaxRates()
 {
-    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
-    QStringList values;
-    for (int group = 0; group < taxRateCount(); ++group)
-        values.append(rates.contains(group) ? amount(rates.value(group)) : QStringLiteral("0.00"));
-    queue(CmdSetTaxRates, values.join(QLatin1Char(',')).toUtf8());
+    queue(CmdSetTaxRates, DatecsCommand::taxRates(TaxModel::instance()->fiscalMap, taxRateCount()));
     doGetTaxRates();
 }
 
@@ -1143,22 +1114,11 @@ void Datecs::setLogoFile(QString path)
 
 void Datecs::sendLogo(const QString &path)
 {
-    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const QImage image(path);
     qCDebug(lcPrinter) << "logo image" << image.width() << image.height();
-    for (int y = 0; y < image.height(); ++y) {
-        QByteArray row;
-        for (int x = 0; x + 8 <= image.width(); x += 8) {
-            uchar byte = 0;
-            for (int bit = 0; bit < 8; ++bit) {
-                const QRgb pixel = image.pixel(x + bit, y);
-                const bool light = 11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel) >= 6432;
-                if (!light)
-                    byte |= uchar(0x80 >> bit);
-            }
-            row.append(char(byte));
-        }
-        writeLogoLine(y, row.toHex());
-    }
+    const QList<QByteArray> rows = DatecsCommand::logoRows(image);
+    for (int y = 0; y < rows.size(); ++y)
+        writeLogoLine(y, rows.at(y));
 }
 
 void Datecs::sendHeaderFooterLine(int line, QString text)
