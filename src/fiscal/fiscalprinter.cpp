@@ -9,6 +9,7 @@
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/printerlog.h"
+#include "fiscal/printerquestions.h"
 #include "fiscal/receiptlayout.h"
 #include "fiscal/receiptrecord.h"
 #include "io/command.h"
@@ -691,21 +692,9 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
         return;
     }
 
-    const QString kind = receipt->fiscal ? QStringLiteral("fiskalni") : QStringLiteral("nefiskalni");
-    const QString amount = money(sales) + QStringLiteral("€");
     bool print = true;
     if (m_confirm) {
-        Prompt::Question question;
-        question.kind = Prompt::Confirm;
-        question.title = QStringLiteral("Potvrda štampe racuna");
-        question.label = QStringLiteral("\r\nDa li želite da odštampate ") + kind
-            + QStringLiteral(" račun u iznosu od <b>") + amount + QStringLiteral("</b>? <br></br><br></br>")
-            + QStringLiteral("(Forma ce se zatvoriti za %1 sekundi)").arg(qRound(m_confirmTimeout / 1000.0));
-        question.okText = QStringLiteral("Štampaj ") + kind + QStringLiteral("\r\nračun ") + amount;
-        question.cancelText = QStringLiteral("Otkaži stampu\r\n") + kind + QStringLiteral(" računa");
-        question.okIcon = QStringLiteral("://RES/Apply.png");
-        question.cancelIcon = QStringLiteral("://RES/Cancel.png");
-        question.timeout = m_confirmTimeout;
+        const Prompt::Question question = PrinterQuestions::receipt(receipt->fiscal, sales, m_confirmTimeout);
         print = Prompt::askOnGuiThread(question).accepted;
         if (!print)
             qCWarning(lcPrinter) << objectName() << "Korisnik nije potvrdio stampanje računa";
@@ -1384,28 +1373,16 @@ void FiscalPrinter::itemProgrammed(int fpid, bool success)
 
 void FiscalPrinter::zReportUser()
 {
-    Prompt::Question question;
-    question.kind = Prompt::Confirm;
-    question.title = objectName();
-    question.label = QStringLiteral("Da li zelite da zakljucite fiskalni dan?");
-    question.okText = QStringLiteral("Z Izvjestaj");
-    question.cancelText = QStringLiteral("Odustani");
-    if (Prompt::askOnGuiThread(question).accepted)
+    if (Prompt::askOnGuiThread(PrinterQuestions::zReport(objectName())).accepted)
         zReport();
 }
 
 void FiscalPrinter::xReportUser()
 {
-    Prompt::Question question;
-    question.kind = Prompt::Choice;
-    question.title = objectName();
-    question.label = QStringLiteral("Da li zelite da štampate fiskalni presjek dana?");
-    question.choices
-        = QStringList { QStringLiteral("Odustani"), QStringLiteral("Samo pročitaj"), QStringLiteral("Štampaj") };
-    const int choice = Prompt::askOnGuiThread(question).choice;
-    if (choice == 2)
+    const int choice = Prompt::askOnGuiThread(PrinterQuestions::xReport(objectName())).choice;
+    if (choice == PrinterQuestions::XPrint)
         xReport();
-    else if (choice == 1)
+    else if (choice == PrinterQuestions::XReadOnly)
         xReportInfo();
 }
 
