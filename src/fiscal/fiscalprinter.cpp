@@ -9,25 +9,23 @@
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/printerlog.h"
+#include "fiscal/printerquestions.h"
+#include "fiscal/receiptlayout.h"
+#include "fiscal/receiptrecord.h"
 #include "io/command.h"
 #include "registry/objectmodel.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMetaType>
 #include <QMutexLocker>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
 
 #include <cmath>
-#include <unistd.h>
 
 namespace {
 
@@ -694,21 +692,9 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
         return;
     }
 
-    const QString kind = receipt->fiscal ? QStringLiteral("fiskalni") : QStringLiteral("nefiskalni");
-    const QString amount = money(sales) + QStringLiteral("€");
     bool print = true;
     if (m_confirm) {
-        Prompt::Question question;
-        question.kind = Prompt::Confirm;
-        question.title = QStringLiteral("Potvrda štampe racuna");
-        question.label = QStringLiteral("\r\nDa li želite da odštampate ") + kind
-            + QStringLiteral(" račun u iznosu od <b>") + amount + QStringLiteral("</b>? <br></br><br></br>")
-            + QStringLiteral("(Forma ce se zatvoriti za %1 sekundi)").arg(qRound(m_confirmTimeout / 1000.0));
-        question.okText = QStringLiteral("Štampaj ") + kind + QStringLiteral("\r\nračun ") + amount;
-        question.cancelText = QStringLiteral("Otkaži stampu\r\n") + kind + QStringLiteral(" računa");
-        question.okIcon = QStringLiteral("://RES/Apply.png");
-        question.cancelIcon = QStringLiteral("://RES/Cancel.png");
-        question.timeout = m_confirmTimeout;
+        const Prompt::Question question = PrinterQuestions::receipt(receipt->fiscal, sales, m_confirmTimeout);
         print = Prompt::askOnGuiThread(question).accepted;
         if (!print)
             qCWarning(lcPrinter) << objectName() << "Korisnik nije potvrdio stampanje računa";
@@ -753,7 +739,7 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
 
 void FiscalPrinter::loadReceiptEstimate(FPReceipt *receipt)
 {
-    const QStringList lines = receiptLines(receipt);
+    const QStringList lines = ReceiptLayout::lines(receipt, m_textSize);
     test();
     openTicket();
     for (const QString &line : lines)
@@ -908,7 +894,7 @@ void FiscalPrinter::completeReceipt(bool success)
             // Kept until the number is stored: a stop before that must not make the sale look unprinted.
             {
                 QMutexLocker lock(&printerLock);
-                keepOutcome(receipt->id, receipt->fiscalId());
+                m_record.keepOutcome(receipt->id, receipt->fiscalId());
             }
             saveReceiptState();
         }
@@ -925,8 +911,8 @@ void FiscalPrinter::completeReceipt(bool success)
         int count = 0;
         {
             QMutexLocker lock(&printerLock);
-            m_unresolved.append({ receipt->id, number });
-            count = m_unresolved.size();
+            m_record.addUnresolved(receipt->id, number);
+            count = m_record.unresolvedCount();
         }
         qCCritical(lcPrinter).noquote()
             << objectName() << tr("Racun %1 je mozda odstampan, provjeravam fiskalni stampac").arg(receipt->id);
@@ -952,7 +938,7 @@ void FiscalPrinter::noteClosing()
 
 void FiscalPrinter::saveReceiptState()
 {
-    if (m_receiptStateFile.isEmpty())
+    if (m_record.file().isEmpty())
         return;
     // One writer at a time: the engine acknowledges from its own thread.
     QMutexLocker lock(&printerLock);
@@ -961,27 +947,10 @@ void FiscalPrinter::saveReceiptState()
 
 void FiscalPrinter::writeReceiptState()
 {
-    QByteArray text;
-    for (const Unresolved &receipt : qAsConst(m_unresolved))
-        text += QByteArray::number(receipt.id) + ',' + QByteArray::number(receipt.number) + '\n';
-    if (receiptMayBePrinted && currentReceipt && currentReceipt->fiscal)
-        text += QByteArray::number(currentReceipt->id) + ',' + QByteArray::number(receiptNumber) + '\n';
-    for (auto it = m_outcomes.constBegin(); it != m_outcomes.constEnd(); ++it)
-        text += QByteArray::number(it.key()) + ",0," + QByteArray::number(it.value()) + '\n';
-    if (text.isEmpty()) {
-        // Nothing left to check: no file, so that none is left behind to be read against other documents.
-        if (QFile::exists(m_receiptStateFile) && !QFile::remove(m_receiptStateFile))
-            qCCritical(lcPrinter).noquote()
-                << objectName() << tr("Stanje racuna nije upisano u %1").arg(m_receiptStateFile);
-        return;
-    }
-    // Written beside and put in place at once: a stop in the middle leaves the old file, never half of one.
-    QSaveFile file(m_receiptStateFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()
-        || ::fsync(file.handle()) != 0 || !file.commit()) {
-        qCCritical(lcPrinter).noquote()
-            << objectName() << tr("Stanje racuna nije upisano u %1: %2").arg(m_receiptStateFile, file.errorString());
-    }
+    const bool closing = receiptMayBePrinted && currentReceipt && currentReceipt->fiscal;
+    const QString failure = m_record.save(closing ? currentReceipt->id : 0, closing ? receiptNumber : 0);
+    if (!failure.isEmpty())
+        qCCritical(lcPrinter).noquote() << objectName() << failure;
 }
 
 void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
@@ -989,36 +958,22 @@ void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
     // An empty setting is the default file, never no record at all.
     if (receiptStateFile.isEmpty() && m_worker.isRunning())
         receiptStateFile = defaultReceiptStateFile();
-    if (m_receiptStateFile == receiptStateFile)
+    if (m_record.file() == receiptStateFile)
         return;
-    QList<QByteArray> lines;
-    QFile file(receiptStateFile);
-    if (!receiptStateFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        lines = file.readAll().split('\n');
-        file.close();
-    }
+    const ReceiptRecord::Contents kept = ReceiptRecord::read(receiptStateFile);
     // Taken in before the file is named, so that it is written once, with all of them.
-    const QString previous = m_receiptStateFile;
+    const QString previous = m_record.file();
     {
         QMutexLocker lock(&printerLock);
-        m_receiptStateFile.clear();
+        m_record.setFile(QString());
     }
-    for (const QByteArray &line : qAsConst(lines)) {
-        const QList<QByteArray> parts = line.trimmed().split(',');
-        const uint id = parts.value(0).toUInt();
-        if (id == 0)
-            continue;
-        if (parts.size() == 2) {
-            addUnresolved(id, parts.at(1).toInt());
-        } else if (parts.size() == 3) {
-            // Known outcome whose number was not stored yet.
-            QMutexLocker lock(&printerLock);
-            keepOutcome(id, parts.at(2).toInt());
-        }
-    }
+    for (const ReceiptRecord::Entry &receipt : kept.unresolved)
+        addUnresolved(receipt.id, receipt.number);
     {
         QMutexLocker lock(&printerLock);
-        m_receiptStateFile = receiptStateFile;
+        for (auto it = kept.outcomes.constBegin(); it != kept.outcomes.constEnd(); ++it)
+            m_record.keepOutcome(it.key(), it.value());
+        m_record.setFile(receiptStateFile);
         writeReceiptState();
         // What the old file held is in the new one now: left behind, it would be checked a second time.
         if (!previous.isEmpty() && previous != receiptStateFile)
@@ -1032,13 +987,8 @@ QString FiscalPrinter::defaultReceiptStateFile() const
     QString name = ObjectModel::instance()->pathOf(this);
     if (name.isEmpty())
         name = QString::fromLatin1(metaObject()->className());
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("-"));
-    if (!name.startsWith(QLatin1Char('-')))
-        name.prepend(QLatin1Char('-'));
-    const QByteArray database
-        = (Baza::dbType + QLatin1Char('\n') + Baza::dbHost + QLatin1Char('\n') + Baza::dbName).toUtf8();
-    const QByteArray key = QCryptographicHash::hash(database, QCryptographicHash::Sha1).toHex().left(8);
-    return QDir::current().filePath(QStringLiteral("fp-racuni") + name + QLatin1Char('-') + QString::fromLatin1(key));
+    return ReceiptRecord::defaultFile(
+        name, (Baza::dbType + QLatin1Char('\n') + Baza::dbHost + QLatin1Char('\n') + Baza::dbName).toUtf8());
 }
 
 void FiscalPrinter::completeReceiptWithoutNumber()
@@ -1054,17 +1004,17 @@ void FiscalPrinter::doCheckUnresolved(uint, int)
 
 void FiscalPrinter::resolveReceipt(int fiscalId)
 {
-    Unresolved done;
+    ReceiptRecord::Entry done;
     int count = 0;
     {
         QMutexLocker lock(&printerLock);
         m_checking = false;
-        if (m_unresolved.isEmpty())
+        if (!m_record.hasUnresolved())
             return;
-        done = m_unresolved.takeFirst();
-        count = m_unresolved.size();
+        done = m_record.takeFirstUnresolved();
+        count = m_record.unresolvedCount();
         // Kept until acknowledged: an engine that connects later still learns it.
-        keepOutcome(done.id, fiscalId);
+        m_record.keepOutcome(done.id, fiscalId);
     }
     if (fiscalId > 0)
         qCInfo(lcPrinter).noquote() << objectName()
@@ -1080,25 +1030,16 @@ void FiscalPrinter::resolveReceipt(int fiscalId)
     emit unresolvedCountChanged(count);
 }
 
-void FiscalPrinter::keepOutcome(uint id, int fiscalId)
-{
-    QMutexLocker lock(&printerLock);
-    m_outcomes.insert(id, fiscalId);
-    // Only the sales engine acknowledges them, at once; printers filled by others would gather them for ever.
-    while (m_outcomes.size() > maxKeptOutcomes)
-        m_outcomes.erase(m_outcomes.begin());
-}
-
 QMap<uint, int> FiscalPrinter::resolvedOutcomes() const
 {
     QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
-    return m_outcomes;
+    return m_record.outcomes();
 }
 
 void FiscalPrinter::acknowledgeOutcome(uint id)
 {
     QMutexLocker lock(&printerLock);
-    if (m_outcomes.remove(id) > 0)
+    if (m_record.acknowledge(id))
         saveReceiptState();
 }
 
@@ -1106,7 +1047,7 @@ QList<uint> FiscalPrinter::unresolvedReceipts() const
 {
     QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
     QList<uint> ids;
-    for (const Unresolved &receipt : m_unresolved)
+    for (const ReceiptRecord::Entry &receipt : m_record.unresolved())
         ids.append(receipt.id);
     return ids;
 }
@@ -1121,11 +1062,9 @@ void FiscalPrinter::addUnresolved(uint id, int expectedNumber)
     int count = 0;
     {
         QMutexLocker lock(&printerLock);
-        for (const Unresolved &receipt : qAsConst(m_unresolved))
-            if (receipt.id == id)
-                return;
-        m_unresolved.append({ id, expectedNumber });
-        count = m_unresolved.size();
+        if (!m_record.addUnresolved(id, expectedNumber))
+            return;
+        count = m_record.unresolvedCount();
     }
     saveReceiptState();
     qCWarning(lcPrinter).noquote() << objectName()
@@ -1183,29 +1122,7 @@ void FiscalPrinter::restartWaiting()
 
 QString FiscalPrinter::limitError(const QList<FPSale> &sales, bool fiscal)
 {
-    double sum = 0;
-    for (const FPSale &sale : sales) {
-        if (sale.item <= 0)
-            continue;
-        if (!(std::fabs(sale.quantity) <= maxQuantity))
-            return tr("Kolicina %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
-                .arg(QString::number(sale.quantity, 'f', 3), sale.name, QString::number(maxQuantity, 'f', 3));
-        if (!(std::fabs(sale.price) <= maxAmount))
-            return tr("Cijena %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
-                .arg(money(sale.price), sale.name, money(maxAmount));
-        if (!(std::fabs(sale.discountPrice) <= maxAmount) || !(std::fabs(sale.discountPercent) <= 100))
-            return tr("Popust artikla %1 je van granica fiskalnog stampaca").arg(sale.name);
-        const double total = sale.total();
-        if (!(std::fabs(total) <= maxAmount))
-            return tr("Iznos %1 artikla %2 je van granica fiskalnog stampaca (najvise %3)")
-                .arg(money(total), sale.name, money(maxAmount));
-        sum += total;
-    }
-    if (!(std::fabs(sum) <= maxAmount))
-        return tr("Iznos racuna %1 je van granica fiskalnog stampaca (najvise %2)").arg(money(sum), money(maxAmount));
-    if (fiscal && qRound64(sum * 100) < 0)
-        return tr("Fiskalni racun ne moze imati negativan iznos %1").arg(money(sum));
-    return QString();
+    return ReceiptLayout::limitError(sales, fiscal);
 }
 
 void FiscalPrinter::setVerifyItems(bool verifyItems)
@@ -1290,16 +1207,16 @@ void FiscalPrinter::onTimer()
     Item *item = nullptr;
     FPReceipt *receipt = nullptr;
     int waiting = 0;
-    Unresolved unresolved;
+    ReceiptRecord::Entry unresolved;
     {
         QMutexLocker lock(&printerLock);
         if (commands.isEmpty() && CommandProcessor::commands.isEmpty() && !currentReceipt) {
-            if (!m_unresolved.isEmpty()) {
+            if (m_record.hasUnresolved()) {
                 // Nothing else prints before the printer tells what became of the receipt.
                 if (!m_checking && !m_waitingResponse && Clock::elapsed() >= m_checkAgainAt) {
                     step = Check;
                     m_checking = true;
-                    unresolved = m_unresolved.first();
+                    unresolved = m_record.firstUnresolved();
                 }
             } else if (!itemsToRead.isEmpty()) {
                 if (!m_waitingResponse) {
@@ -1456,28 +1373,16 @@ void FiscalPrinter::itemProgrammed(int fpid, bool success)
 
 void FiscalPrinter::zReportUser()
 {
-    Prompt::Question question;
-    question.kind = Prompt::Confirm;
-    question.title = objectName();
-    question.label = QStringLiteral("Da li zelite da zakljucite fiskalni dan?");
-    question.okText = QStringLiteral("Z Izvjestaj");
-    question.cancelText = QStringLiteral("Odustani");
-    if (Prompt::askOnGuiThread(question).accepted)
+    if (Prompt::askOnGuiThread(PrinterQuestions::zReport(objectName())).accepted)
         zReport();
 }
 
 void FiscalPrinter::xReportUser()
 {
-    Prompt::Question question;
-    question.kind = Prompt::Choice;
-    question.title = objectName();
-    question.label = QStringLiteral("Da li zelite da štampate fiskalni presjek dana?");
-    question.choices
-        = QStringList { QStringLiteral("Odustani"), QStringLiteral("Samo pročitaj"), QStringLiteral("Štampaj") };
-    const int choice = Prompt::askOnGuiThread(question).choice;
-    if (choice == 2)
+    const int choice = Prompt::askOnGuiThread(PrinterQuestions::xReport(objectName())).choice;
+    if (choice == PrinterQuestions::XPrint)
         xReport();
-    else if (choice == 1)
+    else if (choice == PrinterQuestions::XReadOnly)
         xReportInfo();
 }
 
@@ -1506,42 +1411,9 @@ void FiscalPrinter::notifyItemVerified(Item *item, bool success)
         qCCritical(lcPrinter) << objectName() << "Verifikacija artikala zavrsena, broj gresaka: " << errors;
 }
 
-QStringList FiscalPrinter::receiptLines(FPReceipt *receipt)
-{
-    QStringList lines;
-    if (!receipt)
-        return lines;
-    const int width = m_textSize;
-    const QString rule(qMax(width, 0), QLatin1Char('-'));
-    lines << QStringLiteral("Dokument: ") + QString::number(receipt->id) << rule;
-    for (const FPSale &sale : qAsConst(receipt->sales)) {
-        lines << sale.name;
-        if (sale.item != 0)
-            lines << (QString::number(sale.quantity, 'g', 6) + QStringLiteral(" x ") + money(sale.price)
-                      + QStringLiteral(" = ") + money(sale.quantity * sale.price))
-                         .rightJustified(width);
-        const double discount = sale.discount();
-        if (discount != 0)
-            lines << money(-discount).rightJustified(width);
-    }
-    const double sales = receipt->salesSum();
-    lines << rule << QStringLiteral("Ukupno: ") + money(sales).rightJustified(width - 8) << rule;
-    for (const FPPayment &payment : qAsConst(receipt->payments)) {
-        const QString prefix = payment.name + QStringLiteral(": ");
-        lines << prefix + money(payment.received).rightJustified(width - prefix.size());
-    }
-    const double change = receipt->paymentsSum() - sales;
-    if (change > 0.001)
-        lines << QStringLiteral("Kusur: ") + money(change).rightJustified(width - 7);
-    return lines;
-}
-
 QString FiscalPrinter::receiptPreview(FPReceipt *r)
 {
-    QString text;
-    for (const QString &line : receiptLines(r))
-        text += line + QLatin1Char('\n');
-    return text;
+    return ReceiptLayout::preview(r, m_textSize);
 }
 
 void FiscalPrinter::setCanChangePrice(bool canChangePrice)
@@ -1646,7 +1518,7 @@ void FiscalPrinter::start()
         workTimer = nullptr;
     });
     // Always kept: a sale whose receipt went out just before a stop must not be printed again after it.
-    if (m_receiptStateFile.isEmpty())
+    if (m_record.file().isEmpty())
         setReceiptStateFile(defaultReceiptStateFile());
     if (!m_worker.start())
         return;

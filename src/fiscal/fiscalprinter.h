@@ -8,6 +8,8 @@
 #include "fiscal/fppayment.h"
 #include "fiscal/fpreceipt.h"
 #include "fiscal/fpsale.h"
+#include "fiscal/receiptlayout.h"
+#include "fiscal/receiptrecord.h"
 #include "io/commandprocessor.h"
 
 #include <QByteArray>
@@ -29,6 +31,10 @@ Q_DECLARE_METATYPE(Item *)
 // The contract of every fiscal printer driver: configuration, the operations callers invoke, the signals that
 // report progress, the driver's command list, the status rows and the last error. A driver derives from it
 // and from IODevice and implements the pure operations.
+// It stays wide (past 800 lines) because its configured properties, slots and signals are what the
+// configuration, the forms and every driver use by name, each operation with its hop to the printer's thread
+// and its default; the receipt's text and limits (ReceiptLayout) and the record of receipts that may have been
+// printed (ReceiptRecord) sit behind it.
 class FiscalPrinter : public CommandProcessor
 {
     Q_OBJECT
@@ -82,7 +88,7 @@ public:
     QString header() const { return m_header; }
     QString footer() const { return m_footer; }
     int discountFormat() const { return m_discountFormat; }
-    QString receiptStateFile() const { return m_receiptStateFile; }
+    QString receiptStateFile() const { return m_record.file(); }
     // From the first request of an electronic journal read until its end; receipts handed over meanwhile wait.
     bool readingJournal() const { return m_readingJournal.load(); }
     // In the working directory (the program's data folder), named from the printer's path and the database,
@@ -92,10 +98,10 @@ public:
     void noteClosing();
 
     // What the printers print at most: a line's quantity, and a price, line or receipt amount.
-    static constexpr double maxQuantity = 99999.999;
+    static constexpr double maxQuantity = ReceiptLayout::maxQuantity;
     // Known outcomes kept for whoever stores the numbers.
-    static constexpr int maxKeptOutcomes = 100;
-    static constexpr double maxAmount = 9999999.99;
+    static constexpr int maxKeptOutcomes = ReceiptRecord::maxKeptOutcomes;
+    static constexpr double maxAmount = ReceiptLayout::maxAmount;
     // Why the lines cannot be printed (a value past the printer's limits, a fiscal receipt below zero); empty
     // when they can.
     static QString limitError(const QList<FPSale> &sales, bool fiscal);
@@ -113,6 +119,8 @@ public:
     // Sets a status row's value and name, creating the row; emits nothing.
     void defineStatus(int id, const QString &name, const QVariant &value);
 
+    // The drivers' working state, reached by name from every driver (and the lock also by whoever reads the
+    // receipt queue), so public.
     // The driver's command list: the head is sent next. Hides the base queue of Command objects.
     QList<FiscalPrinterCommand> commands;
     FiscalPrinterCommand command;
@@ -360,25 +368,15 @@ protected:
     void setReadingJournal(bool reading);
 
 private:
-    // The receipt text layout, one entry per line, without line ends.
-    QStringList receiptLines(FPReceipt *receipt);
     // Fails the receipts that waited in the queue longer than the receipt time-out.
     void expireWaiting();
     // Queued receipts wait from now at the earliest: the one before them has just ended.
     void restartWaiting();
-    struct Unresolved
-    {
-        uint id = 0;
-        int number = 0;
-    };
-    QList<Unresolved> m_unresolved;
-    QMap<uint, int> m_outcomes;
-    // Keeps a known outcome until it is acknowledged, the newest maxKeptOutcomes (by receipt id) at most.
-    void keepOutcome(uint id, int fiscalId);
+    // The receipts that may have been printed and the outcomes not yet stored, with their file.
+    ReceiptRecord m_record;
     bool m_checking = false;
     qint64 m_checkAgainAt = 0;
     bool m_numberUnknown = false;
-    QString m_receiptStateFile;
     std::atomic<bool> m_readingJournal { false };
     // Writes the unresolved receipts and the one being closed to the state file, synced to disk.
     void saveReceiptState();

@@ -3,46 +3,24 @@
 #include "catalogue/taxmodel.h"
 #include "core/clock.h"
 #include "core/prompt.h"
+#include "fiscal/drivers/datecscommand.h"
+#include "fiscal/drivers/datecsframe.h"
+#include "fiscal/drivers/datecsreply.h"
 #include "fiscal/printerlog.h"
 
 #include <QImage>
 #include <QList>
 #include <QMap>
 #include <QStringList>
-#include <QVector>
 
 #include <cstring>
 #include <limits>
 
 namespace {
 
-// UTF-8 letters and their byte on the printer's code page (Windows-1250), in conversion order.
-const QVector<QPair<QByteArray, char>> &codePage()
-{
-    static const QVector<QPair<QByteArray, char>> table = {
-        { "\xC4\x8D", char(0xE8) }, { "\xC4\x87", char(0xE6) }, { "\xE2\x82\xAC", char(0x80) },
-        { "\xC4\x8C", char(0xC8) }, { "\xC4\x86", char(0xC6) }, { "\xC4\x90", char(0xD0) },
-        { "\xC4\x91", char(0xF0) }, { "\xC5\xBD", char(0x8E) }, { "\xC5\xBE", char(0x9E) },
-        { "\xC5\xA0", char(0x8A) }, { "\xC5\xA1", char(0x9A) },
-    };
-    return table;
-}
-
 QString amount(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-// The reply's fields split at ",", empty ones kept.
-QList<QByteArray> fields(const QByteArray &data)
-{
-    return data.split(',');
-}
-
-// Reply fields are counted from 1, as the printer's manual numbers them; a missing one is empty.
-QByteArray field(const QList<QByteArray> &list, int number)
-{
-    return number >= 1 && number <= list.size() ? list.at(number - 1) : QByteArray();
 }
 
 } // namespace
@@ -81,55 +59,7 @@ Datecs::Datecs(QObject *parent)
             m_link->cancel();
         }
     });
-    const QStringList names = {
-        QStringLiteral("Pogrešna sintaksa podataka"),
-        QStringLiteral("Pogrešna komanda"),
-        QStringLiteral("Potrebno je postaviti datum i vrijeme"),
-        QStringLiteral("Displej nije povezan"),
-        QStringLiteral("Mehanizam za štampanje je u kvaru"),
-        QStringLiteral("Opšta greška"),
-        QString(),
-        QString(),
-        QStringLiteral("Prekoračenje u podacima"),
-        QStringLiteral("Komanda nije dozvoljena"),
-        QStringLiteral("Operativna memorija obrisana"),
-        QStringLiteral("Baterija za sat prazna"),
-        QStringLiteral("Greška RAM memorije pri uključenju"),
-        QStringLiteral("Otvoren poklopac"),
-        QString(),
-        QString(),
-        QStringLiteral("Nema papira"),
-        QStringLiteral("Papir pri kraju"),
-        QStringLiteral("Nema kontrolnog papira/menorije"),
-        QStringLiteral("Otvoren fiskalni račun"),
-        QStringLiteral("Kontrolni papir/memorija pri kraju"),
-        QStringLiteral("Otvoren nefiskalni račun"),
-        QStringLiteral("Otvoren nefiskalni račun 90"),
-        QString(),
-        QStringLiteral("Switch 1 - baud rate"),
-        QStringLiteral("Switch 2 - baud rate"),
-        QStringLiteral("Switch 3 - baud rate"),
-        QStringLiteral("Switch 4 - Transparentni displej"),
-        QStringLiteral("Switch 5 - Displej sa 1251 karakterima"),
-        QStringLiteral("Switch 6"),
-        QStringLiteral("Switch 7"),
-        QStringLiteral("Switch 8 - automatsko rezanje papira"),
-        QStringLiteral("Greška upisa u fiskalnu memoriju"),
-        QStringLiteral("Greška čitanja iz fiskalne memorije"),
-        QStringLiteral("Nedostaje modul fiskalne memorije"),
-        QStringLiteral("Fiskalna memorija pri kraju"),
-        QStringLiteral("Fiskalna memorija popunjena"),
-        QStringLiteral("Opšta greška fiskalne memorije"),
-        QString(),
-        QString(),
-        QStringLiteral("Fiskalna memorija READ ONLY"),
-        QStringLiteral("Fiskalna memorija je formatirana"),
-        QStringLiteral("Zapis u fiskalnoj memoriji pogrešan"),
-        QStringLiteral("Štampač je u fiskalnom modu"),
-        QStringLiteral("Zadate su poreske stope"),
-        QStringLiteral("Dodijeljen broj fiskalne memorije"),
-        QStringLiteral("Dodijeljen poreski broj "),
-    };
+    const QStringList &names = DatecsReply::statusNames();
     for (int id = 0; id < names.size(); ++id)
         if (!names.at(id).isEmpty())
             defineStatus(id, names.at(id), QVariant());
@@ -143,50 +73,23 @@ Datecs::~Datecs()
 
 QByteArray Datecs::translateToPrinter(QByteArray data)
 {
-    for (const auto &letter : codePage())
-        data.replace(letter.first, QByteArray(1, letter.second));
-    return data;
+    return DatecsFrame::toPrinter(data);
 }
 
 QByteArray Datecs::translateFromPrinter(QByteArray data)
 {
-    for (const auto &letter : codePage())
-        data.replace(QByteArray(1, letter.second), letter.first);
-    return data;
+    return DatecsFrame::fromPrinter(data);
 }
-
-namespace {
-
-// The password is the second field of the open-receipt and operator-write data.
-QByteArray maskedData(char code, const QByteArray &data)
-{
-    if (code != Datecs::CmdOpenReceipt && code != Datecs::CmdWriteUser)
-        return data;
-    const int first = data.indexOf(',');
-    if (first < 0)
-        return data;
-    int second = data.indexOf(',', first + 1);
-    if (second < 0)
-        second = data.size();
-    return data.left(first + 1) + "****" + data.mid(second);
-}
-
-} // namespace
 
 QByteArray Datecs::maskedFrame(const QByteArray &frame)
 {
-    if (frame.size() < 10 || frame.at(0) != 0x01)
-        return frame;
-    const int end = frame.indexOf(char(0x05), 4);
-    if (end < 0)
-        return frame;
-    return frame.left(4) + maskedData(frame.at(3), frame.mid(4, end - 4)) + frame.mid(end);
+    return DatecsFrame::maskedFrame(frame);
 }
 
 FiscalPrinterCommand Datecs::loggable(const FiscalPrinterCommand &command)
 {
     FiscalPrinterCommand copy = command;
-    copy.data = maskedData(char(command.code), command.data);
+    copy.data = DatecsFrame::maskedData(char(command.code), command.data);
     return copy;
 }
 
@@ -236,26 +139,14 @@ void Datecs::read(QByteArray data)
 void Datecs::writeCommand(char code, QByteArray data)
 {
     const QByteArray converted = translateToPrinter(data);
-    if (0x24 + converted.size() > 0xFF) {
+    if (!DatecsFrame::fits(converted)) {
         qCCritical(lcPrinter) << objectName() << "Komanda predugacka, nije poslata" << int(uchar(code))
                               << converted.size();
         return;
     }
     currentCommand.code = uchar(code);
     currentCommand.data = converted;
-    txFrame.clear();
-    txFrame.append(char(0x01));
-    txFrame.append(char(0x24 + converted.size()));
-    txFrame.append(char(sequence));
-    txFrame.append(code);
-    txFrame.append(converted);
-    txFrame.append(char(0x05));
-    uint sum = 0;
-    for (int i = 1; i < txFrame.size(); ++i)
-        sum += uchar(txFrame.at(i));
-    for (int shift = 12; shift >= 0; shift -= 4)
-        txFrame.append(char(((sum >> shift) & 0x0F) + 0x30));
-    txFrame.append(char(0x03));
+    txFrame = DatecsFrame::request(sequence, code, converted);
     qCDebug(lcPrinter) << "(" << commands.size() << ")" << loggable(currentCommand);
     RequestEngine::Request request;
     request.bytes = txFrame;
@@ -309,7 +200,7 @@ void Datecs::rollCall()
     if (waitingResponse())
         return;
     const FiscalPrinterCommand head = commands.first();
-    if (0x24 + translateToPrinter(head.data).size() > 0xFF) {
+    if (!DatecsFrame::fits(translateToPrinter(head.data))) {
         qCCritical(lcPrinter) << objectName() << "Podaci predugi za paket, komanda uklonjena" << loggable(head);
         removeHead();
         return;
@@ -317,7 +208,7 @@ void Datecs::rollCall()
     // A new command never reuses the number of a frame sent for another one: the printer would take it for a
     // repeat and answer with the old reply.
     if (m_sequenceOpen && !m_resendable) {
-        sequence = sequence >= 0x7E ? 0x20 : sequence + 1;
+        sequence = DatecsFrame::nextSequence(sequence);
         m_sequenceOpen = false;
     }
     qCDebug(lcPrinter) << objectName() << "Saljem komandu" << loggable(head);
@@ -397,22 +288,11 @@ bool Datecs::Frames::answers(const QByteArray &frame)
 
 bool Datecs::acceptFrame(const QByteArray &frame)
 {
-    const int n = frame.size();
-    if (n < minReply || uchar(frame.at(n - 1)) != 0x03 || int(uchar(frame.at(1))) - 0x20 != n - 6) {
+    if (!DatecsFrame::isReply(frame)) {
         qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
         return false;
     }
-    quint16 sum = 0;
-    for (int i = 1; i <= n - 6; ++i)
-        sum = quint16(sum + uchar(frame.at(i)));
-    quint16 check = 0;
-    for (int i = n - 5; i <= n - 2; ++i)
-        check = quint16((check << 4) | (uchar(frame.at(i)) & 0x0F));
-    if (sum != check) {
-        qCWarning(lcPrinter) << objectName() << "CSUM greska paketa";
-        return false;
-    }
-    const uchar seq = uchar(frame.at(2));
+    const uchar seq = DatecsFrame::sequenceOf(frame);
     if (seq != sequence) {
         qCWarning(lcPrinter).noquote() << objectName()
                                        << "FP poslao odgovor br. " + QString::number(seq) + " na komandu br. "
@@ -424,11 +304,10 @@ bool Datecs::acceptFrame(const QByteArray &frame)
 
 void Datecs::takeReply(const QByteArray &frame)
 {
-    const int n = frame.size();
-    const QByteArray status = frame.mid(n - 12, 6);
-    const uchar code = uchar(frame.at(3));
-    const QByteArray data = frame.mid(4, int(uchar(frame.at(1))) - 0x2B);
-    sequence = sequence >= 0x7E ? 0x20 : sequence + 1;
+    const QByteArray status = DatecsFrame::statusOf(frame);
+    const uchar code = DatecsFrame::codeOf(frame);
+    const QByteArray data = DatecsFrame::dataOf(frame);
+    sequence = DatecsFrame::nextSequence(sequence);
     m_sequenceOpen = false;
     readResponse(qMakePair(code, translateFromPrinter(data)), status);
 }
@@ -467,12 +346,9 @@ void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
         qCWarning(lcPrinter) << objectName() << "<< odgovor (BEZ KOMANDE!)" << int(code) << data;
     else
         qCDebug(lcPrinter) << objectName() << "<< odgovor" << int(code) << data;
-    for (int i = 0; i < 6; ++i) {
-        const uchar byte = i < status.size() ? uchar(status.at(i)) : 0;
-        for (int j = 0; j < 8; ++j)
-            if (statusNames.contains(8 * i + j))
-                statusValues[8 * i + j] = bool((byte >> j) & 1);
-    }
+    for (int id = 0; id < 48; ++id)
+        if (statusNames.contains(id))
+            statusValues[id] = DatecsReply::statusBit(status, id);
     emit statusChanged();
     qCDebug(lcPrinter) << objectName() << "<< status" << status.toHex(' ');
     auto row = [this](int id) { return statusValues.value(id).toBool(); };
@@ -522,11 +398,12 @@ void Datecs::readResponse(QPair<uchar, QByteArray> reply, QByteArray status)
             cancelAll();
             return;
         }
-        const QList<QByteArray> list = fields(data);
-        qCDebug(lcPrinter) << objectName() << "Otvoren blok" << field(list, 1) << ", fiskalni blok" << field(list, 2);
+        const QList<QByteArray> list = DatecsReply::fields(data);
+        qCDebug(lcPrinter) << objectName() << "Otvoren blok" << DatecsReply::field(list, 1) << ", fiskalni blok"
+                           << DatecsReply::field(list, 2);
         // The number the receipt closes with, should the answer to its close be lost.
         if (currentReceipt && currentReceipt->fiscal)
-            receiptNumber = field(list, 2).trimmed().toInt();
+            receiptNumber = DatecsReply::field(list, 2).trimmed().toInt();
         break;
     }
     case CmdPayment:
@@ -665,9 +542,7 @@ void Datecs::handleTest(const QByteArray &)
 void Datecs::handleReceiptInfo(const QByteArray &data)
 {
     const char flag = data.isEmpty() ? '\0' : data.at(0);
-    qint64 hundredths = 0;
-    for (const QByteArray &part : fields(data.mid(2)))
-        hundredths += part.trimmed().toLongLong();
+    const qint64 hundredths = DatecsReply::receiptInfoHundredths(data);
     const double total = hundredths / 100.0;
     if (flag == '1') {
         qCWarning(lcPrinter) << objectName() << "Ponistavam iznos " << total;
@@ -694,7 +569,7 @@ void Datecs::handleItem(const QByteArray &data)
         qCWarning(lcPrinter) << objectName() << "Komanda neuspjesna!!!";
     const char sub = currentCommand.data.isEmpty() ? '\0' : currentCommand.data.at(0);
     if (sub == 'P') {
-        const int id = fields(currentCommand.data.mid(2)).value(0).toInt();
+        const int id = DatecsReply::fields(currentCommand.data.mid(2)).value(0).toInt();
         itemProgrammed(id, !failed);
         setWaitingResponse(false);
         removeHead();
@@ -702,22 +577,10 @@ void Datecs::handleItem(const QByteArray &data)
         return;
     }
     if (sub == 'R') {
-        FPItem item;
-        item.id = currentCommand.data.mid(1).toInt();
-        const QString text = QString::fromUtf8(data);
-        if (text == QLatin1String("N") || text == QLatin1String("F")) {
+        bool missing = false;
+        const FPItem item = DatecsReply::article(currentCommand.data.mid(1).toInt(), data, itemSize(), &missing);
+        if (missing)
             qCWarning(lcPrinter) << objectName() << "Artikal nije pronadjen";
-        } else if (!failed) {
-            QString rest = text;
-            if (rest.size() > 1 && rest.at(1) == QLatin1Char(','))
-                rest.remove(1, 1);
-            const QStringList list = rest.split(QLatin1Char(','));
-            // Field 2 the tax letter, 3 the price, 5 and after the name (which may hold commas itself).
-            const QString group = list.value(1);
-            item.taxGroup = group.isEmpty() ? 0 : qBound(0, group.at(0).unicode() - 'A', 7);
-            item.price = list.value(2).toDouble();
-            item.name = list.mid(4).join(QLatin1Char(',')).left(itemSize());
-        }
         itemReceived(item);
         setWaitingResponse(false);
         removeHead();
@@ -739,11 +602,7 @@ void Datecs::handleItem(const QByteArray &data)
 
 void Datecs::handleUser(const QByteArray &data)
 {
-    QByteArray last = fields(data).constLast();
-    const int zero = last.indexOf('\0');
-    if (zero >= 0)
-        last.truncate(zero);
-    const QString name = QString::fromUtf8(last.mid(last.lastIndexOf(';') + 1));
+    const QString name = DatecsReply::operatorName(data);
     const QString expected = operatorName.left(24);
     if (name != expected && m_userWritten) {
         // The printer does not keep this name (a letter outside its code page): once is enough.
@@ -831,8 +690,7 @@ void Datecs::handleClose(const QByteArray &data)
         cancelAll();
         return;
     }
-    const QList<QByteArray> list = fields(data);
-    int number = list.size() >= 2 ? list.at(1).trimmed().toInt() : 0;
+    int number = DatecsReply::closeNumber(data);
     if (number == 0) {
         qCWarning(lcPrinter) << objectName() << "Pogresan broj fiskalnog dokumenta " << data;
         number = receiptNumber;
@@ -850,12 +708,10 @@ void Datecs::handleClose(const QByteArray &data)
 
 void Datecs::handleTaxTotals(const QByteArray &data)
 {
-    QList<QByteArray> list = fields(data);
-    if (list.size() == 9)
-        list.removeFirst();
+    const QList<double> totals = DatecsReply::taxTotals(data);
     double sum = 0;
-    for (int k = 0; k < list.size(); ++k) {
-        const double value = list.at(k).trimmed().toLongLong() / 100.0;
+    for (int k = 0; k < totals.size(); ++k) {
+        const double value = totals.at(k);
         qCDebug(lcPrinter).noquote() << objectName() << "Tax Value " + QString(QChar('A' + k)) << amount(value);
         sum += value;
     }
@@ -864,13 +720,13 @@ void Datecs::handleTaxTotals(const QByteArray &data)
 
 void Datecs::handleReport(const QByteArray &data)
 {
-    const QList<QByteArray> list = fields(data);
+    const QList<QByteArray> list = DatecsReply::fields(data);
     if (list.size() < 2) {
         setLastError(tr("X/Z izvjestaj - pogresan odgovor"));
         return;
     }
-    const int number = field(list, 1).trimmed().toInt();
-    const double total = field(list, 2).trimmed().toDouble() / 100;
+    const int number = DatecsReply::field(list, 1).trimmed().toInt();
+    const double total = DatecsReply::field(list, 2).trimmed().toDouble() / 100;
     if (currentCommand.data.startsWith('2')) {
         qCInfo(lcPrinter) << objectName() << "Presjek stanja " << number << " Ukupno " << total;
         // The day's turnover so far, for the comparison with the program's own total.
@@ -886,13 +742,13 @@ void Datecs::handleDeposit(const QByteArray &data)
         qCWarning(lcPrinter) << objectName() << "Depozit novca nije uspjesno izvrsiti";
         return;
     }
-    const QList<QByteArray> list = fields(data.mid(2));
+    const QList<QByteArray> list = DatecsReply::fields(data.mid(2));
     if (list.size() != 3) {
         qCWarning(lcPrinter) << objectName() << " Nepravilan odgovor";
         return;
     }
     const double sent = currentCommand.data.toDouble();
-    const double rest = field(list, 1).trimmed().toDouble() / 100;
+    const double rest = DatecsReply::field(list, 1).trimmed().toDouble() / 100;
     if (sent < 0)
         qCWarning(lcPrinter) << objectName() << "Izlaz gotovine " << sent << " preostalo " << rest;
     else
@@ -902,10 +758,7 @@ void Datecs::handleDeposit(const QByteArray &data)
 void Datecs::handleTaxRates(const QByteArray &data)
 {
     qCDebug(lcPrinter) << objectName() << "Ucitavanje poreskih stopa" << data;
-    QList<double> rates;
-    for (const QByteArray &part : fields(data))
-        rates.append(part.trimmed().toDouble());
-    taxModel->setTaxList(rates);
+    taxModel->setTaxList(DatecsReply::taxRates(data));
 }
 
 // Operations
@@ -945,7 +798,7 @@ void Datecs::monthReport()
 
 void Datecs::doDeposit(double value)
 {
-    queue(CmdDeposit, qFuzzyIsNull(value) ? QByteArray() : amount(value).toUtf8());
+    queue(CmdDeposit, DatecsCommand::deposit(value));
 }
 
 void Datecs::doOpenDrawer()
@@ -967,28 +820,27 @@ void Datecs::doTest()
 
 void Datecs::doSetDateTime()
 {
-    queue(CmdDateTime, Clock::now().toString(QStringLiteral("dd-MM-yy HH:mm:ss")).toUtf8());
+    queue(CmdDateTime, DatecsCommand::dateTime(Clock::now()));
 }
 
 void Datecs::doSumReportByDate(QDateTime from, QDateTime to)
 {
-    queue(CmdSumByDate, (from.toString(QStringLiteral("ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    queue(CmdSumByDate, DatecsCommand::dateRange(from, to, false));
 }
 
 void Datecs::doDetailReportByDate(QDateTime from, QDateTime to)
 {
-    queue(CmdDetailByDate,
-          (from.toString(QStringLiteral("*ddMMyy")) + to.toString(QStringLiteral(",ddMMyy"))).toUtf8());
+    queue(CmdDetailByDate, DatecsCommand::dateRange(from, to, true));
 }
 
 void Datecs::doSumReportByNumber(uint from, uint to)
 {
-    queue(CmdSumByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+    queue(CmdSumByNumber, DatecsCommand::numberRange(from, to));
 }
 
 void Datecs::doDetailReportByNumber(uint from, uint to)
 {
-    queue(CmdDetailByNumber, QByteArray::number(from) + ',' + QByteArray::number(to));
+    queue(CmdDetailByNumber, DatecsCommand::numberRange(from, to));
 }
 
 void Datecs::displayLine(QString text, int line)
@@ -1093,40 +945,22 @@ void Datecs::doGetItem(uint id)
 
 void Datecs::doSetItem(FPItem fpitem)
 {
-    const double price = qFuzzyIsNull(fpitem.price) ? 1.0 : fpitem.price;
-    const QString data = QStringLiteral("P") + QChar('A' + fpitem.taxGroup) + QString::number(fpitem.id)
-        + QLatin1Char(',') + amount(price) + QStringLiteral(",1.000,") + fpitem.name.left(itemSize());
-    queue(CmdItem, data.toUtf8());
+    queue(CmdItem, DatecsCommand::article(fpitem.id, fpitem.taxGroup, fpitem.price, fpitem.name, itemSize()));
 }
 
 void Datecs::doOpenReceipt()
 {
-    queue(CmdOpenReceipt, (QString::number(operatorId) + QLatin1Char(',') + m_operatorPassword + ",1").toUtf8());
+    queue(CmdOpenReceipt, DatecsCommand::openReceipt(operatorId, m_operatorPassword));
 }
 
 void Datecs::doRegisterSale(int item, double quantity, double price, double discountPrice, double discountPercent)
 {
-    QString data;
-    if (quantity < 0)
-        data += QLatin1Char('-');
-    data += QString::number(item) + QLatin1Char('#') + amount(price) + QLatin1Char('*')
-        + QString::number(quantity, 'f', 3);
-    if (!qFuzzyIsNull(discountPercent))
-        data += QLatin1Char(',') + amount(-discountPercent);
-    else if (!qFuzzyIsNull(discountPrice))
-        data += QLatin1Char(';') + amount(-discountPrice);
-    queue(CmdSale, data.toUtf8());
+    queue(CmdSale, DatecsCommand::sale(item, quantity, price, discountPrice, discountPercent));
 }
 
 void Datecs::doRegisterPayment(double received, int type)
 {
-    static const char letters[] = { 'P', 'N', 'C', 'D', 'V' };
-    QByteArray data("\t");
-    if (type >= 0 && type < 5)
-        data += letters[type];
-    if (!qFuzzyIsNull(received))
-        data += amount(received).toUtf8();
-    queue(CmdPayment, data);
+    queue(CmdPayment, DatecsCommand::payment(received, type));
 }
 
 void Datecs::printReceiptText(QString text)
@@ -1178,8 +1012,7 @@ void Datecs::writeUserInfo(int id, QString name)
         name = name.left(24);
         qCWarning(lcPrinter) << objectName() << "Ime korisnika skraceno na" << name;
     }
-    queue(CmdWriteUser,
-          (QString::number(id) + QLatin1Char(',') + m_operatorPassword + QLatin1Char(',') + name).toUtf8());
+    queue(CmdWriteUser, DatecsCommand::writeUser(id, m_operatorPassword, name));
 }
 
 void Datecs::readReceiptInfo()
@@ -1199,10 +1032,8 @@ void Datecs::paperAdvance(int lines)
 
 void Datecs::setBarcodeHeight(int height)
 {
-    const int mm = qBound(3, height, 30);
-    const int dots = int((mm - 3) / 27.0 * 216 + 24);
-    qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << mm << "mm";
-    queue(CmdHeaderLine, "B" + QByteArray::number(dots));
+    qCDebug(lcPrinter) << "Postavljam visinu barkoda na " << qBound(3, height, 30) << "mm";
+    queue(CmdHeaderLine, DatecsCommand::barCodeHeight(height));
 }
 
 void Datecs::barCode(QString text, char type)
@@ -1228,17 +1059,13 @@ void Datecs::writeLogoLine(int line, QByteArray hex)
 
 void Datecs::doPrintKlen(QDateTime from, QDateTime to)
 {
-    queue(CmdKlen,
-          ("P,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-              .toUtf8());
+    queue(CmdKlen, DatecsCommand::journalRange('P', from, to));
 }
 
 void Datecs::doReadKlen(QDateTime from, QDateTime to)
 {
     setReadingJournal(true);
-    queue(CmdKlen,
-          ("R,A," + from.toString(QStringLiteral("ddMMyyHHmmss,")) + to.toString(QStringLiteral("ddMMyyHHmmss")))
-              .toUtf8());
+    queue(CmdKlen, DatecsCommand::journalRange('R', from, to));
 }
 
 void Datecs::readKlenNext()
@@ -1253,11 +1080,7 @@ void Datecs::doGetTaxRates()
 
 void Datecs::doSetTaxRates()
 {
-    const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
-    QStringList values;
-    for (int group = 0; group < taxRateCount(); ++group)
-        values.append(rates.contains(group) ? amount(rates.value(group)) : QStringLiteral("0.00"));
-    queue(CmdSetTaxRates, values.join(QLatin1Char(',')).toUtf8());
+    queue(CmdSetTaxRates, DatecsCommand::taxRates(TaxModel::instance()->fiscalMap, taxRateCount()));
     doGetTaxRates();
 }
 
@@ -1291,22 +1114,11 @@ void Datecs::setLogoFile(QString path)
 
 void Datecs::sendLogo(const QString &path)
 {
-    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const QImage image(path);
     qCDebug(lcPrinter) << "logo image" << image.width() << image.height();
-    for (int y = 0; y < image.height(); ++y) {
-        QByteArray row;
-        for (int x = 0; x + 8 <= image.width(); x += 8) {
-            uchar byte = 0;
-            for (int bit = 0; bit < 8; ++bit) {
-                const QRgb pixel = image.pixel(x + bit, y);
-                const bool light = 11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel) >= 6432;
-                if (!light)
-                    byte |= uchar(0x80 >> bit);
-            }
-            row.append(char(byte));
-        }
-        writeLogoLine(y, row.toHex());
-    }
+    const QList<QByteArray> rows = DatecsCommand::logoRows(image);
+    for (int y = 0; y < rows.size(); ++y)
+        writeLogoLine(y, rows.at(y));
 }
 
 void Datecs::sendHeaderFooterLine(int line, QString text)

@@ -11,6 +11,9 @@
 
 // Datecs fiscal printers: frames the command list onto the wire, parses the replies byte by byte and turns
 // their status bytes and data into completed receipts, reports, articles and error texts.
+// Past 800 lines because every operation the configuration and the service forms call is one of its slots;
+// the wire format (DatecsFrame), the reading of replies (DatecsReply) and the commands' data (DatecsCommand)
+// sit behind it.
 class Datecs : public FiscalPrinter, public IODevice
 {
     Q_OBJECT
