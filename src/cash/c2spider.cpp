@@ -54,7 +54,7 @@ C2Spider::C2Spider(QObject *parent)
     m_worker.setCleanup([timer, machine, home] {
         timer->stop();
         if (machine->thread() == QThread::currentThread())
-            machine->moveToThread(home);
+            WorkerThread::moveObject(machine, home);
     });
     // After the configuration items, which the object table applies right after construction.
     QMetaObject::invokeMethod(this, "startWorker", Qt::QueuedConnection);
@@ -103,7 +103,9 @@ void C2Spider::startWorker()
         startMachine();
         return;
     }
-    m_machine.moveToThread(m_worker.thread());
+    // The machine is a member, not a child: it follows the changer by hand, and comes back in the cleanup.
+    if (!WorkerThread::moveObject(&m_machine, m_worker.thread()))
+        qCCritical(lcCash).noquote() << objectName() << "masina stanja nije premjestena u nit";
     m_worker.call([this] {
         m_timer->start();
         startMachine();

@@ -21,9 +21,17 @@ QString joined(const QStringList &list)
 
 CCTalk::CCTalk(QObject *parent)
     : ProtocolLayer(parent)
+    , m_engine(new RequestEngine(this, this))
     , m_pollTimer(new QTimer(this))
     , m_addressPollTimer(new QTimer(this))
 {
+    // Deadlines are looked at by the poll tick only: a bus that is not polling sends and re-queues nothing.
+    m_engine->setTick(0);
+    // On a port without echo the first bytes after a transmission are the reply.
+    m_engine->setEchoMismatchIsReply(true);
+    m_engine->setHandler([this](RequestEngine::Outcome outcome, const QByteArray &reply) { ended(outcome, reply); });
+    connect(m_engine, &RequestEngine::sent, this, [this](const QByteArray &bytes) { emit sent(bytes); });
+    connect(this, &QObject::objectNameChanged, m_engine, &QObject::setObjectName);
     m_pollTimer->setInterval(40);
     connect(m_pollTimer, &QTimer::timeout, this, &CCTalk::poll);
     m_addressPollTimer->setSingleShot(true);
@@ -71,6 +79,8 @@ void CCTalk::writeTo(char address, QByteArray data)
 {
     auto *command = new Command(this);
     command->requestBody = frame(uchar(address), m_hostAddress, data);
+    // Kept in the command and never consulted: the bus re-queues an unanswered request without limit, each time
+    // behind the requests queued meanwhile.
     command->maxRetries = 5;
     command->timeout = commandTimeoutMs;
     queue(command);
@@ -102,78 +112,105 @@ void CCTalk::writeCommand(char cmd, QByteArray data)
 
 void CCTalk::read(QByteArray data)
 {
-    for (const char c : qAsConst(data))
-        readChar(c);
+    // Nothing waits for bytes while no command is in flight: they are dropped at once.
+    if (!current || !m_engine->isBusy())
+        return;
+    m_engine->read(data);
+    followEngine();
 }
 
 void CCTalk::readChar(char c)
 {
-    // Nothing waits for bytes while no command is in flight: they are dropped at once.
-    if (!current)
-        return;
-    m_buffer.append(c);
-    switch (current->state()) {
-    case Command::WaitEcho:
-        if (m_buffer.size() < m_lastRequest.size())
-            return;
-        current->setState(Command::WaitResponse);
-        if (m_buffer == m_lastRequest) {
-            m_echo = m_buffer;
-            if (m_buffer.at(0) == 0 && uchar(m_buffer.at(3)) == addressPollHeader) {
-                m_addressPollTimer->start();
-                current->setState(Command::WaitTimeout);
-            }
-            m_buffer.clear();
-            return;
-        }
-        qCWarning(lcCash).noquote() << objectName()
-                                    << "Primljeni podaci nisu eho, obrada nastavljena kao redovan paket";
-        readFrame();
-        return;
-    case Command::WaitResponse:
-        readFrame();
-        return;
-    default:
-        return;
-    }
+    read(QByteArray(1, c));
 }
 
-void CCTalk::readFrame()
+int CCTalk::frameStart(const char *data, int size) const
 {
-    if (m_buffer.size() <= 4 || m_buffer.size() <= uchar(m_buffer.at(1)) + 4)
-        return;
-    const QByteArray reply = m_buffer;
-    m_buffer.clear();
-    const uchar source = uchar(reply.at(2));
-    const QByteArray key = QByteArray::number(source);
+    Q_UNUSED(data)
+    // No start byte: a frame begins with the first byte after a transmission or after the frame before.
+    return size > 0 ? 0 : -1;
+}
+
+FrameReader::Scan CCTalk::scan(const char *data, int size, int &length) const
+{
+    if (size <= 4)
+        return More;
+    length = uchar(data[1]) + 5;
+    return size < length ? More : Whole;
+}
+
+void CCTalk::notEcho()
+{
+    qCWarning(lcCash).noquote() << objectName() << "Primljeni podaci nisu eho, obrada nastavljena kao redovan paket";
+}
+
+bool CCTalk::answers(const QByteArray &reply)
+{
+    const QByteArray key = QByteArray::number(uchar(reply.at(2)));
     emit received(reply);
     // Money moves on these replies: a damaged frame or one meant for another host is not delivered.
     if (checksum(reply.left(reply.size() - 1)) != reply.at(reply.size() - 1)) {
         qCWarning(lcCash).noquote() << objectName() << "Odgovor sa pogresnom kontrolnom sumom odbacen, adresa "
                                     << QString::fromLatin1(key);
-        return;
+        return false;
     }
     if (uchar(reply.at(0)) != m_hostAddress) {
         qCWarning(lcCash).noquote() << objectName() << "Odgovor nije namijenjen ovom hostu, odbacen, odrediste "
                                     << int(uchar(reply.at(0)));
-        return;
+        return false;
     }
-    const auto master = masters.constFind(key);
-    if (master == masters.cend()) {
+    if (!masters.contains(key)) {
         qCWarning(lcCash).noquote() << objectName() << "Nije registrovan klijent sa adresom "
                                     << QString::fromLatin1(key);
-        return;
+        return false;
     }
     if (m_lastRequest.isEmpty() || reply.at(2) != m_lastRequest.at(0)) {
         qCWarning(lcCash).noquote() << objectName() << "Odgovor stigao sa pogresne adrese " << QString::fromLatin1(key);
+        return false;
+    }
+    return true;
+}
+
+void CCTalk::ended(RequestEngine::Outcome outcome, const QByteArray &reply)
+{
+    if (!current)
+        return;
+    if (outcome == RequestEngine::TimedOut) {
+        qCWarning(lcCash).noquote() << objectName() << "Nema odgovora, pokusacu opet kasnije... " << current->name();
+        requeue(false);
         return;
     }
+    if (outcome != RequestEngine::Done || reply.size() < 5)
+        return;
     QPointer<Command> command = current;
-    if (QObject *device = master.value())
+    if (QObject *device = masters.value(QByteArray::number(uchar(reply.at(2)))))
         QMetaObject::invokeMethod(device, "read", Qt::DirectConnection,
                                   Q_ARG(QByteArray, reply.mid(3, reply.size() - 4)));
     if (command && command == current)
         finishCurrent();
+}
+
+void CCTalk::followEngine()
+{
+    if (!current)
+        return;
+    switch (m_engine->stage()) {
+    case RequestEngine::Echo:
+        current->setState(Command::WaitEcho);
+        break;
+    case RequestEngine::Reply:
+        current->setState(Command::WaitResponse);
+        break;
+    case RequestEngine::Window:
+        // The address poll's echo is in: its window opens once.
+        if (current->state() != Command::WaitTimeout) {
+            current->setState(Command::WaitTimeout);
+            m_addressPollTimer->start();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void CCTalk::finishCurrent()
@@ -182,6 +219,8 @@ void CCTalk::finishCurrent()
     current = nullptr;
     if (!command)
         return;
+    // Bytes after the reply go with it.
+    m_engine->cancel();
     command->setState(Command::Finished);
     delete command;
 }
@@ -193,8 +232,9 @@ void CCTalk::addressPoll()
 
 void CCTalk::endAddressPoll()
 {
+    const QByteArray raw = m_engine->takePending();
     QStringList found;
-    for (const char c : qAsConst(m_buffer))
+    for (const char c : raw)
         found << QString::number(uchar(c));
 
     bool missing = false;
@@ -222,7 +262,6 @@ void CCTalk::endAddressPoll()
         masters.insert(key, device);
     }
 
-    const QByteArray raw = m_buffer;
     if (!found.isEmpty()) {
         qCDebug(lcCash).noquote() << objectName() << "address poll result" << joined(found);
         emit received(raw);
@@ -231,7 +270,6 @@ void CCTalk::endAddressPoll()
         qCWarning(lcCash).noquote() << objectName() << "no device found";
         emit addressPollFailed();
     }
-    m_buffer.clear();
 
     // The poll's answers are in: its command ends and the bus is free for the next one.
     if (current && current->state() == Command::WaitTimeout && m_lastRequest.size() >= 4 && m_lastRequest.at(0) == 0
@@ -253,9 +291,9 @@ void CCTalk::poll()
 {
     if (current && current->state() == Command::Finished) {
         finishCurrent();
-    } else if (current && Clock::elapsed() - m_sentAt > commandTimeoutMs) {
-        qCWarning(lcCash).noquote() << objectName() << "Nema odgovora, pokusacu opet kasnije... " << current->name();
-        requeue(false);
+    } else if (current) {
+        // A passed deadline ends the request through ended(), which re-queues its command.
+        m_engine->poll();
     }
     if (current)
         return;
@@ -272,18 +310,27 @@ void CCTalk::sendCommand(Command *command)
     if (!current)
         return;
     m_lastRequest = current->request();
-    m_echo.clear();
-    m_buffer.clear();
     current->setState(Command::WaitEcho);
     current->sentAt = Clock::now();
-    m_sentAt = Clock::elapsed();
-    emit sent(m_lastRequest);
+    RequestEngine::Request request;
+    request.bytes = m_lastRequest;
+    request.echo = true;
+    // Every device answers the address poll with one byte, its address, inside the poll's window.
+    const bool addressPoll
+        = m_lastRequest.size() >= 4 && m_lastRequest.at(0) == 0 && uchar(m_lastRequest.at(3)) == addressPollHeader;
+    request.window = addressPoll;
+    request.reply = !addressPoll;
+    // Given up only once more than the timeout has passed; then re-queued, never re-sent by the engine.
+    request.timeoutMs = commandTimeoutMs + 1;
+    request.resends = 0;
+    m_engine->cancel();
+    m_engine->send(request);
+    followEngine();
 }
 
 void CCTalk::noResponse()
 {
-    if (current)
-        finishCurrent();
+    finishCurrent();
     if (m_pollTimer->isActive()) {
         m_pollTimer->start();
         poll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/protocols/protocollayer.h"
+#include "io/requestengine.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,9 +11,10 @@
 class Command;
 class QTimer;
 
-// Host side of a ccTalk bus: frames the requests of its devices, keeps one of them on the wire, checks the echo
-// of the single-wire bus and hands each reply to the device at the address that sent it.
-class CCTalk : public ProtocolLayer
+// Host side of a ccTalk bus: frames the requests of its devices, keeps one of them on the wire through the
+// request engine, which checks the echo of the single-wire bus, and hands each reply to the device at the address
+// that sent it.
+class CCTalk : public ProtocolLayer, private FrameReader
 {
     Q_OBJECT
     Q_PROPERTY(uchar hostAddress READ hostAddress WRITE setHostAddress NOTIFY hostAddressChanged)
@@ -40,7 +42,7 @@ public:
     bool isPolling() const;
     // The frame last transmitted and the bytes received since.
     QByteArray lastRequest() const { return m_lastRequest; }
-    QByteArray receiveBuffer() const { return m_buffer; }
+    QByteArray receiveBuffer() const { return m_engine->pending(); }
 
 signals:
     void addressPollComplete();
@@ -75,18 +77,22 @@ public slots:
     void setUseDES(bool useDES);
 
 private:
-    // A whole frame arrived for the command in flight.
-    void readFrame();
+    int frameStart(const char *data, int size) const override;
+    Scan scan(const char *data, int size, int &length) const override;
+    // Checks a whole frame for the command in flight: a damaged one, one for another host or from another
+    // address than asked leaves the command in flight.
+    bool answers(const QByteArray &frame) override;
+    void notEcho() override;
+    void ended(RequestEngine::Outcome outcome, const QByteArray &reply);
+    // The command in flight follows what the engine waits for.
+    void followEngine();
     void finishCurrent();
 
     uchar m_hostAddress = 1;
     bool m_useCRC = false;
     bool m_useDES = false;
-    QByteArray m_buffer;
     QByteArray m_lastRequest;
-    QByteArray m_echo;
-    // Clock::elapsed() at the transmission of the command in flight.
-    qint64 m_sentAt = 0;
+    RequestEngine *m_engine;
     QTimer *m_pollTimer;
     QTimer *m_addressPollTimer;
     // Devices an address poll found without configuration: they live as long as the layer.

@@ -5,8 +5,11 @@
 #include "io/command.h"
 
 #include <QDebug>
+#include <QMetaObject>
 #include <QThread>
 #include <QTimer>
+
+#include <cstring>
 
 namespace {
 
@@ -18,63 +21,95 @@ constexpr int maximumLength = 127;
 
 } // namespace
 
-void EBDSReader::drop()
+int EBDSReader::frameStart(const char *data, int size) const
 {
-    buffer.clear();
-    inFrame = false;
+    const void *found = std::memchr(data, stx, size_t(qMax(size, 0)));
+    return found ? int(static_cast<const char *>(found) - data) : -1;
+}
+
+FrameReader::Scan EBDSReader::scan(const char *data, int size, int &length) const
+{
+    if (size < 2)
+        return More;
+    const int declared = qint8(data[1]);
+    if (declared < minimumLength || declared > maximumLength) {
+        length = 2;
+        return Whole;
+    }
+    length = declared;
+    return size < length ? More : Whole;
+}
+
+bool EBDSReader::check(const QByteArray &frame, const QByteArray &echo) const
+{
+    const int length = frame.size();
+    if (length < minimumLength) {
+        qCCritical(lcCash).noquote() << name << "pogresna duzina, odbaceni znaci " << frame.toHex(' ');
+        return false;
+    }
+    if (frame.at(length - 2) != etx) {
+        qCCritical(lcCash).noquote() << name << "nema etx, odbaceni znaci " << frame.toHex(' ');
+        return false;
+    }
+    char residue = frame.at(length - 1);
+    for (int i = 1; i <= length - 3; ++i)
+        residue ^= frame.at(i);
+    if (residue != 0) {
+        qCCritical(lcCash).noquote() << name << "pogresan chk" << int(qint8(residue)) << " , odbaceni znaci "
+                                     << frame.toHex(' ');
+        return false;
+    }
+    if (!echo.isEmpty() && frame == echo) {
+        qCCritical(lcCash).noquote() << name << " echo, odbaceni znaci " << frame.toHex(' ');
+        return false;
+    }
+    return true;
 }
 
 QList<QByteArray> EBDSReader::feed(const QByteArray &bytes, const QByteArray &echo)
 {
     QList<QByteArray> payloads;
-    for (const char c : bytes) {
+    buffer.append(bytes);
+    int head = 0;
+    for (;;) {
         if (!inFrame) {
-            if (c != stx)
-                continue;
+            const int start = frameStart(buffer.constData() + head, buffer.size() - head);
+            if (start < 0) {
+                head = buffer.size();
+                break;
+            }
+            head += start;
             inFrame = true;
         }
-        buffer.append(c);
-        if (buffer.size() < 2)
-            continue;
-        const int length = qint8(buffer.at(1));
-        if (length < minimumLength || length > maximumLength) {
-            qCCritical(lcCash).noquote() << name << "pogresna duzina, odbaceni znaci " << buffer.toHex(' ');
-            drop();
-            continue;
-        }
-        if (buffer.size() < length)
-            continue;
-        if (buffer.at(length - 2) != etx) {
-            qCCritical(lcCash).noquote() << name << "nema etx, odbaceni znaci " << buffer.toHex(' ');
-            drop();
-            continue;
-        }
-        char residue = buffer.at(length - 1);
-        for (int i = 1; i <= length - 3; ++i)
-            residue ^= buffer.at(i);
-        if (residue != 0) {
-            qCCritical(lcCash).noquote() << name << "pogresan chk" << int(qint8(residue)) << " , odbaceni znaci "
-                                         << buffer.toHex(' ');
-            drop();
-            continue;
-        }
-        if (!echo.isEmpty() && buffer == echo) {
-            qCCritical(lcCash).noquote() << name << " echo, odbaceni znaci " << buffer.toHex(' ');
-            drop();
-            continue;
-        }
-        payloads.append(buffer.mid(2, length - 4));
+        int length = 0;
+        if (scan(buffer.constData() + head, buffer.size() - head, length) == More)
+            break;
+        const QByteArray frame = buffer.mid(head, length);
+        head += length;
         // The next frame starts at its own STX: a frame that lost it is no frame.
-        drop();
+        inFrame = false;
+        if (check(frame, echo))
+            payloads.append(frame.mid(2, length - 4));
     }
+    buffer.remove(0, head);
     return payloads;
 }
 
 EBDS::EBDS(QObject *parent)
     : ProtocolLayer(parent)
+    , m_engine(new RequestEngine(&m_reader, this))
     , m_timer(new QTimer(this))
     , m_worker(this)
 {
+    // Deadlines are looked at by the poll only.
+    m_engine->setTick(0);
+    // A frame split around a re-send still completes.
+    m_engine->setKeepReceived(true);
+    m_engine->setHandler([this](RequestEngine::Outcome outcome, const QByteArray &reply) { ended(outcome, reply); });
+    connect(m_engine, &RequestEngine::sent, this, [this](const QByteArray &bytes) { emit sent(bytes); });
+    // Frames without a command in flight are checked for the log and dropped.
+    connect(m_engine, &RequestEngine::unsolicited, this,
+            [this](const QByteArray &frame) { m_reader.check(frame, lastFrame); });
     m_timer->setInterval(pollMs);
     connect(m_timer, &QTimer::timeout, this, &EBDS::poll);
     QTimer *timer = m_timer;
@@ -113,9 +148,8 @@ void EBDS::read(QByteArray data)
 {
     emit received(data);
     m_reader.name = objectName();
-    const QList<QByteArray> payloads = m_reader.feed(data, lastFrame);
-    for (const QByteArray &payload : payloads)
-        readPayload(payload);
+    m_reader.echo = lastFrame;
+    m_engine->read(data);
 }
 
 void EBDS::write(QByteArray data)
@@ -137,10 +171,11 @@ void EBDS::writeExtendedCommand(char sub, QByteArray data)
 
 void EBDS::poll()
 {
-    if (current && Clock::elapsed() - m_sentAt > current->timeout) {
-        qCWarning(lcCash).noquote() << objectName() << "No response... retry " << current->name();
-        requeue(true);
-    }
+    if (current)
+        m_engine->poll();
+    else if (m_engine->isBusy())
+        // Its command was deleted while it was awaited.
+        m_engine->cancel();
     if (current)
         return;
     if (commands.isEmpty())
@@ -151,10 +186,30 @@ void EBDS::poll()
     const QByteArray request = current->request();
     if (request.isEmpty())
         qCWarning(lcCash).noquote() << objectName() << "Command empty";
-    write(request);
-    m_sentAt = Clock::elapsed();
+    lastFrame = frame(request);
+    RequestEngine::Request exchange;
+    exchange.bytes = lastFrame;
+    // Given up only once more than the command's timeout has passed.
+    exchange.timeoutMs = current->timeout + 1;
+    // The command's retry limit is not read: an unanswered command goes out again at each time-out, without
+    // end, through the queue's head.
+    exchange.resends = 0;
+    m_engine->cancel();
+    m_engine->send(exchange);
     lastSent = Clock::now();
     emit queueSizeChanged(commands.size());
+}
+
+void EBDS::ended(RequestEngine::Outcome outcome, const QByteArray &reply)
+{
+    if (!current)
+        return;
+    if (outcome == RequestEngine::TimedOut) {
+        qCWarning(lcCash).noquote() << objectName() << "No response... retry " << current->name();
+        requeue(true);
+    } else if (outcome == RequestEngine::Done) {
+        readPayload(reply.mid(2, reply.size() - 4));
+    }
 }
 
 void EBDS::readPayload(QByteArray data)

@@ -114,6 +114,7 @@ public:
     // Returns, escrow actions and dispensing are refused this long after the last one.
     static constexpr qint64 inhibitMs = 5000;
     static constexpr int commandTimeoutMs = 2000;
+    // Not a limit: the EBDS layer never reads it and re-sends an unanswered command at each time-out without end.
     static constexpr int commandRetries = 5;
 
     bool accepting() const { return m_accepting; }

@@ -8,12 +8,19 @@
 #include <QThread>
 #include <QTimer>
 
+#include <limits>
+
 MDB::MDB(QObject *parent)
     : ProtocolLayer(parent)
+    , m_engine(new RequestEngine(this, this))
     , m_threadName(objectName() + QStringLiteral("_MDB_thread"))
     , m_timer(new QTimer(this))
     , m_worker(this)
 {
+    // Deadlines are looked at by the layer's loop only.
+    m_engine->setTick(0);
+    m_engine->setHandler([this](RequestEngine::Outcome outcome, const QByteArray &reply) { ended(outcome, reply); });
+    connect(m_engine, &RequestEngine::sent, this, [this](const QByteArray &bytes) { ProtocolLayer::write(bytes); });
     m_timer->setInterval(processMs);
     is(QStringLiteral("QTimer"), m_timer);
     connect(m_timer, &QTimer::timeout, this, &MDB::process);
@@ -36,8 +43,7 @@ MDB::~MDB()
 void MDB::read(QByteArray data)
 {
     m_lastRead = Clock::elapsed();
-    for (const char ch : qAsConst(data))
-        readChar(ch);
+    m_engine->read(data);
 }
 
 void MDB::write(QByteArray data)
@@ -48,14 +54,26 @@ void MDB::write(QByteArray data)
 void MDB::writeNRI(uchar cmd, QByteArray data)
 {
     m_pending = cmd;
-    // A frame starts a new reply: what is left of the last one is dropped.
-    m_pairs.clear();
     QByteArray frame;
     frame.append(char((1 + data.size()) & 0xFF));
     frame.append(char(cmd));
     frame.append(data);
     m_lastWrite = Clock::elapsed();
-    ProtocolLayer::write(frame);
+    if (cmd == nriAck) {
+        // Nothing comes back for the acknowledge.
+        m_engine->write(frame);
+        return;
+    }
+    RequestEngine::Request request;
+    request.bytes = frame;
+    // Given up only once more than the answer time has passed; the loop then re-queues the command. A command
+    // without retries is awaited without end.
+    const bool endless = cmd == nriCommand && current && current->maxRetries == 0;
+    request.timeoutMs = endless ? std::numeric_limits<int>::max() : int(answerMs) + 1;
+    request.resends = 0;
+    // A frame starts a new reply: what is left of the last one is dropped.
+    m_engine->cancel();
+    m_engine->send(request);
 }
 
 void MDB::initNRI()
@@ -82,20 +100,18 @@ void MDB::process()
 {
     const qint64 now = Clock::elapsed();
     if (current) {
-        if (now - m_lastWrite > answerMs) {
+        // The limit is only tested for zero, never counted down: an unanswered command is re-queued without end
+        // (ended() does it as the engine's deadline passes), and one without retries is awaited without end.
+        if (current->maxRetries == 0 && now - m_lastWrite > answerMs)
             qCDebug(lcCash).noquote() << "Nema odgovora na komandu " << current->name();
-            if (current->maxRetries != 0) {
-                requeue(true);
-                m_pending = 0;
-            }
-        }
+        m_engine->poll();
         return;
     }
     if (m_pending != 0) {
-        if (now - m_lastWrite > answerMs) {
-            qCDebug(lcCash).noquote() << "Nema odgovora na NRI komandu " << int(m_pending);
+        if (m_engine->isBusy())
+            m_engine->poll();
+        else
             m_pending = 0;
-        }
         return;
     }
     commands.removeAll(nullptr);
@@ -119,38 +135,53 @@ void MDB::manualTimeout()
 
 void MDB::readChar(char ch)
 {
-    const uchar byte = uchar(ch);
-    switch (m_pending) {
-    case nriInit:
-        if (byte == 0x2E) {
-            qCDebug(lcCash).noquote() << objectName() << "NRI Inicijalizovan";
-            m_goodValid = true;
-            m_lastGood = Clock::elapsed();
-            m_pending = 0;
-            m_timer->start();
-        } else {
-            qCWarning(lcCash).noquote() << objectName() << "GRESKA NRI Inicijalizacije " << int(byte);
-            m_pending = 0;
+    m_engine->read(QByteArray(1, ch));
+}
+
+int MDB::frameStart(const char *data, int size) const
+{
+    Q_UNUSED(data)
+    if (m_pending != nriInit && m_pending != nriCommand)
+        return -1;
+    return size > 0 ? 0 : -1;
+}
+
+FrameReader::Scan MDB::scan(const char *data, int size, int &length) const
+{
+    if (m_pending == nriInit) {
+        length = 1;
+        return Whole;
+    }
+    for (int i = 0; i < size; i += 2) {
+        const uchar mode = uchar(data[i]);
+        if ((mode != 0x00 && mode != 0x01) || i + 2 > pairBufferLimit) {
+            // The pairs so far and the byte that cannot follow them: an odd length marks it.
+            length = i + 1;
+            return Whole;
         }
-        return;
-    case nriCommand:
-        if (m_pairs.size() % 2 == 0) {
-            if ((byte == 0x00 || byte == 0x01) && m_pairs.size() + 2 <= pairBufferLimit) {
-                m_pairs.append(ch);
-                return;
-            }
-            qCCritical(lcCash).noquote() << objectName() << "pogresan mode bit" << int(byte) << "odbacujem "
-                                         << m_pairs.toHex(' ');
-            m_pairs.clear();
-            return;
+        if (i + 1 >= size)
+            return More;
+        if (mode == 0x01) {
+            length = i + 2;
+            return Whole;
         }
-        if (m_pairs.at(m_pairs.size() - 1) == char(0x00)) {
-            m_pairs.append(ch);
-            return;
-        }
-        replyComplete(ch);
-        return;
-    default:
+    }
+    return More;
+}
+
+bool MDB::answers(const QByteArray &frame)
+{
+    if (m_pending != nriCommand || frame.size() % 2 == 0)
+        return true;
+    qCCritical(lcCash).noquote() << objectName() << "pogresan mode bit" << int(uchar(frame.back())) << "odbacujem "
+                                 << frame.left(frame.size() - 1).toHex(' ');
+    return false;
+}
+
+void MDB::skipped(const char *data, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        const uchar byte = uchar(data[i]);
         if (byte != 0) {
             qCDebug(lcCash).noquote() << objectName() << "Stigao znak bez komande " << int(byte);
         } else if (m_goodValid) {
@@ -160,11 +191,42 @@ void MDB::readChar(char ch)
     }
 }
 
-void MDB::replyComplete(char ch)
+void MDB::ended(RequestEngine::Outcome outcome, const QByteArray &reply)
 {
+    if (outcome == RequestEngine::TimedOut) {
+        if (m_pending == nriCommand && current) {
+            qCDebug(lcCash).noquote() << "Nema odgovora na komandu " << current->name();
+            requeue(true);
+        } else {
+            qCDebug(lcCash).noquote() << "Nema odgovora na NRI komandu " << int(m_pending);
+        }
+        m_pending = 0;
+        return;
+    }
+    if (outcome != RequestEngine::Done || reply.isEmpty())
+        return;
+    if (m_pending == nriCommand) {
+        replyComplete(reply);
+        return;
+    }
+    if (reply.at(0) == char(0x2E)) {
+        qCDebug(lcCash).noquote() << objectName() << "NRI Inicijalizovan";
+        m_goodValid = true;
+        m_lastGood = Clock::elapsed();
+        m_pending = 0;
+        m_timer->start();
+    } else {
+        qCWarning(lcCash).noquote() << objectName() << "GRESKA NRI Inicijalizacije " << int(uchar(reply.at(0)));
+        m_pending = 0;
+    }
+}
+
+void MDB::replyComplete(const QByteArray &pairs)
+{
+    const char ch = pairs.back();
     QByteArray data;
-    for (int i = 1; i < m_pairs.size(); i += 2)
-        data.append(m_pairs.at(i));
+    for (int i = 1; i < pairs.size() - 1; i += 2)
+        data.append(pairs.at(i));
     Command *command = current;
     if (data.isEmpty()) {
         if (command)
@@ -177,7 +239,6 @@ void MDB::replyComplete(char ch)
             qCWarning(lcCash).noquote() << objectName() << "CHECKSUM GRESKA" << int(uchar(sum - uchar(ch)));
             // A damaged reply could name the wrong coin. Left unacknowledged, the peripheral keeps its data and
             // gives it again to the same command, which goes out once more at once.
-            m_pairs.clear();
             m_pending = 0;
             requeue(true);
             manualTimeout();
@@ -197,7 +258,6 @@ void MDB::replyComplete(char ch)
         qCCritical(lcCash).noquote() << objectName() << "Stigli podace bez komande "
                                      << (data.isEmpty() ? QByteArray(1, ch) : data).toHex(' ');
     }
-    m_pairs.clear();
     m_goodValid = true;
     m_lastGood = Clock::elapsed();
     m_pending = 0;

@@ -2,6 +2,7 @@
 
 #include "core/workerthread.h"
 #include "io/protocols/protocollayer.h"
+#include "io/requestengine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,9 +11,9 @@ class Command;
 class QTimer;
 
 // The host end of an NRI serial MDB interface box: initialises the box, sends the queued MDB commands of its
-// devices one at a time, collects the (mode, data) pairs of each reply, acknowledges data replies and finishes
-// the command. Runs in a thread of its own with a 50 ms loop.
-class MDB : public ProtocolLayer
+// devices one at a time through the request engine, which collects the (mode, data) pairs of each reply,
+// acknowledges data replies and finishes the command. Runs in a thread of its own with a 50 ms loop.
+class MDB : public ProtocolLayer, private FrameReader
 {
     Q_OBJECT
     Q_PROPERTY(QString version READ version CONSTANT)
@@ -33,7 +34,7 @@ public:
     QString version() const { return QStringLiteral("4.2"); }
     uchar pendingCommand() const { return m_pending; }
     bool hasGoodExchange() const { return m_goodValid; }
-    QByteArray pairBuffer() const { return m_pairs; }
+    QByteArray pairBuffer() const { return m_engine->pending(); }
     QThread *workerThread() const { return m_worker.thread(); }
     bool isRunning() const { return m_worker.isRunning(); }
 
@@ -51,7 +52,15 @@ protected slots:
     void writeCommand(Command *cmd);
 
 private:
-    void replyComplete(char ch);
+    // What is read depends on the NRI command awaited: one byte after an initialisation, (mode, data) pairs up
+    // to the last one after a command, nothing while idle (each byte is looked at alone).
+    int frameStart(const char *data, int size) const override;
+    // A wrong mode byte, or one past the pair buffer, ends a frame of its own, which is dropped.
+    Scan scan(const char *data, int size, int &length) const override;
+    bool answers(const QByteArray &frame) override;
+    void skipped(const char *data, int size) override;
+    void ended(RequestEngine::Outcome outcome, const QByteArray &reply);
+    void replyComplete(const QByteArray &pairs);
 
     uchar m_pending = 0;
     bool m_goodValid = false;
@@ -59,7 +68,7 @@ private:
     qint64 m_lastGood = 0;
     qint64 m_lastRead = 0;
     qint64 m_lastWrite = 0;
-    QByteArray m_pairs;
+    RequestEngine *m_engine;
     QString m_threadName;
     QTimer *m_timer;
     WorkerThread m_worker;

@@ -20,6 +20,8 @@ public:
     explicit MDBDevice(QObject *parent = nullptr);
 
     static constexpr int commandTimeoutMs = 2000;
+    // Not a limit: the MDB layer only asks whether it is zero and, since it is not, re-queues an unanswered
+    // command at the head without end.
     static constexpr int commandRetries = 5;
     static constexpr int maxDispense = 15;
     // Coin types 0 to 15: four bits in the events and the dispense request.

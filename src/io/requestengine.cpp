@@ -61,13 +61,13 @@ void RequestEngine::start()
     m_echoed = 0;
     m_garbled = false;
     m_deadline = now() + m_request.timeoutMs;
-    if (!m_request.echo && m_request.ack < 0 && !m_request.reply) {
+    if (!m_request.echo && m_request.ack < 0 && !m_request.reply && !m_request.window) {
         m_stage = Idle;
         emit sent(m_request.bytes);
         finish(Done, QByteArray());
         return;
     }
-    m_stage = m_request.echo ? Echo : m_request.ack >= 0 ? Ack : Reply;
+    m_stage = m_request.echo ? Echo : m_request.ack >= 0 ? Ack : m_request.window ? Window : Reply;
     // The timer keeps ticking while requests follow each other; a tick that finds none stops it.
     if (m_ownTick && !m_timer->isActive())
         m_timer->start();
@@ -126,7 +126,7 @@ void RequestEngine::read(QByteArray data)
             feed(bytes + from, i - from);
             from = i;
             // An echo carries the request's own bytes, whatever they are.
-            if (m_stage == Echo)
+            if (m_stage == Echo || m_stage == Window)
                 continue;
             from = i + 1;
             control(uchar(b));
@@ -177,6 +177,23 @@ void RequestEngine::parse()
             dropBuffer();
             break;
         }
+        if (m_stage == Window)
+            break;
+        if (m_stage == Echo && m_echoMismatchIsReply) {
+            const int k = m_request.bytes.size() - m_echoed;
+            if (n < k)
+                break;
+            if (std::memcmp(p, m_request.bytes.constData() + m_echoed, size_t(k)) != 0) {
+                // No echo on this line: the same bytes are the start of the reply.
+                m_reader->notEcho();
+                m_stage = Reply;
+                continue;
+            }
+            m_head += k;
+            m_echoed += k;
+            afterEcho();
+            continue;
+        }
         if (m_stage == Echo) {
             const int k = qMin(m_request.bytes.size() - m_echoed, n);
             if (std::memcmp(p, m_request.bytes.constData() + m_echoed, size_t(k)) != 0) {
@@ -197,10 +214,8 @@ void RequestEngine::parse()
                 extendDeadline(m_request.busyMs);
             else if (int(b) != m_request.ack)
                 finish(Refused, QByteArray(1, char(b)));
-            else if (m_request.reply)
-                m_stage = Reply;
             else
-                finish(Done, QByteArray());
+                afterAck();
             continue;
         }
         const int start = m_reader->frameStart(p, n);
@@ -256,7 +271,8 @@ void RequestEngine::overflow()
 
 void RequestEngine::control(uchar byte)
 {
-    if (m_stage == Idle || m_stage == Echo)
+    // A window keeps every byte as it came.
+    if (m_stage == Idle || m_stage == Echo || m_stage == Window)
         return;
     if (int(byte) == m_request.busy)
         extendDeadline(m_request.busyMs);
@@ -268,6 +284,14 @@ void RequestEngine::afterEcho()
 {
     if (m_request.ack >= 0)
         m_stage = Ack;
+    else
+        afterAck();
+}
+
+void RequestEngine::afterAck()
+{
+    if (m_request.window)
+        m_stage = Window;
     else if (m_request.reply)
         m_stage = Reply;
     else

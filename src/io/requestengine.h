@@ -35,6 +35,9 @@ public:
         Q_UNUSED(data)
         Q_UNUSED(size)
     }
+    // The bytes in place of the echo differ from the request and are read as the reply instead (with
+    // setEchoMismatchIsReply); the driver says so in its own log line here.
+    virtual void notEcho() { }
 
 protected:
     ~FrameReader() = default;
@@ -51,7 +54,7 @@ class RequestEngine : public QObject, public IODevice
 public:
     enum Outcome { Done, Refused, TimedOut };
     Q_ENUM(Outcome)
-    enum Stage { Idle, Echo, Ack, Reply };
+    enum Stage { Idle, Echo, Ack, Reply, Window };
     Q_ENUM(Stage)
     // Where deadlines are read from: the steady clock, or the time of day for a protocol whose time-outs run
     // from the send time stamped on its commands.
@@ -66,6 +69,10 @@ public:
         int ack = -1;
         // A reply frame is awaited (after the acknowledge, when there is one).
         bool reply = true;
+        // Instead of a reply frame, every byte is kept as it comes, unread, until the driver takes them out and
+        // ends the request (takePending(), cancel()) or the deadline passes: for a request that many devices
+        // answer at once (an address poll).
+        bool window = false;
         // A single byte outside frames that refuses the request (a NAK), or -1.
         int refuse = -1;
         // A single byte outside frames that asks for more time, or -1; the deadline becomes now plus busyMs.
@@ -102,6 +109,9 @@ public:
     // The refuse and busy bytes are acted on wherever they stand, inside frames too, and never kept
     // (for a protocol whose frames never carry them).
     void setControlAnywhere(bool anywhere) { m_controlAnywhere = anywhere; }
+    // For a line that may give back no echo: the bytes in place of the echo are compared only once as many
+    // as the request have come, and when they differ they are read as the reply instead of spoiling the attempt.
+    void setEchoMismatchIsReply(bool reply) { m_echoMismatchIsReply = reply; }
     // Bytes already received stay in the buffer as a request starts or is cancelled, for a protocol whose
     // frames say which request they answer (a frame split around a resend still completes).
     void setKeepReceived(bool keep) { m_keepReceived = keep; }
@@ -112,6 +122,8 @@ public:
     // Takes out the bytes received that are not a whole frame yet, for a protocol that drops a frame whose
     // parts came too far apart.
     QByteArray takePending();
+    // The same bytes, left where they are.
+    QByteArray pending() const { return m_buffer.mid(m_head); }
     // The driver's reply handling, called directly as each request ends, before finished() is emitted.
     using Handler = std::function<void(Outcome outcome, const QByteArray &reply)>;
     void setHandler(Handler handler) { m_handler = std::move(handler); }
@@ -148,6 +160,8 @@ private:
     // Warns once until a frame is read again.
     void overflow();
     void afterEcho();
+    // The stage that follows the echo and the acknowledge.
+    void afterAck();
     void finish(Outcome outcome, const QByteArray &reply);
     void dropBuffer();
     qint64 now() const;
@@ -167,6 +181,7 @@ private:
     // The echo came back changed: the rest of this attempt is dropped until the deadline.
     bool m_garbled = false;
     bool m_controlAnywhere = false;
+    bool m_echoMismatchIsReply = false;
     bool m_keepReceived = false;
     bool m_ownTick = true;
     bool m_timeOfDay = false;

@@ -46,6 +46,8 @@ struct ZelvoGate::Voids
     bool ownsConnector = false;
     // The checkout in flight, so that the gate going can end it.
     WebReader *reader = nullptr;
+    // The pool thread the task runs in, which takes the connector when the task outlives the gate.
+    QThread *taskThread = nullptr;
 };
 
 ZelvoGate::ZelvoGate(QObject *parent)
@@ -112,9 +114,10 @@ void ZelvoGate::stopVoiding()
     qCCritical(lcParking).noquote() << objectName()
             + QStringLiteral(" ponistavanje karte nije zavrseno, nastavlja bez kapije");
     if (TarvoDatabase *connector = m_voids->connector) {
-        // Still in its call: it must not go with the gate. The task deletes it when the call returns.
+        // Still in its call: it must not go with the gate. The task deletes it in its own thread when the call
+        // returns.
         connector->setParent(nullptr);
-        connector->moveToThread(nullptr);
+        WorkerThread::moveObject(connector, m_voids->taskThread);
         m_voids->ownsConnector = true;
     }
 }
@@ -325,6 +328,10 @@ void ZelvoGate::cardVoiderTask()
 
 void ZelvoGate::voidQueued(const std::shared_ptr<Voids> &voids, bool pooled)
 {
+    if (pooled) {
+        QMutexLocker lock(&voids->mutex);
+        voids->taskThread = QThread::currentThread();
+    }
     for (;;) {
         QString card;
         QString name;
@@ -483,6 +490,7 @@ void ZelvoGate::start()
         m_worker.reset();
         return;
     }
-    m_waitTimer->moveToThread(m_worker->thread());
-    m_pulseTimer->moveToThread(m_worker->thread());
+    // The timers have no parent (a wait runs its own loop on one): they follow the gate by hand.
+    WorkerThread::moveObject(m_waitTimer, m_worker->thread());
+    WorkerThread::moveObject(m_pulseTimer, m_worker->thread());
 }

@@ -9,6 +9,7 @@
 #include "mdbrig.h"
 #include "nriresponder.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QState>
@@ -147,6 +148,40 @@ private slots:
         QVERIFY(WorkerThread::stopFor(&rig.device));
         QVERIFY(!changerThread || !changerThread->isRunning());
         QCOMPARE(rig.device.thread(), QThread::currentThread());
+    }
+
+    // The box never answers, so the changer's reset stays in flight: deleting the layer and stopping the changer,
+    // as their owner does, each returns within its bound, and neither thread runs any more.
+    void stopsWithTheBoxWedged()
+    {
+        Line line({ 0, 0, 0, 0, 0, 0 });
+        QVERIFY(line.open());
+        line.line.setSilent(true);
+        Changer changer(line, false);
+        Rig &rig = changer.rig;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device.isRunning(), 60000);
+        const auto waiting = [&rig] {
+            bool inFlight = false;
+            QMetaObject::invokeMethod(
+                &rig.device, [&] { inFlight = rig.device.command()->state() != Command::Init; },
+                Qt::BlockingQueuedConnection);
+            return inFlight;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(waiting(), 60000);
+        QPointer<QThread> changerThread = rig.device.workerThread();
+        QPointer<QThread> layerThread = line.layer->workerThread();
+        LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        delete line.layer;
+        line.layer = nullptr;
+        QVERIFY(WorkerThread::stopFor(&rig.device));
+        // Far below the box's own answer time times any retries.
+        QVERIFY2(elapsed.elapsed() < 30000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!layerThread || !layerThread->isRunning());
+        QVERIFY(!changerThread || !changerThread->isRunning());
+        QCOMPARE(rig.device.thread(), QThread::currentThread());
+        QVERIFY2(!log.contains(QStringLiteral("nije zaustavila")), qPrintable(log.text()));
     }
 
     // Coins in Escrow: the tubes take them and the escrow counts them; rejected, they become the master's change.

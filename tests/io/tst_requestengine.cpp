@@ -23,6 +23,7 @@ class TestReader : public FrameReader
 public:
     int maxPayload = 200;
     int rejected = 0;
+    int notEchoes = 0;
     QByteArray skippedBytes;
 
     int frameStart(const char *data, int size) const override
@@ -51,6 +52,7 @@ public:
         return false;
     }
     void skipped(const char *data, int size) override { skippedBytes.append(data, size); }
+    void notEcho() override { ++notEchoes; }
 };
 
 } // namespace
@@ -75,6 +77,10 @@ private slots:
     void strayBytes_data();
     void strayBytes();
     void pendingBytesTakenOut();
+    void echoOrReply_data();
+    void echoOrReply();
+    void replyWindow_data();
+    void replyWindow();
 };
 
 void tst_RequestEngine::exchange_data()
@@ -480,6 +486,119 @@ void tst_RequestEngine::pendingBytesTakenOut()
     engine.read(ok.mid(3));
     QVERIFY(engine.isBusy());
     QCOMPARE(reader.skippedBytes, ok.mid(3));
+}
+
+void tst_RequestEngine::echoOrReply_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<int>("notEchoes");
+    // The request is frame("Q1"), five bytes.
+    const QByteArray request = frame("Q1");
+    const QByteArray ok = frame("OKAY");
+    QTest::newRow("echo, then the reply") << request + ok << 0 << int(RequestEngine::Done) << ok << 0;
+    QTest::newRow("echo and reply byte by byte") << request + ok << 1 << int(RequestEngine::Done) << ok << 0;
+    QTest::newRow("no echo: the bytes are the reply") << ok << 0 << int(RequestEngine::Done) << ok << 1;
+    QTest::newRow("no echo, byte by byte") << ok << 1 << int(RequestEngine::Done) << ok << 1;
+    // Not compared before five bytes have come, so never read as a reply.
+    QTest::newRow("reply shorter than the request")
+        << frame("R") << 0 << int(RequestEngine::TimedOut) << QByteArray() << 0;
+    // What came in the echo's place is the reply, even when it is a frame of its own.
+    QTest::newRow("differing echo read as the reply")
+        << frame("Q2") + ok << 0 << int(RequestEngine::Done) << frame("Q2") << 1;
+}
+
+// A line that may give back no echo: what stands in its place is read as the reply, once it is as long as the
+// request.
+void tst_RequestEngine::echoOrReply()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, chunk);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, result);
+    QFETCH(int, notEchoes);
+    Clock::setElapsed(0);
+    TestReader reader;
+    RequestEngine engine(&reader);
+    engine.setTick(0);
+    engine.setEchoMismatchIsReply(true);
+    QList<int> outcomes;
+    QByteArray got;
+    engine.setHandler([&](RequestEngine::Outcome o, const QByteArray &frame) {
+        outcomes.append(o);
+        got = frame;
+    });
+    RequestEngine::Request request;
+    request.bytes = frame("Q1");
+    request.echo = true;
+    QVERIFY(engine.send(request));
+    const int step = chunk > 0 ? chunk : line.size();
+    for (int i = 0; i < line.size(); i += step)
+        engine.read(line.mid(i, step));
+    Clock::setElapsed(request.timeoutMs);
+    engine.poll();
+    QCOMPARE(outcomes, QList<int> { outcome });
+    QCOMPARE(got, result);
+    QCOMPARE(reader.notEchoes, notEchoes);
+}
+
+void tst_RequestEngine::replyWindow_data()
+{
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<bool>("anywhere");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("kept");
+    const QByteArray request = frame("P");
+    QTest::newRow("after the echo") << true << false << request + "\x03\x07" << QByteArray("\x03\x07");
+    QTest::newRow("a frame in the window stays unread") << true << false << request + frame("OK") << frame("OK");
+    QTest::newRow("control bytes kept too")
+        << false << true << QByteArray("\x15\x03\x16") << QByteArray("\x15\x03\x16");
+    QTest::newRow("nothing came") << true << false << request << QByteArray();
+}
+
+// A request answered by many devices at once keeps every byte until the driver ends it, or its deadline does.
+void tst_RequestEngine::replyWindow()
+{
+    QFETCH(bool, echo);
+    QFETCH(bool, anywhere);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, kept);
+    Clock::setElapsed(0);
+    TestReader reader;
+    RequestEngine engine(&reader);
+    engine.setTick(0);
+    engine.setControlAnywhere(anywhere);
+    QSignalSpy finished(&engine, &RequestEngine::finished);
+    QSignalSpy unsolicited(&engine, &RequestEngine::unsolicited);
+    RequestEngine::Request request;
+    request.bytes = frame("P");
+    request.echo = echo;
+    request.reply = false;
+    request.window = true;
+    request.refuse = 0x15;
+    request.busy = 0x16;
+    QVERIFY(engine.send(request));
+    engine.read(line);
+    QCOMPARE(engine.stage(), RequestEngine::Window);
+    QCOMPARE(engine.pending(), kept);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(unsolicited.count(), 0);
+
+    // Ended by the driver: the bytes are its, and the engine is free.
+    QCOMPARE(engine.takePending(), kept);
+    engine.cancel();
+    QVERIFY(!engine.isBusy());
+    QCOMPARE(finished.count(), 0);
+
+    // Left open, it times out like any other request.
+    QVERIFY(engine.send(request));
+    engine.read(line);
+    Clock::setElapsed(request.timeoutMs);
+    engine.poll();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<RequestEngine::Outcome>(), RequestEngine::TimedOut);
 }
 
 QTEST_GUILESS_MAIN(tst_RequestEngine)

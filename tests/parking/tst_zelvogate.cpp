@@ -393,6 +393,36 @@ private slots:
         QVERIFY(thread.isNull());
     }
 
+    // In its own thread, with a check waiting on a checkout the service never answers, the gate destroyed
+    // returns within its stop bounds, its thread gone, and the aborted checkout answers no one.
+    void ownThreadStopsWithAHungCheckout()
+    {
+        FakeHttpServer server;
+        FakeHttpServer::Reply silent;
+        silent.silent = true;
+        server.route("/t.php", silent);
+        auto gate = std::make_unique<ZelvoGate>();
+        gate->setObjectName(QStringLiteral("vrata"));
+        gate->setUrl(server.url(QStringLiteral("/t.php")));
+        gate->setWaitTime(600000);
+        gate->start();
+        QPointer<QThread> thread = gate->thread();
+        QVERIFY(thread != QThread::currentThread());
+        QMetaObject::invokeMethod(gate.get(), "checkCard", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("H3")));
+        QTRY_COMPARE_WITH_TIMEOUT(int(server.requests.size()), 1, 60000);
+        LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        gate.reset();
+        // Far below the ten wait times the checkout would hang on its own.
+        QVERIFY2(elapsed.elapsed() < 60000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(thread.isNull());
+        QVERIFY2(!log.contains(QStringLiteral("nije zaustavljena")), qPrintable(log.text()));
+        QVERIFY2(!log.contains(QStringLiteral("nastavlja bez kapije")), qPrintable(log.text()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains(QStringLiteral("vrata provjera karte prekinuta, nema odgovora H3"), QtWarningMsg), 60000);
+    }
+
     void simulatedOutput()
     {
         ZelvoGate gate;
