@@ -1,6 +1,7 @@
 #include "cctalkdevice.h"
 
 #include "cash/cashlog.h"
+#include "core/notifyingset.h"
 #include "io/command.h"
 
 #include <QDebug>
@@ -508,26 +509,50 @@ void CCTalkDevice::setPollTime(int pollTime)
     emit pollTimeChanged(pollTime);
 }
 
-#define KASA_CCTALK_SETTER(Setter, member, Type, signal)                                                               \
-    void CCTalkDevice::Setter(Type value)                                                                              \
-    {                                                                                                                  \
-        if (value == member)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        emit signal(value);                                                                                            \
-    }
+void CCTalkDevice::setAddress(uchar value)
+{
+    setNotifying(this, m_address, value, &CCTalkDevice::addressChanged);
+}
 
-KASA_CCTALK_SETTER(setAddress, m_address, uchar, addressChanged)
-KASA_CCTALK_SETTER(setCategory, m_category, QString, categoryChanged)
-KASA_CCTALK_SETTER(setBuildCode, m_buildCode, QString, buildCodeChanged)
-KASA_CCTALK_SETTER(setManufacturer, m_manufacturer, QString, manufacturerChanged)
-KASA_CCTALK_SETTER(setProductCode, m_productCode, QString, productCodeChanged)
-KASA_CCTALK_SETTER(setProtocolVersion, m_protocolVersion, QString, protocolVersionChanged)
-KASA_CCTALK_SETTER(setSerialNumber, m_serialNumber, QString, serialNumberChanged)
-KASA_CCTALK_SETTER(setSoftwareVersion, m_softwareVersion, QString, softwareVersionChanged)
-KASA_CCTALK_SETTER(setVariables, m_variables, QByteArray, variablesChanged)
+void CCTalkDevice::setCategory(QString value)
+{
+    setNotifying(this, m_category, value, &CCTalkDevice::categoryChanged);
+}
 
-#undef KASA_CCTALK_SETTER
+void CCTalkDevice::setBuildCode(QString value)
+{
+    setNotifying(this, m_buildCode, value, &CCTalkDevice::buildCodeChanged);
+}
+
+void CCTalkDevice::setManufacturer(QString value)
+{
+    setNotifying(this, m_manufacturer, value, &CCTalkDevice::manufacturerChanged);
+}
+
+void CCTalkDevice::setProductCode(QString value)
+{
+    setNotifying(this, m_productCode, value, &CCTalkDevice::productCodeChanged);
+}
+
+void CCTalkDevice::setProtocolVersion(QString value)
+{
+    setNotifying(this, m_protocolVersion, value, &CCTalkDevice::protocolVersionChanged);
+}
+
+void CCTalkDevice::setSerialNumber(QString value)
+{
+    setNotifying(this, m_serialNumber, value, &CCTalkDevice::serialNumberChanged);
+}
+
+void CCTalkDevice::setSoftwareVersion(QString value)
+{
+    setNotifying(this, m_softwareVersion, value, &CCTalkDevice::softwareVersionChanged);
+}
+
+void CCTalkDevice::setVariables(QByteArray value)
+{
+    setNotifying(this, m_variables, value, &CCTalkDevice::variablesChanged);
+}
 
 CCTalkRecycler::CCTalkRecycler(QObject *parent)
     : CashRecycler(parent)

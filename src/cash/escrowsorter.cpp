@@ -3,6 +3,7 @@
 #include "cash/banknotestock.h"
 #include "cash/cashlog.h"
 #include "cash/coinacceptor.h"
+#include "core/notifyingset.h"
 #include "io/command.h"
 #include "registry/objectmodel.h"
 
@@ -1016,19 +1017,27 @@ void EscrowSorter::setCoinCount(uchar coinCount)
     emit coinCountChanged(coinCount);
 }
 
-#define KASA_SORTER_SETTER(Setter, member, Type, signal)                                                               \
-    void EscrowSorter::Setter(Type value)                                                                              \
-    {                                                                                                                  \
-        if (value == member)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        emit signal(value);                                                                                            \
-    }
+void EscrowSorter::setReady(bool value)
+{
+    setNotifying(this, m_ready, value, &EscrowSorter::readyChanged);
+}
 
-KASA_SORTER_SETTER(setReady, m_ready, bool, readyChanged)
-KASA_SORTER_SETTER(setPosition, m_position, int, positionChanged)
-KASA_SORTER_SETTER(setEjectType, m_ejectType, QString, ejectTypeChanged)
-KASA_SORTER_SETTER(setAntiPinControl, m_antiPinControl, uchar, antiPinControlChanged)
-KASA_SORTER_SETTER(setAntiPinEnabled, m_antiPinEnabled, bool, antiPinEnabledChanged)
+void EscrowSorter::setPosition(int value)
+{
+    setNotifying(this, m_position, value, &EscrowSorter::positionChanged);
+}
 
-#undef KASA_SORTER_SETTER
+void EscrowSorter::setEjectType(QString value)
+{
+    setNotifying(this, m_ejectType, value, &EscrowSorter::ejectTypeChanged);
+}
+
+void EscrowSorter::setAntiPinControl(uchar value)
+{
+    setNotifying(this, m_antiPinControl, value, &EscrowSorter::antiPinControlChanged);
+}
+
+void EscrowSorter::setAntiPinEnabled(bool value)
+{
+    setNotifying(this, m_antiPinEnabled, value, &EscrowSorter::antiPinEnabledChanged);
+}

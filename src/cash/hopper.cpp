@@ -2,6 +2,7 @@
 
 #include "cash/banknotestock.h"
 #include "cash/cashlog.h"
+#include "core/notifyingset.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "io/command.h"
@@ -632,23 +633,47 @@ void Hopper::setCypherKey(QByteArray cypherKey)
     emit cypherKeyChanged(cypherKey);
 }
 
-#define KASA_HOPPER_SETTER(Setter, member, Type, signal)                                                               \
-    void Hopper::Setter(Type value)                                                                                    \
-    {                                                                                                                  \
-        if (value == member)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        emit signal(value);                                                                                            \
-    }
+void Hopper::setEventCounter(uchar value)
+{
+    setNotifying(this, m_eventCounter, value, &Hopper::eventCounterChanged);
+}
 
-KASA_HOPPER_SETTER(setEventCounter, m_eventCounter, uchar, eventCounterChanged)
-KASA_HOPPER_SETTER(setDispenseCount, m_dispenseCount, uint, dispenseCountChanged)
-KASA_HOPPER_SETTER(setPinEnabled, m_pinEnabled, bool, pinEnabledChanged)
-KASA_HOPPER_SETTER(setPinRequired, m_pinRequired, bool, pinRequiredChanged)
-KASA_HOPPER_SETTER(setResetRequired, m_resetRequired, bool, resetRequiredChanged)
-KASA_HOPPER_SETTER(setPayoutEnabled, m_payoutEnabled, bool, payoutEnabledChanged)
-KASA_HOPPER_SETTER(setLastPaid, m_lastPaid, int, lastPaidChanged)
-KASA_HOPPER_SETTER(setLastUnpaid, m_lastUnpaid, int, lastUnpaidChanged)
-KASA_HOPPER_SETTER(setRemaining, m_remaining, int, remainingChanged)
+void Hopper::setDispenseCount(uint value)
+{
+    setNotifying(this, m_dispenseCount, value, &Hopper::dispenseCountChanged);
+}
 
-#undef KASA_HOPPER_SETTER
+void Hopper::setPinEnabled(bool value)
+{
+    setNotifying(this, m_pinEnabled, value, &Hopper::pinEnabledChanged);
+}
+
+void Hopper::setPinRequired(bool value)
+{
+    setNotifying(this, m_pinRequired, value, &Hopper::pinRequiredChanged);
+}
+
+void Hopper::setResetRequired(bool value)
+{
+    setNotifying(this, m_resetRequired, value, &Hopper::resetRequiredChanged);
+}
+
+void Hopper::setPayoutEnabled(bool value)
+{
+    setNotifying(this, m_payoutEnabled, value, &Hopper::payoutEnabledChanged);
+}
+
+void Hopper::setLastPaid(int value)
+{
+    setNotifying(this, m_lastPaid, value, &Hopper::lastPaidChanged);
+}
+
+void Hopper::setLastUnpaid(int value)
+{
+    setNotifying(this, m_lastUnpaid, value, &Hopper::lastUnpaidChanged);
+}
+
+void Hopper::setRemaining(int value)
+{
+    setNotifying(this, m_remaining, value, &Hopper::remainingChanged);
+}

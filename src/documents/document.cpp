@@ -97,7 +97,7 @@ double receivedOf(const Record *payment)
 std::function<int()> Document::currentFiscalClosureId;
 
 Document::Document(QObject *parent)
-    : QObject(parent)
+    : PartSignals(parent)
     , Record(QStringLiteral("document"))
 {
     items = new DocumentItemModel(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/record.h"
+#include "documents/partsignals.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,7 +23,7 @@ class Subject;
 
 // The business document: a header row of table document with the lines, payments, instalments and access rows
 // it owns, its buyer contact and delivery address; its type decides what it needs before it may be finished.
-class Document : public QObject, public Record
+class Document : public PartSignals, public Record
 {
     Q_OBJECT
 
@@ -158,32 +159,8 @@ signals:
     void validated();
     void documentReady(bool ready);
     void documentEmpty();
-    void itemsReady();
-    void itemsEmpty();
-    void itemsError();
-    void paymentsReady();
-    void paymentsEmpty();
-    void paymentsError();
-    void noteReady();
-    void noteEmpty();
-    void noteError();
-    void installmentReady();
-    void installmentEmpty();
-    void installmentError();
-    void customerReady();
-    void customerEmpty();
-    void customerError();
-    void contactReady();
-    void contactEmpty();
-    void contactError();
-    void deliveryReady();
-    void deliveryEmpty();
-    void deliveryError();
     void stockReady();
     void stockEmpty();
-    void subjectReady();
-    void subjectEmpty();
-    void subjectError();
 
 private:
     // The save; with a snapshot taken by the caller, that one instead of a snapshot of its own.

@@ -54,7 +54,7 @@ bool sameDiscounts(const ReceiptItem &a, const ReceiptItem &b)
 } // namespace
 
 Receipt::Receipt(QObject *parent)
-    : QObject(parent)
+    : PartSignals(parent)
     , m_fpReceipt(new FPReceipt(this))
 {
     m_fpReceipt->clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/partsignals.h"
 #include "sale/payment.h"
 #include "sale/receiptitem.h"
 
@@ -20,7 +21,7 @@ class ReceiptPaymentsModel;
 
 // A sale built outside the sales screen: lines, payments, instalments and the header of the document it becomes;
 // checks itself with a signal per area and fills the fiscal printer's receipt.
-class Receipt : public QObject
+class Receipt : public PartSignals
 {
     Q_OBJECT
     Q_PROPERTY(bool queued READ isQueued WRITE setQueued NOTIFY queuedChanged)
@@ -105,32 +106,8 @@ signals:
     void deleteMeChanged(bool deleteMe);
     void itemsChanged();
     void paymentsChanged();
-    void itemsReady();
-    void itemsEmpty();
-    void itemsError();
-    void paymentsReady();
-    void paymentsEmpty();
-    void paymentsError();
-    void noteReady();
-    void noteEmpty();
-    void noteError();
-    void installmentReady();
-    void installmentEmpty();
-    void installmentError();
-    void customerReady();
-    void customerEmpty();
-    void customerError();
-    void contactReady();
-    void contactEmpty();
-    void contactError();
-    void deliveryReady();
-    void deliveryEmpty();
-    void deliveryError();
     void receiptReady(bool ready);
     void receiptEmpty();
-    void subjectReady();
-    void subjectEmpty();
-    void subjectError();
     void guarantorReady();
     void guarantorEmpty();
     void guarantorError();

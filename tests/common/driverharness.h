@@ -61,3 +61,35 @@ public:
     Driver driver;
     QList<QByteArray> sent;
 };
+
+// A driver in its harness talking to a fake printer: each round is one tick of the driver, whose frames go to the
+// fake and the fake's answers back to the driver. A round in which the driver writes nothing moves the clock on by
+// `quietStep` ms, which runs its time-outs; the exchange ends when no command is left (with `whileWaiting`, when no
+// answer is awaited either) or the rounds are used up.
+template<class Harness, class Fake, int quietStep, bool whileWaiting = false> struct FakeLoop
+{
+    Harness h;
+    Fake fake;
+
+    void run(int rounds = 400)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            h.tick();
+            const QList<QByteArray> frames = h.takeSent();
+            if (frames.isEmpty()) {
+                if (h.driver.commands.isEmpty() && !(whileWaiting && h.driver.waitingResponse()))
+                    return;
+                h.clock.step(quietStep);
+                continue;
+            }
+            for (const QByteArray &frame : frames)
+                for (const auto &out : fake.feed(frame))
+                    h.reply(bytesOf(out));
+        }
+    }
+
+private:
+    // A fake answers with plain bytes or with timed answers that carry them.
+    static const QByteArray &bytesOf(const QByteArray &bytes) { return bytes; }
+    template<class Answer> static const QByteArray &bytesOf(const Answer &answer) { return answer.bytes; }
+};

@@ -75,7 +75,8 @@ public:
     explicit SignalLog(Document *document)
     {
         const QMetaObject *meta = document->metaObject();
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        // The document's own signals and those of the parts it shares with a receipt, not QObject's.
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
             if (method.methodType() != QMetaMethod::Signal)
                 continue;

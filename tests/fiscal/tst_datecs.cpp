@@ -44,29 +44,8 @@ FPPayment payment(int type, double received)
 }
 
 // The driver's frames go to the fake, its answers come back; silence moves the clock past the deadline.
-struct Loop
-{
-    DriverHarness<FP700> h;
-    FakeDatecs fake;
-
-    // Runs the exchange until nothing more is written, or the rounds are used up.
-    void run(int rounds = 400)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            h.tick();
-            const QList<QByteArray> frames = h.takeSent();
-            if (frames.isEmpty()) {
-                if (h.driver.commands.isEmpty())
-                    return;
-                h.clock.step(Datecs::replyTimeout);
-                continue;
-            }
-            for (const QByteArray &frame : frames)
-                for (const auto &out : fake.feed(frame))
-                    h.reply(out.bytes);
-        }
-    }
-};
+// Runs the exchange until nothing more is written, or the rounds are used up.
+using Loop = FakeLoop<DriverHarness<FP700>, FakeDatecs, Datecs::replyTimeout>;
 
 QList<uchar> codes(const QList<QByteArray> &frames)
 {

@@ -48,28 +48,7 @@ QList<QByteArray> transactions(const EpsonTMT81F &driver)
 }
 
 // The driver's frames go to the fake, its answers come back; silence moves the clock past the deadline.
-struct Loop
-{
-    DriverHarness<EpsonTMT81F> h;
-    FakeEpson fake;
-
-    void run(int rounds = 400)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            h.tick();
-            const QList<QByteArray> frames = h.takeSent();
-            if (frames.isEmpty()) {
-                if (h.driver.commands.isEmpty())
-                    return;
-                h.clock.step(2500);
-                continue;
-            }
-            for (const QByteArray &frame : frames)
-                for (const auto &out : fake.feed(frame))
-                    h.reply(out.bytes);
-        }
-    }
-};
+using Loop = FakeLoop<DriverHarness<EpsonTMT81F>, FakeEpson, 2500>;
 
 } // namespace
 

@@ -71,28 +71,7 @@ struct Harness : DriverHarness<QUORION>
 };
 
 // The driver's frames go to the fake, its answers come back.
-struct Loop
-{
-    Harness h;
-    FakeQuorion fake;
-
-    void run(int rounds = 400)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            h.tick();
-            const QList<QByteArray> frames = h.takeSent();
-            if (frames.isEmpty()) {
-                if (h.driver.commands.isEmpty() && !h.driver.waitingResponse())
-                    return;
-                h.clock.step(2000);
-                continue;
-            }
-            for (const QByteArray &frame : frames)
-                for (const QByteArray &out : fake.feed(frame))
-                    h.reply(out);
-        }
-    }
-};
+using Loop = FakeLoop<Harness, FakeQuorion, 2000, true>;
 
 } // namespace
 

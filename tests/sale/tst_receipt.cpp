@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-// The names of the signals an object's own class declares, in the order they are emitted.
+// The names of the signals an object's own classes declare (not QObject's), in the order they are emitted.
 class SignalLog : public QObject
 {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     {
         const QMetaObject *meta = object->metaObject();
         const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("record()"));
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
             if (method.methodType() == QMetaMethod::Signal)
                 connect(object, method, this, slot);

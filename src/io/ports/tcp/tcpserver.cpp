@@ -24,20 +24,9 @@ TcpServer::TcpServer(QObject *parent)
     setIdleTimeout(DefaultIdleTimeout);
 }
 
-void TcpServer::setIdleTimeout(int ms)
-{
-    m_idleTimeout = qMax(0, ms);
-    if (m_idleTimeout == 0) {
-        m_idleTimer->stop();
-        return;
-    }
-    // Checked a few times within each time-out, at least once a second.
-    m_idleTimer->start(qBound(10, m_idleTimeout / 4, 1000));
-}
-
 void TcpServer::markActive(QTcpSocket *s)
 {
-    m_lastActive.insert(s, Clock::elapsed());
+    m_roster.markActive(s);
 }
 
 void TcpServer::dropSocket(QTcpSocket *s)
@@ -49,18 +38,9 @@ void TcpServer::dropSocket(QTcpSocket *s)
 
 void TcpServer::dropIdle()
 {
-    const qint64 now = Clock::elapsed();
-    QList<QTcpSocket *> idle;
-    for (auto it = m_lastActive.constBegin(); it != m_lastActive.constEnd(); ++it) {
-        if (now - it.value() >= m_idleTimeout && !m_staying.contains(it.key()))
-            idle.append(it.key());
-    }
-    if (idle.isEmpty())
-        return;
-    qCWarning(lcIo) << objectName() << idle.size() << "clients without activity for" << m_idleTimeout
-                    << "ms, disconnected";
-    for (QTcpSocket *s : qAsConst(idle))
-        dropSocket(s);
+    m_roster.dropIdle(
+        objectName(), [this](QTcpSocket *s) { return m_staying.contains(s); }, [](QTcpSocket *) {},
+        [this](QTcpSocket *s) { dropSocket(s); });
 }
 
 void TcpServer::acceptFailed(QAbstractSocket::SocketError error)
@@ -134,12 +114,7 @@ void TcpServer::processConnections()
 {
     m_acceptRetry->accepted();
     m_acceptList.takePending(*this, [this](QTcpSocket *s) {
-        while (m_sockets.size() >= m_maxConnections && !m_sockets.isEmpty()) {
-            const int before = m_sockets.size();
-            makeRoom();
-            if (m_sockets.size() >= before)
-                break;
-        }
+        m_roster.makeRoom(m_sockets, objectName(), [this](QTcpSocket *idlest) { dropSocket(idlest); });
         // Known peers may stay quiet; taken now, as the list may change while they stay.
         if (m_listedClientsStay && !m_acceptList.isEmpty())
             m_staying.insert(s);
@@ -148,26 +123,6 @@ void TcpServer::processConnections()
         connect(s, SIGNAL(disconnected()), this, SLOT(socketDisconnect()));
         addSocket(s);
     });
-}
-
-void TcpServer::makeRoom()
-{
-    QTcpSocket *idlest = m_sockets.first();
-    qint64 since = m_lastActive.value(idlest);
-    for (auto it = m_lastActive.constBegin(); it != m_lastActive.constEnd(); ++it) {
-        if (it.value() < since) {
-            idlest = it.key();
-            since = it.value();
-        }
-    }
-    // Once while the server stays near its limit; a crowd that keeps coming does not flood the log.
-    if (!m_full)
-        qCWarning(lcIo) << objectName() << "Limit of" << m_maxConnections
-                        << "clients reached, each new client takes the place of the client idle longest";
-    qCDebug(lcIo) << objectName() << "Client" << idlest->peerAddress().toString() << "idle for"
-                  << Clock::elapsed() - since << "ms disconnected for a new client";
-    dropSocket(idlest);
-    m_full = true;
 }
 
 void TcpServer::socketDisconnect()
@@ -214,11 +169,7 @@ void TcpServer::removeSocket(QTcpSocket *s)
     qCDebug(lcIo) << objectName() << "Socket disconnected " << s->peerAddress().toString();
     m_sockets.removeAll(s);
     m_clientIds.remove(s);
-    m_lastActive.remove(s);
     m_staying.remove(s);
-    // Only a server that has emptied to half its limit warns again: clients that come and go at the limit
-    // (answered and closed, say) do not each re-arm it.
-    if (m_sockets.size() * 2 <= m_maxConnections)
-        m_full = false;
+    m_roster.forget(s, m_sockets.size());
     s->deleteLater();
 }

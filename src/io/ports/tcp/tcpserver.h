@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acceptlist.h"
+#include "clientroster.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -37,14 +38,14 @@ public:
     static constexpr int DefaultMaxPendingBytes = 16 * 1024 * 1024;
     // Clients held at once; a new client past it takes the place of the client idle longest, so that a crowd of
     // silent connections cannot lock everyone else out. Below 1 counts as 1.
-    int maxConnections() const { return m_maxConnections; }
-    void setMaxConnections(int count) { m_maxConnections = qMax(1, count); }
-    static constexpr int DefaultMaxConnections = 500;
+    int maxConnections() const { return m_roster.maxConnections(); }
+    void setMaxConnections(int count) { m_roster.setMaxConnections(count); }
+    static constexpr int DefaultMaxConnections = ClientRoster<QTcpSocket>::DefaultMaxConnections;
     // Milliseconds a client may stay without activity before it is disconnected; 0: never. Peers admitted by a
     // non-empty accept list are known devices and programs that may stay quiet for hours: they are exempt.
-    int idleTimeout() const { return m_idleTimeout; }
-    void setIdleTimeout(int ms);
-    static constexpr int DefaultIdleTimeout = 120 * 1000;
+    int idleTimeout() const { return m_roster.idleTimeout(); }
+    void setIdleTimeout(int ms) { m_roster.setIdleTimeout(ms, m_idleTimer); }
+    static constexpr int DefaultIdleTimeout = ClientRoster<QTcpSocket>::DefaultIdleTimeout;
 
 signals:
     void portChanged(int port);
@@ -83,18 +84,12 @@ protected:
 private:
     void dropIdle();
     void acceptFailed(QAbstractSocket::SocketError error);
-    // Disconnects the client idle longest to make room for a new one.
-    void makeRoom();
 
-    int m_maxConnections = DefaultMaxConnections;
-    int m_idleTimeout = 0;
     QTimer *m_idleTimer = nullptr;
     AcceptRetry *m_acceptRetry = nullptr;
-    QHash<QTcpSocket *, qint64> m_lastActive;
+    ClientRoster<QTcpSocket> m_roster;
     QSet<QTcpSocket *> m_staying;
     bool m_listedClientsStay = true;
-    // Warned once until the condition ends: the cap reached, accepting failed.
-    bool m_full = false;
     // False when the client was dropped for not reading.
     bool writeToSocket(QTcpSocket *s, const QByteArray &data);
 

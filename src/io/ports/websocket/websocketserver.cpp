@@ -25,41 +25,12 @@ WebSocketServer::WebSocketServer(QObject *parent)
     connect(this, &QWebSocketServer::acceptError, this, &WebSocketServer::acceptFailed);
 }
 
-void WebSocketServer::setIdleTimeout(int ms)
-{
-    m_idleTimeout = qMax(0, ms);
-    if (m_idleTimeout == 0) {
-        m_idleTimer->stop();
-        return;
-    }
-    // Checked a few times within each time-out, at least once a second.
-    m_idleTimer->start(qBound(10, m_idleTimeout / 4, 1000));
-}
-
-void WebSocketServer::markActive(QWebSocket *s)
-{
-    m_activity.insert(s, Activity { Clock::elapsed(), false });
-}
-
 void WebSocketServer::checkIdle()
 {
-    const qint64 now = Clock::elapsed();
-    QList<QWebSocket *> idle;
-    for (auto it = m_activity.begin(); it != m_activity.end(); ++it) {
-        const qint64 quiet = now - it->last;
-        if (quiet >= m_idleTimeout) {
-            idle.append(it.key());
-        } else if (quiet >= m_idleTimeout / 2 && !it->pinged) {
-            it->pinged = true;
-            it.key()->ping();
-        }
-    }
-    if (idle.isEmpty())
-        return;
-    qCWarning(lcIo) << objectName() << idle.size() << "clients without activity for" << m_idleTimeout
-                    << "ms, disconnected";
-    for (QWebSocket *s : qAsConst(idle))
-        drop(s);
+    // A client quiet for half the time-out is pinged, so a client that only listens stays.
+    m_roster.dropIdle(
+        objectName(), [](QWebSocket *) { return false; }, [](QWebSocket *s) { s->ping(); },
+        [this](QWebSocket *s) { drop(s); });
 }
 
 void WebSocketServer::drop(QWebSocket *s)
@@ -67,26 +38,6 @@ void WebSocketServer::drop(QWebSocket *s)
     s->disconnect(this);
     s->abort();
     removeSocket(s);
-}
-
-void WebSocketServer::makeRoom()
-{
-    QWebSocket *idlest = m_sockets.first();
-    qint64 since = m_activity.value(idlest).last;
-    for (auto it = m_activity.constBegin(); it != m_activity.constEnd(); ++it) {
-        if (it->last < since) {
-            idlest = it.key();
-            since = it->last;
-        }
-    }
-    // Once while the server stays near its limit; a crowd that keeps coming does not flood the log.
-    if (!m_full)
-        qCWarning(lcIo) << objectName() << "Limit of" << m_maxConnections
-                        << "clients reached, each new client takes the place of the client idle longest";
-    qCDebug(lcIo) << objectName() << "Client" << idlest->peerAddress().toString() << "idle for"
-                  << Clock::elapsed() - since << "ms disconnected for a new client";
-    drop(idlest);
-    m_full = true;
 }
 
 void WebSocketServer::acceptFailed()
@@ -165,18 +116,13 @@ void WebSocketServer::processConnections()
 {
     m_acceptRetry->accepted();
     m_acceptList.takePending(*this, [this](QWebSocket *s) {
-        while (m_sockets.size() >= m_maxConnections && !m_sockets.isEmpty()) {
-            const int before = m_sockets.size();
-            makeRoom();
-            if (m_sockets.size() >= before)
-                break;
-        }
+        m_roster.makeRoom(m_sockets, objectName(), [this](QWebSocket *idlest) { drop(idlest); });
         applyLimits(s);
         connect(s, &QWebSocket::binaryMessageReceived, this, &WebSocketServer::read);
         // A whole message or an answer to a ping; a message still arriving is not yet activity.
-        connect(s, &QWebSocket::binaryMessageReceived, this, [this, s] { markActive(s); });
-        connect(s, &QWebSocket::textMessageReceived, this, [this, s] { markActive(s); });
-        connect(s, &QWebSocket::pong, this, [this, s] { markActive(s); });
+        connect(s, &QWebSocket::binaryMessageReceived, this, [this, s] { m_roster.markActive(s); });
+        connect(s, &QWebSocket::textMessageReceived, this, [this, s] { m_roster.markActive(s); });
+        connect(s, &QWebSocket::pong, this, [this, s] { m_roster.markActive(s); });
         connect(s, &QWebSocket::disconnected, this, &WebSocketServer::socketDisconnect);
         // Counts frame headers too, so the pending count errs low by a few bytes per frame.
         connect(s, &QWebSocket::bytesWritten, this, [this, s](qint64 bytes) {
@@ -208,7 +154,7 @@ void WebSocketServer::addSocket(QWebSocket *s)
 {
     qCDebug(lcIo) << objectName() << "QWebSocket connected " << s->peerAddress().toString();
     m_sockets.append(s);
-    markActive(s);
+    m_roster.markActive(s);
 }
 
 void WebSocketServer::removeSocket(QWebSocket *s)
@@ -216,11 +162,7 @@ void WebSocketServer::removeSocket(QWebSocket *s)
     qCDebug(lcIo) << objectName() << "QWebSocket disconnected " << s->peerAddress().toString();
     m_sockets.removeAll(s);
     m_pending.remove(s);
-    m_activity.remove(s);
-    // Only a server that has emptied to half its limit warns again: clients that come and go at the limit
-    // (answered and closed, say) do not each re-arm it.
-    if (m_sockets.size() * 2 <= m_maxConnections)
-        m_full = false;
+    m_roster.forget(s, m_sockets.size());
     s->deleteLater();
 }
 

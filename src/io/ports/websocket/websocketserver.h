@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/ports/tcp/acceptlist.h"
+#include "io/ports/tcp/clientroster.h"
 #include "websocketpayload.h"
 
 #include <QByteArray>
@@ -42,15 +43,14 @@ public:
     static constexpr int DefaultMaxPendingBytes = 16 * 1024 * 1024;
     // Clients held at once; a new client past it takes the place of the client idle longest (no message and no
     // answer to a ping for the longest time). Below 1 counts as 1.
-    int maxConnections() const { return m_maxConnections; }
-    void setMaxConnections(int count) { m_maxConnections = qMax(1, count); }
-    static constexpr int DefaultMaxConnections = 500;
+    int maxConnections() const { return m_roster.maxConnections(); }
+    void setMaxConnections(int count) { m_roster.setMaxConnections(count); }
+    static constexpr int DefaultMaxConnections = ClientRoster<QWebSocket>::DefaultMaxConnections;
     // Milliseconds a client may stay without a message or an answer to a ping before it is disconnected; 0:
     // never. A client quiet for half of it is pinged, so a client that only listens stays.
-    int idleTimeout() const { return m_idleTimeout; }
-    void setIdleTimeout(int ms);
-    static constexpr int DefaultIdleTimeout = 120 * 1000;
-    // Pause after a failed accept (no descriptor left, say) before the server accepts again.
+    int idleTimeout() const { return m_roster.idleTimeout(); }
+    void setIdleTimeout(int ms) { m_roster.setIdleTimeout(ms, m_idleTimer); }
+    static constexpr int DefaultIdleTimeout = ClientRoster<QWebSocket>::DefaultIdleTimeout;
 
 signals:
     void portChanged(int port);
@@ -76,24 +76,12 @@ protected:
 private:
     void applyLimits(QWebSocket *s) const;
     void acceptFailed();
-    void markActive(QWebSocket *s);
     void checkIdle();
-    // Disconnects the client idle longest to make room for a new one.
-    void makeRoom();
     void drop(QWebSocket *s);
 
-    int m_maxConnections = DefaultMaxConnections;
     AcceptRetry *m_acceptRetry = nullptr;
-    int m_idleTimeout = 0;
     QTimer *m_idleTimer = nullptr;
-    struct Activity
-    {
-        qint64 last = 0;
-        bool pinged = false;
-    };
-    QHash<QWebSocket *, Activity> m_activity;
-    // Warned once until the condition ends: the cap reached, accepting failed.
-    bool m_full = false;
+    ClientRoster<QWebSocket> m_roster;
 
     int m_maxMessageSize = WebSocketPayload::DefaultMaxSize;
     int m_maxPendingBytes = DefaultMaxPendingBytes;

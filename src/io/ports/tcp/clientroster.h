@@ -1,0 +1,113 @@
+#pragma once
+
+#include "io/iolog.h"
+
+#include "core/clock.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QTimer>
+
+// The connection limits a TCP or WebSocket server keeps over its clients: when each was last active, a cap on the
+// clients held at once (a new client past it takes the place of the client idle longest, so that a crowd of
+// silent connections cannot lock everyone else out) and an idle time-out. The server owns the sockets; it drops
+// one through the function it hands in, which must forget the client here (forget()).
+template<class Socket> class ClientRoster
+{
+public:
+    static constexpr int DefaultMaxConnections = 500;
+    static constexpr int DefaultIdleTimeout = 120 * 1000;
+
+    int maxConnections() const { return m_maxConnections; }
+    // Below 1 counts as 1.
+    void setMaxConnections(int count) { m_maxConnections = qMax(1, count); }
+    int idleTimeout() const { return m_idleTimeout; }
+    // 0: never. The timer, which calls the server's idle check, runs only with a time-out.
+    void setIdleTimeout(int ms, QTimer *timer)
+    {
+        m_idleTimeout = qMax(0, ms);
+        if (m_idleTimeout == 0) {
+            timer->stop();
+            return;
+        }
+        // Checked a few times within each time-out, at least once a second.
+        timer->start(qBound(10, m_idleTimeout / 4, 1000));
+    }
+
+    // The idle time-out of the client counts from now.
+    void markActive(Socket *s) { m_activity.insert(s, Activity { Clock::elapsed(), false }); }
+
+    // The client is gone; `remaining` clients are left.
+    void forget(Socket *s, int remaining)
+    {
+        m_activity.remove(s);
+        // Only a server that has emptied to half its limit warns again: clients that come and go at the limit
+        // (answered and closed, say) do not each re-arm it.
+        if (remaining * 2 <= m_maxConnections)
+            m_full = false;
+    }
+
+    // Makes room for one more client of `name`'s server, dropping the clients idle longest.
+    template<class Drop> void makeRoom(const QList<Socket *> &sockets, const QString &name, Drop drop)
+    {
+        while (sockets.size() >= m_maxConnections && !sockets.isEmpty()) {
+            const int before = sockets.size();
+            Socket *idlest = sockets.first();
+            qint64 since = m_activity.value(idlest).last;
+            for (auto it = m_activity.constBegin(); it != m_activity.constEnd(); ++it) {
+                if (it->last < since) {
+                    idlest = it.key();
+                    since = it->last;
+                }
+            }
+            // Once while the server stays near its limit; a crowd that keeps coming does not flood the log.
+            if (!m_full)
+                qCWarning(lcIo) << name << "Limit of" << m_maxConnections
+                                << "clients reached, each new client takes the place of the client idle longest";
+            qCDebug(lcIo) << name << "Client" << idlest->peerAddress().toString() << "idle for"
+                          << Clock::elapsed() - since << "ms disconnected for a new client";
+            drop(idlest);
+            m_full = true;
+            if (sockets.size() >= before)
+                break;
+        }
+    }
+
+    // Drops every client quiet for the whole time-out but those `stays` keeps; `quietHalf` is called once for a
+    // client quiet for half of it (a WebSocket server pings it, so that a client that only listens stays).
+    template<class Stays, class QuietHalf, class Drop>
+    void dropIdle(const QString &name, Stays stays, QuietHalf quietHalf, Drop drop)
+    {
+        const qint64 now = Clock::elapsed();
+        QList<Socket *> idle;
+        for (auto it = m_activity.begin(); it != m_activity.end(); ++it) {
+            const qint64 quiet = now - it->last;
+            if (quiet >= m_idleTimeout) {
+                if (!stays(it.key()))
+                    idle.append(it.key());
+            } else if (quiet >= m_idleTimeout / 2 && !it->halfway) {
+                it->halfway = true;
+                quietHalf(it.key());
+            }
+        }
+        if (idle.isEmpty())
+            return;
+        qCWarning(lcIo) << name << idle.size() << "clients without activity for" << m_idleTimeout << "ms, disconnected";
+        for (Socket *s : qAsConst(idle))
+            drop(s);
+    }
+
+private:
+    struct Activity
+    {
+        qint64 last = 0;
+        bool halfway = false;
+    };
+    QHash<Socket *, Activity> m_activity;
+    int m_maxConnections = DefaultMaxConnections;
+    int m_idleTimeout = 0;
+    // Warned once until the condition ends.
+    bool m_full = false;
+};
