@@ -37,8 +37,8 @@
 #include "sale/receiptitem.h"
 #include "sale/subjectsearchform.h"
 #include "screens/itemsearchform.h"
+#include "screens/retailform.h"
 #include "screens/screenslog.h"
-#include "ui_retail.h"
 #include "users/korisnik.h"
 #include "users/prijava.h"
 

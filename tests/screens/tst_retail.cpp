@@ -175,6 +175,67 @@ private slots:
         QCOMPARE(screen.priceEditable(), false);
     }
 
+    // Tab walks the fields of the screen and of the forms on its pages in this order; helper widgets of Qt's own
+    // (tab bar scroll buttons, spin box editors) are left out.
+    void tabOrder()
+    {
+        Retail screen;
+        QStringList names;
+        QWidget *at = &screen;
+        do {
+            const QString name = at->objectName();
+            if ((at->focusPolicy() & Qt::TabFocus) && !name.startsWith(QLatin1String("qt_"))
+                && !name.startsWith(QLatin1String("Scroll")))
+                names << name;
+            at = at->nextInFocusChain();
+        } while (at != &screen);
+        const QStringList expected { "searchString",
+                                     "paymentsForm",
+                                     "placanjeComboBox",
+                                     "bank",
+                                     "reference",
+                                     "received",
+                                     "description",
+                                     "noteText",
+                                     "tabWidget",
+                                     "name",
+                                     "address",
+                                     "city",
+                                     "country",
+                                     "cancel",
+                                     "remove",
+                                     "revert",
+                                     "save",
+                                     "date",
+                                     "type",
+                                     "deliveryItems",
+                                     "receiptTable",
+                                     "documentTable",
+                                     "scrollArea_3",
+                                     "installmentsForm",
+                                     "firstDate",
+                                     "installmentTable",
+                                     "count",
+                                     "amount",
+                                     "generate",
+                                     "name",
+                                     "identity_number",
+                                     "identity_card",
+                                     "email",
+                                     "phone",
+                                     "approval_number",
+                                     "save",
+                                     "cancel",
+                                     "remove",
+                                     "revert",
+                                     "address",
+                                     "city",
+                                     "country",
+                                     "tabWidgetScroll",
+                                     "installmentsFormScroll" };
+        QCOMPARE(names, expected);
+    }
+
     void keys_data()
     {
         QTest::addColumn<QString>("button");
