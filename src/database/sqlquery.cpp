@@ -4,7 +4,9 @@
 #include "database/baza.h"
 #include "database/sqlitefunctions.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 
@@ -18,7 +20,28 @@ QSqlDatabase connectionOf(const QSqlDatabase &db)
     return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
 }
 
+// SQLite keeps a date-time as the text it is given and compares it as text: every one is written in the form its
+// own NOW() and the schema's datetime columns use, never Qt's ISO form with its 'T' and milliseconds.
+void writeDatesAsText(QSqlQuery &query)
+{
+    const QSqlDriver *driver = query.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::SQLite)
+        return;
+    const int count = query.boundValues().size();
+    for (int i = 0; i < count; ++i) {
+        const QVariant value = query.boundValue(i);
+        if (value.userType() != QMetaType::QDateTime)
+            continue;
+        const QDateTime moment = value.toDateTime();
+        query.bindValue(i,
+                        moment.isValid() ? QVariant(moment.toLocalTime().toString(SqlQuery::dateTimeFormat))
+                                         : QVariant(QVariant::String));
+    }
+}
+
 } // namespace
+
+const QString SqlQuery::dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 SqlQuery::SqlQuery(const QString &query, QSqlDatabase db)
     : QSqlQuery(QString(), db)
@@ -53,6 +76,7 @@ bool SqlQuery::exec(const QString &query)
 
 bool SqlQuery::exec()
 {
+    writeDatesAsText(*this);
     if (QSqlQuery::exec())
         return true;
     Baza::instance()->noteError(m_db, lastError());
