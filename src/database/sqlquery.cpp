@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
@@ -22,20 +24,41 @@ QSqlDatabase connectionOf(const QSqlDatabase &db)
 
 // SQLite keeps a date-time as the text it is given and compares it as text: every one is written in the form its
 // own NOW() and the schema's datetime columns use, never Qt's ISO form with its 'T' and milliseconds.
+QVariant storedForm(const QVariant &value)
+{
+    const QDateTime moment = value.toDateTime();
+    return moment.isValid() ? QVariant(moment.toLocalTime().toString(SqlQuery::dateTimeFormat))
+                            : QVariant(QVariant::String);
+}
+
 void writeDatesAsText(QSqlQuery &query)
 {
     const QSqlDriver *driver = query.driver();
     if (!driver || driver->dbmsType() != QSqlDriver::SQLite)
         return;
-    const int count = query.boundValues().size();
-    for (int i = 0; i < count; ++i) {
+    const QMap<QString, QVariant> bound = query.boundValues();
+    bool dated = false;
+    for (const QVariant &value : bound)
+        dated = dated || value.userType() == QMetaType::QDateTime;
+    if (!dated)
+        return;
+    // Values bound by name are set again by name (a name may stand at several places); positional ones by place,
+    // where Qt names them itself and the names are not in the statement.
+    const QString statement = query.lastQuery();
+    bool named = true;
+    for (auto it = bound.constBegin(); it != bound.constEnd() && named; ++it)
+        named = statement.contains(
+            QRegularExpression(QRegularExpression::escape(it.key()) + QStringLiteral("(?![A-Za-z0-9_])")));
+    if (named) {
+        for (auto it = bound.constBegin(); it != bound.constEnd(); ++it)
+            if (it.value().userType() == QMetaType::QDateTime)
+                query.bindValue(it.key(), storedForm(it.value()));
+        return;
+    }
+    for (int i = 0; i < bound.size(); ++i) {
         const QVariant value = query.boundValue(i);
-        if (value.userType() != QMetaType::QDateTime)
-            continue;
-        const QDateTime moment = value.toDateTime();
-        query.bindValue(i,
-                        moment.isValid() ? QVariant(moment.toLocalTime().toString(SqlQuery::dateTimeFormat))
-                                         : QVariant(QVariant::String));
+        if (value.userType() == QMetaType::QDateTime)
+            query.bindValue(i, storedForm(value));
     }
 }
 

@@ -122,6 +122,9 @@ private slots:
             << QVariant(withMilliseconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         QTest::newRow("no time stays null")
             << "INSERT INTO dated VALUES (?)" << QVariant(QVariant::DateTime) << QVariant();
+        QTest::newRow("a name used twice")
+            << "INSERT INTO dated SELECT :at WHERE :at IS NOT NULL"
+            << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6))) << QVariant("2026-01-02 03:04:05");
         QTest::newRow("a date stays a date")
             << "INSERT INTO dated VALUES (?)" << QVariant(QDate(2026, 12, 19)) << QVariant("2026-12-19");
     }
@@ -135,7 +138,10 @@ private slots:
         QVERIFY(SqlQuery().exec(QStringLiteral("DELETE FROM dated")));
         SqlQuery insert;
         QVERIFY(insert.prepare(statement));
-        insert.bindValue(0, value);
+        if (statement.contains(QLatin1String(":at")))
+            insert.bindValue(QStringLiteral(":at"), value);
+        else
+            insert.bindValue(0, value);
         QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
         SqlQuery read(QStringLiteral("SELECT at, typeof(at) FROM dated"));
         QVERIFY(read.next());
