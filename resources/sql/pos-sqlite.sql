@@ -1,7 +1,8 @@
 -- Point of sale on a file database: the log, the updater (the built-in migrations), the point-of-sale engine
 -- with a Datecs FP700 fiscal printer on a serial port, the sales screen and the group picker in the main window,
 -- the fiscal printer and sales menus, the company and the stock location of the shop, the first user with every
--- right and an open shift of it, the country with its municipalities, the payment types and the document types.
+-- right and an open shift of it that it works in, the country with its municipalities, the payment types and the
+-- document types.
 -- Rows with active 1 need a display: without one, start with --active 2.
 -- The port of the printer is the address row of /fp-port in object_property (./run.sh sets it at every start).
 -- The synchronisation menu and the touch item picker are off (active 0): the synchronisation menu needs a PosSync
@@ -56,6 +57,8 @@ INSERT INTO "user" ("id", "name", "username", "password_hash", "flags") VALUES
 (1, 'Administrator', 'morvant', md5('{{*Lozinka korisnika morvant}}'), 2147483647);
 ;
 INSERT INTO "shift" ("id", "number", "user_id", "start", "end") VALUES (1, 1, 1, datetime('now', 'localtime'), NULL);
+;
+INSERT INTO "shift_user" ("id", "shift_id", "user_id") VALUES (1, 1, 1);
 ;
 INSERT INTO "country" ("id", "name", "iso_alpha_2", "iso_alpha_3") VALUES (1, 'Crna Gora', 'ME', 'MNE');
 ;

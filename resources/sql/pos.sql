@@ -1,8 +1,8 @@
 -- Point of sale on a server database: the log, the updater (the built-in migrations), the point-of-sale engine that
 -- synchronises with the central server, a fiscal printer on a serial port (its class is asked), the sales screen
 -- with the item pickers in the main window, the synchronisation, fiscal printer and sales menus, the company and
--- the stock location of the shop, the first user with every right and an open shift of it, the country with its
--- municipalities, the payment types and the document types.
+-- the stock location of the shop, the first user with every right and an open shift of it that it works in, the
+-- country with its municipalities, the payment types and the document types.
 -- The updater sits before every other object: the later migrations bring the schema to the form the engine reads.
 -- The touch item picker is there with active 0: the sales screen has no slot for the sale line it gives.
 INSERT INTO `object` (`id`, `path`, `pid`, `group`, `class`, `name`, `config`, `active`) VALUES
@@ -45,6 +45,7 @@ INSERT INTO `user` (`id`, `name`, `username`, `password_hash`, `flags`, `home_id
 ({{ID Korisnika~1}}, 'Administrator', 'morvant', MD5('{{*Lozinka korisnika morvant}}'), 2147483647, {{ID MAgacina~2}});
 
 INSERT INTO `shift` (`id`, `number`, `user_id`, `start`, `end`) VALUES (1, 1, {{ID Korisnika~1}}, NOW(), NULL);
+INSERT INTO `shift_user` (`id`, `shift_id`, `user_id`) VALUES (1, 1, {{ID Korisnika~1}});
 
 INSERT INTO `country` (`id`, `name`, `iso_alpha_2`, `iso_alpha_3`) VALUES (1, 'Crna Gora', 'ME', 'MNE');
 INSERT INTO `city` (`id`, `country_id`, `name`) VALUES

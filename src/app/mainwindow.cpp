@@ -15,6 +15,7 @@
 #include "users/promjenalozinke.h"
 #include "users/shift.h"
 #include "users/shiftform.h"
+#include "users/shiftwatch.h"
 #include "users/user.h"
 
 #include <QBoxLayout>
@@ -59,6 +60,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_shiftLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusBar()->addWidget(m_shiftLabel, 1);
     updateShiftInfo();
+    // A shift may start while the window shows (the sales screen's login when no shift is open).
+    connect(ShiftWatch::instance(), &ShiftWatch::currentChanged, this, &MainWindow::updateShiftInfo);
     m_sizeLabel = new QLabel(this);
     m_sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addWidget(m_sizeLabel, 1);
@@ -299,7 +302,9 @@ void MainWindow::hideTrayIcon()
 void MainWindow::updateShiftInfo()
 {
     const User *user = Shift::instance()->user();
-    m_shiftLabel->setText(user ? user->username() : QStringLiteral("korisnik?"));
+    // A user made at this start is in the user model only from the next one: the shift's own reading names it.
+    const QString name = user ? user->username() : Shift::currentUserName();
+    m_shiftLabel->setText(name.isEmpty() ? QStringLiteral("korisnik?") : name);
 }
 
 void MainWindow::provjeriPravo(unsigned int mask)

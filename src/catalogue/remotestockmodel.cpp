@@ -59,7 +59,7 @@ void RemoteStockModel::setStockList(QList<ItemStock *> lst)
     setMap(map);
 }
 
-void RemoteStockModel::load(int itemId)
+bool RemoteStockModel::load(int itemId)
 {
     qCDebug(lcCatalogue) << objectName() << "Učitavanje stanja artikla " << itemId << "po magacinima";
     setItemId(itemId);
@@ -68,7 +68,7 @@ void RemoteStockModel::load(int itemId)
     query.bindValue(QStringLiteral(":item_id"), itemId);
     if (!query.exec()) {
         qCCritical(lcCatalogue) << objectName() << "Greska ucitavanja stanja artikla" << itemId << " po magacinima ";
-        return;
+        return false;
     }
     QMap<int, Record *> map;
     while (query.next()) {
@@ -78,6 +78,7 @@ void RemoteStockModel::load(int itemId)
         map.insert(row->subjectId(), row);
     }
     setMap(map);
+    return true;
 }
 
 void RemoteStockModel::update(QJsonArray array)

@@ -36,8 +36,9 @@ public slots:
     // The rows of a pull response become the rows, the last element first. Called from another thread it runs
     // on the model's own thread and returns when done, so that thread must not be waiting for the caller.
     void setStockList(QList<ItemStock *> lst);
-    // Reloads the item's rows from table item_stock on the calling thread's connection, one per store.
-    void load(int itemId);
+    // Reloads the item's rows from table item_stock on the calling thread's connection, one per store; false when
+    // the table could not be read (the rows then stay as they were).
+    bool load(int itemId);
     // Makes the array the item's rows, filed by store, and queues their writes for dbSaveErrorCount. Called
     // from another thread it runs on the model's own thread and returns when done.
     void update(QJsonArray array);

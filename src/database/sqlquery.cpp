@@ -4,7 +4,11 @@
 #include "database/baza.h"
 #include "database/sqlitefunctions.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 
@@ -18,7 +22,49 @@ QSqlDatabase connectionOf(const QSqlDatabase &db)
     return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
 }
 
+// SQLite keeps a date-time as the text it is given and compares it as text: every one is written in the form its
+// own NOW() and the schema's datetime columns use, never Qt's ISO form with its 'T' and milliseconds.
+QVariant storedForm(const QVariant &value)
+{
+    const QDateTime moment = value.toDateTime();
+    return moment.isValid() ? QVariant(moment.toLocalTime().toString(SqlQuery::dateTimeFormat))
+                            : QVariant(QVariant::String);
+}
+
+void writeDatesAsText(QSqlQuery &query)
+{
+    const QSqlDriver *driver = query.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::SQLite)
+        return;
+    const QMap<QString, QVariant> bound = query.boundValues();
+    bool dated = false;
+    for (const QVariant &value : bound)
+        dated = dated || value.userType() == QMetaType::QDateTime;
+    if (!dated)
+        return;
+    // Values bound by name are set again by name (a name may stand at several places); positional ones by place,
+    // where Qt names them itself and the names are not in the statement.
+    const QString statement = query.lastQuery();
+    bool named = true;
+    for (auto it = bound.constBegin(); it != bound.constEnd() && named; ++it)
+        named = statement.contains(
+            QRegularExpression(QRegularExpression::escape(it.key()) + QStringLiteral("(?![A-Za-z0-9_])")));
+    if (named) {
+        for (auto it = bound.constBegin(); it != bound.constEnd(); ++it)
+            if (it.value().userType() == QMetaType::QDateTime)
+                query.bindValue(it.key(), storedForm(it.value()));
+        return;
+    }
+    for (int i = 0; i < bound.size(); ++i) {
+        const QVariant value = query.boundValue(i);
+        if (value.userType() == QMetaType::QDateTime)
+            query.bindValue(i, storedForm(value));
+    }
+}
+
 } // namespace
+
+const QString SqlQuery::dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 SqlQuery::SqlQuery(const QString &query, QSqlDatabase db)
     : QSqlQuery(QString(), db)
@@ -53,6 +99,7 @@ bool SqlQuery::exec(const QString &query)
 
 bool SqlQuery::exec()
 {
+    writeDatesAsText(*this);
     if (QSqlQuery::exec())
         return true;
     Baza::instance()->noteError(m_db, lastError());

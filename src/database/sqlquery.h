@@ -16,6 +16,9 @@ public:
     bool exec();
     bool prepare(const QString &query);
 
+    // How a date-time is stored where the database keeps it as text.
+    static const QString dateTimeFormat;
+
 private:
     static void checkConnection(const QSqlDatabase &db, const char *label);
 

@@ -75,6 +75,11 @@ ItemStockForm::ItemStockForm(QWidget *parent)
     m_refresh = stockButton(this, "refresh", QStringLiteral(":/RES/revert.png"), QStringLiteral("[F5]\nOsvježi"),
                             QStringLiteral("F5"));
 
+    m_message = namedLabel(this, "message");
+    m_message->setStyleSheet(QStringLiteral("color: rgb(239, 41, 41);"));
+    m_message->setWordWrap(true);
+    m_message->hide();
+
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("tableView"));
     m_table->setFocusPolicy(Qt::NoFocus);
@@ -95,6 +100,7 @@ ItemStockForm::ItemStockForm(QWidget *parent)
     top->addWidget(m_refresh);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(m_message);
     layout->addWidget(m_table, 100);
 
     if (objectName().isEmpty())
@@ -104,6 +110,8 @@ ItemStockForm::ItemStockForm(QWidget *parent)
 
     connect(&m_refreshIcon, &ActiveIcon::iconChanged, m_refresh, &QToolButton::setIcon);
     m_refreshIcon.setIcon(QIcon(QStringLiteral(":/RES/revert.png")));
+    m_ownModel = new RemoteStockModel(this);
+    bindModel(m_ownModel);
     if (ResponsiveWidget::isResponsive)
         responsive();
     // A window of its own also when the sales screen passes itself as parent.
@@ -114,15 +122,18 @@ ItemStockForm::~ItemStockForm() = default;
 
 void ItemStockForm::setPos(PosCore *pos)
 {
+    m_pos = pos;
+    bindModel(pos && pos->remoteStockModel ? pos->remoteStockModel : m_ownModel);
+}
+
+void ItemStockForm::bindModel(RemoteStockModel *model)
+{
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
     m_table->setModel(nullptr);
     delete m_proxy;
     m_proxy = nullptr;
-    m_pos = pos;
-    m_model = pos ? pos->remoteStockModel : nullptr;
-    if (!m_model)
-        return;
+    m_model = model;
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
     connect(m_model, &RemoteStockModel::loading, this, &ItemStockForm::stockLoading);
@@ -135,6 +146,12 @@ void ItemStockForm::setPos(PosCore *pos)
     m_table->setSortingEnabled(true);
 }
 
+void ItemStockForm::showMessage(const QString &text)
+{
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
+}
+
 void ItemStockForm::setBusy(bool busy)
 {
     m_select->setEnabled(!busy);
@@ -145,18 +162,21 @@ void ItemStockForm::stockLoading()
 {
     m_refreshIcon.clock();
     setBusy(true);
+    showMessage(QString());
 }
 
 void ItemStockForm::stockSuccess()
 {
     m_refreshIcon.success();
     setBusy(false);
+    showMessage(QString());
 }
 
 void ItemStockForm::stockError()
 {
     m_refreshIcon.error();
     setBusy(false);
+    showMessage(QStringLiteral("Stanje artikla nije dobijeno od servera"));
 }
 
 void ItemStockForm::stockReset()
@@ -171,11 +191,24 @@ void ItemStockForm::stockReset()
 
 void ItemStockForm::on_refresh_clicked()
 {
-    if (!m_pos) {
-        qCCritical(lcSale).noquote() << objectName() << "Nije podesen model podataka";
+    if (m_pos) {
+        m_pos->refreshStock();
         return;
     }
-    m_pos->refreshStock();
+    // No engine to ask a server: the stock the shop's own table holds.
+    const int itemId = m_model->itemId();
+    if (itemId == 0) {
+        showMessage(QStringLiteral("Artikal nije odabran"));
+        return;
+    }
+    stockLoading();
+    if (m_model->load(itemId)) {
+        stockSuccess();
+        return;
+    }
+    m_refreshIcon.error();
+    setBusy(false);
+    showMessage(QStringLiteral("Greška učitavanja stanja artikla iz baze"));
 }
 
 void ItemStockForm::refresh()
@@ -188,8 +221,7 @@ void ItemStockForm::on_select_clicked()
 {
     const ItemSearch::Result found = ItemSearch::run(this, ItemSearch::PriceAsDialog);
     if (found.accepted && found.itemId != 0) {
-        if (m_model)
-            m_model->setItemId(found.itemId);
+        m_model->setItemId(found.itemId);
     } else {
         qCWarning(lcSale).noquote() << objectName() << "Artikal nije odabran";
     }
@@ -199,8 +231,6 @@ void ItemStockForm::on_select_clicked()
 
 void ItemStockForm::paintSelectedItems()
 {
-    if (!m_model)
-        return;
     const int itemId = m_model->itemId();
     const auto *item = itemId == 0 ? nullptr : static_cast<const Item *>(ItemModel::instance()->idMap.value(itemId));
     if (!item) {

@@ -15,7 +15,8 @@ class QTableView;
 class QToolButton;
 
 // The stock of one item in every store as the synchronisation server reports it, with the choice of another
-// item and a refresh through the engine. Deleted when it closes.
+// item and a refresh through the engine; without an engine, the stock the shop's own table holds. Deleted when it
+// closes.
 class ItemStockForm : public QDialog, public ResponsiveWidget
 {
     Q_OBJECT
@@ -32,7 +33,8 @@ public:
 public slots:
     // Shows the model's item in the labels; empty labels for no item or one the catalogue lacks.
     void paintSelectedItems();
-    // Binds the engine and shows its remote stock; the model stays the engine's.
+    // Binds the engine and shows its remote stock; the model stays the engine's. Without one the dialog shows its
+    // own model, read from the local table.
     void setPos(PosCore *pos);
     void refresh();
     void stockLoading();
@@ -47,11 +49,14 @@ private slots:
 
 private:
     void setBusy(bool busy);
+    void bindModel(RemoteStockModel *model);
+    void showMessage(const QString &text);
 
     ActiveIcon m_refreshIcon;
     QPointer<PosCore> m_pos;
     QPointer<RemoteStockModel> m_model;
     QSortFilterProxyModel *m_proxy = nullptr;
+    RemoteStockModel *m_ownModel = nullptr;
 
     QToolButton *m_cancel = nullptr;
     QLabel *m_idLabel = nullptr;
@@ -62,5 +67,6 @@ private:
     QLabel *m_name = nullptr;
     QToolButton *m_select = nullptr;
     QToolButton *m_refresh = nullptr;
+    QLabel *m_message = nullptr;
     QTableView *m_table = nullptr;
 };

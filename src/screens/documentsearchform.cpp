@@ -15,6 +15,7 @@
 #include "sale/documentprintform.h"
 #include "sale/poscore.h"
 #include "sale/subjectsearchform.h"
+#include "screens/datetimedelegate.h"
 #include "screens/screenslog.h"
 
 #include <QDir>
@@ -150,6 +151,7 @@ DocumentSearchForm::DocumentSearchForm(QWidget *parent)
     totals->setDecimalPlaces(2);
     totals->setBold(false);
     ui->tableView->setItemDelegateForColumn(11, totals);
+    ui->tableView->setItemDelegateForColumn(2, new DateTimeDelegate(this));
 
     // Through the date slots: tomorrow becomes the end and today's documents are listed.
     if (!parent)

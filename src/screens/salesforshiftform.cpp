@@ -7,6 +7,7 @@
 #include "fiscal/fiscalprinter.h"
 #include "gui/decimalnumberdelegate.h"
 #include "registry/objectmodel.h"
+#include "screens/datetimedelegate.h"
 #include "screens/documentsearchform.h"
 #include "screens/screenslog.h"
 
@@ -174,7 +175,13 @@ SalesForShiftForm::SalesForShiftForm(int homeId, QWidget *parent)
     }
     m_selectShift->setModel(shiftModel);
     m_selectShift->setModelColumn(0);
-    m_selectShift->setView(popupView(shiftModel));
+    QTableView *shifts = popupView(shiftModel);
+    for (const char *column : { "start", "end" }) {
+        const int index = shiftModel->fieldIndex(QLatin1String(column));
+        if (index >= 0)
+            shifts->setItemDelegateForColumn(index, new DateTimeDelegate(shifts));
+    }
+    m_selectShift->setView(shifts);
 
     FiscalClosureModel *days = FiscalClosureModel::instance();
     m_selectFiscal->setModel(days);

@@ -219,8 +219,16 @@ void Korisnik::endShift()
 void Korisnik::startShift()
 {
     endShift();
-    SqlQuery query(defaultConnection());
-    query.prepare(QStringLiteral("INSERT INTO shift( user_id, `start`) VALUES (:pID, :pNow)"));
+    QSqlDatabase db = defaultConnection();
+    // Shifts are numbered on from the last one; a table that never had a number starts at 1.
+    SqlQuery last(db);
+    if (!last.exec(QStringLiteral("SELECT MAX(`number`) FROM shift")) || !last.next()) {
+        qCCritical(lcUsers).noquote() << last.lastError().text();
+        return;
+    }
+    SqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO shift( `number`, user_id, `start`) VALUES (:pNumber, :pID, :pNow)"));
+    query.bindValue(QStringLiteral(":pNumber"), last.value(0).toInt() + 1);
     query.bindValue(QStringLiteral(":pID"), id);
     query.bindValue(QStringLiteral(":pNow"), Clock::now());
     if (!query.exec()) {
@@ -228,6 +236,10 @@ void Korisnik::startShift()
         return;
     }
     Shift::updateInstance();
+    // The user who takes the shift works in it.
+    Shift *shift = Shift::instance();
+    if (shift->id() != 0 && shift->value(QStringLiteral("user_id")).toInt() == id)
+        shift->userJoin(id);
     qCInfo(lcUsers).noquote() << "Korisnik: " + korisnickoIme + " preuzeo smjenu";
 }
 

@@ -19,6 +19,9 @@ Prijava::Prijava()
         "as last_shift ON last_shift.user_id = user.id where `visible` != 0 and `active` != 0 order by shift_id "
         "DESC, username ASC"));
     ui->TVidljivi->setModel(m_users);
+    // Room for a message is kept from the start, so that the fields and keys stay where they are when one shows.
+    ui->error->setFixedHeight(3 * ui->error->fontMetrics().lineSpacing() + 2 * ui->error->margin());
+    ui->error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWindowFlags(Qt::WindowStaysOnTopHint);
 }
 
@@ -42,7 +45,9 @@ void Prijava::on_Prijavi_clicked()
         message
             = QStringLiteral("Greska pretrage korisnika ") + SqlScript::masked(query.lastError().text(), { digest });
     } else if (!query.next()) {
-        message = QStringLiteral("Pogresno korisnicko ime/lozinka: ") + username;
+        // What was typed stays out of the message and the log: a password typed into the user field by mistake
+        // would be shown in the clear.
+        message = QStringLiteral("Pogresno korisnicko ime/lozinka");
         qCCritical(lcUsers).noquote() << objectName() << message;
     } else {
         prijavljen = true;
@@ -64,6 +69,7 @@ void Prijava::on_Prijavi_clicked()
         korisnik.id = 0;
     }
     ui->error->setText(message);
+    ui->error->setToolTip(message);
 }
 
 void Prijava::on_Odustani_clicked()

@@ -5,6 +5,7 @@
 #include "database/sqlquery.h"
 #include "users/guithread.h"
 #include "users/shiftusermodel.h"
+#include "users/shiftwatch.h"
 #include "users/user.h"
 #include "users/usermodel.h"
 #include "users/userslog.h"
@@ -120,6 +121,7 @@ void Shift::updateInstance()
         delete one;
         one = nullptr;
         loadCurrent(false);
+        emit ShiftWatch::instance()->currentChanged();
     });
 }
 

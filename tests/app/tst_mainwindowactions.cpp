@@ -130,6 +130,19 @@ private slots:
         QCOMPARE(m_window->statusBar()->findChildren<QLabel *>().first()->text(), QStringLiteral("admin"));
     }
 
+    // The sales screen's login when no shift is open comes after the window shows: the label follows it.
+    void shiftLabelFollowsAShiftStartedWhileShown()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QLabel *label = m_window->statusBar()->findChildren<QLabel *>().first();
+        QCOMPARE(label->text(), QStringLiteral("kasir"));
+        Korisnik admin;
+        admin.load(1);
+        admin.Smjena();
+        QTRY_COMPARE(label->text(), QStringLiteral("admin"));
+    }
+
     void loginAndLogout()
     {
         answerLogin(QStringLiteral("kasir"), QStringLiteral("k"));

@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +66,35 @@ QString describe(QWidget *control)
         .arg(control->height());
 }
 
+// The rectangle in which two pictures of the same size differ.
+QRect difference(const QImage &a, const QImage &b)
+{
+    QRect found;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+// Where a key with its caption under the icon draws the icon and where the caption, in the key's own pixels: the
+// key is drawn with and without each of them. A blank icon of the same size keeps the caption where it was.
+QPair<QRect, QRect> iconAndCaption(QToolButton *key)
+{
+    const QString text = key->text();
+    const QIcon icon = key->icon();
+    QPixmap blank(key->iconSize());
+    blank.fill(Qt::transparent);
+    key->setText(QString());
+    const QImage iconOnly = key->grab().toImage();
+    key->setIcon(QIcon(blank));
+    const QImage empty = key->grab().toImage();
+    key->setText(text);
+    const QImage captionOnly = key->grab().toImage();
+    key->setIcon(icon);
+    return { difference(iconOnly, empty), difference(captionOnly, empty) };
+}
+
 } // namespace
 
 // The sales screen of the shipped point of sale (the ./run.sh scenario) in the main window, at the small sizes a till
@@ -103,6 +135,23 @@ private:
                            .arg(key->objectName())
                            .arg(key->height())
                            .arg(key->sizeHint().height());
+            // Its caption is drawn whole, under the icon and not over it.
+            if (key && key->toolButtonStyle() == Qt::ToolButtonTextUnderIcon && !key->text().isEmpty()
+                && !key->icon().isNull()) {
+                const QPair<QRect, QRect> parts = iconAndCaption(qobject_cast<QToolButton *>(control));
+                const QRect &icon = parts.first;
+                const QRect &caption = parts.second;
+                const int lines = key->text().count(QLatin1Char('\n')) + 1;
+                const bool whole = caption.height() >= (lines - 1) * key->fontMetrics().lineSpacing()
+                    && caption.bottom() < key->height() - 1;
+                if (icon.isEmpty() || caption.isEmpty() || caption.top() <= icon.bottom() || !whole)
+                    cut << QStringLiteral("caption of %1 at %2..%3 under the icon at %4..%5")
+                               .arg(key->objectName())
+                               .arg(caption.top())
+                               .arg(caption.bottom())
+                               .arg(icon.top())
+                               .arg(icon.bottom());
+            }
             // The tabs of a tab bar that runs out of room go behind its scroll buttons.
             if (auto *tabs = qobject_cast<QTabBar *>(control)) {
                 for (int tab = 0; tab < tabs->count(); ++tab) {

@@ -2,7 +2,9 @@
 #include "database/sqlquery.h"
 #include "logcapture.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QTest>
 #include <QThread>
 
@@ -101,6 +103,75 @@ private slots:
         QVERIFY(count.exec(QStringLiteral("SELECT SUM(a) FROM t")));
         QVERIFY(count.next());
         QCOMPARE(count.value(0).toInt(), 3);
+    }
+
+    void datesAreStoredInOneForm_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("stored");
+
+        const QDateTime withMilliseconds(QDate(2026, 12, 19), QTime(10, 14, 6, 530));
+        QTest::newRow("positional, with milliseconds")
+            << "INSERT INTO dated VALUES (?)" << QVariant(withMilliseconds) << QVariant("2026-12-19 10:14:06");
+        QTest::newRow("named, whole seconds")
+            << "INSERT INTO dated VALUES (:at)" << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))
+            << QVariant("2026-01-02 03:04:05");
+        QTest::newRow("a UTC time as local time")
+            << "INSERT INTO dated VALUES (?)" << QVariant(withMilliseconds.toUTC())
+            << QVariant(withMilliseconds.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        QTest::newRow("no time stays null")
+            << "INSERT INTO dated VALUES (?)" << QVariant(QVariant::DateTime) << QVariant();
+        QTest::newRow("a name used twice")
+            << "INSERT INTO dated SELECT :at WHERE :at IS NOT NULL"
+            << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6))) << QVariant("2026-01-02 03:04:05");
+        QTest::newRow("a date stays a date")
+            << "INSERT INTO dated VALUES (?)" << QVariant(QDate(2026, 12, 19)) << QVariant("2026-12-19");
+    }
+    void datesAreStoredInOneForm()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, stored);
+
+        QVERIFY(SqlQuery().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS dated (at DATETIME)")));
+        QVERIFY(SqlQuery().exec(QStringLiteral("DELETE FROM dated")));
+        SqlQuery insert;
+        QVERIFY(insert.prepare(statement));
+        if (statement.contains(QLatin1String(":at")))
+            insert.bindValue(QStringLiteral(":at"), value);
+        else
+            insert.bindValue(0, value);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        SqlQuery read(QStringLiteral("SELECT at, typeof(at) FROM dated"));
+        QVERIFY(read.next());
+        QCOMPARE(read.value(0).isNull(), stored.isNull());
+        if (!stored.isNull()) {
+            QCOMPARE(read.value(0).toString(), stored.toString());
+            QCOMPARE(read.value(1).toString(), QStringLiteral("text"));
+        }
+    }
+
+    void storedDatesCompareAsTimes()
+    {
+        // Text comparison is the only one SQLite makes: a time written by NOW() and one bound from Qt order as the
+        // instants they are.
+        QVERIFY(SqlQuery().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS dated (at DATETIME)")));
+        QVERIFY(SqlQuery().exec(QStringLiteral("DELETE FROM dated")));
+        SqlQuery insert;
+        QVERIFY(insert.prepare(QStringLiteral("INSERT INTO dated VALUES (?)")));
+        insert.addBindValue(QDateTime(QDate(2026, 12, 19), QTime(10, 2, 9, 999)));
+        QVERIFY(insert.exec());
+        SqlQuery later;
+        QVERIFY(later.prepare(QStringLiteral("SELECT COUNT(*) FROM dated WHERE at < ?")));
+        later.addBindValue(QDateTime(QDate(2026, 12, 19), QTime(10, 2, 10)));
+        QVERIFY(later.exec());
+        QVERIFY(later.next());
+        QCOMPARE(later.value(0).toInt(), 1);
+        // Read back, the text is the time again.
+        SqlQuery read(QStringLiteral("SELECT at FROM dated"));
+        QVERIFY(read.next());
+        QCOMPARE(read.value(0).toDateTime(), QDateTime(QDate(2026, 12, 19), QTime(10, 2, 9)));
     }
 
     void workerWithoutConnectionDoesNotReachTheDefault()

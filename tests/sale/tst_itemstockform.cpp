@@ -101,8 +101,11 @@ private slots:
         TestDatabase::closeAll();
     }
 
-    void withoutEngine()
+    // Opened from the sales menu there is no engine to ask a server: the shop's own table gives the item's stock.
+    void withoutEngineShowsTheLocalStock()
     {
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO item_stock (id, subject_id, item_id, quantity) VALUES "
+                                                  "(1, 2, 2, 40), (2, 3, 2, 5), (3, 2, 1, 7)")));
         ItemStockForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Zalihe Artikala"));
         QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -113,15 +116,49 @@ private slots:
             ++asked;
             return ItemSearch::Result { true, 2 };
         };
-        LogCapture log;
         child<QToolButton>(&form, "select")->click();
         QCOMPARE(asked, 1);
-        QCOMPARE(labels(&form), QStringLiteral("||"));
-        QCOMPARE(log.count(QStringLiteral("ItemStockForm Nije podesen model podataka"), QtCriticalMsg), 1);
-        form.refresh();
-        QCOMPARE(log.count(QStringLiteral("ItemStockForm Nije podesen model podataka"), QtCriticalMsg), 2);
+        QCOMPARE(labels(&form), QStringLiteral("2|B2|Kapa"));
+        QAbstractItemModel *shown = child<QTableView>(&form, "tableView")->model();
+        QVERIFY(shown);
+        QStringList quantities;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            quantities.append(shown->index(row, 6).data().toString());
+        quantities.sort();
+        QCOMPARE(quantities, QStringList({ "40.00", "5.00" }));
+        QVERIFY(child<QLabel>(&form, "message")->isHidden());
+        QVERIFY(child<QToolButton>(&form, "refresh")->isEnabled());
         QCOMPARE(engine->refreshes, 0);
-        QVERIFY(!child<QTableView>(&form, "tableView")->model());
+    }
+
+    // A refresh that cannot show the stock says why in the dialog, not only in the log.
+    void withoutEngineShowsWhatFailed_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<bool>("tableGone");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no item chosen") << false << false << "Artikal nije odabran";
+        QTest::newRow("stock table unreadable") << true << true << "Greška učitavanja stanja artikla iz baze";
+    }
+    void withoutEngineShowsWhatFailed()
+    {
+        QFETCH(bool, chosen);
+        QFETCH(bool, tableGone);
+        QFETCH(QString, message);
+        if (tableGone)
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE item_stock RENAME TO item_stock_gone")));
+        ItemStockForm form;
+        ItemSearch::hook = [chosen](QWidget *, ItemSearch::Price) {
+            return ItemSearch::Result { chosen, chosen ? 1 : 0 };
+        };
+        form.show();
+        child<QToolButton>(&form, "select")->click();
+        auto *shown = child<QLabel>(&form, "message");
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->text(), message);
+        QVERIFY(child<QToolButton>(&form, "refresh")->isEnabled());
+        if (tableGone)
+            QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE item_stock_gone RENAME TO item_stock")));
     }
 
     void followsTheModelStates()
@@ -147,6 +184,13 @@ private slots:
         engine->remoteStockModel->emitError();
         QVERIFY(select->isEnabled());
         QVERIFY(refresh->isEnabled());
+        // A failed pull is said in the dialog until the next one starts.
+        auto *message = child<QLabel>(&form, "message");
+        QVERIFY(!message->isHidden());
+        QVERIFY(!message->text().isEmpty());
+        engine->remoteStockModel->emitLoading();
+        QVERIFY(message->isHidden());
+        engine->remoteStockModel->emitError();
 
         // The pull job signals from its worker thread: the dialog takes it on its own.
         QThread *job = QThread::create([this] { engine->remoteStockModel->emitLoading(); });

@@ -11,10 +11,13 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QSqlRelationalTableModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -155,6 +158,17 @@ private slots:
         auto *shifts = child<QComboBox>(form, "selectShift");
         QCOMPARE(shifts->itemText(0), QStringLiteral("2"));
         QCOMPARE(form->shiftModel->index(0, 1).data().toString(), QStringLiteral("marko"));
+        // The shifts' times in the program's one form, as MariaDB's date-times and SQLite's texts alike.
+        auto *popup = qobject_cast<QTableView *>(shifts->view());
+        QVERIFY(popup);
+        const QRegularExpression shown(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+        for (int row = 0; row < form->shiftModel->rowCount(); ++row) {
+            const QModelIndex start = form->shiftModel->index(row, 2);
+            auto *delegate = qobject_cast<QStyledItemDelegate *>(popup->itemDelegateForColumn(2));
+            QVERIFY(delegate);
+            const QString text = delegate->displayText(start.data(), QLocale());
+            QVERIFY2(shown.match(text).hasMatch(), qPrintable(text));
+        }
 
         child<QTabWidget>(form, "tabWidget")->setCurrentIndex(1);
         // The open shift reaches to today: the small sale of 03-12 only.

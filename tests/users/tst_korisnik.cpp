@@ -5,6 +5,7 @@
 #include "testdatabase.h"
 #include "users/korisnik.h"
 #include "users/shift.h"
+#include "users/shiftusermodel.h"
 #include "users/user.h"
 #include "users/usermodel.h"
 
@@ -270,6 +271,53 @@ private slots:
         Korisnik none;
         none.loadFromShift();
         QCOMPARE(none.id, 0);
+    }
+
+    void startShiftNumbersAndStaffsIt_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("numbers");
+        QTest::addColumn<int>("expected");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "numbered shifts") << driver.second << "7, NULL" << 8;
+            QTest::newRow(driver.first + "no number yet") << driver.second << "NULL, NULL" << 1;
+        }
+    }
+    void startShiftNumbersAndStaffsIt()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, numbers);
+        QFETCH(int, expected);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(openWithUsers(database));
+        const QStringList number = numbers.split(QStringLiteral(", "));
+        QVERIFY(TestDatabase::exec(
+            QStringLiteral(
+                "INSERT INTO shift (id, `number`, user_id, `start`, `end`) VALUES "
+                "(1, %1, 1, '2026-12-16 08:00:00', '2026-12-16 12:00:00'), (2, %2, 1, '2026-12-16 12:00:00', NULL)")
+                .arg(number.at(0), number.at(1))));
+        Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(10, 14, 6, 530)));
+        Korisnik second;
+        second.load(2);
+        second.startShift();
+
+        const int shift = Shift::instance()->id();
+        QVERIFY(shift > 2);
+        QCOMPARE(value(QStringLiteral("SELECT `number` FROM shift WHERE id = %1").arg(shift)).toInt(), expected);
+        // Both ends of a shift in the one stored form, so that they order as the times they are.
+        QCOMPARE(value(QStringLiteral("SELECT CAST(`start` AS CHAR) FROM shift WHERE id = %1").arg(shift)).toString(),
+                 QStringLiteral("2026-12-17 10:14:06"));
+        QCOMPARE(value(QStringLiteral("SELECT CAST(`end` AS CHAR) FROM shift WHERE id = 2")).toString(),
+                 QStringLiteral("2026-12-17 10:14:06"));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM shift WHERE `end` < `start`")).toInt(), 0);
+        // The user who took it is in its staff, in the table and in the current shift's model.
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(user_id) FROM shift_user WHERE shift_id = %1").arg(shift))
+                     .toString(),
+                 QStringLiteral("2"));
+        QVERIFY(Shift::instance()->staff());
+        QCOMPARE(Shift::instance()->staff()->rowCount(), 1);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "users/prijava.h"
 #include "users/user.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,11 +87,11 @@ private slots:
             row("right user and password") << 0ULL << "ana"
                                            << "a1" << true << 1 << "";
             row("wrong password") << 0ULL << "ana"
-                                  << "xx" << false << 0 << "Pogresno korisnicko ime/lozinka: ana";
+                                  << "xx" << false << 0 << "Pogresno korisnicko ime/lozinka";
             row("other letter case") << 0ULL << "Ana"
-                                     << "a1" << false << 0 << "Pogresno korisnicko ime/lozinka: Ana";
+                                     << "a1" << false << 0 << "Pogresno korisnicko ime/lozinka";
             row("inactive user") << 0ULL << "dusan"
-                                 << "d4" << false << 0 << "Pogresno korisnicko ime/lozinka: dusan";
+                                 << "d4" << false << 0 << "Pogresno korisnicko ime/lozinka";
             row("invisible user typed") << 0ULL << "cveta"
                                         << "c3" << true << 3 << "";
             row("mask 0 admits rights 0") << 0ULL << "ema"
@@ -100,7 +101,9 @@ private slots:
             row("mask 6 refuses rights 1") << 6ULL << "bojan"
                                            << "b2" << true << 0 << "Korisnik: bojan nema potrebno pravo";
             row("empty password of another") << 0ULL << "ana"
-                                             << "" << false << 0 << "Pogresno korisnicko ime/lozinka: ana";
+                                             << "" << false << 0 << "Pogresno korisnicko ime/lozinka";
+            row("password typed into the user field") << 0ULL << "a1-secret"
+                                                      << "" << false << 0 << "Pogresno korisnicko ime/lozinka";
         }
     }
     void attempts()
@@ -120,6 +123,11 @@ private slots:
         Prijava dialog;
         dialog.potrebnoPravo = mask;
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList fields = { "Korisnik", "Lozinka", "Prijavi", "Odustani", "TVidljivi" };
+        QList<QRect> places;
+        for (const QString &name : fields)
+            places.append(dialog.findChild<QWidget *>(name)->geometry());
         LogCapture log;
         attempt(dialog, username, password);
         QCOMPARE(dialog.prijavljen, accepted);
@@ -132,6 +140,15 @@ private slots:
         } else {
             QVERIFY(dialog.isVisible());
             QVERIFY(log.contains(QStringLiteral("Prijava ") + message, QtCriticalMsg));
+            // Nothing moves under the cursor when the message shows.
+            QApplication::processEvents();
+            for (int i = 0; i < fields.size(); ++i)
+                QCOMPARE(dialog.findChild<QWidget *>(fields.at(i))->geometry(), places.at(i));
+        }
+        // What was typed into the user field is not repeated unless it named the user who was found.
+        if (!accepted) {
+            QVERIFY(!error(dialog).contains(username));
+            QVERIFY(!log.text().contains(username));
         }
         // The typed password is never kept in the clear.
         if (!password.isEmpty())

@@ -127,13 +127,16 @@ private slots:
         user.Smjena();
         const int after = Shift::instance()->id();
         QVERIFY(after != before);
+        // The user who took the new shift works in it.
+        form.refresh();
+        QCOMPARE(names(form, "in"), QStringList({ "dusan" }));
         // The form now changes the new shift, never the deleted object.
         selectAll(form, "out", { "ana" });
         click(form, "join");
         QCOMPARE(
             count(QStringLiteral("SELECT COUNT(*) FROM shift_user WHERE shift_id = %1 AND user_id = 1").arg(after)), 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM shift_user WHERE shift_id = %1").arg(before)), 0);
-        QCOMPARE(names(form, "in"), QStringList({ "ana" }));
+        QCOMPARE(names(form, "in"), QStringList({ "ana", "dusan" }));
     }
 
 private:
