@@ -101,6 +101,7 @@ INSERT INTO `user` (`id`, `name`, `username`, `password_hash`, `flags`, `home_id
 ({{ID Korisnika~1}}, 'Administrator', 'morvant', MD5('{{*Lozinka korisnika morvant}}'), 2147483647, 2);
 
 INSERT INTO `shift` (`id`, `number`, `user_id`, `start`, `end`) VALUES (1, 1, {{ID Korisnika~1}}, NOW(), NULL);
+INSERT INTO `shift_user` (`id`, `shift_id`, `user_id`) VALUES (1, 1, {{ID Korisnika~1}});
 
 INSERT INTO `payment_type` (`id`, `name`, `fiscal_id`, `terminal`, `reference`, `client`, `contact`, `installment`, `remote_id`) VALUES
 (1, 'Gotovina', 0, 0, 0, 0, 0, 0, 1),

@@ -47,6 +47,7 @@ INSERT INTO `user` (`id`, `name`, `username`, `password_hash`, `flags`, `home_id
 ({{ID Korisnika~1}}, 'Administrator', 'morvant', MD5('{{*Lozinka korisnika morvant}}'), 2147483647, {{ID MAgacina~3}});
 
 INSERT INTO `shift` (`id`, `number`, `user_id`, `start`, `end`) VALUES (1, 1, {{ID Korisnika~1}}, NOW(), NULL);
+INSERT INTO `shift_user` (`id`, `shift_id`, `user_id`) VALUES (1, 1, {{ID Korisnika~1}});
 
 INSERT INTO `country` (`id`, `name`, `iso_alpha_2`, `iso_alpha_3`) VALUES (1, 'Crna Gora', 'ME', 'MNE');
 INSERT INTO `city` (`id`, `country_id`, `name`) VALUES
