@@ -4,15 +4,9 @@
 #include "ebdsresponder.h"
 #include "fakecounts.h"
 #include "fakedeviceline.h"
+#include "fakelinemain.h"
 
 #include <QCoreApplication>
-
-#include <csignal>
-#include <cstdio>
-
-namespace {
-volatile std::sig_atomic_t stopped = 0;
-}
 
 int main(int argc, char **argv)
 {
@@ -26,24 +20,16 @@ int main(int argc, char **argv)
     device.addRecycler({ 1, counts.at(0), 52, EBDSResponder::record(1, "EUR", "005", "00", "A001") });
     device.addRecycler({ 1, counts.at(1), 50, EBDSResponder::record(2, "EUR", "010", "00", "A002") });
     FakeDeviceLine line(9600, [&device](const QByteArray &bytes) { return device.feed(bytes); });
-    if (!line.isValid())
-        return 1;
-    std::signal(SIGINT, [](int) { stopped = 1; });
-    std::signal(SIGTERM, [](int) { stopped = 1; });
-    std::printf("%s\n", qPrintable(line.path()));
-    std::fflush(stdout);
-    line.start();
     QList<int> saved = counts;
     const auto now = [&line, &device] {
         return line.with([&device] { return QList<int> { device.recyclerCount(1), device.recyclerCount(2) }; });
     };
-    while (!stopped) {
-        QThread::msleep(100);
+    const int status = FakeLineMain::run(line, [&] {
         const QList<int> current = now();
         if (current != saved && FakeCounts::save(countsFile, current))
             saved = current;
-    }
-    line.stop();
-    FakeCounts::save(countsFile, now());
-    return 0;
+    });
+    if (status == 0)
+        FakeCounts::save(countsFile, now());
+    return status;
 }

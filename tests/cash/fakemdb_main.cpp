@@ -4,16 +4,10 @@
 // 40 40 40 30 25 20)
 #include "fakecounts.h"
 #include "fakedeviceline.h"
+#include "fakelinemain.h"
 #include "nriresponder.h"
 
 #include <QCoreApplication>
-
-#include <csignal>
-#include <cstdio>
-
-namespace {
-volatile std::sig_atomic_t stopped = 0;
-}
 
 int main(int argc, char **argv)
 {
@@ -24,13 +18,6 @@ int main(int argc, char **argv)
     box.setCoins(QByteArray::fromHex("050a143264c8"));
     box.setTubes(counts);
     FakeDeviceLine line(38400, [&box](const QByteArray &bytes) { return box.feed(bytes); });
-    if (!line.isValid())
-        return 1;
-    std::signal(SIGINT, [](int) { stopped = 1; });
-    std::signal(SIGTERM, [](int) { stopped = 1; });
-    std::printf("%s\n", qPrintable(line.path()));
-    std::fflush(stdout);
-    line.start();
     QList<int> saved = counts;
     const auto now = [&line, &box] {
         return line.with([&box] {
@@ -40,13 +27,12 @@ int main(int argc, char **argv)
             return tubes;
         });
     };
-    while (!stopped) {
-        QThread::msleep(100);
+    const int status = FakeLineMain::run(line, [&] {
         const QList<int> current = now();
         if (current != saved && FakeCounts::save(countsFile, current))
             saved = current;
-    }
-    line.stop();
-    FakeCounts::save(countsFile, now());
-    return 0;
+    });
+    if (status == 0)
+        FakeCounts::save(countsFile, now());
+    return status;
 }

@@ -20,7 +20,8 @@ inline int baud(int argc, char **argv, int fallback)
     return argc > 1 ? qMax(QByteArray(argv[1]).toInt(), 0) : fallback;
 }
 
-inline int run(FakeDeviceLine &line)
+// `each` runs every 100 ms while the line answers (a fake that keeps its counts saves them there).
+template<class Line, class Each> int run(Line &line, Each each)
 {
     if (!line.isValid())
         return 1;
@@ -29,10 +30,17 @@ inline int run(FakeDeviceLine &line)
     std::printf("%s\n", qPrintable(line.path()));
     std::fflush(stdout);
     line.start();
-    while (!stopped)
+    while (!stopped) {
         QThread::msleep(100);
+        each();
+    }
     line.stop();
     return 0;
+}
+
+template<class Line> int run(Line &line)
+{
+    return run(line, [] {});
 }
 
 } // namespace FakeLineMain

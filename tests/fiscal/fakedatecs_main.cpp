@@ -1,20 +1,14 @@
 // The fake Datecs printer as a program: a fake device line with the printer as its answerer. Prints the path
 // a port opens and answers there until it is stopped. Usage: fake_datecs [baud] [delay-ms] [journal-file]
 #include "fakedatecs.h"
+#include "fakelinemain.h"
 
 #include <QCoreApplication>
-
-#include <csignal>
-#include <cstdio>
-
-namespace {
-volatile std::sig_atomic_t stopped = 0;
-}
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int baud = argc > 1 ? QByteArray(argv[1]).toInt() : 115200;
+    const int baud = FakeLineMain::baud(argc, argv, 115200);
     if (baud <= 0)
         return 1;
     FakeDatecsLine line(baud);
@@ -34,13 +28,5 @@ int main(int argc, char **argv)
             return 0;
         });
     }
-    std::signal(SIGINT, [](int) { stopped = 1; });
-    std::signal(SIGTERM, [](int) { stopped = 1; });
-    std::printf("%s\n", qPrintable(line.path()));
-    std::fflush(stdout);
-    line.start();
-    while (!stopped)
-        QThread::msleep(100);
-    line.stop();
-    return 0;
+    return FakeLineMain::run(line);
 }
