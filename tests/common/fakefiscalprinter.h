@@ -6,6 +6,8 @@
 #include <QList>
 #include <QMap>
 #include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +28,14 @@ public:
     // No tick may reach this driver once its part is gone.
     ~FakeFiscalPrinter() override { stop(); }
 
-    // Each driver operation called, with its arguments, e.g. "registerSale(3,2,1.2,0,0)".
+    // Each driver operation called, with its arguments, e.g. "registerSale(3,2,1.2,0,0)". Read it directly only
+    // while the printer's thread is not running; recorded() may be read at any time.
     QStringList calls;
+    QStringList recorded() const
+    {
+        QMutexLocker locker(&m_callsLock);
+        return calls;
+    }
     int rollCalls = 0;
     // Articles the printer holds; getItem of another id answers an all-empty article.
     QMap<int, FPItem> memory;
@@ -160,5 +168,10 @@ protected:
     }
 
 private:
-    void record(const QString &call) { calls.append(call); }
+    void record(const QString &call)
+    {
+        QMutexLocker locker(&m_callsLock);
+        calls.append(call);
+    }
+    mutable QMutex m_callsLock;
 };

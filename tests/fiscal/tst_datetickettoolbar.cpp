@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(prompt.questions().first().label, QStringLiteral("Komentar:"));
         QVERIFY(prompt.questions().first().value.isEmpty());
         QVERIFY(log.contains(QStringLiteral("generisana ulaznica T452107311259I")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_printer->calls.size(), 5, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer->recorded().size(), 5, 60000);
         QCOMPARE(m_printer->calls,
                  QStringList({ "test()", "openTicket()", "printTicketText(a, (b))", "barCode(T452107311259I,51)",
                                "closeTicket()" }));
@@ -154,7 +154,7 @@ private slots:
         ScriptedPrompt prompt;
         prompt.answer(QStringLiteral("x), closeTicket("));
         bar.printTicket();
-        QTRY_COMPARE_WITH_TIMEOUT(m_printer->calls.size(), 5, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer->recorded().size(), 5, 60000);
         QMetaObject::invokeMethod(
             m_printer, [this]() { m_printer->moveToThread(qApp->thread()); }, Qt::BlockingQueuedConnection);
         thread.quit();
@@ -200,7 +200,7 @@ private slots:
         prompt.answer(QStringLiteral("k"));
         LogCapture log;
         bar.printTicket();
-        QTRY_COMPARE_WITH_TIMEOUT(m_plain->calls.size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_plain->recorded().size(), 1, 60000);
         QCoreApplication::processEvents();
         QCOMPARE(m_plain->calls, QStringList({ "test()" }));
         QVERIFY(log.contains(QStringLiteral("method barCode not found"), QtCriticalMsg));

@@ -122,7 +122,7 @@ private slots:
         click(form, button.toLatin1().constData());
         // Queued: the call reaches the printer from the event loop, as it would reach the printer's thread.
         QVERIFY(printer.calls.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(printer.calls, QStringList { call }, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer.recorded(), QStringList { call }, 60000);
     }
 
     void readsAppendToTheText()
@@ -212,7 +212,7 @@ private slots:
         form.setPrinter(QStringLiteral("/nowhere"));
         QCOMPARE(form.printer(), QStringLiteral("/fp-klen"));
         click(form, "printKlen");
-        QTRY_COMPARE_WITH_TIMEOUT(printer->calls.size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer->recorded().size(), 1, 60000);
     }
 
     void saveWritesTheText_data()

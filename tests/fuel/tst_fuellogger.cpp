@@ -49,7 +49,7 @@ int count(const QString &table)
 
 QStringList loadedReceipts(const FakeFiscalPrinter &printer)
 {
-    return printer.calls.filter(QStringLiteral("loadReceipt("));
+    return printer.recorded().filter(QStringLiteral("loadReceipt("));
 }
 
 // A fuel dispenser on a serial line that prints its sale record each time it hears a byte.

@@ -443,7 +443,7 @@ private slots:
         folder.printer.answerReceipts = false;
         folder.write(QStringLiteral("r.txt"), "7,0,A,1,1\nPAY_CASH,x,x,1\n");
         folder.start();
-        QTRY_VERIFY_WITH_TIMEOUT(folder.printer.calls.contains(QStringLiteral("loadReceipt(0)")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(folder.printer.recorded().contains(QStringLiteral("loadReceipt(0)")), 60000);
         // Until the printer gives up the file stays where it is.
         QVERIFY(Folder::in("za_fp", QStringLiteral("r.txt")));
         QTRY_VERIFY_WITH_TIMEOUT(Folder::in("od_fp", QStringLiteral("r.txt")), 60000);
