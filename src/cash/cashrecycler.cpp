@@ -144,14 +144,9 @@ CashRecycler::MergedState CashRecycler::mergedState() const
 
 double CashRecycler::escrowValue() const
 {
-    double total = 0;
-    for (const QPointer<BanknoteStock> &stock : m_stocks) {
-        if (stock && (stock->role & 2))
-            total += stock->value();
-    }
-    for (CashRecycler *child : children())
-        total += child->escrowValue();
-    return total;
+    return overStocks<double>([](const BanknoteStock &stock) { return stock.role & 2; },
+                              [](const BanknoteStock &stock) { return stock.value(); },
+                              [](const CashRecycler &child) { return child.escrowValue(); });
 }
 
 bool CashRecycler::canChangeState() const
@@ -620,38 +615,23 @@ Document *CashRecycler::currentDocument() const
 
 BanknoteMap CashRecycler::escrowMap() const
 {
-    BanknoteMap map;
-    for (const QPointer<BanknoteStock> &stock : m_stocks) {
-        if (stock && (stock->role & 2))
-            map.merge(stock->banknoteMap());
-    }
-    for (CashRecycler *child : children())
-        map.merge(child->escrowMap());
-    return map;
+    return overStocks<BanknoteMap>([](const BanknoteStock &stock) { return stock.role & 2; },
+                                   [](const BanknoteStock &stock) { return stock.banknoteMap(); },
+                                   [](const CashRecycler &child) { return child.escrowMap(); });
 }
 
 BanknoteMap CashRecycler::cashBoxMap() const
 {
-    BanknoteMap map;
-    for (const QPointer<BanknoteStock> &stock : m_stocks) {
-        if (stock && (stock->role & 1))
-            map.merge(stock->banknoteMap());
-    }
-    for (CashRecycler *child : children())
-        map.merge(child->cashBoxMap());
-    return map;
+    return overStocks<BanknoteMap>([](const BanknoteStock &stock) { return stock.role & 1; },
+                                   [](const BanknoteStock &stock) { return stock.banknoteMap(); },
+                                   [](const CashRecycler &child) { return child.cashBoxMap(); });
 }
 
 BanknoteMap CashRecycler::recycableBanknoteMap()
 {
-    BanknoteMap map;
-    for (const QPointer<BanknoteStock> &stock : qAsConst(m_stocks)) {
-        if (stock && (stock->role & 4) && stock->active())
-            map.merge(stock->banknoteMap());
-    }
-    for (CashRecycler *child : children())
-        map.merge(child->recycableBanknoteMap());
-    return map;
+    return overStocks<BanknoteMap>([](const BanknoteStock &stock) { return (stock.role & 4) && stock.active(); },
+                                   [](const BanknoteStock &stock) { return stock.banknoteMap(); },
+                                   [](CashRecycler &child) { return child.recycableBanknoteMap(); });
 }
 
 BanknoteMap CashRecycler::reservedItemMap() const
@@ -692,14 +672,9 @@ BanknoteMap CashRecycler::acceptableBanknoteMap()
 
 double CashRecycler::value() const
 {
-    double total = 0;
-    for (const QPointer<BanknoteStock> &stock : m_stocks) {
-        if (stock && (stock->role & 5))
-            total += stock->value();
-    }
-    for (CashRecycler *child : children())
-        total += child->value();
-    return total;
+    return overStocks<double>([](const BanknoteStock &stock) { return stock.role & 5; },
+                              [](const BanknoteStock &stock) { return stock.value(); },
+                              [](const CashRecycler &child) { return child.value(); });
 }
 
 double CashRecycler::cashBoxValue() const

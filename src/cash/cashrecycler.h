@@ -305,6 +305,22 @@ private:
     BanknoteStock *findStock(const QString &path) const;
     void addToStocks(BanknoteStock *stock);
     QList<CashRecycler *> children() const;
+    // The sum over this recycler's stocks that `takes` accepts of what `part` gives for each, and over its
+    // children of what `ofChild` gives for each (a recycler joining others counts their stocks through them).
+    template<class Sum, class Takes, class Part, class OfChild>
+    Sum overStocks(Takes takes, Part part, OfChild ofChild) const
+    {
+        Sum sum {};
+        for (const QPointer<BanknoteStock> &stock : m_stocks) {
+            if (stock && takes(*stock))
+                add(sum, part(*stock));
+        }
+        for (CashRecycler *child : children())
+            add(sum, ofChild(*child));
+        return sum;
+    }
+    static void add(double &sum, double value) { sum += value; }
+    static void add(BanknoteMap &sum, const BanknoteMap &map) { sum.merge(map); }
 
     State m_state = Init;
     State m_targetState = Return;
