@@ -1,4 +1,5 @@
 #include "area.h"
+#include "parking/cardowner.h"
 #include "parking/parkinglog.h"
 
 #include "database/sqlquery.h"
@@ -80,24 +81,12 @@ void Area::accessRequest()
 
 void Area::cardAccessRequest(QString card)
 {
-    SqlQuery query;
-    query.prepare(QStringLiteral("SELECT s.* FROM `subject` s LEFT JOIN `subject_property` p ON s.id = p.subject_id "
-                                 "WHERE p.name = 'kartica' AND p.value = :pValue"));
-    query.bindValue(QStringLiteral(":pValue"), card);
-    if (!query.exec()) {
-        qCCritical(lcParking) << objectName() << " greška pretrage kartica " << query.lastError().text();
+    const std::optional<QSqlRecord> owner = cardOwner(*this, card);
+    if (!owner) {
         emit rejected();
         return;
     }
-    if (!query.next()) {
-        qCCritical(lcParking) << objectName() << "Nije pronadjena kartica: " << card;
-        emit rejected();
-        return;
-    }
-    const QSqlRecord user = query.record();
-    qCWarning(lcParking) << objectName()
-                         << "Pronadjen vlasnik kartice: " << user.value(QStringLiteral("name")).toString();
-    userAccessRequest(user);
+    userAccessRequest(*owner);
 }
 
 void Area::userAccessRequest(QSqlRecord user)

@@ -1,4 +1,5 @@
 #include "parkingaccesscontrol.h"
+#include "parking/cardowner.h"
 #include "parking/parkinglog.h"
 
 #include "core/clock.h"
@@ -289,24 +290,12 @@ void ParkingAccessControl::completeRecord(QSqlRecord record)
 
 void ParkingAccessControl::cardAccessRequest(QString card)
 {
-    SqlQuery query;
-    query.prepare(QStringLiteral("SELECT s.* FROM `subject` s LEFT JOIN `subject_property` p ON s.id = p.subject_id "
-                                 "WHERE p.name = 'kartica' AND p.value = :pValue"));
-    query.bindValue(QStringLiteral(":pValue"), card);
-    if (!query.exec()) {
-        qCCritical(lcParking) << objectName() << " greška pretrage kartica " << query.lastError().text();
+    const std::optional<QSqlRecord> owner = cardOwner(*this, card);
+    if (!owner) {
         emit accessDenied();
         return;
     }
-    if (!query.next()) {
-        qCCritical(lcParking) << objectName() << "Nije pronadjena kartica: " << card;
-        emit accessDenied();
-        return;
-    }
-    const QSqlRecord user = query.record();
-    qCWarning(lcParking) << objectName()
-                         << "Pronadjen vlasnik kartice: " << user.value(QStringLiteral("name")).toString();
-    userAccessRequest(user);
+    userAccessRequest(*owner);
 }
 
 void ParkingAccessControl::userAccessRequest(QSqlRecord user)
