@@ -21,9 +21,11 @@
 #include <QSqlField>
 #include <QVarLengthArray>
 #include <QVector>
+#include <limits>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -537,7 +539,12 @@ int Record::id() const
 void Record::noteId()
 {
     const QVariant current = value(QStringLiteral("id"));
-    m_id = !current.isValid() || current.isNull() ? 0 : current.toInt();
+    // A value that is no integer of the id's range (a reply's 1e17, say) is no id: cut to an int it would name
+    // another row on one path and yet another on the next.
+    bool integer = false;
+    const qlonglong wide = !current.isValid() || current.isNull() ? 0 : current.toLongLong(&integer);
+    m_id
+        = integer && wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max() ? int(wide) : 0;
 }
 
 QString Record::name() const

@@ -219,6 +219,32 @@ private slots:
         QCOMPARE(record->id(), id);
     }
 
+    // An id beyond the range of ids is no id, whichever way it arrives.
+    void idOutOfRangeIsNoId_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("id");
+
+        QTest::newRow("largest") << QByteArray(R"({"id": 2147483647})") << 2147483647;
+        QTest::newRow("past the largest") << QByteArray(R"({"id": 2147483648})") << 0;
+        QTest::newRow("far past it") << QByteArray(R"({"id": 88888888888888877})") << 0;
+        QTest::newRow("far below") << QByteArray(R"({"id": -3000000000})") << 0;
+        QTest::newRow("text") << QByteArray(R"({"id": "12"})") << 12;
+        QTest::newRow("no number") << QByteArray(R"({"id": "dvanaest"})") << 0;
+    }
+    void idOutOfRangeIsNoId()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, id);
+        TableRecord record;
+        record.loadJsonObject(QJsonDocument::fromJson(json).object());
+        QCOMPARE(record.id(), id);
+        // Its JSON form read again names the same row.
+        TableRecord again;
+        again.loadJsonObject(record.toJsonObject());
+        QCOMPARE(again.id(), id);
+    }
+
     void loadRecordDiscardsPendingChanges()
     {
         TableRecord record;
