@@ -193,6 +193,15 @@ if [ "$printers" != 0 ]; then
     [ -z "$port" ] || run_sql "update object_property set value = '${port//$quote/$quote$quote}'
         where name = 'address' and object_id in (select id from object where path = '/fp-port')"
 fi
+# The first line a fake started in the background writes to the file (the path or port it serves at), once it is
+# there; empty when the fake ends or says nothing within 30 s.
+first_line() {
+    for _ in $(seq 1 150); do
+        [ -s "$1" ] || ! kill -0 "$2" 2>/dev/null && break
+        sleep 0.2
+    done
+    head -n 1 "$1" 2>/dev/null || true
+}
 # The same for the port of the parking lanes' controllers, with KASA_RS485_PORT or fake lane controllers.
 lanes_pid=
 if [ "$(run_sql "select count(*) from object where path='/plc-port'")" != 0 ]; then
@@ -203,11 +212,7 @@ if [ "$(run_sql "select count(*) from object where path='/plc-port'")" != 0 ]; t
         rm -f "$data/fake-lanes.out"
         "$lanes" "$data/fake-tickets" "$data/fake-lanes.in" </dev/null >"$data/fake-lanes.out" &
         lanes_pid=$!
-        for _ in $(seq 1 150); do
-            port=$(head -n 1 "$data/fake-lanes.out" 2>/dev/null || true)
-            [ -z "$port" ] || break
-            sleep 0.2
-        done
+        port=$(first_line "$data/fake-lanes.out" "$lanes_pid")
         if [ -z "$port" ]; then
             kill "$lanes_pid" 2>/dev/null || true
             kill "$fake_pid" 2>/dev/null || true
@@ -234,11 +239,7 @@ start_fake() {
     : >"$out"
     setsid "$@" >"$out" 2>"${out%.out}.log" &
     started_pid=$!
-    for _ in $(seq 1 150); do
-        [ -s "$out" ] || ! kill -0 "$started_pid" 2>/dev/null && break
-        sleep 0.2
-    done
-    first_line=$(head -n 1 "$out")
+    first_line=$(first_line "$out" "$started_pid")
 }
 # The access-control client's reader is at address 1 of its line; the bus-station gates' entrance reader at 2.
 reader_line=/rfid-port
@@ -304,12 +305,9 @@ for device in ebds mdb; do
         out=$data/fake-$device.out
         rm -f "$out"
         "$PWD/$build/tools/fake_$device" "$data/fake-$device-counts" >"$out" &
-        fake_pid="$fake_pid $!"
-        for _ in $(seq 1 150); do
-            port=$(head -n 1 "$out" 2>/dev/null || true)
-            [ -z "$port" ] || break
-            sleep 0.2
-        done
+        device_pid=$!
+        fake_pid="$fake_pid $device_pid"
+        port=$(first_line "$out" "$device_pid")
         if [ -z "$port" ]; then
             kill $fake_pid 2>/dev/null || true
             echo "The fake $device device did not start" >&2
