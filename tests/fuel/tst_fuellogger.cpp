@@ -356,8 +356,9 @@ private slots:
         driver.setObjectName(QStringLiteral("fp700"));
         connect(&port, &SerialPort::received, &driver, &Datecs::read);
         connect(&driver, &Datecs::sent, &port, &SerialPort::write);
-        driver.start();
+        // Filed before it starts: its thread then makes children of its own, which filing reads.
         ObjectModel::instance()->registerObject(QStringLiteral("/fp700"), &driver);
+        driver.start();
         auto fuel = logger();
         fuel->setPrinter(QStringLiteral("/fp700"));
         fuel->addFuelItem(QStringLiteral("2"), 2);
