@@ -300,10 +300,10 @@ bool benchDriver(const QString &driver)
         sync.setStoreId(QStringLiteral("1"));
         // The tables as a back office shows them: sorted by name and by quantity, through proxies.
         QSortFilterProxyModel items;
-        items.setSourceModel(sync.itemModel);
+        items.setSourceModel(sync.itemModel());
         items.sort(1);
         QSortFilterProxyModel stock;
-        stock.setSourceModel(sync.itemStockModel);
+        stock.setSourceModel(sync.itemStockModel());
         stock.sort(2);
         QTableView itemView;
         itemView.setModel(&items);
@@ -339,7 +339,7 @@ bool benchDriver(const QString &driver)
             const double fairSteal = benchStealMs() - floorSteal;
             emptyLog();
             const double plain = plainStatements(round.first + 10, round.second);
-            if (clone.errors != 0 || sync.itemModel->rowCount() != rows || sync.itemStockModel->rowCount() != rows)
+            if (clone.errors != 0 || sync.itemModel()->rowCount() != rows || sync.itemStockModel()->rowCount() != rows)
                 ok = false;
             const char *kind = round.second ? "update" : "insert";
             printf("%s %s of %d rows: clone job %.1f ms, fair floor %.1f ms, ratio %.2f (goal <= 1.5), longest "

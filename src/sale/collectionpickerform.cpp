@@ -83,7 +83,7 @@ CollectionPickerForm::~CollectionPickerForm()
 void CollectionPickerForm::resetModel()
 {
     PosCore *engine = PosCore::instance();
-    m_tree->setModel(engine ? engine->collectionModel : nullptr);
+    m_tree->setModel(engine ? engine->collectionModel() : nullptr);
     for (int column = 1; column <= 4; ++column)
         m_tree->hideColumn(column);
     m_items->setMap({});

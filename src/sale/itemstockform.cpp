@@ -123,7 +123,7 @@ ItemStockForm::~ItemStockForm() = default;
 void ItemStockForm::setPos(PosCore *pos)
 {
     m_pos = pos;
-    bindModel(pos && pos->remoteStockModel ? pos->remoteStockModel : m_ownModel);
+    bindModel(pos && pos->remoteStockModel() ? pos->remoteStockModel() : m_ownModel);
 }
 
 void ItemStockForm::bindModel(RemoteStockModel *model)

@@ -1,8 +1,5 @@
 #include "poscore.h"
 
-#include "core/clock.h"
-#include "database/sequence.h"
-
 #include "catalogue/collectiongraphmodel.h"
 #include "catalogue/collectionitemmodel.h"
 #include "catalogue/collectionmodel.h"
@@ -23,43 +20,26 @@
 #include "database/subject.h"
 #include "documents/card.h"
 #include "documents/cardmodel.h"
-#include "documents/citymodel.h"
-#include "documents/countrymodel.h"
-#include "documents/deliverytypemodel.h"
 #include "documents/document.h"
 #include "documents/documentitem.h"
 #include "documents/documentitemmodel.h"
 #include "documents/documenttype.h"
-#include "documents/documenttypemodel.h"
 #include "documents/opendocumentmodel.h"
 #include "documents/paymentterminalmodel.h"
-#include "documents/paymenttypemodel.h"
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
 #include "fiscal/fpsale.h"
 #include "registry/objectmodel.h"
+#include "sale/documentnumbering.h"
+#include "sale/documentreport.h"
 #include "sale/salelog.h"
+#include "sale/stockbook.h"
+#include "sale/tablewindow.h"
 #include "users/shift.h"
+#include "users/shiftusermodel.h"
 #include "users/usermodel.h"
 
-#include "core/prompt.h"
-#include "documents/documentpayment.h"
-#include "documents/documentpaymentmodel.h"
-#include "documents/paymentsmodel.h"
-#include "documents/paymenttype.h"
-#include "gui/report/datamanager.h"
-#include "gui/report/reportengine.h"
-#include "gui/resourcebrowser.h"
-#include "users/shiftusermodel.h"
-#include "users/user.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QJsonDocument>
-#include <QListView>
-#include <QRegularExpression>
-#include <QSet>
 #include <QSqlError>
 #include <QTableView>
 
@@ -74,38 +54,17 @@ PosCore::PosCore(QObject *parent)
     if (!m_instance)
         m_instance = this;
 
-    userModel = UserModel::instance();
-    taxModel = TaxModel::instance();
-    cityModel = CityModel::instance();
-    deliveryTypeModel = DeliveryTypeModel::instance();
-    countryModel = CountryModel::instance();
-    paymentTerminalModel = PaymentTerminalModel::instance();
-    paymentTypeModel = PaymentTypeModel::instance();
-    discountModel = DiscountModel::instance();
-    subjectModel = SubjectModel::instance();
-    cardModel = CardModel::instance();
-    fiscalClosureModel = FiscalClosureModel::instance();
-    documentTypeModel = DocumentTypeModel::instance();
+    m_models = std::make_unique<PosModels>(this);
+    m_stock = std::make_unique<StockBook>(itemStockModel(), this);
 
-    collectionModel = new CollectionModel(this);
-    collectionGraphModel = new CollectionGraphModel(this);
-    itemModel = ItemModel::instance();
-    itemBarcodeModel = new ItemBarcodeModel(this);
-    collectionItemModel = new CollectionItemModel(this);
-    collectionModel->setLinkModels(collectionGraphModel, collectionItemModel);
-    itemStockModel = new ItemStockModel(this);
-    remoteStockModel = new RemoteStockModel(this);
-    openDocumentModel = new OpenDocumentModel(this);
+    connect(openDocumentModel(), &OpenDocumentModel::currentChanged, this, &PosCore::setDocument);
+    openDocumentModel()->load();
 
-    connect(openDocumentModel, &OpenDocumentModel::currentChanged, this, &PosCore::setDocument);
-    openDocumentModel->load();
-
-    m_receipt = new FPReceipt(this);
-    m_receipt->clear();
+    m_handoff = std::make_unique<FiscalHandoff>(this);
     // Member slots, not lambdas: the slots read the sender, and a subclass's override is reached.
-    connect(m_receipt, &FPReceipt::completed, this, &PosCore::onFiscalReceiptCompleted);
-    connect(m_receipt, &FPReceipt::failed, this, &PosCore::onFiscalReceiptFailed);
-    connect(m_receipt, &FPReceipt::queuedChanged, this, &PosCore::setBusy);
+    connect(receipt(), &FPReceipt::completed, this, &PosCore::onFiscalReceiptCompleted);
+    connect(receipt(), &FPReceipt::failed, this, &PosCore::onFiscalReceiptFailed);
+    connect(receipt(), &FPReceipt::queuedChanged, this, &PosCore::setBusy);
 
     connect(this, &PosCore::doPrintDocumentId, this, &PosCore::printDocumentId);
 }
@@ -115,9 +74,8 @@ PosCore::~PosCore()
     // A later engine never takes the place; a destroyed first one leaves no dangling instance.
     if (m_instance == this)
         m_instance = nullptr;
-    if (m_pendingDocument)
-        releaseShared(m_pendingDocument, m_receipt);
-    m_pendingDocument = nullptr;
+    // The pending document is let go while the receipt that holds it still exists.
+    m_handoff.reset();
     if (m_currentCard)
         delete m_currentCard;
     delete m_store;
@@ -131,151 +89,24 @@ PosCore *PosCore::instance()
 
 Document *PosCore::document() const
 {
-    return openDocumentModel ? openDocumentModel->current() : nullptr;
+    return m_models && openDocumentModel() ? openDocumentModel()->current() : nullptr;
 }
 
 void PosCore::onFiscalReceiptCompleted()
 {
-    auto *receipt = qobject_cast<FPReceipt *>(sender());
-    if (!receipt)
-        receipt = m_receipt;
-    if (!receipt->fiscal) {
-        qCDebug(lcSale).noquote() << QStringLiteral("Nefiskalni racun %1 uspjesno zavrsen, dobijen fiskalni id %2 ")
-                                         .arg(receipt->id)
-                                         .arg(receipt->fiscalId());
-        return;
-    }
-    const int fiscalId = receipt->fiscalId();
-    if (fiscalId < 0) {
-        setLastError(QStringLiteral("Dokument %1 je fiskalizovan, fiskalni broj nije poznat").arg(receipt->id));
-        qCWarning(lcSale).noquote() << objectName() << lastError();
-    }
-    if (m_pendingDocument && m_pendingDocument->id() == int(receipt->id)) {
-        qCDebug(lcSale).noquote() << QStringLiteral("Fiskalni racun %1 uspjesno zavrsen, dobijen fiskalni id %2 ")
-                                         .arg(receipt->id)
-                                         .arg(fiscalId);
-        if (!storeFiscalId(m_pendingDocument, fiscalId))
-            return; // kept pending: the next hand-off stores the number again
-        if (m_fiscalPrinter)
-            m_fiscalPrinter->acknowledgeOutcome(receipt->id);
-        shareFiscalId(m_pendingDocument);
-        releaseShared(m_pendingDocument, receipt);
-        m_pendingDocument = nullptr;
-        countUnfiscalised();
-        emit fiscalReceiptCompleted();
-        return;
-    }
-    // The document went away before the printer answered: its stored row takes the number.
-    qCCritical(lcSale) << "//TODO Dokument nije pronadjen ni u otvorenim... !!!  Ucitavam iz baze";
-    Document stored;
-    stored.dbSelect(int(receipt->id));
-    if (receipt->id == 0 || stored.id() != int(receipt->id)) {
-        setLastError(
-            QStringLiteral("Dokument %1 nije pronadjen, fiskalni id %2 nije sacuvan").arg(receipt->id).arg(fiscalId));
-        return;
-    }
-    if (!storeFiscalId(&stored, fiscalId))
-        return;
-    if (m_fiscalPrinter)
-        m_fiscalPrinter->acknowledgeOutcome(receipt->id);
-    shareFiscalId(&stored);
-    emit fiscalReceiptCompleted();
+    auto *done = qobject_cast<FPReceipt *>(sender());
+    m_handoff->completed(done ? done : receipt());
 }
 
 void PosCore::onReceiptResolved(uint id, int fiscalId)
 {
-    // Heard both from the signal and from the printer's list when connected late: stored once.
-    if (!m_unresolvedIds.contains(int(id)) && !(m_pendingDocument && m_pendingDocument->id() == int(id))) {
-        Document known;
-        known.dbSelect(int(id));
-        if (known.id() == int(id) && known.fiscalId() == fiscalId && fiscalId != 0) {
-            if (m_fiscalPrinter)
-                m_fiscalPrinter->acknowledgeOutcome(id);
-            return;
-        }
-    }
-    if (fiscalId == 0) {
-        if (m_fiscalPrinter)
-            m_fiscalPrinter->acknowledgeOutcome(id);
-        m_unresolvedIds.remove(int(id));
-        // Not printed after all: the sale may be fiscalised again.
-        setLastError(QStringLiteral("Racun dokumenta %1 nije odstampan, dokument mozete ponovo fiskalizovati").arg(id));
-        qCWarning(lcSale).noquote() << objectName() << lastError();
-        emit fiscalReceiptFailed();
-        return;
-    }
-    Document stored;
-    Document *doc = m_pendingDocument && m_pendingDocument->id() == int(id) ? m_pendingDocument : nullptr;
-    if (!doc) {
-        stored.dbSelect(int(id));
-        if (id == 0 || stored.id() != int(id)) {
-            setLastError(
-                QStringLiteral("Dokument %1 nije pronadjen, fiskalni id %2 nije sacuvan").arg(id).arg(fiscalId));
-            return;
-        }
-        doc = &stored;
-    }
-    if (!storeFiscalId(doc, fiscalId))
-        return;
-    if (m_fiscalPrinter)
-        m_fiscalPrinter->acknowledgeOutcome(id);
-    m_unresolvedIds.remove(int(id));
-    shareFiscalId(doc);
-    if (doc == m_pendingDocument) {
-        releaseShared(m_pendingDocument, m_receipt);
-        m_pendingDocument = nullptr;
-    }
-    if (fiscalId > 0)
-        setLastError(QString());
-    countUnfiscalised();
-    emit fiscalReceiptCompleted();
-}
-
-void PosCore::shareFiscalId(Document *doc)
-{
-    if (!doc)
-        return;
-    auto *held = static_cast<Document *>(openDocumentModel->idMap.value(doc->id()));
-    if (held && held != doc && held->fiscalId() != doc->fiscalId())
-        held->setFiscalId(doc->fiscalId());
+    m_handoff->resolved(id, fiscalId);
 }
 
 void PosCore::onFiscalReceiptFailed()
 {
-    auto *receipt = qobject_cast<FPReceipt *>(sender());
-    if (!receipt)
-        receipt = m_receipt;
-    const QString id = QString::number(receipt->id);
-    const QString printerError
-        = !receipt->error.isEmpty() ? receipt->error : (m_fiscalPrinter ? m_fiscalPrinter->lastError() : QString());
-    if (receipt->unresolved) {
-        m_unresolvedIds.insert(int(receipt->id));
-        // Perhaps printed: fiscalising it again could print it twice, so the printer is asked first.
-        setLastError(QStringLiteral("Racun dokumenta %1 mozda je odstampan (%2), ceka se provjera fiskalnog "
-                                    "stampaca; ne fiskalizujte ga ponovo")
-                         .arg(id, printerError));
-        qCWarning(lcSale).noquote() << objectName() << lastError();
-        emit fiscalReceiptFailed();
-        return;
-    }
-    if (receipt->fiscal && !printerError.isEmpty())
-        setLastError(QStringLiteral("Dokument %1 nije fiskalizovan: %2").arg(id, printerError));
-    const QString explanation = QStringLiteral("Desila se greška prilikom fiskalizacije dokumenta id: ") + id
-        + QStringLiteral("\n\nAko je dokument fiskalizovan možete napraviti novi dokument\n\nDokument je zaključen i "
-                         "uračunat u pregled prodaje\nNE PRAVITI NOVI DOKUMENT ZA OVU PRODAJU\n\nAko dokument nije "
-                         "fiskalizovan ispunite paragon blok\n\nDokument možete naknadno fiskalizovati preko\nPregled "
-                         "prodaje -> Pretraga dokumenata ")
-        + id;
-    qCWarning(lcSale).noquote() << objectName() << explanation;
-    Prompt::Question question;
-    question.kind = Prompt::Message;
-    question.title = QStringLiteral("Štampa fiskalnog računa");
-    question.label = printerError;
-    question.informativeText = explanation;
-    question.okText = QStringLiteral("OK");
-    Prompt::ask(question);
-    countUnfiscalised();
-    emit fiscalReceiptFailed();
+    auto *failed = qobject_cast<FPReceipt *>(sender());
+    m_handoff->failed(failed ? failed : receipt());
 }
 
 bool PosCore::insertSubject(Subject *subject)
@@ -286,7 +117,7 @@ bool PosCore::insertSubject(Subject *subject)
         qCCritical(lcSale) << "Subjekat nije unesen u bazu " << *subject;
         return false;
     }
-    subjectModel->add(subject, false);
+    subjectModel()->add(subject, false);
     return true;
 }
 
@@ -303,7 +134,7 @@ void PosCore::refreshStock()
     row->attachedStore = store;
     row->setQuantity(10);
     row->insert(QStringLiteral("price"), 1);
-    remoteStockModel->setStockList({ row });
+    remoteStockModel()->setStockList({ row });
 }
 
 void PosCore::findCard(QString code, QString type)
@@ -335,7 +166,7 @@ bool PosCore::insertItemBarcode(ItemBarcode *barcode)
         qCCritical(lcSale) << "Barkod nije sacuvan " << *barcode;
         return false;
     }
-    itemBarcodeModel->add(barcode, false);
+    itemBarcodeModel()->add(barcode, false);
     return true;
 }
 
@@ -363,7 +194,7 @@ bool PosCore::completeCurrentDocument()
             refusal
                 = QStringLiteral("Fiskalni stampac %1 nije dostupan, dokument nije zakljucen").arg(m_wantedPrinterId);
         else
-            refusal = documentLimitError(d);
+            refusal = FiscalHandoff::limitError(d);
         if (!refusal.isEmpty()) {
             setLastError(refusal);
             qCCritical(lcSale).noquote() << objectName() << refusal;
@@ -373,7 +204,7 @@ bool PosCore::completeCurrentDocument()
     const QVariant status = d->value(QStringLiteral("status"));
     const QVariant closure = d->value(QStringLiteral("fiscal_closure_id"));
     if (type && type->fiscal())
-        d->insert(QStringLiteral("fiscal_closure_id"), fiscalClosureModel->currentId());
+        d->insert(QStringLiteral("fiscal_closure_id"), fiscalClosureModel()->currentId());
     if (m_requireStock && !stockAvailable(d)) {
         qCCritical(lcSale) << objectName() << "Nemate dovoljno zaliha za ovu prodaju...";
         keepLastError(QStringLiteral("Nemate dovoljno zaliha za ovu prodaju..."));
@@ -400,10 +231,7 @@ bool PosCore::completeCurrentDocument()
         // The close's snapshot of the document serves the save as its own.
         saved = grouped ? d->dbSaveWith(snapshot) : d->dbSave();
         if (saved) {
-            m_closeSnapshot = grouped ? &snapshot : nullptr;
-            m_newStockRows.clear();
-            updateStock(d);
-            m_closeSnapshot = nullptr;
+            m_stock->update(d, grouped ? &snapshot : nullptr);
             if (type && type->code() != 0) {
                 if (d->number() != 0) {
                     qCDebug(lcSale) << objectName() << "Dokument ima dodijeljen broj " << d->code();
@@ -423,12 +251,11 @@ bool PosCore::completeCurrentDocument()
             baza->rollbackTransaction(db);
         } else if (!baza->commitTransaction(db) && !snapshot.committedAfterAll(db)) {
             // Nothing of the close is stored: the document and the stock rows go back to what they were.
-            for (Record *row : qAsConst(m_newStockRows))
-                itemStockModel->removeRecord(row);
+            m_stock->dropNewRows();
             snapshot.restore();
             saved = false;
         }
-        m_newStockRows.clear();
+        m_stock->forgetNewRows();
     }
     if (!saved) {
         qCCritical(lcSale) << objectName() << "Greska cuvanja dokumenta " << d->id();
@@ -448,356 +275,39 @@ bool PosCore::completeCurrentDocument()
         qCDebug(lcSale) << objectName() << "Automatska stampa nakon zaključenja - dokument: " << d->id();
         autoPrintDocument(d);
     }
-    openDocumentModel->removeId(d->id());
-    openDocumentModel->newDocument();
+    openDocumentModel()->removeId(d->id());
+    openDocumentModel()->newDocument();
     return true;
 }
 
 bool PosCore::stockAvailable(Document *d)
 {
-    QMap<int, double> needed;
-    for (int i = 0; i < d->items->rowCount(); ++i) {
-        const DocumentItem *line = d->items->at(i);
-        if (!itemStockModel->idMap.contains(line->itemStockId())) {
-            qCWarning(lcSale) << objectName() << "Nije pronadjen zapis zaliha za artikal " << line->itemId()
-                              << (line->item() ? line->item()->name() : line->description());
-            continue;
-        }
-        needed[line->itemStockId()] += line->quantity();
-    }
-    bool result = true;
-    for (auto it = needed.constBegin(); it != needed.constEnd(); ++it) {
-        const auto *row = static_cast<const ItemStock *>(itemStockModel->idMap.value(it.key()));
-        const double available = row->quantity();
-        if (available - it.value() < -1e-11) {
-            qCWarning(lcSale) << objectName() << "Artikla nema dovoljno na zalihama " << row->itemId() << "Potrebno "
-                              << it.value() << "Dostupno" << available;
-            result = false;
-        }
-    }
-    return result;
+    return m_stock->available(d);
 }
-
-namespace {
-
-// The row of the store for the item without size or colour, as a close makes it for a line without stock row.
-ItemStock *plainStoreRow(ItemStockModel *model, int itemId)
-{
-    for (ItemStock *row : model->itemStock(itemId)) {
-        if (row->subjectId() == model->stockId() && row->size().isEmpty() && row->color().isEmpty())
-            return row;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 void PosCore::updateStock(Document *d)
 {
-    DocumentType *type = d->documentType();
-    if (!type) {
-        qCCritical(lcSale) << objectName() << "Nepoznata vrsta dokumenta, ne mogu se azurirati zalihe";
-        return;
-    }
-    const int effect = type->stock();
-    if (effect == 0) {
-        qCDebug(lcSale) << objectName() << "Dokument ne utice na zalihe" << d->id();
-        return;
-    }
-    // Inside a close's transaction: the rows the save below writes, as they are before this update.
-    QSet<Record *> kept;
-    const auto keep = [&](Record *row) {
-        if (m_closeSnapshot && !kept.contains(row)) {
-            kept.insert(row);
-            m_closeSnapshot->add(row);
-        }
-    };
-    if (m_closeSnapshot) {
-        for (Record *row : qAsConst(itemStockModel->rows)) {
-            if (row->isModified() || row->dbState() == Record::NotInDatabase)
-                keep(row);
-        }
-    }
-    for (int i = 0; i < d->items->rowCount(); ++i) {
-        const DocumentItem *line = d->items->at(i);
-        ItemStock *row = nullptr;
-        if (line->itemStockId() != 0) {
-            row = static_cast<ItemStock *>(itemStockModel->idMap.value(line->itemStockId()));
-            if (!row) {
-                qCWarning(lcSale) << objectName() << "Id zaliha postavljen ali ne postoji ucitan zapis u modelu "
-                                  << line->itemStockId();
-                continue;
-            }
-            keep(row);
-        } else if (m_stockSign < 0) {
-            // Taken back into the row the close made for the line; without one there is nothing to take back.
-            row = plainStoreRow(itemStockModel, line->itemId());
-            if (!row) {
-                qCWarning(lcSale) << objectName() << "Nije pronadjen zapis zaliha za artikal " << line->itemId();
-                continue;
-            }
-            keep(row);
-        } else {
-            qCCritical(lcSale) << objectName() << "Dokument utice na zalihe ali nije postavljen id zaliha za "
-                               << (line->item() ? line->item()->name() : line->description());
-            row = new ItemStock();
-            row->setSubjectId(itemStockModel->stockId());
-            row->setItemId(line->itemId());
-            row->setQuantity(0);
-            itemStockModel->add(row);
-            if (m_closeSnapshot)
-                m_newStockRows.append(row);
-        }
-        const double q = m_stockSign * line->quantity();
-        switch (effect) {
-        case 1:
-            row->setQuantity(row->quantity() + q);
-            break;
-        case -1:
-            row->setQuantity(row->quantity() - q);
-            break;
-        case 2:
-            row->setQuantity(q);
-            break;
-        case -2:
-            row->setQuantity(-q);
-            break;
-        default:
-            qCCritical(lcSale) << objectName() << "Nepoznata vrijednost za vrstu dokumenta stock = " << effect;
-            break;
-        }
-    }
-    // One transaction for the rows, so that a file database writes them at once.
-    Baza *baza = Baza::instance();
-    const bool grouped = baza->beginTransaction();
-    const QList<Record *> rows = itemStockModel->rows;
-    if (m_closeSnapshot)
-        m_closeSnapshot->addQueues(itemStockModel);
-    for (Record *row : rows) {
-        // A stored row without changes has nothing to write.
-        if (!row->isModified() && row->dbState() != Record::NotInDatabase)
-            continue;
-        const int before = row->id();
-        if (!row->dbSave()) {
-            if (grouped)
-                baza->commitTransaction();
-            return;
-        }
-        if (row->id() != before) {
-            itemStockModel->idMap.remove(before);
-            itemStockModel->idMap.insert(row->id(), row);
-        }
-    }
-    if (grouped)
-        baza->commitTransaction();
-    itemStockModel->dbSaveErrorCount();
+    m_stock->update(d);
 }
 
 void PosCore::returnStock(Document *d)
 {
-    DocumentType *type = d ? d->documentType() : nullptr;
-    if (!type || (type->stock() != 1 && type->stock() != -1))
-        return;
-    m_stockSign = -1;
-    updateStock(d);
-    m_stockSign = 1;
-}
-
-QString PosCore::documentLimitError(Document *doc) const
-{
-    QList<FPSale> sales;
-    for (int row = 0; doc && doc->items && row < doc->items->rowCount(); ++row) {
-        const DocumentItem *line = doc->items->at(row);
-        FPSale sale;
-        sale.item = 1;
-        sale.quantity = line->quantity();
-        sale.price = line->price();
-        sale.discountPrice = line->discount();
-        sale.name
-            = !line->description().isEmpty() ? line->description() : (line->item() ? line->item()->name() : QString());
-        sales.append(sale);
-    }
-    return FiscalPrinter::limitError(sales, true);
-}
-
-bool PosCore::refuseFiscalised(Document *doc)
-{
-    if (!doc)
-        return false;
-    QString text;
-    if (doc->fiscalId() != 0)
-        text = QStringLiteral("Dokument %1 je vec fiskalizovan, fiskalni broj %2").arg(doc->id()).arg(doc->fiscalId());
-    else if (m_unresolvedIds.contains(doc->id()) || (m_fiscalPrinter && m_fiscalPrinter->isUnresolved(uint(doc->id()))))
-        text = QStringLiteral("Racun dokumenta %1 ceka provjeru fiskalnog stampaca, ne fiskalizuje se ponovo")
-                   .arg(doc->id());
-    else
-        text = documentLimitError(doc);
-    if (text.isEmpty())
-        return false;
-    setLastError(text);
-    qCCritical(lcSale).noquote() << objectName() << text;
-    return true;
-}
-
-bool PosCore::refuseWhileQueued(Document *doc, bool fiscal)
-{
-    if (!m_receipt->isQueued())
-        return false;
-    const QString text
-        = QStringLiteral("Fiskalni racun u toku, dokument %1 nije poslat na stampu").arg(doc ? doc->id() : 0);
-    if (m_lastError == text)
-        qCCritical(lcSale) << objectName() << text;
-    else
-        setLastError(text);
-    if (fiscal)
-        emit fiscalReceiptFailed();
-    return true;
-}
-
-void PosCore::releasePendingDocument()
-{
-    if (!m_pendingDocument)
-        return;
-    // A fiscal number that could not be saved is still a pending change of the document: save it now.
-    if (m_pendingDocument->fiscalId() != 0 && m_pendingDocument->isModified()) {
-        if (!m_pendingDocument->dbSave()) {
-            qCCritical(lcSale) << objectName() << "Fiskalni id" << m_pendingDocument->fiscalId() << "dokumenta"
-                               << m_pendingDocument->id() << "ni sada nije sacuvan";
-        }
-    }
-    releaseShared(m_pendingDocument, m_receipt);
-    m_pendingDocument = nullptr;
-}
-
-bool PosCore::storeFiscalId(Document *doc, int fiscalId)
-{
-    doc->setFiscalId(fiscalId);
-    if (doc->dbSave())
-        return true;
-    setLastError(QStringLiteral("Fiskalni id %1 dokumenta %2 nije sacuvan u bazi").arg(fiscalId).arg(doc->id()));
-    return false;
+    m_stock->takeBack(d);
 }
 
 void PosCore::documentToReceipt(Document *fpDocument, bool fiscal)
 {
-    // The printer's thread reads a queued receipt: it is refilled only once it is back.
-    if (refuseWhileQueued(fpDocument, false))
-        return;
-    m_receipt->clear();
-    if (!fpDocument) {
-        qCCritical(lcSale) << "Nije odabran tekuci dokument, ne moze se napraviti fiskalni dokument";
-        return;
-    }
-    if (!m_fiscalPrinter) {
-        qCCritical(lcSale) << objectName() << "Fiskalni stampac nije podesen, racun nije popunjen";
-        return;
-    }
-    qCDebug(lcSale).noquote() << QStringLiteral("Konverzija dokumenta u fiskalni racun\n")
-            + QString::fromUtf8(QJsonDocument(fpDocument->Record::toJsonObject()).toJson(QJsonDocument::Indented));
-    m_receipt->id = fpDocument->id();
-    m_receipt->code = fpDocument->code();
-    // The operator is the user who made the sale; a document saved before any user was stamped on it takes the
-    // shift's.
-    User *user = UserModel::instance()->find(fpDocument->value(QStringLiteral("user_id")).toInt());
-    if (!user) {
-        Shift *shift = Shift::instance();
-        user = shift ? shift->user() : nullptr;
-    }
-    if (user) {
-        m_receipt->user.id = user->id();
-        m_receipt->user.username = user->username();
-        m_receipt->user.name = user->username();
-    } else {
-        qCCritical(lcSale) << "Nije učitan korisnik/smjena za štampu fiskalnog računa";
-    }
-    m_receipt->fiscal = fiscal;
-
-    QMap<int, Item *> articles;
-    for (int row = 0; fpDocument->items && row < fpDocument->items->rowCount(); ++row) {
-        const DocumentItem *line = fpDocument->items->at(row);
-        Item *item = line->item();
-        const FPItem article = m_fiscalPrinter->fpItem(item);
-        m_receipt->items.insert(article.id, article);
-        if (item)
-            articles.insert(item->id(), item);
-        FPSale sale;
-        sale.id = line->id();
-        sale.item = article.id;
-        sale.quantity = line->quantity();
-        sale.price = line->price();
-        sale.discountPrice = line->discount();
-        sale.discountPercent = 0;
-        sale.name = article.name;
-        m_receipt->sales.append(sale);
-    }
-    for (int row = 0; fpDocument->payments && row < fpDocument->payments->rowCount(); ++row) {
-        const DocumentPayment *payment = fpDocument->payments->at(row);
-        FPPayment fp;
-        fp.type = payment->fiscalId();
-        fp.received = payment->received();
-        fp.change = payment->change();
-        const PaymentType *type = payment->paymentType();
-        fp.name = type ? type->name() : QString();
-        m_receipt->payments.append(fp);
-    }
-    for (Item *item : qAsConst(articles))
-        m_fiscalPrinter->verifyItem(item);
+    m_handoff->fill(fpDocument, fiscal);
 }
 
 void PosCore::printReceiptFP(Document *doc)
 {
-    if (!m_fiscalPrinter) {
-        qCCritical(lcSale) << "Preskocen fiskalni racun (0), stampac nije podesen";
-        return;
-    }
-    if (refuseWhileQueued(doc, true))
-        return;
-    if (!doc) {
-        documentToReceipt(doc, true);
-        return;
-    }
-    if (refuseFiscalised(doc))
-        return;
-    addExternalDocument(doc);
-    documentToReceipt(doc, true);
-    if (doc != m_pendingDocument) {
-        releasePendingDocument();
-        m_pendingDocument = doc;
-        doc->registerObserver(m_receipt);
-    }
-    m_fiscalPrinter->printReceipt(m_receipt);
-    tellWhenBehindJournal();
-}
-
-void PosCore::tellWhenBehindJournal()
-{
-    if (!m_receipt->isQueued() || !m_fiscalPrinter->readingJournal())
-        return;
-    const QString text = QStringLiteral("Fiskalni stampac cita elektronski zurnal, racun dokumenta %1 ce se "
-                                        "odstampati kad citanje zavrsi")
-                             .arg(m_receipt->id);
-    qCWarning(lcSale).noquote() << objectName() << text;
-    setLastError(text);
-    // Told at once, else the cashier sees a sale that does not print; the box closes by itself.
-    Prompt::message(QStringLiteral("Fiskalni stampac"), text, 10000);
+    m_handoff->printReceipt(doc);
 }
 
 void PosCore::printTicketFP(Document *doc)
 {
-    if (!m_fiscalPrinter) {
-        qCCritical(lcSale) << "Preskocen fiskalni racun (0), stampac nije podesen";
-        return;
-    }
-    if (refuseWhileQueued(doc, false))
-        return;
-    if (!doc) {
-        documentToReceipt(doc, false);
-        return;
-    }
-    addExternalDocument(doc);
-    documentToReceipt(doc, false);
-    m_fiscalPrinter->printReceipt(m_receipt);
-    tellWhenBehindJournal();
+    m_handoff->printTicket(doc);
 }
 
 void PosCore::fiscalizeCurrentDocument()
@@ -807,23 +317,7 @@ void PosCore::fiscalizeCurrentDocument()
 
 void PosCore::fiscalizeDocumentId(int id)
 {
-    if (!m_fiscalPrinter) {
-        qCCritical(lcSale) << "Preskocen fiskalni racun (0), stampac nije podesen";
-        return;
-    }
-    auto *doc = new Document();
-    doc->dbSelect(id);
-    if (id == 0 || doc->id() != id) {
-        qCCritical(lcSale) << objectName() << "Nije pronadjen dokument " << id;
-        delete doc;
-        return;
-    }
-    // A completion inside the call may already have let go of it.
-    const QPointer<Document> held(doc);
-    printReceiptFP(doc);
-    // Refused: nobody holds this one.
-    if (held && held->observerCount() == 0)
-        delete doc;
+    m_handoff->fiscalizeStored(id);
 }
 
 void PosCore::confirmReceipt() { }
@@ -848,11 +342,7 @@ void PosCore::countUnfiscalised()
 
 void PosCore::load()
 {
-    collectionGraphModel->load();
-    collectionModel->load();
-    collectionItemModel->load();
-    collectionModel->loadTree();
-    itemBarcodeModel->load();
+    m_models->loadCatalogue();
     countUnfiscalised();
 }
 
@@ -864,7 +354,7 @@ void PosCore::setStoreId(QString storeId)
     if (!m_store)
         m_store = new Subject();
     m_store->dbSelect(id);
-    itemStockModel->load(id);
+    itemStockModel()->load(id);
     m_storeId = storeId;
     emit storeIdChanged(m_storeId);
 }
@@ -894,15 +384,7 @@ void PosCore::setFiscalPrinterId(QString fiscalPrinterId)
     connect(printer, &FiscalPrinter::itemVerified, this, &PosCore::itemVerified);
     connect(printer, &FiscalPrinter::itemFailed, this, &PosCore::itemFailed);
     connect(printer, &FiscalPrinter::receiptResolved, this, &PosCore::onReceiptResolved, Qt::UniqueConnection);
-    // Receipts the printer kept from before the start: not fiscalised again until it tells.
-    for (uint id : printer->unresolvedReceipts())
-        m_unresolvedIds.insert(int(id));
-    // Told before this engine listened.
-    const QMap<uint, int> outcomes = printer->resolvedOutcomes();
-    for (auto it = outcomes.constBegin(); it != outcomes.constEnd(); ++it) {
-        m_unresolvedIds.insert(int(it.key()));
-        onReceiptResolved(it.key(), it.value());
-    }
+    m_handoff->adoptPrinter(printer);
     countUnfiscalised();
     verifyItems(document());
 }
@@ -962,7 +444,7 @@ void PosCore::keepLastError(const QString &lastError)
 void PosCore::setDocument(Document *document)
 {
     if (document && document->items)
-        document->items->stockModel = itemStockModel;
+        document->items->stockModel = itemStockModel();
     verifyItems(document);
     emit documentChanged(document);
 }
@@ -1011,7 +493,7 @@ bool PosCore::saveCurrent()
         current->setUserId(shift->value(QStringLiteral("user_id")).toInt());
     }
     const bool valid = current->validate();
-    const bool saved = openDocumentModel->saveCurrent();
+    const bool saved = openDocumentModel()->saveCurrent();
     qCDebug(lcSale) << "Sačuvane izmjene za dokument" << current->id();
     return valid && saved;
 }
@@ -1051,7 +533,7 @@ void PosCore::loadDocuments()
     for (int id : qAsConst(ids)) {
         auto *document = new Document();
         document->dbSelect(id);
-        openDocumentModel->add(document, false);
+        openDocumentModel()->add(document, false);
     }
 }
 
@@ -1059,117 +541,65 @@ void PosCore::addExternalDocument(Document *document)
 {
     if (!document)
         return;
-    if (openDocumentModel->idMap.contains(document->id())) {
+    if (openDocumentModel()->idMap.contains(document->id())) {
         qCDebug(lcSale) << "Dokument vec postoji u otvorenim" << document->id();
         return;
     }
     qCDebug(lcSale) << "Eksterni dokument prihvacen" << document->id();
-    openDocumentModel->add(document, false);
+    openDocumentModel()->add(document, false);
 }
 
 std::function<bool(LimeReport::ReportEngine *)> PosCore::reportPrinter;
 
-namespace {
-
-bool hasWidgets()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && app->inherits("QApplication");
-}
-
-} // namespace
-
 void PosCore::printDocumentId(int id, bool preview, bool force)
 {
-    qCDebug(lcSale) << objectName() << "Printing document " << id;
-    Document d;
-    d.dbSelect(id);
-    if (!force && d.number() == 0) {
-        qCWarning(lcSale) << "Dokument bez broja se ne može odštampati";
-        return;
-    }
-    // The kind names a file: only a plain name, whatever the row holds.
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    const QString fileName = d.type() + QStringLiteral(".lrxml");
-    const bool plain = plainName.match(d.type()).hasMatch();
-    if (preview ? !hasWidgets() : !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        qCWarning(lcSale) << objectName() << "Izvjestaj se ne moze prikazati bez grafickog okruzenja" << fileName;
-        return;
-    }
-    // Released after use: nothing waits on it once the preview is closed or the pages are out.
-    const std::unique_ptr<LimeReport::ReportEngine> report(new LimeReport::ReportEngine(this));
-    if (plain)
-        ResourceBrowser::requireFile(QStringLiteral("/data/report/"), fileName);
-    if (!plain || !report->loadFromFile(QDir::currentPath() + QStringLiteral("/data/report/") + fileName)) {
-        qCWarning(lcSale) << "greska ucitavanja definicije izvjestaja" << fileName;
-        return;
-    }
-    report->dataManager()->setReportVariable(QStringLiteral("id"), id);
-    const bool done = preview ? report->previewReport()
-        : reportPrinter       ? reportPrinter(report.get())
-                              : report->printReport();
-    if (!done)
-        qCWarning(lcSale) << objectName() << "Dokument nije odstampan" << id << report->lastError();
-}
-
-QWidget *PosCore::showTable(QAbstractItemModel *model)
-{
-    if (!hasWidgets()) {
-        qCWarning(lcSale) << objectName() << "Tabela se ne moze prikazati bez grafickog okruzenja";
-        return nullptr;
-    }
-    // The window does not own the model; closing it leaves the model as it is.
-    auto *view = new QTableView();
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    view->setModel(model);
-    view->show();
-    return view;
+    DocumentReport(this).print(id, preview, force);
 }
 
 void PosCore::taxView()
 {
-    showTable(taxModel);
+    TableWindow::show(taxModel(), this);
 }
 
 void PosCore::discountView()
 {
-    showTable(discountModel);
+    TableWindow::show(discountModel(), this);
 }
 
 void PosCore::subjectView()
 {
-    if (auto *view = qobject_cast<QTableView *>(showTable(subjectModel)))
+    if (auto *view = qobject_cast<QTableView *>(TableWindow::show(subjectModel(), this)))
         view->setSortingEnabled(true);
 }
 
 void PosCore::itemView()
 {
-    showTable(itemModel);
+    TableWindow::show(itemModel(), this);
 }
 
 void PosCore::itemBarcodeView()
 {
-    showTable(itemBarcodeModel);
+    TableWindow::show(itemBarcodeModel(), this);
 }
 
 void PosCore::collectionView()
 {
-    showTable(collectionModel);
+    TableWindow::show(collectionModel(), this);
 }
 
 void PosCore::collectionItemView()
 {
-    showTable(collectionItemModel);
+    TableWindow::show(collectionItemModel(), this);
 }
 
 void PosCore::collectionGraphView()
 {
-    showTable(collectionGraphModel);
+    TableWindow::show(collectionGraphModel(), this);
 }
 
 void PosCore::userView()
 {
-    showTable(userModel);
+    TableWindow::show(userModel(), this);
 }
 
 void PosCore::shiftUserView()
@@ -1179,32 +609,32 @@ void PosCore::shiftUserView()
         qCWarning(lcSale) << objectName() << "Smjena nije ucitana, nema korisnika smjene";
         return;
     }
-    showTable(shift->staff());
+    TableWindow::show(shift->staff(), this);
 }
 
 void PosCore::paymentTerminalView()
 {
-    showTable(paymentTerminalModel);
+    TableWindow::show(paymentTerminalModel(), this);
 }
 
 void PosCore::cardView()
 {
-    showTable(cardModel);
+    TableWindow::show(cardModel(), this);
 }
 
 void PosCore::fiscalClosureView()
 {
-    showTable(fiscalClosureModel);
+    TableWindow::show(fiscalClosureModel(), this);
 }
 
 void PosCore::stockView()
 {
-    showTable(itemStockModel);
+    TableWindow::show(itemStockModel(), this);
 }
 
 void PosCore::unfinishedDocumentView()
 {
-    if (auto *view = qobject_cast<QTableView *>(showTable(openDocumentModel)))
+    if (auto *view = qobject_cast<QTableView *>(TableWindow::show(openDocumentModel(), this)))
         connect(view, &QTableView::doubleClicked, this, &PosCore::openDocumentLines);
 }
 
@@ -1214,98 +644,20 @@ void PosCore::openDocumentLines(const QModelIndex &index)
     if (!index.isValid())
         return;
     const int row = index.row();
-    Document *d = openDocumentModel->at(row);
+    Document *d = openDocumentModel()->at(row);
     if (!d) {
         qCDebug(lcSale) << "invalid list index " << row;
         return;
     }
-    showTable(d->items);
+    TableWindow::show(d->items, this);
 }
 
 void PosCore::paymentView()
 {
-    if (!hasWidgets()) {
-        qCWarning(lcSale) << objectName() << "Tabela se ne moze prikazati bez grafickog okruzenja";
-        return;
-    }
-    auto *view = new QListView();
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    view->setViewMode(QListView::IconMode);
-    view->setIconSize(QSize(64, 64));
-    view->setResizeMode(QListView::Adjust);
-    // The fixed list of the payment kinds is one process-wide model; the window only shows it.
-    view->setModel(PaymentsModel::instance());
-    view->setStyleSheet(QStringLiteral("QListView::item, QLabel { color: white; background-color: black; font: bold "
-                                       "8pt; border: 1px solid black; border-radius: 8px; padding: 3px; }"));
-    view->show();
+    TableWindow::showPayments(this);
 }
-
-namespace {
-
-// The EAN-13 check digit of twelve characters; a character that is not a digit counts as 0.
-int eanCheckDigit(const QString &digits)
-{
-    int sum = 0;
-    for (int i = 0; i < 12; ++i) {
-        const QChar c = digits.at(i);
-        const int digit = c.isDigit() ? c.digitValue() : 0;
-        sum += (i % 2) ? 3 * digit : digit;
-    }
-    return (10 - sum % 10) % 10;
-}
-
-} // namespace
 
 bool PosCore::generateDocumentNumber(Document *d)
 {
-    DocumentType *type = d->documentType();
-    if (!type) {
-        qCCritical(lcSale) << objectName() << "Nepoznat tip dokumenta, generisanje broja nije izvrseno";
-        return true;
-    }
-    if (type->code() == 0) {
-        qCDebug(lcSale) << objectName() << "Generisanje sifre za dokument je iskljuceno";
-        return true;
-    }
-    if (d->number() >= 1) {
-        qCCritical(lcSale).noquote()
-            << objectName() << QStringLiteral("Dokument %1 ima generisan broj %2").arg(d->id()).arg(d->number());
-        return false;
-    }
-    if (d->status() != QLatin1String("ok")) {
-        qCCritical(lcSale).noquote()
-            << objectName()
-            << QStringLiteral("Dokument %1 nema ispravan status (ok), broj nije generisan").arg(d->id());
-        return false;
-    }
-    const QString storeCode = m_store ? m_store->code() : QString();
-    if (type->code() == 2) {
-        const QString candidate = storeCode.right(2) + QString::number(Clock::now().toSecsSinceEpoch());
-        if (candidate.size() != 12) {
-            qCCritical(lcSale) << objectName() << "Ne moze se generisati ean kod " << candidate;
-        } else {
-            d->insert(QStringLiteral("code"), candidate + QString::number(eanCheckDigit(candidate)));
-            d->insert(QStringLiteral("number"), candidate.mid(2, 10).toLongLong());
-        }
-    } else {
-        QString name = d->type() + QLatin1Char('.');
-        QString prefix = d->issueDate().toString(QStringLiteral("yyyy"));
-        const QString letter = d->paymentType();
-        if (!letter.isEmpty()) {
-            prefix += letter;
-            name += prefix;
-        }
-        qCDebug(lcSale) << objectName() << "Generisanje sekvence za dokument iz " << name;
-        const int n = Sequence::instance(name)->next();
-        if (n <= 0) {
-            // The counter gave nothing: no made-up number, the document is saved without one.
-            qCCritical(lcSale) << objectName() << "Sekvenca nije dala broj " << name;
-        } else {
-            d->insert(QStringLiteral("number"), n);
-            if (!storeCode.isEmpty())
-                prefix += QLatin1Char('.') + storeCode + QLatin1Char('-');
-            d->insert(QStringLiteral("code"), prefix + QString::number(n));
-        }
-    }
-    return d->dbSave();
+    return DocumentNumbering(this).number(d, m_store ? m_store->code() : QString());
 }

@@ -2,6 +2,8 @@
 
 #include "core/object.h"
 #include "fiscal/fiscalprinter.h"
+#include "sale/fiscalhandoff.h"
+#include "sale/posmodels.h"
 
 #include <QModelIndex>
 #include <QMutex>
@@ -10,47 +12,27 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace LimeReport {
 class ReportEngine;
 }
 
-class QAbstractItemModel;
-class QWidget;
 class Card;
-class CardModel;
-class CityModel;
-class CollectionGraphModel;
-class CollectionItemModel;
-class CollectionModel;
-class CountryModel;
-class DeliveryTypeModel;
 class Discount;
-class DiscountModel;
 class Document;
 class DocumentItem;
-class DocumentTypeModel;
-class FiscalClosureModel;
 class FiscalPrinter;
 class FPReceipt;
 class Item;
 class ItemBarcode;
-class ItemBarcodeModel;
-class ItemModel;
-class ItemStockModel;
-class OpenDocumentModel;
-class PaymentTerminalModel;
-class Record;
-class SaveSnapshot;
-class PaymentTypeModel;
-class RemoteStockModel;
+class StockBook;
 class Subject;
-class SubjectModel;
-class TaxModel;
-class UserModel;
 
 // The point of sale: the current document, the tables the sales screens use, the fiscal printer's customer
-// display and item checks. Lives on the main thread and takes no lock.
+// display and item checks, and the close of a sale. The interface the screens and the synchronising engine call;
+// the tables, the stock, the numbering, the fiscal hand-off and the printing each have a class of their own
+// behind it. Lives on the main thread and takes no lock.
 class PosCore : public Object
 {
     Q_OBJECT
@@ -86,33 +68,33 @@ public:
     FiscalPrinter *fiscalPrinter() const { return m_fiscalPrinter; }
     Subject *store() const { return m_store; }
     Subject *company() const { return m_company; }
-    FPReceipt *receipt() const { return m_receipt; }
+    FPReceipt *receipt() const { return m_handoff->receipt(); }
     // The document whose fiscal receipt is in progress or failed last; null when none.
-    Document *pendingDocument() const { return m_pendingDocument; }
+    Document *pendingDocument() const { return m_handoff->pendingDocument(); }
 
     // Process-wide tables, gathered so that the screens find them in one place.
-    UserModel *userModel = nullptr;
-    TaxModel *taxModel = nullptr;
-    ItemModel *itemModel = nullptr;
-    DiscountModel *discountModel = nullptr;
-    CityModel *cityModel = nullptr;
-    CountryModel *countryModel = nullptr;
-    DeliveryTypeModel *deliveryTypeModel = nullptr;
-    SubjectModel *subjectModel = nullptr;
-    PaymentTerminalModel *paymentTerminalModel = nullptr;
-    PaymentTypeModel *paymentTypeModel = nullptr;
-    CardModel *cardModel = nullptr;
-    FiscalClosureModel *fiscalClosureModel = nullptr;
-    DocumentTypeModel *documentTypeModel = nullptr;
+    UserModel *userModel() const { return m_models->userModel(); }
+    TaxModel *taxModel() const { return m_models->taxModel(); }
+    ItemModel *itemModel() const { return m_models->itemModel(); }
+    DiscountModel *discountModel() const { return m_models->discountModel(); }
+    CityModel *cityModel() const { return m_models->cityModel(); }
+    CountryModel *countryModel() const { return m_models->countryModel(); }
+    DeliveryTypeModel *deliveryTypeModel() const { return m_models->deliveryTypeModel(); }
+    SubjectModel *subjectModel() const { return m_models->subjectModel(); }
+    PaymentTerminalModel *paymentTerminalModel() const { return m_models->paymentTerminalModel(); }
+    PaymentTypeModel *paymentTypeModel() const { return m_models->paymentTypeModel(); }
+    CardModel *cardModel() const { return m_models->cardModel(); }
+    FiscalClosureModel *fiscalClosureModel() const { return m_models->fiscalClosureModel(); }
+    DocumentTypeModel *documentTypeModel() const { return m_models->documentTypeModel(); }
 
     // The engine's own models.
-    CollectionModel *collectionModel = nullptr;
-    CollectionGraphModel *collectionGraphModel = nullptr;
-    ItemBarcodeModel *itemBarcodeModel = nullptr;
-    CollectionItemModel *collectionItemModel = nullptr;
-    ItemStockModel *itemStockModel = nullptr;
-    RemoteStockModel *remoteStockModel = nullptr;
-    OpenDocumentModel *openDocumentModel = nullptr;
+    CollectionModel *collectionModel() const { return m_models->collectionModel(); }
+    CollectionGraphModel *collectionGraphModel() const { return m_models->collectionGraphModel(); }
+    ItemBarcodeModel *itemBarcodeModel() const { return m_models->itemBarcodeModel(); }
+    CollectionItemModel *collectionItemModel() const { return m_models->collectionItemModel(); }
+    ItemStockModel *itemStockModel() const { return m_models->itemStockModel(); }
+    RemoteStockModel *remoteStockModel() const { return m_models->remoteStockModel(); }
+    OpenDocumentModel *openDocumentModel() const { return m_models->openDocumentModel(); }
 
 signals:
     void storeIdChanged(QString storeId);
@@ -217,29 +199,13 @@ public:
 private:
     static PosCore *m_instance;
 
-    // Why the document's lines cannot go to the fiscal printer; empty when they can.
-    QString documentLimitError(Document *doc) const;
-    // Refuses a document that has its fiscal number or whose receipt the printer still has to account for.
-    bool refuseFiscalised(Document *doc);
-    // The receipt just handed over waits behind a journal read of the printer: the cashier is told.
-    void tellWhenBehindJournal();
-    // A document of the open-documents list that is another copy of doc takes its fiscal number too.
-    void shareFiscalId(Document *doc);
-    // The receipt waits in the printer's queue: nothing may refill it. Says so and reports the refusal.
-    bool refuseWhileQueued(Document *doc, bool fiscal);
-    // Lets go of the pending fiscal document, first retrying a fiscal number it could not store.
-    void releasePendingDocument();
-    // Stores the printed receipt's fiscal number on the document; false when the save failed.
-    bool storeFiscalId(Document *doc, int fiscalId);
-    // A top-level table window on the model; null without a graphical application.
-    QWidget *showTable(QAbstractItemModel *model);
     void openDocumentLines(const QModelIndex &index);
+    // The last error of a failure already logged in its own words.
+    void keepLastError(const QString &lastError);
 
     QString m_storeId;
     bool m_busy = false;
     QString m_fiscalPrinterId;
-    // Documents whose receipt may have been printed, until the printer's answer is stored.
-    QSet<int> m_unresolvedIds;
     int m_unfiscalisedCount = 0;
     // The printer the configuration asked for, also when it was not found.
     QString m_wantedPrinterId;
@@ -252,13 +218,8 @@ private:
     Subject *m_store = nullptr;
     Subject *m_company = nullptr;
     QPointer<FiscalPrinter> m_fiscalPrinter;
-    Document *m_pendingDocument = nullptr;
-    FPReceipt *m_receipt = nullptr;
-    // While a close runs in one transaction: what its stock update changes in memory, and the rows it creates.
-    SaveSnapshot *m_closeSnapshot = nullptr;
-    // The last error of a failure already logged in its own words.
-    void keepLastError(const QString &lastError);
-    // -1 while updateStock takes a document's stock back.
-    int m_stockSign = 1;
-    QList<Record *> m_newStockRows;
+
+    std::unique_ptr<PosModels> m_models;
+    std::unique_ptr<StockBook> m_stock;
+    std::unique_ptr<FiscalHandoff> m_handoff;
 };

@@ -195,7 +195,7 @@ PosSync::Handed PosSync::handOver()
         handed.hasDevice = true;
         handed.device = Updater::instance()->jsonObjectInit();
     }
-    handed.stockItemId = remoteStockModel->itemId();
+    handed.stockItemId = remoteStockModel()->itemId();
     return handed;
 }
 
@@ -507,20 +507,20 @@ void PosSync::pullStockJob()
 {
     int itemId = 0;
     if (onOwnThread()) {
-        itemId = remoteStockModel->itemId();
+        itemId = remoteStockModel()->itemId();
     } else {
         QMutexLocker lock(&m_handedLock);
         itemId = m_jobThread == QThread::currentThread() ? m_handed.stockItemId : 0;
     }
     if (!onOwnThread() && itemId == 0)
-        runOnGuiThread([&] { itemId = remoteStockModel->itemId(); });
-    QMetaObject::invokeMethod(remoteStockModel, "emitLoading", Qt::AutoConnection);
+        runOnGuiThread([&] { itemId = remoteStockModel()->itemId(); });
+    QMetaObject::invokeMethod(remoteStockModel(), "emitLoading", Qt::AutoConnection);
     QJsonObject request = jsonObjectInit();
     request.insert(commandKey, QStringLiteral("pull"));
     request.insert(QStringLiteral("item_stock"), QJsonArray { itemId });
     const int result = sync(request);
     callIcon(pullIcon, result == 0 ? "success" : "error");
-    QMetaObject::invokeMethod(remoteStockModel, result == 0 ? "emitSuccess" : "emitError", Qt::AutoConnection);
+    QMetaObject::invokeMethod(remoteStockModel(), result == 0 ? "emitSuccess" : "emitError", Qt::AutoConnection);
 }
 
 void PosSync::refreshStock()
@@ -529,7 +529,7 @@ void PosSync::refreshStock()
         refuseStart();
         return;
     }
-    if (remoteStockModel->itemId() == 0) {
+    if (remoteStockModel()->itemId() == 0) {
         qCWarning(lcSale) << objectName() << "Nije odabran artikal za provjeru zaliha";
         return;
     }

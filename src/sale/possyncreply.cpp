@@ -120,13 +120,13 @@ int PosSync::applyClone(const QJsonObject &jo)
         else
             clone.add(model, jo.value(key).toArray(), compareText, saveText);
     };
-    table(QStringLiteral("payment_type"), paymentTypeModel, QStringLiteral("Uporedjivanje vrsta placanja: %1 => %2"),
+    table(QStringLiteral("payment_type"), paymentTypeModel(), QStringLiteral("Uporedjivanje vrsta placanja: %1 => %2"),
           QStringLiteral("Ažuriranje vrsta placanja"));
-    table(QStringLiteral("subject"), subjectModel, QStringLiteral("Uporedjivanje subjekata: %1 => %2"),
+    table(QStringLiteral("subject"), subjectModel(), QStringLiteral("Uporedjivanje subjekata: %1 => %2"),
           QStringLiteral("Ažuriranje subjekata"));
-    table(QStringLiteral("delivery_type"), deliveryTypeModel, QStringLiteral("Uporedjivanje načina isporuke: %1 => %2"),
-          QStringLiteral("Ažuriranje načina isporuke"));
-    table(QStringLiteral("user"), userModel, QStringLiteral("Uporedjivanje korisnika: %1 => %2"),
+    table(QStringLiteral("delivery_type"), deliveryTypeModel(),
+          QStringLiteral("Uporedjivanje načina isporuke: %1 => %2"), QStringLiteral("Ažuriranje načina isporuke"));
+    table(QStringLiteral("user"), userModel(), QStringLiteral("Uporedjivanje korisnika: %1 => %2"),
           QStringLiteral("Ažuriranje korisnika"), [](const QJsonArray &array, int first, int end) {
               QMap<int, Record *> map = SyncTableTemplate<User>::recordsFromJson(array, first, end);
               // As the user list's own update: no empty address is written, users without one hold null.
@@ -136,12 +136,12 @@ int PosSync::applyClone(const QJsonObject &jo)
               }
               return map;
           });
-    table(QStringLiteral("payment_terminal"), paymentTerminalModel,
+    table(QStringLiteral("payment_terminal"), paymentTerminalModel(),
           QStringLiteral("Upoređivanje platnih terminala: %1 => %2"),
           QStringLiteral("Ažuriranje platnih platnih terminala"));
-    table(QStringLiteral("discount"), discountModel, QStringLiteral("Upoređivanje popusta: %1 => %2"),
+    table(QStringLiteral("discount"), discountModel(), QStringLiteral("Upoređivanje popusta: %1 => %2"),
           QStringLiteral("Ažuriranje popusta"));
-    table(QStringLiteral("tax"), taxModel, QStringLiteral("Upoređivanje poreza: %1 => %2"),
+    table(QStringLiteral("tax"), taxModel(), QStringLiteral("Upoređivanje poreza: %1 => %2"),
           QStringLiteral("Ažuriranje poreza"), &SyncTableTemplate<Tax>::recordsFromJson,
           [](const QMap<int, Record *> &map, const QMap<int, Record *> &held) {
               // As the tax list's own update: fields the server leaves out keep their local values.
@@ -150,12 +150,12 @@ int PosSync::applyClone(const QJsonObject &jo)
                       tax->addMissingFields(local);
               }
           });
-    table(QStringLiteral("collection"), collectionModel, QStringLiteral("Upoređivanje grupa artikala: %1 => %2"),
+    table(QStringLiteral("collection"), collectionModel(), QStringLiteral("Upoređivanje grupa artikala: %1 => %2"),
           QStringLiteral("Ažuriranje grupa artikala"));
-    table(QStringLiteral("collection_graph"), collectionGraphModel,
+    table(QStringLiteral("collection_graph"), collectionGraphModel(),
           QStringLiteral("Upoređivanje grupa artikala (stablo) : %1 => %2"),
           QStringLiteral("Ažuriranje grupa artikala (stablo)"));
-    ItemModel *items = itemModel;
+    ItemModel *items = itemModel();
     table(
         QStringLiteral("item"), items, QStringLiteral("Upoređivanje artikala: %1 => %2"),
         QStringLiteral("Ažuriranje artikala"),
@@ -170,7 +170,7 @@ int PosSync::applyClone(const QJsonObject &jo)
             return map;
         },
         SnapshotClone::Fill(), SnapshotClone::inSlices(items));
-    ItemStockModel *stock = itemStockModel;
+    ItemStockModel *stock = itemStockModel();
     int stockId = 0;
     if (jo.contains(QStringLiteral("item_stock")) && stock)
         runOnThreadOf(stock, [&] { stockId = stock->stockId(); });
@@ -213,15 +213,15 @@ int PosSync::applyClone(const QJsonObject &jo)
                     *sliced, lastNs, [&] { return stock->takeRowsSlice(*sliced, index, SnapshotClone::step); });
             };
         });
-    table(QStringLiteral("item_barcode"), itemBarcodeModel, QStringLiteral("Upoređivanje barcode : %1 => %2"),
+    table(QStringLiteral("item_barcode"), itemBarcodeModel(), QStringLiteral("Upoređivanje barcode : %1 => %2"),
           QStringLiteral("Ažuriranje artikala (barcode)"));
-    table(QStringLiteral("collection_item"), collectionItemModel,
+    table(QStringLiteral("collection_item"), collectionItemModel(),
           QStringLiteral("Upoređivanje artikala (stablo): %1 => %2"), QStringLiteral("Ažuriranje artikala (grupe)"));
-    table(QStringLiteral("card"), cardModel, QStringLiteral("Upoređivanje kartica : %1 => %2"),
+    table(QStringLiteral("card"), cardModel(), QStringLiteral("Upoređivanje kartica : %1 => %2"),
           QStringLiteral("Ažuriranje kartica"));
     // A failing table does not stop the others: the failures add up.
     const int errors = clone.apply();
-    collectionModel->loadTree();
+    collectionModel()->loadTree();
     // Only now: the main thread runs the tree rebuild before the first release.
     clone.release();
     return errors;
@@ -240,7 +240,7 @@ int PosSync::applyPushedSubject(const QJsonObject &subject)
         delete stored;
         return 0;
     }
-    SubjectModel *model = subjectModel;
+    SubjectModel *model = subjectModel();
     runOnThreadOf(model, [&] { model->add(stored, false); });
     return 0;
 }
@@ -258,7 +258,7 @@ int PosSync::applyPushedBarcode(const QJsonObject &barcode)
         delete stored;
         return 0;
     }
-    ItemBarcodeModel *model = itemBarcodeModel;
+    ItemBarcodeModel *model = itemBarcodeModel();
     runOnThreadOf(model, [&] { model->add(stored, false); });
     return 0;
 }
@@ -305,8 +305,8 @@ void PosSync::applyPulledStock(const QJsonArray &rows)
         row->attachedStore = store;
         list.append(row);
     }
-    ItemModel *items = itemModel;
-    RemoteStockModel *model = remoteStockModel;
+    ItemModel *items = itemModel();
+    RemoteStockModel *model = remoteStockModel();
     runOnThreadOf(model, [&] {
         for (int i = 0; i < list.size(); ++i) {
             const int id = rows.at(i).toObject().value(QStringLiteral("id")).toVariant().toInt();
@@ -394,7 +394,7 @@ void PosSync::loadDocumentFromJson(QJsonObject e, bool localPrices)
     for (const QJsonValue &value : e.value(QStringLiteral("documentItem")).toArray()) {
         const QJsonObject element = value.toObject();
         const int itemId = element.value(QStringLiteral("item_id")).toVariant().toInt();
-        auto *item = static_cast<Item *>(itemModel->idMap.value(itemId));
+        auto *item = static_cast<Item *>(itemModel()->idMap.value(itemId));
         if (!item) {
             setLastError(tr("Nije pronadjen artikal %1").arg(itemId));
             continue;
@@ -436,7 +436,7 @@ void PosSync::loadDocumentFromJson(QJsonObject e, bool localPrices)
             for (const QJsonValue &entry : discounts) {
                 const QJsonObject received = entry.toObject();
                 const int discountId = received.value(QStringLiteral("discount_id")).toInt();
-                auto *held = static_cast<Discount *>(discountModel->idMap.value(discountId));
+                auto *held = static_cast<Discount *>(discountModel()->idMap.value(discountId));
                 if (!held) {
                     setLastError(tr("Nije pronadjen popust %1").arg(discountId));
                     continue;
@@ -461,12 +461,12 @@ void PosSync::loadDocumentFromJson(QJsonObject e, bool localPrices)
         auto *payment = new DocumentPayment();
         payment->setReceived(element.value(QStringLiteral("price")).toVariant().toDouble());
         payment->setPaymentType(static_cast<PaymentType *>(
-            paymentTypeModel->idMap.value(element.value(QStringLiteral("payment_type_id")).toInt())));
+            paymentTypeModel()->idMap.value(element.value(QStringLiteral("payment_type_id")).toInt())));
         d->payments->merge(payment, d->total());
     }
 
     d->validate();
-    if (!openDocumentModel->saveCurrent())
+    if (!openDocumentModel()->saveCurrent())
         qCCritical(lcSale) << objectName() << "Ucitani dokument nije sacuvan" << d->id();
     verifyItems(d);
     emit documentChanged(d);

@@ -415,7 +415,7 @@ void DocumentSearchForm::releaseUnheld(Document *document)
 void DocumentSearchForm::on_duplicate_clicked()
 {
     PosCore *engine = pos();
-    if (!engine || !engine->openDocumentModel) {
+    if (!engine || !engine->openDocumentModel()) {
         qCCritical(lcScreens) << objectName() << noEngine;
         return;
     }
@@ -429,7 +429,7 @@ void DocumentSearchForm::on_duplicate_clicked()
     qCDebug(lcScreens).noquote() << objectName()
                                  << QStringLiteral("Napravljen duplikat dokumenta:\n")
             + QString::fromUtf8(document->toJson(QJsonDocument::Indented));
-    engine->openDocumentModel->setCurrent(document);
+    engine->openDocumentModel()->setCurrent(document);
     // An embedded form stays: its owner still shows it.
     if (!parentWidget())
         close();

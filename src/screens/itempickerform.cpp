@@ -83,9 +83,9 @@ Collection *groupOf(int id)
     if (id == 0)
         return Collection::instance();
     PosCore *pos = PosCore::instance();
-    if (!pos || !pos->collectionModel)
+    if (!pos || !pos->collectionModel())
         return nullptr;
-    return static_cast<Collection *>(pos->collectionModel->idMap.value(id));
+    return static_cast<Collection *>(pos->collectionModel()->idMap.value(id));
 }
 
 } // namespace

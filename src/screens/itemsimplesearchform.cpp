@@ -384,7 +384,7 @@ QStringList ItemSimpleSearchForm::tariff(const QString &name, const QString &ite
 void ItemSimpleSearchForm::barcodeInput(QString barcode)
 {
     PosCore *pos = PosCore::instance();
-    const int itemId = pos && pos->itemBarcodeModel ? pos->itemBarcodeModel->findItemId(barcode) : 0;
+    const int itemId = pos && pos->itemBarcodeModel() ? pos->itemBarcodeModel()->findItemId(barcode) : 0;
     if (itemId != 0)
         searchByField(QStringLiteral("id"), QString::number(itemId), true);
     else

@@ -322,9 +322,9 @@ Retail::Retail(QWidget *parent)
         qCCritical(lcScreens) << objectName() << "PosCore mora biti prethondno definisan ";
         return;
     }
-    ui->receiptTable->setModel(engine->openDocumentModel);
+    ui->receiptTable->setModel(engine->openDocumentModel());
     ui->receiptTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    ui->documentTable->setModel(engine->openDocumentModel);
+    ui->documentTable->setModel(engine->openDocumentModel());
     ui->documentTable->resizeRowsToContents();
     ui->documentTable->resizeColumnsToContents();
     ui->documentTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
@@ -790,7 +790,7 @@ void Retail::on_selectReceipt_clicked()
         return;
     const QModelIndexList rows = ui->receiptTable->selectionModel()->selectedRows();
     if (rows.size() == 1)
-        pos()->openDocumentModel->setCurrentRow(rows.first().row());
+        pos()->openDocumentModel()->setCurrentRow(rows.first().row());
 }
 
 void Retail::errorSound()
@@ -1141,7 +1141,7 @@ void Retail::searchItem(QString text)
     ItemModel *catalogue = ItemModel::instance();
     if (flags.size() > 0 && flags.at(0) == QLatin1Char('1')) {
         qCDebug(lcScreens).noquote() << objectName() << "Pretraga po barkodu " + text;
-        if (ItemBarcode *barcode = pos()->itemBarcodeModel->findOne(QStringLiteral("barcode"), text)) {
+        if (ItemBarcode *barcode = pos()->itemBarcodeModel()->findOne(QStringLiteral("barcode"), text)) {
             qCDebug(lcScreens).noquote() << objectName() << "Pronadjen barkod "
                                          << QJsonDocument(barcode->toJsonObject()).toJson(QJsonDocument::Compact);
             const int itemId = barcode->value(QStringLiteral("item_id")).toInt();
@@ -1159,7 +1159,7 @@ void Retail::searchItem(QString text)
             if (text.startsWith(QLatin1String("28")))
                 quantity /= 1000;
             const QString key = text.left(7) + QStringLiteral("00000");
-            if (ItemBarcode *barcode = pos()->itemBarcodeModel->findOne(QStringLiteral("barcode"), key)) {
+            if (ItemBarcode *barcode = pos()->itemBarcodeModel()->findOne(QStringLiteral("barcode"), key)) {
                 qCDebug(lcScreens).noquote() << objectName() << "Prepoznat tezinski barkod " + text;
                 const int itemId = barcode->value(QStringLiteral("item_id")).toInt();
                 if (Item *item = catalogueItem(itemId)) {
@@ -1268,7 +1268,7 @@ void Retail::addDocumentItem(DocumentItem *line)
         delete line;
         return;
     }
-    const QList<ItemStock *> rows = pos()->itemStockModel->itemStock(line->itemId());
+    const QList<ItemStock *> rows = pos()->itemStockModel()->itemStock(line->itemId());
     if (rows.size() == 1) {
         qCDebug(lcScreens) << objectName() << "Pronadjen 1 zapis zaliha za artikal id:" << line->itemId()
                            << ", postavljam vrijednosti u stavku prodaje";
@@ -1574,7 +1574,7 @@ void Retail::on_insert_clicked()
         return;
     saveDocument();
     qCDebug(lcScreens) << objectName() << "Korisnik kreira novi dokument";
-    pos()->openDocumentModel->newDocument();
+    pos()->openDocumentModel()->newDocument();
 }
 
 void Retail::on_clear_clicked()
@@ -1599,7 +1599,7 @@ void Retail::on_selectDocument_clicked()
         return;
     }
     qCDebug(lcScreens) << objectName() << "Odabran dokument iz otvorenih, red " << rows.first().row();
-    pos()->openDocumentModel->setCurrentRow(rows.first().row());
+    pos()->openDocumentModel()->setCurrentRow(rows.first().row());
     defaultFocus();
     saveDocument();
 }
@@ -1608,7 +1608,7 @@ void Retail::on_printOpenDocument_clicked()
 {
     const QModelIndexList rows
         = ui->documentTable->selectionModel() ? ui->documentTable->selectionModel()->selectedRows() : QModelIndexList();
-    Document *chosen = pos() && rows.size() == 1 ? pos()->openDocumentModel->at(rows.first().row()) : nullptr;
+    Document *chosen = pos() && rows.size() == 1 ? pos()->openDocumentModel()->at(rows.first().row()) : nullptr;
     if (!chosen) {
         qCCritical(lcScreens) << objectName() << "Niste odabrali dokument";
         return;
@@ -1883,7 +1883,7 @@ void Retail::showRemoteStock()
         qCCritical(lcScreens) << objectName() << "pos() model 0";
         return;
     }
-    RemoteStockModel *stock = pos()->remoteStockModel;
+    RemoteStockModel *stock = pos()->remoteStockModel();
     if (!stock) {
         qCCritical(lcScreens) << objectName() << "Stock model 0";
         return;

@@ -81,11 +81,11 @@ int main(int argc, char **argv)
     }();
 
     auto *stock = new ItemStockForm;
-    engine->remoteStockModel->setItemId(7);
+    engine->remoteStockModel()->setItemId(7);
     stock->setPos(engine);
     stock->paintSelectedItems();
-    engine->remoteStockModel->setStockList(pull);
-    engine->remoteStockModel->emitSuccess();
+    engine->remoteStockModel()->setStockList(pull);
+    engine->remoteStockModel()->emitSuccess();
     stock->show();
     settle();
     save(stock, out + QStringLiteral("/zalihe-artikala.png"));
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     auto *compact = new ItemStockForm;
     compact->setPos(engine);
     compact->paintSelectedItems();
-    engine->remoteStockModel->setStockList(
+    engine->remoteStockModel()->setStockList(
         { remoteRow(QStringLiteral("Centar"), QStringLiteral("crvena"), QStringLiteral("M"), 4),
           remoteRow(QStringLiteral("Kotor"), QStringLiteral("crvena"), QStringLiteral("S"), 7) });
     compact->resize(520, 360);

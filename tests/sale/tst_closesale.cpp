@@ -162,8 +162,8 @@ private slots:
         QCOMPARE(next, engine.document());
         QVERIFY(next != sale);
         QCOMPARE(next->status(), QStringLiteral("open"));
-        QVERIFY(!engine.openDocumentModel->idMap.contains(id));
-        QVERIFY(engine.openDocumentModel->keptDocuments.isEmpty());
+        QVERIFY(!engine.openDocumentModel()->idMap.contains(id));
+        QVERIFY(engine.openDocumentModel()->keptDocuments.isEmpty());
 
         // A closed document is not closed twice.
         engine.document()->setStatus(QStringLiteral("ok"));
@@ -241,7 +241,7 @@ private slots:
         newSale(engine, { line(1, 4, 1) });
         QVERIFY(engine.completeCurrentDocument());
         QCOMPARE(stockOf(1), left);
-        QCOMPARE(static_cast<ItemStock *>(engine.itemStockModel->idMap.value(1))->quantity(), left);
+        QCOMPARE(static_cast<ItemStock *>(engine.itemStockModel()->idMap.value(1))->quantity(), left);
     }
 
     void autoPrint_data()
@@ -293,7 +293,7 @@ private slots:
             // No printer configured: the hand-off says so.
             QVERIFY(log.contains(QStringLiteral("Preskocen fiskalni racun (0), stampac nije podesen"), QtCriticalMsg));
         }
-        const int closure = engine.fiscalClosureModel->currentId();
+        const int closure = engine.fiscalClosureModel()->currentId();
         QVERIFY(closure > 0);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT fiscal_closure_id FROM document")).toInt(), closure);
 
@@ -472,8 +472,8 @@ private slots:
         QCOMPARE(count(QStringLiteral("document_item")), 0);
         QCOMPARE(count(QStringLiteral("item_stock")), 1);
         QCOMPARE(stockOf(1), 10.0);
-        QCOMPARE(engine.itemStockModel->rows.size(), 1);
-        QCOMPARE(engine.itemStockModel->at(0)->quantity(), 10.0);
+        QCOMPARE(engine.itemStockModel()->rows.size(), 1);
+        QCOMPARE(engine.itemStockModel()->at(0)->quantity(), 10.0);
         QCOMPARE(engine.document(), sale);
         QCOMPARE(sale->status(), QStringLiteral("open"));
         QCOMPARE(sale->id(), 0);
@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("item_stock")), 2);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT quantity FROM item_stock WHERE item_id = 2")).toDouble(),
                  -1.0);
-        QCOMPARE(engine.itemStockModel->rows.size(), 2);
+        QCOMPARE(engine.itemStockModel()->rows.size(), 2);
         QCOMPARE(changed.count(), 1);
     }
 

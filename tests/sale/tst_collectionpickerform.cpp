@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(form.objectName(), QStringLiteral("CollectionPickerForm"));
         auto *tree = form.findChild<QTreeView *>(QStringLiteral("treeView"));
         auto *list = form.findChild<QListView *>(QStringLiteral("listView"));
-        QCOMPARE(tree->model(), engine->collectionModel);
+        QCOMPARE(tree->model(), engine->collectionModel());
         for (int column = 1; column <= 4; ++column)
             QVERIFY(tree->isColumnHidden(column));
         QVERIFY(!tree->isColumnHidden(0));
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(picked.count(), 1);
 
         // A rebuilt tree keeps the list as it was.
-        engine->collectionModel->loadTree();
+        engine->collectionModel()->loadTree();
         QCOMPARE(listedIds(list), (QList<int> { 7, 12 }));
         for (int column = 1; column <= 4; ++column)
             QVERIFY(tree->isColumnHidden(column));

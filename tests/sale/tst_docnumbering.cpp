@@ -7,6 +7,7 @@
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinter.h"
 #include "logcapture.h"
+#include "sale/documentnumbering.h"
 #include "sale/poscore.h"
 #include "users/shift.h"
 #include "users/usermodel.h"
@@ -241,6 +242,48 @@ private slots:
         QCOMPARE(storedNumber(10), 0);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT description FROM document WHERE id = 10")).toString(),
                  QStringLiteral("Bez sifre"));
+    }
+
+    // The EAN-13 rule: odd positions count three times; what is not a digit counts as 0.
+    void eanCheckDigit_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<int>("check");
+        QTest::newRow("store 0001 at second 1545845748") << "011545845748" << 8;
+        QTest::newRow("a published code") << "400638133393" << 1;
+        QTest::newRow("sum a multiple of ten") << "000000000000" << 0;
+        QTest::newRow("letters at the even positions") << "A1B2C3D4E5F6" << 7;
+    }
+    void eanCheckDigit()
+    {
+        QFETCH(QString, digits);
+        QFETCH(int, check);
+        QCOMPARE(DocumentNumbering::eanCheckDigit(digits), check);
+    }
+
+    // Numbering needs no engine: the store code is handed in and the log lines carry the owner's name.
+    void withoutEngine_data() { TestDatabase::driverRows(); }
+    void withoutEngine()
+    {
+        if (!openDatabase())
+            return;
+        Clock::setNow(QDateTime::fromSecsSinceEpoch(1545845748));
+        QObject owner;
+        owner.setObjectName(QStringLiteral("kasa-1"));
+        const DocumentNumbering numbering(&owner);
+        auto ean = storedDocument(7, 2, QStringLiteral("receipt"), QStringLiteral("2018-12-26"), {});
+        QVERIFY(ean);
+        QVERIFY(numbering.number(ean.get(), QStringLiteral("0001")));
+        QCOMPARE(ean->code(), QStringLiteral("0115458457488"));
+        QCOMPARE(storedNumber(7), 1545845748);
+
+        LogCapture log;
+        auto single = storedDocument(8, 2, QStringLiteral("receipt"), QStringLiteral("2018-12-26"), {});
+        QVERIFY(single);
+        QVERIFY(numbering.number(single.get(), QStringLiteral("5")));
+        QVERIFY(
+            log.contains(QStringLiteral("\"kasa-1\" Ne moze se generisati ean kod  \"51545845748\""), QtCriticalMsg));
+        QCOMPARE(single->number(), 0);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "fiscal/fpreceipt.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
+#include "sale/fiscalhandoff.h"
 #include "sale/poscore.h"
 #include "scriptedprompt.h"
 #include "users/shift.h"
@@ -114,6 +115,33 @@ private slots:
         enginedatabase::resetTables();
         database.reset();
         TestDatabase::closeAll();
+    }
+
+    // A hand-off fills and answers for its own receipt only, a child of its engine; the engine's receipt stays
+    // as it was.
+    void ownReceipt_data() { TestDatabase::driverRows(); }
+    void ownReceipt()
+    {
+        if (!openShop())
+            return;
+        Shop shop;
+        shop.connect();
+        std::unique_ptr<Document> sale(shop.load(6));
+        FiscalHandoff handoff(&shop.engine);
+        QVERIFY(handoff.receipt() != shop.engine.receipt());
+        QCOMPARE(handoff.receipt()->parent(), &shop.engine);
+        handoff.fill(sale.get(), false);
+        QCOMPARE(handoff.receipt()->id, 6u);
+        QCOMPARE(handoff.receipt()->sales.size(), 3);
+        QVERIFY(!handoff.receipt()->fiscal);
+        QCOMPARE(shop.engine.receipt()->sales.size(), 0);
+
+        // A ticket's completion stores nothing and is not announced.
+        QSignalSpy completed(&shop.engine, &PosCore::fiscalReceiptCompleted);
+        handoff.completed(handoff.receipt());
+        QCOMPARE(completed.count(), 0);
+        QVERIFY(!handoff.pendingDocument());
+        QCOMPARE(documentValue(6, QStringLiteral("fiscal_id")).toInt(), 0);
     }
 
     void conversion_data() { TestDatabase::driverRows(); }
@@ -240,13 +268,13 @@ private slots:
         if (!openShop())
             return;
         PosCore engine;
-        const int rows = engine.openDocumentModel->rowCount();
+        const int rows = engine.openDocumentModel()->rowCount();
         QSignalSpy failed(&engine, &PosCore::fiscalReceiptFailed);
         LogCapture log;
         engine.fiscalizeCurrentDocument();
         engine.fiscalizeDocumentId(6);
         QCOMPARE(log.count(QStringLiteral("Preskocen fiskalni racun (0), stampac nije podesen"), QtCriticalMsg), 2);
-        QCOMPARE(engine.openDocumentModel->rowCount(), rows);
+        QCOMPARE(engine.openDocumentModel()->rowCount(), rows);
         QVERIFY(!engine.pendingDocument());
         QVERIFY(!engine.busy());
         QCOMPARE(failed.count(), 0);
@@ -265,14 +293,14 @@ private slots:
         QPointer<Document> sale(shop.load(6));
         shop.engine.printReceiptFP(sale);
         // A closed document from outside joins the open ones and is held by the receipt too.
-        QVERIFY(shop.engine.openDocumentModel->idMap.contains(6));
+        QVERIFY(shop.engine.openDocumentModel()->idMap.contains(6));
         QCOMPARE(shop.engine.pendingDocument(), sale.data());
         QVERIFY(sale->isObserver(shop.engine.receipt()));
         QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QTest::qWait(50);
         QCOMPARE(completed.count(), 1);
         QCOMPARE(documentValue(6, QStringLiteral("fiscal_id")).toInt(), 314);
-        const int closure = shop.engine.fiscalClosureModel->currentId();
+        const int closure = shop.engine.fiscalClosureModel()->currentId();
         QVERIFY(closure > 0);
         QCOMPARE(documentValue(6, QStringLiteral("fiscal_closure_id")).toInt(), closure);
         QVERIFY(!shop.engine.pendingDocument());
@@ -375,7 +403,7 @@ private slots:
         QCOMPARE(shop.engine.receipt()->id, 6u);
         QCOMPARE(shop.engine.receipt()->sales.size(), 3);
         QCOMPARE(shop.engine.pendingDocument(), pending);
-        QVERIFY(!shop.engine.openDocumentModel->idMap.contains(7));
+        QVERIFY(!shop.engine.openDocumentModel()->idMap.contains(7));
         // Asked again: said again.
         log.clear();
         shop.engine.fiscalizeDocumentId(7);
@@ -409,7 +437,7 @@ private slots:
         QCOMPARE(completed.count(), 1);
         QCOMPARE(documentValue(6, QStringLiteral("fiscal_id")).toInt(), 314);
         QCOMPARE(documentValue(6, QStringLiteral("fiscal_closure_id")).toInt(),
-                 shop.engine.fiscalClosureModel->currentId());
+                 shop.engine.fiscalClosureModel()->currentId());
 
         // A receipt of a document that is not stored: said, and not reported as done.
         shop.engine.receipt()->id = 99;
@@ -454,21 +482,21 @@ private slots:
             return;
         Shop shop;
         shop.connect();
-        QVERIFY(shop.engine.openDocumentModel->idMap.contains(8));
-        Document *open = static_cast<Document *>(shop.engine.openDocumentModel->idMap.value(8));
-        const int rows = shop.engine.openDocumentModel->rowCount();
+        QVERIFY(shop.engine.openDocumentModel()->idMap.contains(8));
+        Document *open = static_cast<Document *>(shop.engine.openDocumentModel()->idMap.value(8));
+        const int rows = shop.engine.openDocumentModel()->rowCount();
         QSignalSpy completed(&shop.engine, &PosCore::fiscalReceiptCompleted);
         shop.engine.fiscalizeDocumentId(8);
         QPointer<Document> copy = shop.engine.pendingDocument();
         QVERIFY(copy);
         QVERIFY(copy.data() != open);
         QCOMPARE(copy->observerCount(), 1);
-        QCOMPARE(shop.engine.openDocumentModel->rowCount(), rows);
-        QCOMPARE(shop.engine.openDocumentModel->idMap.value(8), open);
+        QCOMPARE(shop.engine.openDocumentModel()->rowCount(), rows);
+        QCOMPARE(shop.engine.openDocumentModel()->idMap.value(8), open);
         QVERIFY(shop.start());
         QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QVERIFY(!copy);
-        QCOMPARE(shop.engine.openDocumentModel->rowCount(), rows);
+        QCOMPARE(shop.engine.openDocumentModel()->rowCount(), rows);
         QCOMPARE(documentValue(8, QStringLiteral("fiscal_id")).toInt(), 314);
     }
 
@@ -516,13 +544,13 @@ private slots:
         QSignalSpy completed(&shop.engine, &PosCore::fiscalReceiptCompleted);
         shop.engine.fiscalizeDocumentId(8);
         QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
-        auto *open = static_cast<Document *>(shop.engine.openDocumentModel->idMap.value(8));
+        auto *open = static_cast<Document *>(shop.engine.openDocumentModel()->idMap.value(8));
         QVERIFY(open);
         QCOMPARE(open->fiscalId(), 314);
         LogCapture log;
         shop.engine.fiscalizeDocumentId(8);
         QCOMPARE(shop.engine.lastError(), QStringLiteral("Dokument 8 je vec fiskalizovan, fiskalni broj 314"));
-        shop.engine.openDocumentModel->setCurrent(open);
+        shop.engine.openDocumentModel()->setCurrent(open);
         QCOMPARE(shop.engine.document(), open);
         QVERIFY(shop.engine.completeCurrentDocument());
         QVERIFY2(log.text().contains(QStringLiteral("Fiskalizacija ranije zavrsena, fiskalni id  314")),

@@ -203,7 +203,7 @@ private slots:
         QTest::keyClicks(field, QStringLiteral("3890999"));
         QCOMPARE(form->barcode(), QStringLiteral("3890999"));
         child<NumpadLineEdit>(form, "quantity")->setText(QStringLiteral("0.5"));
-        const int held = engine->itemBarcodeModel->rowCount();
+        const int held = engine->itemBarcodeModel()->rowCount();
         child<QToolButton>(form, "insert")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!form, 60000);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT quantity FROM item_barcode WHERE barcode = '3890999'"))
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(
             TestDatabase::value(QStringLiteral("SELECT item_id FROM item_barcode WHERE barcode = '3890999'")).toInt(),
             2);
-        QCOMPARE(engine->itemBarcodeModel->rowCount(), held + 1);
+        QCOMPARE(engine->itemBarcodeModel()->rowCount(), held + 1);
     }
 
     void refusedSaveStaysOpen_data() { TestDatabase::driverRows(); }
@@ -229,7 +229,7 @@ private slots:
         const qint64 before = insert->icon().cacheKey();
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE item_barcode RENAME TO item_barcode_gone")));
         LogCapture log;
-        const int held = engine->itemBarcodeModel->rowCount();
+        const int held = engine->itemBarcodeModel()->rowCount();
         insert->click();
         QVERIFY(log.contains(QStringLiteral("Barkod nije sacuvan "), QtCriticalMsg));
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE item_barcode_gone RENAME TO item_barcode")));
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(form->isVisible());
         QVERIFY(insert->icon().cacheKey() != before);
         QCOMPARE(form->barcode(), QStringLiteral("3890888"));
-        QCOMPARE(engine->itemBarcodeModel->rowCount(), held);
+        QCOMPARE(engine->itemBarcodeModel()->rowCount(), held);
 
         // Esc closes and deletes the window.
         form->activateWindow();

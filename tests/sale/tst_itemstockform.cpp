@@ -165,40 +165,40 @@ private slots:
     {
         ItemStockForm form;
         form.setPos(engine.get());
-        QCOMPARE(form.model(), engine->remoteStockModel);
+        QCOMPARE(form.model(), engine->remoteStockModel());
         auto *select = child<QToolButton>(&form, "select");
         auto *refresh = child<QToolButton>(&form, "refresh");
         const qint64 plain = refresh->icon().cacheKey();
 
-        engine->remoteStockModel->emitLoading();
+        engine->remoteStockModel()->emitLoading();
         QVERIFY(!select->isEnabled());
         QVERIFY(!refresh->isEnabled());
         QVERIFY(refresh->icon().cacheKey() != plain);
         // Disabled buttons take no click and no key.
         refresh->click();
         QCOMPARE(engine->refreshes, 0);
-        engine->remoteStockModel->emitSuccess();
+        engine->remoteStockModel()->emitSuccess();
         QVERIFY(select->isEnabled());
         QVERIFY(refresh->isEnabled());
-        engine->remoteStockModel->emitLoading();
-        engine->remoteStockModel->emitError();
+        engine->remoteStockModel()->emitLoading();
+        engine->remoteStockModel()->emitError();
         QVERIFY(select->isEnabled());
         QVERIFY(refresh->isEnabled());
         // A failed pull is said in the dialog until the next one starts.
         auto *message = child<QLabel>(&form, "message");
         QVERIFY(!message->isHidden());
         QVERIFY(!message->text().isEmpty());
-        engine->remoteStockModel->emitLoading();
+        engine->remoteStockModel()->emitLoading();
         QVERIFY(message->isHidden());
-        engine->remoteStockModel->emitError();
+        engine->remoteStockModel()->emitError();
 
         // The pull job signals from its worker thread: the dialog takes it on its own.
-        QThread *job = QThread::create([this] { engine->remoteStockModel->emitLoading(); });
+        QThread *job = QThread::create([this] { engine->remoteStockModel()->emitLoading(); });
         job->start();
         QVERIFY(job->wait(10000));
         delete job;
         QTRY_VERIFY_WITH_TIMEOUT(!select->isEnabled(), 60000);
-        engine->remoteStockModel->emitSuccess();
+        engine->remoteStockModel()->emitSuccess();
         refresh->click();
         QCOMPARE(engine->refreshes, 1);
     }
@@ -206,23 +206,23 @@ private slots:
     void showsTheChosenItem()
     {
         ItemStockForm form;
-        engine->remoteStockModel->setItemId(0);
+        engine->remoteStockModel()->setItemId(0);
         form.setPos(engine.get());
         form.refresh();
         QCOMPARE(labels(&form), QStringLiteral("||"));
         QCOMPARE(engine->refreshes, 1);
 
-        engine->remoteStockModel->setItemId(1);
+        engine->remoteStockModel()->setItemId(1);
         form.refresh();
         QCOMPARE(labels(&form), QStringLiteral("1|A1|Majica"));
         QVERIFY(child<QLabel>(&form, "code")->font().bold());
         QCOMPARE(engine->refreshes, 2);
         // An item the catalogue does not hold empties the labels.
-        engine->remoteStockModel->setItemId(99);
+        engine->remoteStockModel()->setItemId(99);
         form.paintSelectedItems();
         QCOMPARE(labels(&form), QStringLiteral("||"));
 
-        engine->remoteStockModel->setItemId(1);
+        engine->remoteStockModel()->setItemId(1);
         QList<ItemSearch::Result> answers { { true, 2 }, { false, 1 }, { true, 0 } };
         ItemSearch::hook = [&](QWidget *window, ItemSearch::Price) {
             [&] { QCOMPARE(window, &form); }();
@@ -230,14 +230,14 @@ private slots:
         };
         LogCapture log;
         child<QToolButton>(&form, "select")->click();
-        QCOMPARE(engine->remoteStockModel->itemId(), 2);
+        QCOMPARE(engine->remoteStockModel()->itemId(), 2);
         QCOMPARE(labels(&form), QStringLiteral("2|B2|Kapa"));
         QCOMPARE(engine->refreshes, 3);
         QVERIFY(!log.contains(QStringLiteral("Artikal nije odabran")));
         // Cancelled, or accepted without an item: the item stays and is refreshed all the same.
         for (int refreshes : { 4, 5 }) {
             child<QToolButton>(&form, "select")->click();
-            QCOMPARE(engine->remoteStockModel->itemId(), 2);
+            QCOMPARE(engine->remoteStockModel()->itemId(), 2);
             QCOMPARE(labels(&form), QStringLiteral("2|B2|Kapa"));
             QCOMPARE(engine->refreshes, refreshes);
         }
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(child<QToolButton>(&form, "select")->toolButtonStyle(),
                  compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
         for (int pull = 0; pull < 2; ++pull) {
-            engine->remoteStockModel->setStockList({ remoteRow("Bar", 2 + pull), remoteRow("Kotor", 1) });
+            engine->remoteStockModel()->setStockList({ remoteRow("Bar", 2 + pull), remoteRow("Kotor", 1) });
             QCOMPARE(table->model()->rowCount(), 2);
             QCOMPARE(hiddenColumns(table), hidden);
             // Sorted by price in the header's order.
@@ -299,8 +299,8 @@ private slots:
         QTest::keyClick(form, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 60000);
         // The engine's model outlives the dialog.
-        engine->remoteStockModel->emitLoading();
-        engine->remoteStockModel->setStockList({ remoteRow("Bar", 1) });
+        engine->remoteStockModel()->emitLoading();
+        engine->remoteStockModel()->setStockList({ remoteRow("Bar", 1) });
     }
 };
 

@@ -120,29 +120,29 @@ private slots:
             QCOMPARE(PosCore::instance(), &engine);
         }
         QCOMPARE(PosCore::instance(), &engine);
-        QCOMPARE(engine.taxModel, TaxModel::one);
-        QCOMPARE(engine.cardModel, CardModel::one);
-        QCOMPARE(engine.documentTypeModel, DocumentTypeModel::one);
-        QCOMPARE(engine.fiscalClosureModel, FiscalClosureModel::one);
-        QCOMPARE(engine.userModel, UserModel::one);
-        QCOMPARE(engine.itemModel, ItemModel::one);
-        QCOMPARE(engine.itemModel->rowCount(), 2);
-        for (QObject *own : std::initializer_list<QObject *> { engine.collectionModel, engine.collectionGraphModel,
-                                                               engine.itemBarcodeModel, engine.collectionItemModel,
-                                                               engine.itemStockModel, engine.remoteStockModel,
-                                                               engine.openDocumentModel, engine.receipt() })
+        QCOMPARE(engine.taxModel(), TaxModel::one);
+        QCOMPARE(engine.cardModel(), CardModel::one);
+        QCOMPARE(engine.documentTypeModel(), DocumentTypeModel::one);
+        QCOMPARE(engine.fiscalClosureModel(), FiscalClosureModel::one);
+        QCOMPARE(engine.userModel(), UserModel::one);
+        QCOMPARE(engine.itemModel(), ItemModel::one);
+        QCOMPARE(engine.itemModel()->rowCount(), 2);
+        for (QObject *own : std::initializer_list<QObject *> { engine.collectionModel(), engine.collectionGraphModel(),
+                                                               engine.itemBarcodeModel(), engine.collectionItemModel(),
+                                                               engine.itemStockModel(), engine.remoteStockModel(),
+                                                               engine.openDocumentModel(), engine.receipt() })
             QCOMPARE(own->parent(), &engine);
         QVERIFY(engine.document());
-        QCOMPARE(engine.document(), engine.openDocumentModel->current());
+        QCOMPARE(engine.document(), engine.openDocumentModel()->current());
         QCOMPARE(engine.document()->id(), 6);
-        QCOMPARE(engine.document()->items->stockModel, engine.itemStockModel);
+        QCOMPARE(engine.document()->items->stockModel, engine.itemStockModel());
         QVERIFY(!engine.busy());
         QVERIFY(!engine.currentCard());
         QCOMPARE(engine.receipt()->sales.size(), 0);
 
         // The open-documents model's next current document is the engine's.
         QSignalSpy changed(&engine, &PosCore::documentChanged);
-        engine.openDocumentModel->setCurrentRow(0);
+        engine.openDocumentModel()->setCurrentRow(0);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(engine.document()->id(), 4);
         QCOMPARE(changed.first().first().value<Document *>(), engine.document());
@@ -163,13 +163,13 @@ private slots:
             return;
         PosCore engine;
         QSignalSpy store(&engine, &PosCore::storeIdChanged);
-        QSignalSpy stockLoads(engine.itemStockModel, &QAbstractItemModel::modelReset);
+        QSignalSpy stockLoads(engine.itemStockModel(), &QAbstractItemModel::modelReset);
         engine.setStoreId(QStringLiteral("5"));
         engine.setStoreId(QStringLiteral("5"));
         QCOMPARE(store.count(), 1);
         QCOMPARE(stockLoads.count(), 1);
         QCOMPARE(engine.store()->name(), QStringLiteral("Centar"));
-        QCOMPARE(engine.itemStockModel->rowCount(), 1);
+        QCOMPARE(engine.itemStockModel()->rowCount(), 1);
         QSignalSpy company(&engine, &PosCore::companyIdChanged);
         engine.setCompanyId(QStringLiteral("6"));
         engine.setCompanyId(QStringLiteral("6"));
@@ -209,11 +209,11 @@ private slots:
 
         // Another current document is verified in its line order too.
         log.clear();
-        engine.openDocumentModel->setCurrentRow(0);
+        engine.openDocumentModel()->setCurrentRow(0);
         QCOMPARE(engine.document()->id(), 4);
         QCOMPARE(checkedItems(log), QStringList());
         printer.itemsToRead.clear();
-        engine.openDocumentModel->setCurrentRow(1);
+        engine.openDocumentModel()->setCurrentRow(1);
         QCOMPARE(checkedItems(log), (QStringList { "2 \"Kapa\"", "1 \"Majica\"" }));
     }
 
@@ -260,7 +260,7 @@ private slots:
             return;
         PosCore engine;
         engine.setStoreId(QStringLiteral("5"));
-        engine.openDocumentModel->newDocument();
+        engine.openDocumentModel()->newDocument();
         Document *sale = engine.document();
         QCOMPARE(sale->id(), 0);
         // No type: validation fails.
@@ -286,7 +286,7 @@ private slots:
         if (!openSale())
             return;
         PosCore engine;
-        engine.openDocumentModel->newDocument();
+        engine.openDocumentModel()->newDocument();
         Document *sale = engine.document();
         sale->items->add(line(1, 1, 3, QStringLiteral("Majica")));
         const int documents = TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM document")).toInt();
@@ -320,30 +320,31 @@ private slots:
                                                   "(3, '2026-03-15 10:00:00', 'ok'), "
                                                   "(4, '2026-03-15 10:00:00', 'failed'), "
                                                   "(5, '2026-03-15 10:00:00', 'deleted')")));
-        const int before = engine.openDocumentModel->rowCount();
+        const int before = engine.openDocumentModel()->rowCount();
         engine.loadDocuments();
         QList<int> ids;
-        for (int row = before; row < engine.openDocumentModel->rowCount(); ++row)
-            ids.append(engine.openDocumentModel->at(row)->id());
+        for (int row = before; row < engine.openDocumentModel()->rowCount(); ++row)
+            ids.append(engine.openDocumentModel()->at(row)->id());
         QCOMPARE(ids, (QList<int> { 1, 2, 4, 5 }));
 
         LogCapture log;
-        const int rows = engine.openDocumentModel->rowCount();
-        Document *open = engine.openDocumentModel->idMap.value(2) ? engine.openDocumentModel->at(before + 1) : nullptr;
+        const int rows = engine.openDocumentModel()->rowCount();
+        Document *open
+            = engine.openDocumentModel()->idMap.value(2) ? engine.openDocumentModel()->at(before + 1) : nullptr;
         auto *again = new Document();
         again->dbSelect(2);
         engine.addExternalDocument(again);
         QVERIFY(log.contains(QStringLiteral("Dokument vec postoji u otvorenim 2")));
-        QCOMPARE(engine.openDocumentModel->rowCount(), rows);
-        QCOMPARE(engine.openDocumentModel->idMap.value(2), open);
+        QCOMPARE(engine.openDocumentModel()->rowCount(), rows);
+        QCOMPARE(engine.openDocumentModel()->idMap.value(2), open);
         delete again;
 
         auto *external = new Document();
         external->dbSelect(3);
         engine.addExternalDocument(external);
         QVERIFY(log.contains(QStringLiteral("Eksterni dokument prihvacen 3")));
-        QCOMPARE(engine.openDocumentModel->rowCount(), rows + 1);
-        QCOMPARE(engine.openDocumentModel->idMap.value(3), external);
+        QCOMPARE(engine.openDocumentModel()->rowCount(), rows + 1);
+        QCOMPARE(engine.openDocumentModel()->idMap.value(3), external);
     }
 
     void loadDocumentsOfAFailedQuery_data() { TestDatabase::driverRows(); }
@@ -352,10 +353,10 @@ private slots:
         if (!openSale())
             return;
         PosCore engine;
-        const int rows = engine.openDocumentModel->rowCount();
+        const int rows = engine.openDocumentModel()->rowCount();
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE document RENAME TO document_gone")));
         engine.loadDocuments();
-        QCOMPARE(engine.openDocumentModel->rowCount(), rows);
+        QCOMPARE(engine.openDocumentModel()->rowCount(), rows);
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE document_gone RENAME TO document")));
     }
 
@@ -389,13 +390,13 @@ private slots:
         if (!openSale())
             return;
         PosCore engine;
-        const int subjects = engine.subjectModel->rowCount();
+        const int subjects = engine.subjectModel()->rowCount();
         auto *subject = new Subject();
         subject->setName(QStringLiteral("Novi kupac"));
         QVERIFY(engine.insertSubject(subject));
         QVERIFY(subject->id() > 0);
-        QCOMPARE(engine.subjectModel->rowCount(), subjects + 1);
-        QCOMPARE(engine.subjectModel->idMap.value(subject->id()), subject);
+        QCOMPARE(engine.subjectModel()->rowCount(), subjects + 1);
+        QCOMPARE(engine.subjectModel()->idMap.value(subject->id()), subject);
         QCOMPARE(
             TestDatabase::value(QStringLiteral("SELECT name FROM subject WHERE id = %1").arg(subject->id())).toString(),
             QStringLiteral("Novi kupac"));
@@ -405,7 +406,7 @@ private slots:
         barcode->insert(QStringLiteral("barcode"), QStringLiteral("3890001"));
         barcode->insert(QStringLiteral("quantity"), 1);
         QVERIFY(engine.insertItemBarcode(barcode));
-        QCOMPARE(engine.itemBarcodeModel->idMap.value(barcode->id()), barcode);
+        QCOMPARE(engine.itemBarcodeModel()->idMap.value(barcode->id()), barcode);
 
         // Refused saves: the tables are gone.
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE subject RENAME TO subject_gone")));
@@ -415,15 +416,15 @@ private slots:
         refused.setName(QStringLiteral("Odbijen"));
         QVERIFY(!engine.insertSubject(&refused));
         QVERIFY(log.contains(QStringLiteral("Subjekat nije unesen u bazu "), QtCriticalMsg));
-        QCOMPARE(engine.subjectModel->rowCount(), subjects + 1);
+        QCOMPARE(engine.subjectModel()->rowCount(), subjects + 1);
         ItemBarcode refusedBarcode;
         refusedBarcode.insert(QStringLiteral("item_id"), 1);
         refusedBarcode.insert(QStringLiteral("barcode"), QStringLiteral("3890002"));
         refusedBarcode.insert(QStringLiteral("quantity"), 1);
-        const int barcodes = engine.itemBarcodeModel->rowCount();
+        const int barcodes = engine.itemBarcodeModel()->rowCount();
         QVERIFY(!engine.insertItemBarcode(&refusedBarcode));
         QVERIFY(log.contains(QStringLiteral("Barkod nije sacuvan "), QtCriticalMsg));
-        QCOMPARE(engine.itemBarcodeModel->rowCount(), barcodes);
+        QCOMPARE(engine.itemBarcodeModel()->rowCount(), barcodes);
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE subject_gone RENAME TO subject")));
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE item_barcode_gone RENAME TO item_barcode")));
     }
@@ -436,14 +437,14 @@ private slots:
         PosCore engine;
         const int items = TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item")).toInt();
         engine.refreshStock();
-        RemoteStockModel *stock = engine.remoteStockModel;
+        RemoteStockModel *stock = engine.remoteStockModel();
         QCOMPARE(stock->rowCount(), 1);
         QCOMPARE(stock->data(stock->index(0, 1)).toString(), QStringLiteral("TestArtikal 1"));
         QCOMPARE(stock->data(stock->index(0, 2)).toString(), QStringLiteral("Test magacin"));
         QCOMPARE(stock->data(stock->index(0, 5)).toString(), QStringLiteral("1.00"));
         QCOMPARE(stock->data(stock->index(0, 6)).toString(), QStringLiteral("10.00"));
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item")).toInt(), items);
-        QCOMPARE(engine.itemModel->rowCount(), 2);
+        QCOMPARE(engine.itemModel()->rowCount(), 2);
         QVERIFY(engine.checkoutDiscountJob(nullptr));
     }
 };

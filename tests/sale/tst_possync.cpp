@@ -635,7 +635,7 @@ private slots:
         sync.push();
         QVERIFY(log.contains(QStringLiteral("Job is allready running"), QtWarningMsg));
         QVERIFY(sync.monitor->showForm());
-        sync.remoteStockModel->setItemId(5);
+        sync.remoteStockModel()->setItemId(5);
         sync.refreshStock();
         QCOMPARE(log.count(QStringLiteral("Job is allready running")), 2);
         QCOMPARE(prompt.asked(), 1);
@@ -662,9 +662,9 @@ private slots:
         QVERIFY(!sync.jobRunning());
         QCOMPARE(server.requests.size(), 0);
 
-        QSignalSpy loading(sync.remoteStockModel, &RemoteStockModel::loading);
-        QSignalSpy success(sync.remoteStockModel, &RemoteStockModel::success);
-        sync.remoteStockModel->setItemId(5);
+        QSignalSpy loading(sync.remoteStockModel(), &RemoteStockModel::loading);
+        QSignalSpy success(sync.remoteStockModel(), &RemoteStockModel::success);
+        sync.remoteStockModel()->setItemId(5);
         sync.refreshStock();
         QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 60000);
         QCOMPARE(loading.count(), 1);

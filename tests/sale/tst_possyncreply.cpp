@@ -158,7 +158,7 @@ private:
         return true;
     }
 
-    static Item *item(PosSync &sync, int id) { return static_cast<Item *>(sync.itemModel->idMap.value(id)); }
+    static Item *item(PosSync &sync, int id) { return static_cast<Item *>(sync.itemModel()->idMap.value(id)); }
 
 private slots:
     void initTestCase()
@@ -277,42 +277,42 @@ private slots:
             return;
         PosSync sync;
         sync.setStoreId(QStringLiteral("1"));
-        QSignalSpy tree(sync.collectionModel, &QAbstractItemModel::modelReset);
-        Record *keptItem = sync.itemModel->idMap.value(1);
+        QSignalSpy tree(sync.collectionModel(), &QAbstractItemModel::modelReset);
+        Record *keptItem = sync.itemModel()->idMap.value(1);
         QVERIFY(keptItem);
         QCOMPARE(sync.simulateResponse(cloneReply, QStringLiteral("clone")), 0);
         QVERIFY(tree.count() >= 1);
 
-        QCOMPARE(modelIds(sync.paymentTypeModel), (QStringList { "1", "2" }));
+        QCOMPARE(modelIds(sync.paymentTypeModel()), (QStringList { "1", "2" }));
         QCOMPARE(storedIds(QStringLiteral("payment_type")), (QStringList { "1", "2" }));
-        QCOMPARE(modelIds(sync.subjectModel), (QStringList { "1", "2", "7" }));
+        QCOMPARE(modelIds(sync.subjectModel()), (QStringList { "1", "2", "7" }));
         QCOMPARE(storedIds(QStringLiteral("subject")), (QStringList { "1", "2", "7" }));
         QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM subject WHERE id = 2")),
                  QStringList { "Kupac d.o.o." });
-        QCOMPARE(modelIds(sync.taxModel), (QStringList { "1", "2" }));
+        QCOMPARE(modelIds(sync.taxModel()), (QStringList { "1", "2" }));
         QCOMPARE(storedIds(QStringLiteral("tax")), (QStringList { "1", "2" }));
-        QCOMPARE(modelIds(sync.itemModel), (QStringList { "1", "2", "4" }));
+        QCOMPARE(modelIds(sync.itemModel()), (QStringList { "1", "2", "4" }));
         QCOMPARE(storedIds(QStringLiteral("item")), (QStringList { "1", "2", "4" }));
         QCOMPARE(TestDatabase::column(QStringLiteral("SELECT price FROM item WHERE id = 2")).first().toDouble(), 2.5);
         QCOMPARE(item(sync, 2)->price(), 2.5);
-        QCOMPARE(modelIds(sync.itemStockModel), (QStringList { "1", "2" }));
+        QCOMPARE(modelIds(sync.itemStockModel()), (QStringList { "1", "2" }));
         QCOMPARE(TestDatabase::column(QStringLiteral("SELECT subject_id FROM item_stock ORDER BY id")),
                  (QStringList { "1", "1" }));
         QCOMPARE(TestDatabase::column(QStringLiteral("SELECT item_id FROM item_stock ORDER BY id")),
                  (QStringList { "1", "4" }));
         // The stock index follows the new rows.
-        QCOMPARE(sync.itemStockModel->itemStock(4).size(), 1);
-        QCOMPARE(sync.itemStockModel->itemStock(4).first()->quantity(), 7.0);
-        QCOMPARE(modelIds(sync.itemBarcodeModel), QStringList { "1" });
-        QCOMPARE(sync.itemBarcodeModel->findItemId(QStringLiteral("3890001")), 4);
+        QCOMPARE(sync.itemStockModel()->itemStock(4).size(), 1);
+        QCOMPARE(sync.itemStockModel()->itemStock(4).first()->quantity(), 7.0);
+        QCOMPARE(modelIds(sync.itemBarcodeModel()), QStringList { "1" });
+        QCOMPARE(sync.itemBarcodeModel()->findItemId(QStringLiteral("3890001")), 4);
         QCOMPARE(storedIds(QStringLiteral("item_barcode")), QStringList { "1" });
         QCOMPARE(storedIds(QStringLiteral("collection")), QStringList { "1" });
         QCOMPARE(storedIds(QStringLiteral("collection_graph")), QStringList { "1" });
         QCOMPARE(storedIds(QStringLiteral("collection_item")), QStringList { "1" });
-        QCOMPARE(modelIds(sync.cardModel), QStringList { "1" });
+        QCOMPARE(modelIds(sync.cardModel()), QStringList { "1" });
         QCOMPARE(storedIds(QStringLiteral("card")), QStringList { "1" });
         // The server's fiscal ids are never handed out again.
-        QVERIFY(sync.itemModel->nextFiscalId() > 40);
+        QVERIFY(sync.itemModel()->nextFiscalId() > 40);
 
         // The same snapshot again changes nothing; a smaller one deletes what it no longer holds.
         QCOMPARE(sync.simulateResponse(cloneReply, QStringLiteral("clone")), 0);
@@ -322,10 +322,10 @@ private slots:
                      R"({"delivery_type":[],"item_stock":[{"id":1,"item_id":1,"quantity":5},{"id":2,"quantity":9}]})",
                      QStringLiteral("clone")),
                  0);
-        QCOMPARE(sync.itemStockModel->itemStock(4).size(), 1);
-        QCOMPARE(sync.itemStockModel->itemStock(4).first()->quantity(), 9.0);
-        QCOMPARE(sync.itemStockModel->itemStock(1).size(), 1);
-        QVERIFY(sync.itemStockModel->itemStock(0).isEmpty());
+        QCOMPARE(sync.itemStockModel()->itemStock(4).size(), 1);
+        QCOMPARE(sync.itemStockModel()->itemStock(4).first()->quantity(), 9.0);
+        QCOMPARE(sync.itemStockModel()->itemStock(1).size(), 1);
+        QVERIFY(sync.itemStockModel()->itemStock(0).isEmpty());
         QCOMPARE(TestDatabase::column(QStringLiteral("SELECT item_id FROM item_stock ORDER BY id")),
                  (QStringList { "1", "4" }));
         QCOMPARE(
@@ -334,10 +334,10 @@ private slots:
         QCOMPARE(sync.simulateResponse(R"({"item":[{"id":4,"tax_id":2,"name":"Voda","price":1}],"card":[]})",
                                        QStringLiteral("clone")),
                  0);
-        QCOMPARE(modelIds(sync.itemModel), QStringList { "4" });
+        QCOMPARE(modelIds(sync.itemModel()), QStringList { "4" });
         QCOMPARE(storedIds(QStringLiteral("item")), QStringList { "4" });
         QCOMPARE(storedIds(QStringLiteral("card")), QStringList());
-        QCOMPARE(modelIds(sync.itemStockModel), (QStringList { "1", "2" }));
+        QCOMPARE(modelIds(sync.itemStockModel()), (QStringList { "1", "2" }));
     }
 
     // One row the database refuses counts once; the tables after it still apply.
@@ -348,7 +348,7 @@ private slots:
             return;
         PosSync sync;
         sync.setStoreId(QStringLiteral("1"));
-        QSignalSpy tree(sync.collectionModel, &QAbstractItemModel::modelReset);
+        QSignalSpy tree(sync.collectionModel(), &QAbstractItemModel::modelReset);
         QCOMPARE(sync.simulateResponse(R"({"tax":[{"id":1,"name":"PDV 21","percent":21,"tax_group":4},)"
                                        R"({"id":3,"name":null,"percent":5}],)"
                                        R"("item":[{"id":1,"tax_id":1,"name":"Kafa","price":8,"version":2}]})",
@@ -391,12 +391,12 @@ private slots:
         sync.setStoreId(QStringLiteral("1"));
         sync.setUrl(server.url(QStringLiteral("/sync")));
         QTableView view;
-        view.setModel(sync.itemModel);
+        view.setModel(sync.itemModel());
         view.show();
         QTimer reader;
         int reads = 0;
         connect(&reader, &QTimer::timeout, this, [&] {
-            ItemModel *model = sync.itemModel;
+            ItemModel *model = sync.itemModel();
             for (int row = 0; row < model->rowCount(); ++row) {
                 model->data(model->index(row, 1));
                 ++reads;
@@ -409,13 +409,13 @@ private slots:
             sync.pull();
             QTRY_VERIFY_WITH_TIMEOUT(sync.jobRunning(), 60000);
             QTRY_VERIFY_WITH_TIMEOUT(!sync.jobRunning(), 120000);
-            QCOMPARE(sync.itemModel->rowCount(), 1500);
+            QCOMPARE(sync.itemModel()->rowCount(), 1500);
             QCOMPARE(item(sync, 1500)->price(), double(run));
             QCOMPARE(TestDatabase::column(QStringLiteral("SELECT COUNT(*) FROM item")), QStringList { "1500" });
             QCOMPARE(TestDatabase::column(QStringLiteral("SELECT price FROM item WHERE id = 1500")).first().toDouble(),
                      double(run));
             QCOMPARE(TestDatabase::column(QStringLiteral("SELECT COUNT(*) FROM item_stock")), QStringList { "1500" });
-            QCOMPARE(sync.itemStockModel->itemStock(1500).first()->quantity(), double(run));
+            QCOMPARE(sync.itemStockModel()->itemStock(1500).first()->quantity(), double(run));
         }
         QVERIFY(reads > 0);
     }
@@ -434,17 +434,17 @@ private slots:
         sync.setStoreId(QStringLiteral("1"));
         sync.setUrl(server.url(QStringLiteral("/sync")));
         QSortFilterProxyModel items;
-        items.setSourceModel(sync.itemModel);
+        items.setSourceModel(sync.itemModel());
         items.sort(1, Qt::DescendingOrder);
         QSortFilterProxyModel stock;
-        stock.setSourceModel(sync.itemStockModel);
+        stock.setSourceModel(sync.itemStockModel());
         stock.sort(0, Qt::DescendingOrder);
         QTableView view;
         view.setModel(&items);
         view.show();
-        QSignalSpy resets(sync.itemModel, &QAbstractItemModel::modelReset);
-        QSignalSpy inserts(sync.itemModel, &QAbstractItemModel::rowsInserted);
-        QSignalSpy stockInserts(sync.itemStockModel, &QAbstractItemModel::rowsInserted);
+        QSignalSpy resets(sync.itemModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(sync.itemModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy stockInserts(sync.itemStockModel(), &QAbstractItemModel::rowsInserted);
         ScriptedPrompt prompt;
         prompt.answer(QString());
         sync.pull();
@@ -460,10 +460,10 @@ private slots:
                 sources.insert(proxy->mapToSource(proxy->index(row, 0)).row());
             QCOMPARE(sources.size(), count);
         }
-        QCOMPARE(sync.itemModel->rowCount(), count);
+        QCOMPARE(sync.itemModel()->rowCount(), count);
         for (int id : { 1, SnapshotClone::step + 1, count }) {
             QCOMPARE(item(sync, id)->price(), 3.0);
-            QCOMPARE(sync.itemStockModel->itemStock(id).size(), 1);
+            QCOMPARE(sync.itemStockModel()->itemStock(id).size(), 1);
         }
         QCOMPARE(TestDatabase::column(QStringLiteral("SELECT COUNT(*) FROM item_stock")),
                  QStringList { QString::number(count) });
@@ -530,8 +530,8 @@ private slots:
                  0);
         QCOMPARE(TestDatabase::column(QStringLiteral("SELECT name FROM subject WHERE id = 30")),
                  QStringList { "Sa servera" });
-        QVERIFY(sync.subjectModel->idMap.contains(30));
-        QCOMPARE(sync.itemBarcodeModel->findItemId(QStringLiteral("777")), 2);
+        QVERIFY(sync.subjectModel()->idMap.contains(30));
+        QCOMPARE(sync.itemBarcodeModel()->findItemId(QStringLiteral("777")), 2);
 
         // Refused by the server: counted, nothing stored.
         QCOMPARE(sync.simulateResponse(R"({"subject":{"error":{"text":"Postoji"}},)"
@@ -540,9 +540,9 @@ private slots:
                  2);
         QCOMPARE(sync.lastError(), QStringLiteral("Los barkod"));
         // Stored by the server but not here (the id is taken): not counted, not listed.
-        const int rows = sync.subjectModel->rowCount();
+        const int rows = sync.subjectModel()->rowCount();
         QCOMPARE(sync.simulateResponse(R"({"subject":{"id":30,"name":"Dupli"}})", QStringLiteral("push")), 0);
-        QCOMPARE(sync.subjectModel->rowCount(), rows);
+        QCOMPARE(sync.subjectModel()->rowCount(), rows);
     }
 
     void pulledStock_data() { TestDatabase::driverRows(); }
@@ -551,16 +551,16 @@ private slots:
         if (!openShop())
             return;
         PosSync sync;
-        QSignalSpy reset(sync.remoteStockModel, &QAbstractItemModel::modelReset);
+        QSignalSpy reset(sync.remoteStockModel(), &QAbstractItemModel::modelReset);
         QCOMPARE(sync.simulateResponse(R"({"item_stock":[{"id":1,"store":"Centar","subject_id":0,"quantity":3},)"
                                        R"({"id":99,"store":"Sjever","quantity":1}]})",
                                        QStringLiteral("pull")),
                  0);
         QCOMPARE(reset.count(), 1);
-        QCOMPARE(sync.remoteStockModel->rowCount(), 2);
+        QCOMPARE(sync.remoteStockModel()->rowCount(), 2);
         QStringList rows;
-        for (int row = 0; row < sync.remoteStockModel->rowCount(); ++row) {
-            const ItemStock *stock = sync.remoteStockModel->at(row);
+        for (int row = 0; row < sync.remoteStockModel()->rowCount(); ++row) {
+            const ItemStock *stock = sync.remoteStockModel()->at(row);
             rows.append(
                 QStringLiteral("%1 %2 %3").arg(stock->stock()->name()).arg(stock->itemId()).arg(stock->quantity()));
         }
@@ -740,7 +740,7 @@ private slots:
         QCOMPARE(lines, (QStringList { "1 x3 -0", "2 x1 -0.2", "2 x1 -0.2", "2 x2 -0" }));
         QCOMPARE(sync.lastError(), QStringLiteral("Cijena artikla nije ispravna Poklon 0"));
         // The catalogue's discount is not changed by the document's amount.
-        const Discount *catalogue = static_cast<Discount *>(sync.discountModel->idMap.value(1));
+        const Discount *catalogue = static_cast<Discount *>(sync.discountModel()->idMap.value(1));
         QCOMPARE(catalogue->value(QStringLiteral("amount")).toDouble(), 0.0);
 
         LogCapture log;

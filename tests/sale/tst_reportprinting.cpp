@@ -14,6 +14,7 @@
 #include "gui/report/reportengine.h"
 #include "logcapture.h"
 #include "previewcloser.h"
+#include "sale/documentreport.h"
 #include "sale/poscore.h"
 #include "users/shift.h"
 #include "users/shiftusermodel.h"
@@ -179,6 +180,27 @@ private slots:
         QVERIFY(engine.findChildren<LimeReport::ReportEngine *>().isEmpty());
     }
 
+    // The report needs no engine: its log lines carry the owner's name, and the owner holds it only while it
+    // prints.
+    void reportOfAnyOwner_data() { TestDatabase::driverRows(); }
+    void reportOfAnyOwner()
+    {
+        if (!openShop())
+            return;
+        QObject owner;
+        owner.setObjectName(QStringLiteral("stampa"));
+        const DocumentReport report(&owner);
+        LogCapture log;
+        report.print(7, false, false);
+        QVERIFY(log.contains(QStringLiteral("\"stampa\" Printing document  7"), QtDebugMsg));
+        QVERIFY(log.contains(QStringLiteral("Dokument bez broja se ne može odštampati"), QtWarningMsg));
+        QVERIFY(printed.isEmpty());
+        report.print(6, false, false);
+        QCOMPARE(printed.size(), 1);
+        QVERIFY(pdfText(printed.first()).contains(QStringLiteral("Majica plava")));
+        QVERIFY(owner.findChildren<LimeReport::ReportEngine *>().isEmpty());
+    }
+
     // The first print of a kind puts its built-in template on disk; a site's edited file is used as it is.
     void templateOnDisk_data() { TestDatabase::driverRows(); }
     void templateOnDisk()
@@ -264,24 +286,24 @@ private slots:
         if (!openShop())
             return;
         PosCore engine;
-        const int taxes = engine.taxModel->rowCount();
+        const int taxes = engine.taxModel()->rowCount();
         QCOMPARE(taxes, 2);
         engine.taxView();
         engine.taxView();
-        const QList<QTableView *> windows = windowsOn<QTableView>(engine.taxModel);
+        const QList<QTableView *> windows = windowsOn<QTableView>(engine.taxModel());
         QCOMPARE(windows.size(), 2);
         QVERIFY(!windows.first()->parent());
         QPointer<QTableView> first = windows.first();
         closeAllWindows();
         QVERIFY(!first);
-        QCOMPARE(TaxModel::instance(), engine.taxModel);
-        QCOMPARE(engine.taxModel->rowCount(), taxes);
-        QCOMPARE(engine.taxModel->index(0, 0).isValid(), true);
+        QCOMPARE(TaxModel::instance(), engine.taxModel());
+        QCOMPARE(engine.taxModel()->rowCount(), taxes);
+        QCOMPARE(engine.taxModel()->index(0, 0).isValid(), true);
 
         engine.subjectView();
-        QVERIFY(windowsOn<QTableView>(engine.subjectModel).first()->isSortingEnabled());
+        QVERIFY(windowsOn<QTableView>(engine.subjectModel()).first()->isSortingEnabled());
         engine.stockView();
-        QCOMPARE(windowsOn<QTableView>(engine.itemStockModel).size(), 1);
+        QCOMPARE(windowsOn<QTableView>(engine.itemStockModel()).size(), 1);
         engine.shiftUserView();
         QCOMPARE(windowsOn<QTableView>(Shift::instance()->staff()).size(), 1);
 
@@ -301,22 +323,22 @@ private slots:
             return;
         PosCore engine;
         engine.unfinishedDocumentView();
-        const QList<QTableView *> windows = windowsOn<QTableView>(engine.openDocumentModel);
+        const QList<QTableView *> windows = windowsOn<QTableView>(engine.openDocumentModel());
         QCOMPARE(windows.size(), 1);
         QTableView *view = windows.first();
-        const int row = engine.openDocumentModel->idMap.keys().indexOf(8) >= 0
-            ? engine.openDocumentModel->rows.indexOf(engine.openDocumentModel->idMap.value(8))
+        const int row = engine.openDocumentModel()->idMap.keys().indexOf(8) >= 0
+            ? engine.openDocumentModel()->rows.indexOf(engine.openDocumentModel()->idMap.value(8))
             : -1;
         QVERIFY(row >= 0);
         LogCapture log;
         emit view->doubleClicked(QModelIndex());
         QVERIFY(log.contains(QStringLiteral("index"), QtWarningMsg));
-        emit view->doubleClicked(engine.openDocumentModel->index(row, 0));
-        Document *open = engine.openDocumentModel->at(row);
+        emit view->doubleClicked(engine.openDocumentModel()->index(row, 0));
+        Document *open = engine.openDocumentModel()->at(row);
         const QList<QTableView *> lines = windowsOn<QTableView>(open->items);
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first()->model()->rowCount(), 1);
-        QCOMPARE(windowsOn<QTableView>(engine.openDocumentModel).size(), 1);
+        QCOMPARE(windowsOn<QTableView>(engine.openDocumentModel()).size(), 1);
     }
 };
 

@@ -279,8 +279,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(form);
         QVERIFY(form->isVisible());
-        QVERIFY(engine.openDocumentModel->current());
-        QCOMPARE(engine.openDocumentModel->current()->description(), QStringLiteral("fiskalizovan"));
+        QVERIFY(engine.openDocumentModel()->current());
+        QCOMPARE(engine.openDocumentModel()->current()->description(), QStringLiteral("fiskalizovan"));
     }
 
     // The engine's state reaches the form: disabled while busy, refreshed when a fiscal receipt completes.

@@ -135,7 +135,7 @@ private slots:
         LogCapture log;
         QVERIFY(QMetaObject::invokeMethod(form, "on_duplicate_clicked"));
         QVERIFY(log.contains(QStringLiteral("Napravljen duplikat dokumenta:\n{"), QtDebugMsg));
-        Document *copy = engine.openDocumentModel->current();
+        Document *copy = engine.openDocumentModel()->current();
         QVERIFY(copy);
         QCOMPARE(copy->id(), 0);
         QCOMPARE(copy->status(), QStringLiteral("open"));
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(!form);
 
         // Saved where it is shown, it is a new document with lines of its own.
-        QVERIFY(engine.openDocumentModel->saveCurrent());
+        QVERIFY(engine.openDocumentModel()->saveCurrent());
         QVERIFY(copy->id() > 7);
         QCOMPARE(TestDatabase::value(
                      QStringLiteral("SELECT COUNT(*) FROM document_item WHERE document_id = %1").arg(copy->id()))

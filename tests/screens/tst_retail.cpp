@@ -363,7 +363,7 @@ private slots:
         Document *first = twoLines();
         Retail screen;
         screen.saveDocument();
-        engine->openDocumentModel->newDocument();
+        engine->openDocumentModel()->newDocument();
         Document *next = engine->document();
         QVERIFY(next != first);
         QCOMPARE(screen.document(), next);

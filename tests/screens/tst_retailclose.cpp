@@ -117,7 +117,7 @@ private:
             return nullptr;
         auto *stored = new Document();
         stored->dbSelect(id);
-        engine->openDocumentModel->setCurrent(stored);
+        engine->openDocumentModel()->setCurrent(stored);
         return stored;
     }
 
@@ -426,7 +426,7 @@ private slots:
         QVERIFY(screen.document() != sale);
         QCOMPARE(screen.document(), engine->document());
         QCOMPARE(screen.document()->items->rowCount(), 0);
-        QVERIFY(engine->openDocumentModel->idMap.contains(sale->id()));
+        QVERIFY(engine->openDocumentModel()->idMap.contains(sale->id()));
     }
 
     // Ctrl+R empties the sale, asked first when the screen confirms.
@@ -606,7 +606,7 @@ private slots:
         screen.on_selectDocument_clicked();
         screen.on_printOpenDocument_clicked();
         QCOMPARE(log.count(QStringLiteral("Niste odabrali dokument"), QtCriticalMsg), 2);
-        const int row = int(engine->openDocumentModel->rows.indexOf(first));
+        const int row = int(engine->openDocumentModel()->rows.indexOf(first));
         QVERIFY(row >= 0);
 
         table->selectRow(row);

@@ -460,17 +460,17 @@ private slots:
             return;
         Retail screen;
         sale(screen, { line(1, 4, 2.5), line(13, 1, 6) });
-        engine->remoteStockModel->setItemId(5);
+        engine->remoteStockModel()->setItemId(5);
         itemsTable(screen)->clearSelection();
         screen.showRemoteStock();
         QCOMPARE(stockForms().size(), 1);
-        QCOMPARE(engine->remoteStockModel->itemId(), 0);
+        QCOMPARE(engine->remoteStockModel()->itemId(), 0);
         QCOMPARE(stockForms().first()->pos(), engine.get());
         QVERIFY(stockForms().first()->isVisible());
         qDeleteAll(stockForms());
         selectRows(screen, { 1 }, { 0, 4 });
         screen.showRemoteStock();
-        QCOMPARE(engine->remoteStockModel->itemId(), 13);
+        QCOMPARE(engine->remoteStockModel()->itemId(), 13);
     }
 
     // The discount is applied to the remembered rows only when the engine approves it; the rows stay selected.

@@ -151,7 +151,7 @@ private:
     {
         auto *stored = new Document();
         stored->dbSelect(id);
-        engine->openDocumentModel->setCurrent(stored);
+        engine->openDocumentModel()->setCurrent(stored);
         return engine->document();
     }
 
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(engine->completeCurrentDocument());
         QCOMPARE(documentValue(id, QStringLiteral("status")).toString(), QStringLiteral("ok"));
         QCOMPARE(stockQuantity(1), closedOnce);
-        const auto *row = static_cast<ItemStock *>(engine->itemStockModel->idMap.value(1));
+        const auto *row = static_cast<ItemStock *>(engine->itemStockModel()->idMap.value(1));
         QCOMPARE(row->quantity(), closedOnce);
         QCOMPARE(plainStock(), plainOnce);
         // Reopening once more and closing it again still counts it once.
