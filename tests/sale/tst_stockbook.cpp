@@ -111,14 +111,12 @@ private slots:
         if (!openStock(effect))
             return;
         Store store(&owner);
-        ItemStockModel &model = store.model;
-        StockBook &book = store.book;
         auto document = sale(3, 1);
-        book.update(document.get());
+        store.book.update(document.get());
         QCOMPARE(stockOf(1), closed);
-        book.takeBack(document.get());
+        store.book.takeBack(document.get());
         QCOMPARE(stockOf(1), takenBack);
-        QCOMPARE(static_cast<ItemStock *>(model.idMap.value(1))->quantity(), takenBack);
+        QCOMPARE(static_cast<ItemStock *>(store.model.idMap.value(1))->quantity(), takenBack);
     }
 
     // A line without stock row goes back into the store's row the close made for it; without one, nothing moves.
@@ -128,20 +126,18 @@ private slots:
         if (!openStock(-1))
             return;
         Store store(&owner);
-        ItemStockModel &model = store.model;
-        StockBook &book = store.book;
         auto document = sale(2, 0);
         LogCapture log;
-        book.takeBack(document.get());
+        store.book.takeBack(document.get());
         QVERIFY(log.contains(QStringLiteral("\"blagajna\" Nije pronadjen zapis zaliha za artikal  1"), QtWarningMsg));
-        QCOMPARE(model.rows.size(), 1);
+        QCOMPARE(store.model.rows.size(), 1);
 
-        book.update(document.get());
-        QCOMPARE(model.rows.size(), 2);
-        auto *made = static_cast<ItemStock *>(model.rows.last());
+        store.book.update(document.get());
+        QCOMPARE(store.model.rows.size(), 2);
+        auto *made = static_cast<ItemStock *>(store.model.rows.last());
         QCOMPARE(made->quantity(), -2.0);
         QCOMPARE(made->subjectId(), 5);
-        book.takeBack(document.get());
+        store.book.takeBack(document.get());
         QCOMPARE(made->quantity(), 0.0);
         QCOMPARE(stockOf(made->id()), 0.0);
         QCOMPARE(stockOf(1), 10.0);
@@ -163,20 +159,18 @@ private slots:
         if (!openStock(-1))
             return;
         Store store(&owner);
-        ItemStockModel &model = store.model;
-        StockBook &book = store.book;
         auto document = sale(4, 0);
         SaveSnapshot snapshot;
-        book.update(document.get(), &snapshot);
-        QCOMPARE(model.rows.size(), 2);
+        store.book.update(document.get(), &snapshot);
+        QCOMPARE(store.model.rows.size(), 2);
         if (drop)
-            book.dropNewRows();
+            store.book.dropNewRows();
         else
-            book.forgetNewRows();
-        QCOMPARE(model.rows.size(), drop ? 1 : 2);
+            store.book.forgetNewRows();
+        QCOMPARE(store.model.rows.size(), drop ? 1 : 2);
         // Forgotten rows are not the next close's to drop.
-        book.dropNewRows();
-        QCOMPARE(model.rows.size(), drop ? 1 : 2);
+        store.book.dropNewRows();
+        QCOMPARE(store.model.rows.size(), drop ? 1 : 2);
     }
 };
 

@@ -288,4 +288,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDocumentNumbering)
-#include "tst_docnumbering.moc"
+#include "tst_documentnumbering.moc"
