@@ -1,16 +1,11 @@
-#include "../documents/documentlists.h"
 #include "core/clock.h"
 #include "database/sequence.h"
-#include "documents/cardmodel.h"
-#include "documents/deliverytypemodel.h"
 #include "documents/document.h"
-#include "fiscal/fiscalclosuremodel.h"
+#include "enginedatabase.h"
 #include "fiscal/fiscalprinter.h"
 #include "logcapture.h"
 #include "sale/documentnumbering.h"
 #include "sale/poscore.h"
-#include "users/shift.h"
-#include "users/usermodel.h"
 
 #include <QTest>
 
@@ -30,17 +25,10 @@ bool storeNumbering()
         && TestDatabase::exec(QStringLiteral("INSERT INTO payment_type (id, name) VALUES (1, 'Kartica')"));
 }
 
+// The engine's tables and the counters read so far.
 void resetTables()
 {
-    resetCatalogue();
-    resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
+    enginedatabase::resetTables();
     qDeleteAll(Sequence::map);
     Sequence::map.clear();
 }
@@ -94,22 +82,7 @@ class TestDocumentNumbering : public QObject
 private:
     std::unique_ptr<TestDatabase> database;
 
-    bool openDatabase()
-    {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeNumbering()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        return true;
-    }
+    bool openDatabase() { return enginedatabase::open(database, storeNumbering); }
 
 private slots:
     void cleanup()
