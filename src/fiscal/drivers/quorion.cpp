@@ -846,7 +846,7 @@ void QUORION::displayLine(QString text, int line)
 void QUORION::doDisplayFPSale(FPSale sale, double)
 {
     const int width = displaySize();
-    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+    displayLine(sale.totalMoney().toString().rightJustified(width, QLatin1Char(' '), true), 0);
     displayLine(sale.name.left(width), 1);
 }
 

@@ -938,7 +938,7 @@ void Tremol::doDisplayFPSale(FPSale sale, double total)
 {
     Q_UNUSED(total)
     const int width = displaySize();
-    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+    displayLine(sale.totalMoney().toString().rightJustified(width, QLatin1Char(' '), true), 0);
     displayLine(translate(sale.name).left(width).leftJustified(width, QLatin1Char(' ')), 1);
 }
 
