@@ -4,6 +4,7 @@
 #include "catalogue/itemmodel.h"
 #include "catalogue/tax.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "core/prompt.h"
 #include "database/baza.h"
 #include "fiscal/fiscalclosuremodel.h"
@@ -422,8 +423,7 @@ void FiscalPrinter::clearStatusValues()
 
 void FiscalPrinter::registerFPSale(FPSale fps)
 {
-    const double total = fps.total();
-    if (qFuzzyCompare(total + 1, 1.0)) {
+    if (fps.totalMoney().isZero()) {
         qCWarning(lcPrinter) << "Iznos stavke 0, stavka se ne fiskalizuje ";
         return;
     }
@@ -602,7 +602,7 @@ void FiscalPrinter::verifyItem(Item *item)
         changed = true;
     }
     // Compared in cents: a difference below half a cent is no change.
-    if (!m_canChangePrice && money(stored.price - article.price).toDouble() != 0) {
+    if (!m_canChangePrice && !Money::fromDecimals(stored.price - article.price).isZero()) {
         qCWarning(lcPrinter) << objectName() << "Cijena artikla promijenjena nakon provjere, u bazi "
                              << money(article.price) << ",  u stampacu" << money(stored.price);
         changed = true;
@@ -685,7 +685,7 @@ void FiscalPrinter::printReceipt(FPReceipt *receipt)
         receipt->notifyFailed();
         return;
     }
-    if (receipt->fiscal && qRound64(100 * (sales - payments)) > 0) {
+    if (receipt->fiscal && Money::fromFiscalSale(100 * (sales - payments)) > Money()) {
         setLastError(tr("Nedovoljno placanje %1 za iznos %2").arg(shortest(payments), shortest(sales)));
         receipt->error = m_lastError;
         receipt->notifyFailed();

@@ -18,3 +18,8 @@ double FPSale::total() const
 {
     return Money::fiscalSaleTotal(quantity * price - discount());
 }
+
+Money FPSale::totalMoney() const
+{
+    return Money::fromFiscalSaleTotal(quantity * price - discount());
+}

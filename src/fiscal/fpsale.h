@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -21,6 +23,8 @@ public:
     double discount() const;
     // The line amount rounded to cents; the added hundredth of a cent lifts values stored just below a half.
     double total() const;
+    // total() in cents.
+    Money totalMoney() const;
 };
 
 Q_DECLARE_METATYPE(FPSale)

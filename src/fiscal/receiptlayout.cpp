@@ -1,5 +1,6 @@
 #include "receiptlayout.h"
 
+#include "core/money.h"
 #include "fiscal/fppayment.h"
 #include "fiscal/fpreceipt.h"
 
@@ -40,7 +41,7 @@ QStringList ReceiptLayout::lines(const FPReceipt *receipt, int width)
         lines << prefix + layoutMoney(payment.received).rightJustified(width - prefix.size());
     }
     const double change = receipt->paymentsSum() - sales;
-    if (change > 0.001)
+    if (Money::isSurplus(change))
         lines << QStringLiteral("Kusur: ") + layoutMoney(change).rightJustified(width - 7);
     return lines;
 }
@@ -76,7 +77,7 @@ QString ReceiptLayout::limitError(const QList<FPSale> &sales, bool fiscal)
     if (!(std::fabs(sum) <= maxAmount))
         return tr("Iznos racuna %1 je van granica fiskalnog stampaca (najvise %2)")
             .arg(layoutMoney(sum), layoutMoney(maxAmount));
-    if (fiscal && qRound64(sum * 100) < 0)
+    if (fiscal && Money::fromFiscalSale(sum * 100) < Money())
         return tr("Fiskalni racun ne moze imati negativan iznos %1").arg(layoutMoney(sum));
     return QString();
 }

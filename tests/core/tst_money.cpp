@@ -25,6 +25,29 @@ const QMap<QString, std::function<double(double)>> &rules()
     return all;
 }
 
+// The rules that give Money, by the names the table below uses.
+const QMap<QString, std::function<Money(double)>> &moneyRules()
+{
+    static const QMap<QString, std::function<Money(double)>> all {
+        { "document line", Money::fromDocumentLine },
+        { "document share", Money::fromDocumentShare },
+        { "receipt line", Money::fromReceiptLine },
+        { "receipt share", Money::fromReceiptShare },
+        { "fiscal sale", Money::fromFiscalSale },
+        { "fiscal sale total", Money::fromFiscalSaleTotal },
+        { "import", Money::fromImport },
+        { "instalment", Money::fromInstalment },
+        { "printer amount", Money::fromPrinterAmount },
+        { "printer payment", Money::fromPrinterPayment },
+        { "decimals", Money::fromDecimals },
+        { "half up", [](double value) { return Money::fromCents(Money::halfUp(value)); } },
+    };
+    return all;
+}
+
+const qint64 most = std::numeric_limits<qint64>::max();
+const qint64 least = std::numeric_limits<qint64>::min();
+
 } // namespace
 
 class TestMoney : public QObject
@@ -111,6 +134,195 @@ private slots:
         const double actual = rules().value(rule)(value);
         // Exactly: a fuzzy compare would let a cent pass on a large amount.
         QVERIFY2(actual == expected, qPrintable(QString::number(actual, 'g', 17)));
+    }
+
+    // Each rule that gives Money at its edges, in cents: halves, negatives, the lift over a half cent,
+    // large values and what 64 bits of cents cannot hold.
+    void moneyRoundsAtTheEdges_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("cents");
+        const double infinity = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const struct
+        {
+            const char *name;
+            const char *rule;
+            double value;
+            qint64 cents;
+        } rows[] = {
+            { "document line: a half cent the float keeps below", "document line", 1.005, 101 },
+            { "document line: the lift takes 1.0045 up", "document line", 1.0045, 101 },
+            { "document line: under a half cent", "document line", 1.0039, 100 },
+            { "document line: below minus a half cent", "document line", -1.006, -101 },
+            { "document line: lifted past minus a half cent", "document line", -1.005, -100 },
+            { "document line: large amount", "document line", 123456.785, 12345679 },
+            { "document line: past 64 bits", "document line", 1e300, most },
+            { "document line: not a number", "document line", nan, 0 },
+            { "document share: half cent", "document share", 250.5, 251 },
+            { "document share: minus a half cent goes up", "document share", -250.5, -250 },
+            { "document share: just under a half cent", "document share", 250.49999, 250 },
+            { "receipt line: an eighth", "receipt line", 0.125, 13 },
+            { "receipt line: the lift takes 1.0045 up", "receipt line", 1.0045, 101 },
+            { "receipt line: under a half cent", "receipt line", 1.004, 100 },
+            { "receipt line: below minus a half cent", "receipt line", -1.006, -101 },
+            { "receipt line: lifted past minus a half cent", "receipt line", -1.0051, -100 },
+            { "receipt line: negative past 64 bits", "receipt line", -1e300, least },
+            { "receipt share: half cent", "receipt share", 250.5, 251 },
+            { "receipt share: minus a half cent goes up", "receipt share", -250.5, -250 },
+            { "receipt share: odd past the double's halves", "receipt share", -4503599627370497.0, -4503599627370497 },
+            { "fiscal sale: a tenth off 2 × 9.99", "fiscal sale", 199.8, 200 },
+            { "fiscal sale: half cent", "fiscal sale", 250.5, 251 },
+            { "fiscal sale: minus a half cent goes up", "fiscal sale", -250.5, -250 },
+            { "fiscal sale: last value rounded", "fiscal sale", 8999999999999998, 8999999999999998 },
+            { "fiscal sale: past 64 bits", "fiscal sale", 1e19, most },
+            { "fiscal sale: minus infinity", "fiscal sale", -infinity, least },
+            { "fiscal sale total: half cent lifted", "fiscal sale total", 1.015, 102 },
+            { "fiscal sale total: under the lift", "fiscal sale total", 1.0149, 101 },
+            { "fiscal sale total: 1.0045 stays below", "fiscal sale total", 1.0045, 100 },
+            { "fiscal sale total: minus a half cent", "fiscal sale total", -1.015, -101 },
+            { "fiscal sale total: below minus a half cent", "fiscal sale total", -1.0151, -101 },
+            { "import: half cent", "import", 0.005, 1 },
+            { "import: minus a half cent goes up", "import", -0.005, 0 },
+            { "import: below minus a half cent", "import", -0.0051, -1 },
+            { "import: amount", "import", 12.345, 1235 },
+            { "instalment: half cent", "instalment", 0.005, 1 },
+            { "instalment: minus a half cent goes up", "instalment", -0.005, 0 },
+            { "instalment: large amount", "instalment", 1e6 + 0.125, 100000013 },
+            { "printer amount: half cent", "printer amount", 0.005, 1 },
+            { "printer amount: minus two and a half cents", "printer amount", -0.025, -2 },
+            { "printer amount: price", "printer amount", 9.99, 999 },
+            { "printer amount: negative price", "printer amount", -9.99, -999 },
+            { "printer amount: a half cent the float keeps below", "printer amount", 0.285, 28 },
+            { "printer amount: no lift for 1.0045", "printer amount", 1.0045, 100 },
+            { "printer amount: infinite", "printer amount", infinity, most },
+            { "printer payment: whole cents", "printer payment", 10, 1000 },
+            { "printer payment: the lift takes a half cent the float keeps below up", "printer payment", 0.285, 29 },
+            { "printer payment: half a cent less stays", "printer payment", 9.994, 999 },
+            { "decimals: a half cent the float keeps below", "decimals", 2.675, 267 },
+            { "decimals: a half cent the float keeps above", "decimals", 2.665, 267 },
+            { "decimals: no lift for 1.005", "decimals", 1.005, 100 },
+            { "decimals: negative", "decimals", -1.0051, -101 },
+            { "decimals: minus a tenth of a cent", "decimals", -0.001, 0 },
+            { "decimals: past 64 bits", "decimals", 1e300, most },
+            { "half up: a half", "half up", 2.5, 3 },
+            { "half up: minus a half", "half up", -2.5, -2 },
+            { "half up: minus a half to zero", "half up", -0.5, 0 },
+            { "half up: largest double under a half", "half up", 0.49999999999999994, 1 },
+            // floor(value + 0.5): past 2^52 the added half is lost to the double's spacing.
+            { "half up: odd past the double's halves", "half up", -4503599627370497.0, -4503599627370496 },
+            { "half up: past 64 bits", "half up", -1e19, least },
+            { "half up: not a number", "half up", nan, 0 },
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << QString::fromLatin1(row.rule) << row.value << row.cents;
+    }
+    void moneyRoundsAtTheEdges()
+    {
+        QFETCH(QString, rule);
+        QFETCH(double, value);
+        QFETCH(qint64, cents);
+        QVERIFY2(moneyRules().contains(rule), qPrintable(rule));
+        QCOMPARE(moneyRules().value(rule)(value).cents(), cents);
+    }
+
+    // The double rules are the Money rules read back as doubles, for every amount 64 bits of cents hold.
+    void doubleRulesAgreeWithMoney_data()
+    {
+        QTest::addColumn<double>("value");
+        for (const double value : { 0.0, 0.125, 1.0045, -1.005, -1.0051, 250.5, -250.5, 199.8, 1e6 + 0.125, 123456.785,
+                                    -0.005, 8999999999999998.0 })
+            QTest::newRow(qPrintable(QString::number(value, 'g', 17))) << value;
+    }
+    void doubleRulesAgreeWithMoney()
+    {
+        QFETCH(double, value);
+        QCOMPARE(Money::documentLine(value), Money::fromDocumentLine(value).toDouble());
+        QCOMPARE(Money::documentShare(value), Money::fromDocumentShare(value).toDouble());
+        QCOMPARE(Money::documentDecimals(value, 2), Money::fromDecimals(value).toDouble());
+        QCOMPARE(Money::receiptLine(value), Money::fromReceiptLine(value).toDouble());
+        QCOMPARE(Money::receiptShare(value), Money::fromReceiptShare(value).toDouble());
+        QCOMPARE(Money::fiscalSaleCents(value), Money::fromFiscalSale(value).toDouble());
+        QCOMPARE(Money::fiscalSaleTotal(value), Money::fromFiscalSaleTotal(value).toDouble());
+        QCOMPARE(Money::importCents(value), double(Money::fromImport(value).cents()));
+        QCOMPARE(Money::instalmentCents(value), Money::fromInstalment(value).cents());
+    }
+
+    // The text has two decimals and a point, as the printers' frames and the receipts show amounts.
+    void text_data()
+    {
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0.00";
+        QTest::newRow("one cent") << qint64(1) << "0.01";
+        QTest::newRow("minus five cents") << qint64(-5) << "-0.05";
+        QTest::newRow("whole") << qint64(-100) << "-1.00";
+        QTest::newRow("amount") << qint64(123456) << "1234.56";
+        QTest::newRow("largest") << most << "92233720368547758.07";
+        QTest::newRow("smallest") << least << "-92233720368547758.08";
+    }
+    void text()
+    {
+        QFETCH(qint64, cents);
+        QFETCH(QString, text);
+        const Money money = Money::fromCents(cents);
+        QCOMPARE(money.toString(), text);
+        // Where a double holds the cents exactly, the text is the one its 2-decimal number had.
+        if (cents > -(qint64(1) << 53) && cents < (qint64(1) << 53))
+            QCOMPARE(QString::number(money.toDouble(), 'f', 2), text);
+    }
+
+    void arithmetic_data()
+    {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<qint64>("sum");
+        QTest::addColumn<qint64>("difference");
+        QTest::newRow("cents") << qint64(1005) << qint64(-5) << qint64(1000) << qint64(1010);
+        QTest::newRow("zero") << qint64(0) << qint64(0) << qint64(0) << qint64(0);
+        QTest::newRow("sum past the largest saturates") << most << qint64(1) << most << most - 1;
+        QTest::newRow("difference past the smallest saturates") << least << qint64(1) << least + 1 << least;
+        QTest::newRow("minus the smallest") << qint64(0) << least << least << most;
+    }
+    void arithmetic()
+    {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(qint64, sum);
+        QFETCH(qint64, difference);
+        const Money x = Money::fromCents(a);
+        const Money y = Money::fromCents(b);
+        QCOMPARE((x + y).cents(), sum);
+        QCOMPARE((x - y).cents(), difference);
+        Money z = x;
+        z += y;
+        QCOMPARE(z.cents(), sum);
+        z = x;
+        z -= y;
+        QCOMPARE(z.cents(), difference);
+        QCOMPARE(x - y == x + y, sum == difference);
+        QCOMPARE(x < y, a < b);
+        QCOMPARE(x >= y, a >= b);
+        QCOMPARE((x - y).isZero(), difference == 0);
+    }
+
+    // Change is left only above a tenth of a cent of surplus.
+    void surplus_data()
+    {
+        QTest::addColumn<double>("difference");
+        QTest::addColumn<bool>("surplus");
+        QTest::newRow("a tenth of a cent") << 0.001 << false;
+        QTest::newRow("just above") << 0.0011 << true;
+        QTest::newRow("a cent") << 0.01 << true;
+        QTest::newRow("none") << 0.0 << false;
+        QTest::newRow("underpaid") << -0.5 << false;
+    }
+    void surplus()
+    {
+        QFETCH(double, difference);
+        QFETCH(bool, surplus);
+        QCOMPARE(Money::isSurplus(difference), surplus);
     }
 };
 

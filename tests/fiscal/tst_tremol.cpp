@@ -321,6 +321,8 @@ private slots:
         QTest::newRow("nothing") << last([](Tremol &d) { d.deposit(0); }) << QByteArray();
         QTest::newRow("no discount") << last([](Tremol &d) { d.registerSale(7, 1, 2); })
                                      << QByteArray("+00007*1.000:0.00");
+        QTest::newRow("reduction under half a cent")
+            << last([](Tremol &d) { d.registerSale(7, 1, 2, 0.004); }) << QByteArray("+00007*1.000:0.00");
         QTest::newRow("operator 20") << last([](Tremol &d) { d.getUser(20); }) << QByteArray("20");
         QTest::newRow("operator 40") << last([](Tremol &d) { d.getUser(40); }) << QByteArray("20");
         QTest::newRow("operator 21") << last([](Tremol &d) { d.getUser(21); }) << QByteArray("1");

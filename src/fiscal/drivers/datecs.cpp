@@ -2,6 +2,7 @@
 
 #include "catalogue/taxmodel.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "core/prompt.h"
 #include "fiscal/drivers/datecscommand.h"
 #include "fiscal/drivers/datecsframe.h"
@@ -20,7 +21,7 @@ namespace {
 
 QString amount(double value)
 {
-    return QString::number(value, 'f', 2);
+    return Money::fromDecimals(value).toString();
 }
 
 } // namespace
@@ -857,7 +858,7 @@ void Datecs::doClearDisplay()
 void Datecs::doDisplayFPSale(FPSale sale, double value)
 {
     displayLine(sale.name.left(displaySize()), 0);
-    const QString lead = amount(sale.total()) + QLatin1Char(' ');
+    const QString lead = sale.totalMoney().toString() + QLatin1Char(' ');
     const int width = qMax(0, displaySize() - lead.size());
     displayLine(lead + amount(value).rightJustified(width, QLatin1Char(' '), true), 1);
 }

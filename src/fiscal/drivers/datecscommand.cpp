@@ -1,5 +1,7 @@
 #include "datecscommand.h"
 
+#include "core/money.h"
+
 #include <QStringList>
 #include <QtGlobal>
 
@@ -7,7 +9,7 @@ namespace {
 
 QString commandAmount(double value)
 {
-    return QString::number(value, 'f', 2);
+    return Money::fromDecimals(value).toString();
 }
 
 } // namespace

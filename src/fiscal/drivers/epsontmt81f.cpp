@@ -3,21 +3,15 @@
 #include "catalogue/itemmodel.h"
 #include "catalogue/taxmodel.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "fiscal/printerlog.h"
 
 #include <QMap>
 #include <QStringList>
 
 #include <climits>
-#include <cmath>
 
 namespace tmt81f {
-
-// Rounded to the nearest whole number, halves upward.
-qint64 rounded(double value)
-{
-    return qint64(std::floor(value + 0.5));
-}
 
 QByteArray be(qint64 value, int bytes)
 {
@@ -823,7 +817,7 @@ void EpsonTMT81F::printLogo()
 
 void EpsonTMT81F::depositPayment(double amount, int kind)
 {
-    queue(0x14, QByteArray(1, char(kind & 7)) + tmt81f::be40(tmt81f::rounded(amount * 100)), 2000, 0);
+    queue(0x14, QByteArray(1, char(kind & 7)) + tmt81f::be40(Money::fromPrinterAmount(amount).cents()), 2000, 0);
 }
 
 void EpsonTMT81F::doDeposit(double amount)
@@ -886,7 +880,7 @@ void EpsonTMT81F::doSumReportByDate(QDateTime from, QDateTime to)
 
 void EpsonTMT81F::doSetItem(FPItem fpitem)
 {
-    QByteArray data = tmt81f::be32(fpitem.id) + tmt81f::be32(tmt81f::rounded(fpitem.price * 100));
+    QByteArray data = tmt81f::be32(fpitem.id) + tmt81f::be32(Money::fromPrinterAmount(fpitem.price).cents());
     data.append(char(fpitem.taxGroup + 1));
     data.append(translate(fpitem.name).leftJustified(40, QLatin1Char(' ')).toUtf8());
     data.append(tmt81f::be32(1000));
@@ -928,10 +922,10 @@ void EpsonTMT81F::doRegisterSale(int item, double quantity, double price, double
 {
     QByteArray data(1, '\x02');
     data.append(tmt81f::be32(item));
-    data.append(tmt81f::be32(tmt81f::rounded(quantity * 1000)));
+    data.append(tmt81f::be32(Money::halfUp(quantity * 1000)));
     if (price != 0) {
         data.append(tmt81f::zeroWord);
-        data.append(tmt81f::be32(tmt81f::rounded(price * 100)));
+        data.append(tmt81f::be32(Money::fromPrinterAmount(price).cents()));
     }
     queue(0x2E, data, 5000, 0);
     if (discountPercent != 0)
@@ -943,22 +937,23 @@ void EpsonTMT81F::doRegisterSale(int item, double quantity, double price, double
 void EpsonTMT81F::popustIznos(double amount)
 {
     if (amount > 0)
-        queue(0x2E, QByteArray(1, '\x04') + tmt81f::be32(tmt81f::rounded(amount * 100)), 2000, 5);
+        queue(0x2E, QByteArray(1, '\x04') + tmt81f::be32(Money::fromPrinterAmount(amount).cents()), 2000, 5);
     else
-        queue(0x2E, QByteArray(1, '\x03') + tmt81f::be32(tmt81f::rounded(-amount * 100)), 2000, 5);
+        queue(0x2E, QByteArray(1, '\x03') + tmt81f::be32(Money::fromPrinterAmount(-amount).cents()), 2000, 5);
 }
 
 void EpsonTMT81F::popustPosto(double percent)
 {
     if (percent < 0)
-        queue(0x2E, QByteArray(1, '\x06') + tmt81f::be32(tmt81f::rounded(percent * 100)), 2000, 5);
+        queue(0x2E, QByteArray(1, '\x06') + tmt81f::be32(Money::halfUp(percent * 100)), 2000, 5);
     else
-        queue(0x2E, QByteArray(1, '\x05') + tmt81f::be32(tmt81f::rounded(-percent * 100)), 2000, 5);
+        queue(0x2E, QByteArray(1, '\x05') + tmt81f::be32(Money::halfUp(-percent * 100)), 2000, 5);
 }
 
 void EpsonTMT81F::doRegisterPayment(double received, int type)
 {
-    queue(0x2E, QByteArray(1, char(9 + (type & 7))) + tmt81f::be40(tmt81f::rounded(received * 100)), 2000, 5);
+    queue(0x2E, QByteArray(1, char(9 + (type & 7))) + tmt81f::be40(Money::fromPrinterAmount(received).cents()), 2000,
+          5);
 }
 
 void EpsonTMT81F::printReceiptText(QString text)
@@ -1003,7 +998,7 @@ void EpsonTMT81F::doSetTaxRates()
     const QMap<int, double> rates = TaxModel::instance()->fiscalMap;
     QByteArray data = tmt81f::ffff;
     for (int group = 0; group < 6; ++group)
-        data.append(rates.contains(group) ? tmt81f::be16(tmt81f::rounded(rates.value(group) * 100)) : tmt81f::zeroWord);
+        data.append(rates.contains(group) ? tmt81f::be16(Money::halfUp(rates.value(group) * 100)) : tmt81f::zeroWord);
     data.append(QByteArray(6, '\xFF'));
     data.append(pib.rightJustified(13, QLatin1Char(' ')).toUtf8());
     queue(0x36, data, 30000, 0);
@@ -1143,35 +1138,35 @@ void EpsonTMT81F::doLoadReceipt(FPReceipt *receipt)
         }
         registerFPSale(sale);
     }
-    qint64 remainder = tmt81f::rounded(receipt->salesSum() * 100 + 0.001);
-    qint64 change = 0;
+    Money remainder = Money::fromPrinterPayment(receipt->salesSum());
+    Money change;
     QMap<int, double> byType;
     for (const FPPayment &payment : receipt->payments) {
-        const qint64 r = tmt81f::rounded(payment.received * 100 + 0.001);
-        change += tmt81f::rounded(payment.change * 100);
-        if (remainder == 0) {
+        const Money r = Money::fromPrinterPayment(payment.received);
+        change += Money::fromPrinterAmount(payment.change);
+        if (remainder.isZero()) {
             qCWarning(lcPrinter).noquote()
                 << objectName() << QStringLiteral("Racun je vec placen, odbijeno placanje %1").arg(payment.received);
-        } else if (r == 0) {
+        } else if (r.isZero()) {
             byType[payment.type] = 0;
-            remainder = 0;
+            remainder = Money();
         } else if (r > remainder) {
             if (payment.type != 0) {
                 qCWarning(lcPrinter).noquote() << objectName()
                                                << QStringLiteral("Placanje %1 prihvaceno u iznosu od %2")
                                                       .arg(payment.received)
-                                                      .arg(remainder / 100.0);
-                byType[payment.type] += remainder / 100.0;
+                                                      .arg(remainder.toDouble());
+                byType[payment.type] += remainder.toDouble();
             } else {
                 byType[payment.type] += payment.received;
             }
-            remainder = 0;
+            remainder = Money();
         } else {
             byType[payment.type] += payment.received;
             remainder -= r;
         }
     }
-    for (const auto &payment : FPReceipt::paymentsByType(byType, change != 0))
+    for (const auto &payment : FPReceipt::paymentsByType(byType, !change.isZero()))
         doRegisterPayment(payment.second, payment.first);
     getReceiptInfo();
     QMutexLocker lock(&printerLock);

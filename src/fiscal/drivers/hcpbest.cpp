@@ -1,6 +1,7 @@
 #include "hcpbest.h"
 
 #include "core/clock.h"
+#include "core/money.h"
 #include "fiscal/printerlog.h"
 #include "io/command.h"
 
@@ -10,15 +11,7 @@
 #include <QPair>
 #include <QVector>
 
-#include <cmath>
-
 namespace {
-
-// Halves upward, as the printer counts hundredths and thousandths.
-qint64 rounded(double value)
-{
-    return qint64(std::floor(value + 0.5));
-}
 
 QByteArray littleEndian(qint64 value, int bytes)
 {
@@ -174,7 +167,7 @@ QByteArray HCPBest::itemData(const FPItem &item)
     data.append(cutUtf8(item.name.toUtf8(), 30).trimmed());
     data.append('\0');
     data.append(char((item.taxGroup * 16) & 0xFF));
-    data.append(littleEndian(rounded(item.price * 100), 4));
+    data.append(littleEndian(Money::fromPrinterAmount(item.price).cents(), 4));
     return data;
 }
 
@@ -518,15 +511,15 @@ void HCPBest::doRegisterSale(int item, double quantity, double price, double dis
     Q_UNUSED(price)
     Q_UNUSED(discountPrice)
     Q_UNUSED(discountPercent)
-    queueCommand(CmdSale, littleEndian(item, 4) + littleEndian(rounded(quantity * 1000), 4), 10000, 0,
+    queueCommand(CmdSale, littleEndian(item, 4) + littleEndian(Money::halfUp(quantity * 1000), 4), 10000, 0,
                  QStringLiteral("Prodaja artikla"));
 }
 
 void HCPBest::doRegisterPayment(double received, int type)
 {
     const char kind = type == 3 ? 2 : type == 4 ? 3 : 1;
-    queueCommand(CmdPayment, littleEndian(rounded(received * 100), 4) + QByteArray(1, kind), 10000, 0,
-                 QStringLiteral("Placanje"));
+    queueCommand(CmdPayment, littleEndian(Money::fromPrinterAmount(received).cents(), 4) + QByteArray(1, kind), 10000,
+                 0, QStringLiteral("Placanje"));
 }
 
 void HCPBest::doCancelReceipt()

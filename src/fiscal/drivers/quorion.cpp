@@ -1,5 +1,6 @@
 #include "quorion.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "fiscal/printerlog.h"
 #include "io/protocols/bisync.h"
 
@@ -23,7 +24,7 @@ QByteArray quoted(const QString &text)
 
 QByteArray commaAmount(double value)
 {
-    return QByteArray::number(value, 'f', 2).replace('.', ',');
+    return Money::fromDecimals(value).toString().toLatin1().replace('.', ',');
 }
 
 const QMap<int, QString> &errorTable()
@@ -765,7 +766,7 @@ void QUORION::doLastReceiptCopy()
 
 void QUORION::doDeposit(double value)
 {
-    const QString hundredths = QString::number(std::fabs(value), 'f', 2).remove(QLatin1Char('.'));
+    const QString hundredths = Money::fromDecimals(std::fabs(value)).toString().remove(QLatin1Char('.'));
     appendCommand("U5;1" + keyPress(hundredths).toLatin1() + (value >= 0 ? ";902" : ";901"), 0);
 }
 
@@ -845,7 +846,7 @@ void QUORION::displayLine(QString text, int line)
 void QUORION::doDisplayFPSale(FPSale sale, double)
 {
     const int width = displaySize();
-    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+    displayLine(sale.totalMoney().toString().rightJustified(width, QLatin1Char(' '), true), 0);
     displayLine(sale.name.left(width), 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/taxmodel.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "fiscal/printerlog.h"
 
 #include <QList>
@@ -11,8 +12,8 @@ namespace tremolwire {
 
 QByteArray money(double value, int width = 0)
 {
-    // No negative zero on the wire.
-    const QByteArray text = QByteArray::number(value == 0 ? 0.0 : value, 'f', 2);
+    // Through whole cents, so that no negative zero reaches the wire (not even from -0.004).
+    const QByteArray text = Money::fromDecimals(value).toString().toLatin1();
     return width > 0 ? text.rightJustified(width, '0') : text;
 }
 
@@ -937,7 +938,7 @@ void Tremol::doDisplayFPSale(FPSale sale, double total)
 {
     Q_UNUSED(total)
     const int width = displaySize();
-    displayLine(QString::number(sale.total(), 'f', 2).rightJustified(width, QLatin1Char(' '), true), 0);
+    displayLine(sale.totalMoney().toString().rightJustified(width, QLatin1Char(' '), true), 0);
     displayLine(translate(sale.name).left(width).leftJustified(width, QLatin1Char(' ')), 1);
 }
 
