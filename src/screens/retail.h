@@ -146,7 +146,8 @@ public slots:
     void payCash();
     void selectLastItem();
 
-    // Item entry: the search field's grammar, lines from the catalogue, the stock variant, unknown barcodes.
+    // Item entry (RetailItemEntry): the search field's grammar, lines from the catalogue, the stock variant,
+    // unknown barcodes.
     void searchItem(QString text);
     void addItem(Item *item, double quantity);
     void addItem(Item *item);
@@ -162,7 +163,7 @@ public slots:
     // item, quantity and price to the document.
     void addReceiptItem(ReceiptItem *line);
 
-    // Commands of the line list's actions; filled by the line editing.
+    // Commands of the line list's actions (RetailLineEditing).
     void showRemoteStock();
     void selectSizeColorStock();
     void selectDiscount();
@@ -176,7 +177,7 @@ public slots:
     void on_searchAll_clicked();
     void on_searchBarcode_clicked();
     void on_searchCode_clicked();
-    // Closing and printing the sale; filled by the closing commands.
+    // Closing and printing the sale (RetailClosing).
     void on_printDocument_clicked();
     void on_documentTab_currentChanged(int index);
     void on_tab0to1_clicked();
@@ -185,7 +186,7 @@ public slots:
     void on_sumOpenDocuments_clicked();
     void on_selectReceipt_clicked();
 
-    // Closing, payments keys, type, customer, note and the document commands.
+    // The payment keys; type, customer, note and the document commands (RetailDocumentCommands).
     void on_setCash_clicked();
     void on_setDebit_clicked();
     void on_setVirman_clicked();
@@ -199,10 +200,11 @@ public slots:
     void on_clear_clicked();
     void on_selectDocument_clicked();
     void on_printOpenDocument_clicked();
-    // Makes sure a shift is open; asks for a login when none is, and ends the program when it is refused.
+    // Makes sure a shift is open; asks for a login when none is, and ends the program when it is refused
+    // (RetailShiftCheck).
     void changeUser();
 
-    // Line editing from the cells of the item list.
+    // Line editing from the cells of the item list (RetailLineEditing).
     void on_itemsTable_clicked(const QModelIndex &index);
     void editItemQuantity(int row);
     void editItemPrice(int row);

@@ -144,30 +144,35 @@ void RetailDocumentCommands::cancelDocument()
     m_screen->defaultFocus();
 }
 
-void RetailDocumentCommands::selectOpenDocument()
+int RetailDocumentCommands::chosenOpenRow() const
 {
-    const QModelIndexList rows = m_ui->documentTable->selectionModel()
-        ? m_ui->documentTable->selectionModel()->selectedRows()
-        : QModelIndexList();
+    QItemSelectionModel *selection = m_ui->documentTable->selectionModel();
+    const QModelIndexList rows = selection ? selection->selectedRows() : QModelIndexList();
     if (!m_screen->pos() || rows.size() != 1) {
         qCCritical(lcScreens) << m_screen->objectName() << "Niste odabrali dokument";
-        return;
+        return -1;
     }
-    qCDebug(lcScreens) << m_screen->objectName() << "Odabran dokument iz otvorenih, red " << rows.first().row();
-    m_screen->pos()->openDocumentModel->setCurrentRow(rows.first().row());
+    return rows.first().row();
+}
+
+void RetailDocumentCommands::selectOpenDocument()
+{
+    const int row = chosenOpenRow();
+    if (row < 0)
+        return;
+    qCDebug(lcScreens) << m_screen->objectName() << "Odabran dokument iz otvorenih, red " << row;
+    m_screen->pos()->openDocumentModel->setCurrentRow(row);
     m_screen->defaultFocus();
     m_screen->saveDocument();
 }
 
 void RetailDocumentCommands::printOpenDocument()
 {
-    const QModelIndexList rows = m_ui->documentTable->selectionModel()
-        ? m_ui->documentTable->selectionModel()->selectedRows()
-        : QModelIndexList();
-    Document *chosen
-        = m_screen->pos() && rows.size() == 1 ? m_screen->pos()->openDocumentModel->at(rows.first().row()) : nullptr;
+    const int row = chosenOpenRow();
+    Document *chosen = row < 0 ? nullptr : m_screen->pos()->openDocumentModel->at(row);
     if (!chosen) {
-        qCCritical(lcScreens) << m_screen->objectName() << "Niste odabrali dokument";
+        if (row >= 0)
+            qCCritical(lcScreens) << m_screen->objectName() << "Niste odabrali dokument";
         return;
     }
     DocumentPrintForm form(m_screen);

@@ -40,6 +40,8 @@ public:
 private:
     // The refusal of a closed document, with its restoring of the note and description fields.
     bool refuseClosedNote();
+    // The single row selected in the list of open documents; -1, with the refusal logged, for none or several.
+    int chosenOpenRow() const;
 
     Retail *m_screen;
     Ui::Retail *m_ui;

@@ -257,25 +257,29 @@ void RetailItemEntry::addItem(Item *item, double quantity)
         qCCritical(lcScreens) << m_screen->objectName() << "Pozvana funkcija dodaj NULL artikal";
         return;
     }
+    addPriced(item, quantity, item->price());
+}
+
+void RetailItemEntry::addPriced(Item *item, double quantity, double price)
+{
     if (!m_screen->isEnabled()) {
         qCCritical(lcScreens) << m_screen->objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
         return;
     }
-    const double price = item->price();
     if (price < -0.001) {
         qCCritical(lcScreens) << m_screen->objectName() << "Nije dozvoljena negativna cijena artikla" << price
                               << item->name();
         return;
     }
-    if (price >= 0.001 || m_screen->printFreeItem()) {
-        auto *line = new DocumentItem();
-        line->setItemId(item->id());
-        line->setQuantity(quantity);
-        line->setPrice(price);
-        addDocumentItem(line);
+    if (!(price >= 0.001 || m_screen->printFreeItem())) {
+        qCCritical(lcScreens) << m_screen->objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
         return;
     }
-    qCCritical(lcScreens) << m_screen->objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
+    auto *line = new DocumentItem();
+    line->setItemId(item->id());
+    line->setQuantity(quantity);
+    line->setPrice(price);
+    addDocumentItem(line);
 }
 
 void RetailItemEntry::addDocumentItem(DocumentItem *line)
@@ -387,23 +391,5 @@ void RetailItemEntry::addReceiptItem(ReceiptItem *line)
         qCCritical(lcScreens) << m_screen->objectName() << "Pozvana funkcija dodaj NULL artikal" << line->itemId;
         return;
     }
-    if (!m_screen->isEnabled()) {
-        qCCritical(lcScreens) << m_screen->objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
-        return;
-    }
-    const double price = line->price();
-    if (price < -0.001) {
-        qCCritical(lcScreens) << m_screen->objectName() << "Nije dozvoljena negativna cijena artikla" << price
-                              << item->name();
-        return;
-    }
-    if (price < 0.001 && !m_screen->printFreeItem()) {
-        qCCritical(lcScreens) << m_screen->objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
-        return;
-    }
-    auto *row = new DocumentItem();
-    row->setItemId(item->id());
-    row->setQuantity(line->quantity());
-    row->setPrice(price);
-    addDocumentItem(row);
+    addPriced(item, line->quantity(), line->price());
 }

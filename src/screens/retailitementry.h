@@ -39,6 +39,9 @@ public:
 
 private:
     void acceptItem(Item *item, double quantity, bool quickSale);
+    // A line of the item at that price, refused while the screen is busy, for a negative price, and for a free
+    // item unless free items are printed.
+    void addPriced(Item *item, double quantity, double price);
 
     Retail *m_screen;
     Ui::Retail *m_ui;

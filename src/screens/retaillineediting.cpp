@@ -78,6 +78,17 @@ void RetailLineEditing::editItemDiscountPercent(int row)
     selectDiscount();
 }
 
+QString RetailLineEditing::askNumber(const QString &title, const QString &preset, double *value)
+{
+    NumpadForm keypad;
+    keypad.setWindowTitle(title);
+    keypad.setNumber(preset);
+    keypad.exec();
+    bool ok = false;
+    *value = NumpadForm::toNumber(keypad.value, &ok);
+    return ok ? keypad.value : QString();
+}
+
 void RetailLineEditing::editQuantity()
 {
     if (m_messages->refuseClosed())
@@ -88,14 +99,12 @@ void RetailLineEditing::editQuantity()
         return;
     }
     DocumentItem *first = m_screen->document()->items->at(rows.first());
-    NumpadForm keypad;
-    keypad.setWindowTitle(QStringLiteral("Unesite kolicinu"));
-    keypad.setNumber(QString::number(first ? first->quantity() : 0, 'f', 3));
-    keypad.exec();
-    if (!keypad.value.isEmpty()) {
-        bool ok = false;
-        const double quantity = NumpadForm::toNumber(keypad.value, &ok);
-        if (ok && quantity <= 0) {
+    double quantity = 0;
+    const QString typed = askNumber(QStringLiteral("Unesite kolicinu"),
+                                    QString::number(first ? first->quantity() : 0, 'f', 3), &quantity);
+    if (!typed.isEmpty()) {
+        bool ok = true;
+        if (quantity <= 0) {
             if (m_messages->confirm(QStringLiteral("Količina <= 0\nDa li želite da obrišete stavke"),
                                     QStringLiteral("OBriši"))) {
                 deleteItem();
@@ -114,7 +123,7 @@ void RetailLineEditing::editQuantity()
                 break;
             m_screen->document()->items->setItemQuantity(quantity, row);
             qCDebug(lcScreens).noquote() << m_screen->objectName()
-                                         << "Korisnik promijenio kolicinu u " + keypad.value + " za red "
+                                         << "Korisnik promijenio kolicinu u " + typed + " za red "
                     + QString::number(row);
         }
     }
@@ -127,17 +136,13 @@ void RetailLineEditing::editItemPrice(int row)
         return;
     DocumentItem *line = m_screen->document()->items->at(row);
     if (m_screen->priceEditable() && line) {
-        NumpadForm keypad;
-        keypad.setWindowTitle(QStringLiteral("Unesite cijenu"));
-        keypad.setNumber(QString::number(line->price(), 'f', 2));
-        keypad.exec();
-        bool ok = false;
-        const double price = NumpadForm::toNumber(keypad.value, &ok);
-        if (!keypad.value.isEmpty() && ok && !m_limits->refuse(row, line->itemId(), line->quantity(), price)) {
+        double price = 0;
+        const QString typed
+            = askNumber(QStringLiteral("Unesite cijenu"), QString::number(line->price(), 'f', 2), &price);
+        if (!typed.isEmpty() && !m_limits->refuse(row, line->itemId(), line->quantity(), price)) {
             m_screen->document()->items->setItemPrice(price, row);
             qCDebug(lcScreens).noquote() << m_screen->objectName()
-                                         << "Korisnik promijenio cijenu u " + keypad.value + " za red "
-                    + QString::number(row);
+                                         << "Korisnik promijenio cijenu u " + typed + " za red " + QString::number(row);
         }
     }
     m_ui->itemsTable->selectRow(row);
@@ -150,24 +155,21 @@ void RetailLineEditing::editItemTotal(int row)
         return;
     DocumentItem *line = m_screen->document()->items->at(row);
     if (m_screen->totalEditable() && line) {
-        NumpadForm keypad;
-        keypad.setWindowTitle(QStringLiteral("Unesite ukupan iznos"));
-        keypad.setNumber(QString::number(line->total(), 'f', 2));
-        keypad.exec();
-        bool ok = false;
-        const double total = NumpadForm::toNumber(keypad.value, &ok);
-        if (!keypad.value.isEmpty() && ok) {
+        double total = 0;
+        const QString typed
+            = askNumber(QStringLiteral("Unesite ukupan iznos"), QString::number(line->total(), 'f', 2), &total);
+        if (!typed.isEmpty()) {
             // Without a value per unit no quantity gives the total.
             if (line->quantity() == 0 || line->total() / line->quantity() == 0) {
                 qCCritical(lcScreens).noquote() << m_screen->objectName()
-                                                << "Stavka nema vrijednost po jedinici, iznos " + keypad.value
+                                                << "Stavka nema vrijednost po jedinici, iznos " + typed
                         + " nije moguce postici za red " + QString::number(row);
             } else if (!m_limits->refuse(row, line->itemId(), total / (line->total() / line->quantity()),
                                          line->price())) {
                 m_screen->document()->items->setItemTotal(total, row);
                 qCDebug(lcScreens).noquote()
                     << m_screen->objectName()
-                    << "Korisnik promijenio total u " + keypad.value + " za red " + QString::number(row);
+                    << "Korisnik promijenio total u " + typed + " za red " + QString::number(row);
             }
         }
     }

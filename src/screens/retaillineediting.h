@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 class QModelIndex;
 class Retail;
@@ -39,6 +40,8 @@ public:
 private:
     // The rows with a selected cell, each once, in the order of the selection.
     QList<int> selectedRows() const;
+    // The keypad, titled and preset; the typed text when the cashier confirmed a number, else empty.
+    static QString askNumber(const QString &title, const QString &preset, double *value);
 
     Retail *m_screen;
     Ui::Retail *m_ui;
