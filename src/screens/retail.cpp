@@ -1,106 +1,45 @@
 #include "retail.h"
 
-#include "catalogue/adddiscountform.h"
-#include "catalogue/item.h"
-#include "catalogue/itembarcode.h"
-#include "catalogue/itembarcodemodel.h"
-#include "catalogue/itemmodel.h"
-#include "catalogue/itemsearch.h"
-#include "catalogue/itemstock.h"
-#include "catalogue/itemstockmodel.h"
-#include "catalogue/remotestockmodel.h"
-#include "catalogue/sizecolorform.h"
-#include "core/prompt.h"
-#include "database/baza.h"
-#include "database/sqlquery.h"
 #include "database/subject.h"
-#include "documents/deliverytype.h"
 #include "documents/document.h"
-#include "documents/documentitem.h"
 #include "documents/documentitemmodel.h"
 #include "documents/documenttype.h"
 #include "documents/documenttypemodel.h"
 #include "documents/opendocumentmodel.h"
-#include "fiscal/fiscalprinter.h"
-#include "fiscal/fpreceipt.h"
-#include "fiscal/fpsale.h"
 #include "gui/activeicon.h"
-#include "gui/cachedsizedelegate.h"
-#include "gui/numpadform.h"
 #include "gui/numpadlineedit.h"
 #include "gui/progressspinboxdelegate.h"
 #include "gui/soundeffect.h"
-#include "sale/documentprintform.h"
-#include "sale/itembarcodeform.h"
-#include "sale/itemstockform.h"
 #include "sale/poscore.h"
-#include "sale/receiptitem.h"
-#include "sale/subjectsearchform.h"
-#include "screens/itemsearchform.h"
+#include "screens/retailclosing.h"
+#include "screens/retaildocumentcommands.h"
 #include "screens/retailform.h"
+#include "screens/retailitementry.h"
+#include "screens/retaillayout.h"
+#include "screens/retaillimits.h"
+#include "screens/retaillineediting.h"
+#include "screens/retailmessages.h"
+#include "screens/retailshiftcheck.h"
+#include "screens/retailstateicons.h"
+#include "screens/retailsubforms.h"
 #include "screens/screenslog.h"
-#include "users/korisnik.h"
-#include "users/prijava.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QGestureEvent>
 #include <QHeaderView>
 #include <QIcon>
-#include <QImage>
-#include <QItemSelectionModel>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPixmap>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QScroller>
 #include <QShortcutEvent>
 #include <QShowEvent>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QTapAndHoldGesture>
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace {
-
-// Binds the view to the model anew; the selection models the view leaves behind are deleted. The model the
-// view already shows is refreshed in place: a new binding would lay out every row and column again.
-void rebind(QAbstractItemView *view, QAbstractItemModel *model)
-{
-    if (model && view->model() == model) {
-        view->reset();
-        return;
-    }
-    QItemSelectionModel *before = view->selectionModel();
-    view->setModel(nullptr);
-    QItemSelectionModel *between = view->selectionModel();
-    view->setModel(model);
-    QItemSelectionModel *now = view->selectionModel();
-    if (before && before != now)
-        delete before;
-    if (between && between != now && between != before)
-        delete between;
-}
-
-// True when the two icons draw the same picture. A state icon hands out a new icon on every state call, mostly
-// the one already shown; setting it again would lay out and repaint the whole tab widget.
-bool samePicture(const QIcon &shown, const QIcon &next)
-{
-    if (shown.cacheKey() == next.cacheKey())
-        return true;
-    const QList<QSize> sizes = next.availableSizes();
-    if (sizes.isEmpty() || shown.availableSizes() != sizes)
-        return false;
-    return shown.pixmap(sizes.first()).toImage() == next.pixmap(sizes.first()).toImage();
-}
 
 // Sets the text only when it differs: setting a line edit's text repaints it even when it stays the same.
 void showText(QLineEdit *field, const QString &text)
@@ -116,49 +55,23 @@ void clearLabel(QLabel *label)
         label->clear();
 }
 
-// A closed document, and one that carries a fiscal number: its receipt is printed, so it stays as it is.
-bool closedDocument(const Document *document)
-{
-    return document && (document->readOnly() || document->fiscalId() != 0);
-}
-
-QString amount(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
-// A number with a point as decimal separator, whatever the locale; 0 when it is none.
-double number(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? value : 0;
-}
-
-Item *catalogueItem(int id)
-{
-    return static_cast<Item *>(ItemModel::instance()->idMap.value(id));
-}
-
-// The item browser as the catalogue forms open it: modal, with the window's style sheet.
-ItemSearch::Result browseItems(QWidget *window, bool priceEditable)
-{
-    ItemSearchForm form;
-    if (window)
-        form.setStyleSheet(window->styleSheet());
-    form.setModal(true);
-    form.setPriceEditable(priceEditable);
-    ItemSearch::Result result;
-    result.accepted = form.exec() == QDialog::Accepted;
-    result.itemId = form.item ? form.item->id() : 0;
-    return result;
-}
-
 } // namespace
 
 Retail::Retail(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Retail)
+    , m_messages(new RetailMessages(this, ui))
+    , m_limits(new RetailLimits(this, m_messages))
+    , m_entry(new RetailItemEntry(this, ui, m_messages, m_limits))
+    , m_lines(new RetailLineEditing(this, ui, m_messages, m_limits))
+    , m_commands(new RetailDocumentCommands(this, ui, m_messages))
+    , m_layout(new RetailLayout(this, ui))
+    , m_icons(new RetailStateIcons(this, ui))
+    , m_forms(new RetailSubForms(this, ui))
+    , m_closing(new RetailClosing(this, m_messages, [this] {
+        m_layout->releaseLines();
+        ui->paymentsForm->setDocument(nullptr);
+    }))
 {
     ui->setupUi(this);
     itemsIcon = new ActiveIcon(this);
@@ -193,51 +106,13 @@ Retail::Retail(QWidget *parent)
     m_printKey = new QAction(this);
     m_printKey->setShortcut(QKeySequence(Qt::Key_F10));
     m_printKey->setEnabled(false);
-    connect(m_printKey, &QAction::triggered, this, &Retail::closeKey);
+    connect(m_printKey, &QAction::triggered, m_closing, &RetailClosing::closeKey);
     addAction(m_printKey);
 
-    // The catalogue forms open the item browser through these hooks; a hook set elsewhere (tests) stays.
-    if (!ItemSearch::hook) {
-        ItemSearch::hook = [](QWidget *window, ItemSearch::Price price) {
-            return browseItems(window, price == ItemSearch::PriceAsDialog);
-        };
-    }
-    if (!ItemBarcodeForm::itemSearch) {
-        ItemBarcodeForm::itemSearch = [](QWidget *window) {
-            const ItemSearch::Result found = browseItems(window, false);
-            ItemBarcodeForm::SearchResult result;
-            result.accepted = found.accepted;
-            result.itemId = found.itemId;
-            return result;
-        };
-    }
+    RetailItemEntry::installItemBrowser();
 
-    // The screen fills the area it is given and shrinks to its minimum: the word-wrapped labels would have the
-    // scroll area size it by preferred heights, which pushes the total and F10 off a 768 pixel screen. Only a
-    // smaller area than the minimum scrolls.
-    ui->scrollArea->setWidgetResizable(false);
-    ui->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ui->scrollArea->viewport()->installEventFilter(this);
-    ui->scrollAreaWidgetContents->installEventFilter(this);
-    QScroller::grabGesture(ui->scrollArea->viewport(), QScroller::LeftMouseButtonGesture);
-    // The tall pages scroll inside their tab, so that the tabs need no more room than the basket.
-    for (QWidget *content : { static_cast<QWidget *>(ui->tabWidget), static_cast<QWidget *>(ui->installmentsForm) }) {
-        QWidget *page = content->parentWidget();
-        auto *area = new QScrollArea(page);
-        area->setObjectName(content->objectName() + QStringLiteral("Scroll"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        delete page->layout()->replaceWidget(content, area);
-        area->setWidget(content);
-    }
-    // The payment keys and F10 share the width under the amounts.
-    for (QToolButton *button : { ui->setDebit, ui->setVirman, ui->setCash, ui->printDocument })
-        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    m_layout->setUp();
     ui->itemsTable->grabGesture(Qt::TapAndHoldGesture);
-    // Rows are sized to their contents on every repaint; their sizes are measured once.
-    ui->itemsTable->setItemDelegate(new CachedSizeDelegate(ui->itemsTable));
-    connect(ui->itemsTable->verticalScrollBar(), &QScrollBar::valueChanged, this, &Retail::sizeShownRows);
     ui->itemsTable->installEventFilter(this);
     // The close button's key closes at once: its own shortcut would animate a click and close 100 ms later.
     ui->printDocument->installEventFilter(this);
@@ -255,65 +130,10 @@ Retail::Retail(QWidget *parent)
     ui->documentTab->removeTab(ui->documentTab->indexOf(ui->loyalty));
     ui->save->hide();
 
-    // Tabs are found by their page each time, so the links hold after the compact layout removes tabs.
-    const auto onTab = [this](ActiveIcon *icon, QWidget *page) {
-        connect(icon, &ActiveIcon::iconChanged, this, [this, page](const QIcon &image) {
-            const int index = ui->documentTab->indexOf(page);
-            if (index >= 0 && !samePicture(ui->documentTab->tabIcon(index), image))
-                ui->documentTab->setTabIcon(index, image);
-        });
-    };
-    onTab(itemsIcon, ui->basket);
-    onTab(paymentsIcon, ui->payment);
-    onTab(noteIcon, ui->note);
-    onTab(installmentIcon, ui->installment);
-    onTab(contactIcon, ui->contact);
-    onTab(deliveryIcon, ui->delivery);
-    connect(customerIcon, &ActiveIcon::iconChanged, this, [this](const QIcon &image) {
-        if (!samePicture(ui->customerSearch->icon(), image))
-            ui->customerSearch->setIcon(image);
-    });
-    itemsIcon->setIcon(QIcon(QStringLiteral(":/RES/Basket.png")));
-    paymentsIcon->setIcon(QIcon(QStringLiteral(":/RES/Wallet.png")));
-    noteIcon->setIcon(QIcon(QStringLiteral(":/RES/Note.png")));
-    installmentIcon->setIcon(QIcon(QStringLiteral(":/RES/Plan.png")));
-    customerIcon->setIcon(QIcon(QStringLiteral(":/RES/Admin.png")));
-    contactIcon->setIcon(QIcon(QStringLiteral(":/RES/Contact.png")));
-    deliveryIcon->setIcon(QIcon(QStringLiteral(":/RES/Delivery.png")));
-    subjectIcon->setIcon(QIcon(QStringLiteral(":/RES/Admin.png")));
+    m_icons->setUp();
     setItemLowWarning(true);
 
-    connect(ui->deliveryForm, &AddressForm::accept, this, [this] {
-        if (m_document) {
-            DeliveryType *type = ui->deliveryForm->type();
-            m_document->setDeliveryAddress(ui->deliveryForm->addressRecord());
-            m_document->setDeliveryTypeId(type ? type->id() : 0);
-            m_document->setDeliveryDate(ui->deliveryForm->date());
-        }
-        deliveryIcon->success();
-        ui->documentTab->setCurrentWidget(ui->basket);
-        saveDocument();
-    });
-    connect(ui->deliveryForm, &AddressForm::reject, this, [this] {
-        ui->documentTab->setCurrentWidget(ui->basket);
-        saveDocument();
-    });
-    connect(this, &Retail::readOnlyChanged, ui->deliveryForm, &AddressForm::setReadOnly);
-    connect(ui->paymentsForm, &PaymentsForm::paymentsChanged, this, [this] {
-        saveDocument();
-        ui->documentTab->adjustSize();
-    });
-    connect(ui->installmentsForm, &InstallmentGeneratorForm::installmentsChanged, this, &Retail::saveDocument);
-    connect(ui->contactForm, &DocumentContactForm::accept, this, [this] {
-        if (m_document)
-            m_document->setContact(ui->contactForm->contact());
-        ui->documentTab->setCurrentWidget(ui->basket);
-        saveDocument();
-    });
-    connect(ui->contactForm, &DocumentContactForm::reject, this, [this] {
-        ui->documentTab->setCurrentWidget(ui->basket);
-        saveDocument();
-    });
+    m_forms->setUp();
 
     changeUser();
 
@@ -332,7 +152,7 @@ Retail::Retail(QWidget *parent)
     connect(engine, &PosCore::busyChanged, this, &Retail::setBusy);
     connect(engine, &PosCore::storeIdChanged, this, &Retail::repaintLocation);
     connect(engine, &PosCore::fiscalReceiptCompleted, this, &Retail::defaultFocus);
-    connect(engine, &PosCore::unfiscalisedCountChanged, this, &Retail::showUnfiscalised);
+    connect(engine, &PosCore::unfiscalisedCountChanged, m_messages, &RetailMessages::showUnfiscalised);
     const auto key = [this](const QKeySequence &sequence, void (Retail::*slot)()) {
         auto *shortcut = new QAction(this);
         shortcut->setShortcut(sequence);
@@ -343,7 +163,7 @@ Retail::Retail(QWidget *parent)
     key(QKeySequence(Qt::Key_F12), &Retail::nextTab);
     key(QKeySequence(Qt::SHIFT + Qt::Key_F12), &Retail::previousTab);
     setDocument(engine->document());
-    showUnfiscalised(engine->unfiscalisedCount());
+    m_messages->showUnfiscalised(engine->unfiscalisedCount());
     if (m_document)
         m_document->validate();
     repaintDocument();
@@ -351,6 +171,16 @@ Retail::Retail(QWidget *parent)
 
 Retail::~Retail()
 {
+    // The jobs go before the form they reach: closing the widget still sends its events through their filters.
+    delete m_closing;
+    delete m_forms;
+    delete m_icons;
+    delete m_layout;
+    delete m_commands;
+    delete m_lines;
+    delete m_entry;
+    delete m_limits;
+    delete m_messages;
     delete ui;
 }
 
@@ -389,9 +219,6 @@ bool Retail::eventFilter(QObject *watched, QEvent *event)
             on_printDocument_clicked();
         return true;
     }
-    if ((watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize)
-        || (watched == ui->scrollAreaWidgetContents && event->type() == QEvent::LayoutRequest))
-        fitContents();
     if (watched == ui->itemsTable && event->type() == QEvent::Gesture) {
         auto *gestures = static_cast<QGestureEvent *>(event);
         const QList<QGesture *> active = gestures->activeGestures();
@@ -503,54 +330,23 @@ void Retail::setDocument(Document *document)
     }
     // What the message line says of another document no longer holds.
     if (m_document != document)
-        clearMessage();
+        m_messages->clear();
     m_document = document;
-    const auto link = [document](void (Document::*signal)(), ActiveIcon *icon, void (ActiveIcon::*slot)()) {
-        connect(document, signal, icon, slot, Qt::UniqueConnection);
-    };
-    link(&Document::itemsEmpty, itemsIcon, &ActiveIcon::clear);
-    link(&Document::itemsReady, itemsIcon, &ActiveIcon::success);
-    link(&Document::itemsError, itemsIcon, &ActiveIcon::error);
-    link(&Document::paymentsEmpty, paymentsIcon, &ActiveIcon::clear);
-    link(&Document::paymentsReady, paymentsIcon, &ActiveIcon::success);
-    link(&Document::paymentsError, paymentsIcon, &ActiveIcon::error);
-    link(&Document::noteEmpty, noteIcon, &ActiveIcon::clear);
-    link(&Document::noteReady, noteIcon, &ActiveIcon::success);
-    link(&Document::noteError, noteIcon, &ActiveIcon::error);
-    link(&Document::installmentEmpty, installmentIcon, &ActiveIcon::clear);
-    link(&Document::installmentReady, installmentIcon, &ActiveIcon::success);
-    link(&Document::installmentError, installmentIcon, &ActiveIcon::error);
-    link(&Document::customerEmpty, customerIcon, &ActiveIcon::clear);
-    link(&Document::customerReady, customerIcon, &ActiveIcon::success);
-    link(&Document::customerError, customerIcon, &ActiveIcon::error);
-    link(&Document::contactEmpty, contactIcon, &ActiveIcon::clear);
-    link(&Document::contactReady, contactIcon, &ActiveIcon::success);
-    link(&Document::contactError, contactIcon, &ActiveIcon::error);
-    link(&Document::deliveryEmpty, deliveryIcon, &ActiveIcon::clear);
-    link(&Document::deliveryReady, deliveryIcon, &ActiveIcon::success);
-    link(&Document::deliveryError, deliveryIcon, &ActiveIcon::error);
-    link(&Document::subjectEmpty, subjectIcon, &ActiveIcon::clear);
-    link(&Document::subjectReady, subjectIcon, &ActiveIcon::success);
-    link(&Document::subjectError, subjectIcon, &ActiveIcon::error);
+    m_icons->follow(document);
     connect(document, &Document::documentReady, ui->printDocument, &QWidget::setEnabled, Qt::UniqueConnection);
     connect(document, &Document::documentReady, m_printKey, &QAction::setDisabled, Qt::UniqueConnection);
-    connect(document, &Document::documentReady, this, &Retail::documentReadyChanged, Qt::UniqueConnection);
+    connect(document, &Document::documentReady, m_messages, &RetailMessages::documentReadyChanged,
+            Qt::UniqueConnection);
 
     ensureDocumentType();
-    ui->installmentsForm->setCurrentDocument(document);
-    ui->deliveryForm->setReadOnly(closedDocument(document));
-    ui->deliveryForm->setAddress(document->deliveryAddress());
-    ui->deliveryForm->setType(document->deliveryType());
-    ui->deliveryForm->setDate(document->deliveryDate());
-    ui->contactForm->setDocument(document);
-    ui->paymentsForm->setDocument(document);
+    m_forms->show(document);
 
     ui->searchString->clear();
     ui->searchString->setFocus();
     document->validate();
     repaintDocument();
     defaultFocus();
-    setReadOnly(closedDocument(document));
+    setReadOnly(RetailDocumentCommands::closed(document));
 }
 
 void Retail::repaintDocument()
@@ -562,33 +358,13 @@ void Retail::repaintDocument()
     ensureDocumentType();
     repaintLocation();
 
-    rebind(ui->itemsTable, m_document->items);
-    QHeaderView *header = ui->itemsTable->horizontalHeader();
-    header->setResizeContentsPrecision(0);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column <= 5; ++column)
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    ui->itemsTable->setColumnHidden(6, true);
-    // Only the rows on screen are sized (the rest as they scroll into view): a long sale stays fast. The scrolling
-    // here needs no sizing of its own, the last screenful is sized below.
-    m_sizingLastRows = true;
-    ui->itemsTable->scrollToBottom();
-    sizeLastRows();
-    m_sizingLastRows = false;
-
-    rebind(ui->deliveryItems, m_document->items);
-    header = ui->deliveryItems->horizontalHeader();
-    header->setResizeContentsPrecision(0);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    for (int column = 2; column <= 5; ++column)
-        ui->deliveryItems->setColumnHidden(column, true);
+    m_layout->showLines(m_document->items);
 
     const double received = m_document->paymentReceivedTotal();
     const double total = m_document->total();
-    showText(ui->payed, amount(received));
-    showText(ui->change, received > total ? amount(received - total) : QString());
-    showText(ui->ukupno, amount(total));
+    showText(ui->payed, RetailMessages::amount(received));
+    showText(ui->change, received > total ? RetailMessages::amount(received - total) : QString());
+    showText(ui->ukupno, RetailMessages::amount(total));
 
     repaintCustomer();
     repaintPayment();
@@ -599,53 +375,7 @@ void Retail::repaintDocument()
     // their text changes. Repainting the whole screen would draw every tab and field again on each entry.
     ui->itemsTable->viewport()->update();
     ui->deliveryItems->viewport()->update();
-    setReadOnly(closedDocument(m_document));
-}
-
-void Retail::fitContents()
-{
-    // The keys keep the size their icon and caption need, whatever the style sheet's own minimum; the line list
-    // gives up the room instead. Squeezed, a caption under its icon is drawn over it.
-    for (QToolButton *key : { ui->clear, ui->insert, ui->save, ui->tab0to1, ui->storeSearch, ui->customerSearch,
-                              ui->setDebit, ui->setVirman, ui->setCash, ui->printDocument }) {
-        const QSize needed = key->sizeHint();
-        if (key->minimumSize() != needed)
-            key->setMinimumSize(needed);
-    }
-    QWidget *contents = ui->scrollAreaWidgetContents;
-    const QSize size = ui->scrollArea->viewport()->size().expandedTo(contents->minimumSizeHint());
-    if (contents->size() != size)
-        contents->resize(size);
-}
-
-void Retail::sizeLastRows()
-{
-    QTableView *table = ui->itemsTable;
-    const int rows = table->model() ? table->model()->rowCount() : 0;
-    if (rows == 0)
-        return;
-    // Bottom up from the last row, one screen high: sizing a row moves the ones above it.
-    const int height = table->viewport()->height();
-    int used = 0;
-    for (int row = rows - 1; row >= 0 && used < height; --row) {
-        table->resizeRowToContents(row);
-        used += table->rowHeight(row);
-    }
-    table->scrollToBottom();
-}
-
-void Retail::sizeShownRows()
-{
-    if (m_sizingLastRows)
-        return;
-    QTableView *table = ui->itemsTable;
-    const int rows = table->model() ? table->model()->rowCount() : 0;
-    const int height = table->viewport()->height();
-    int row = table->rowAt(0);
-    for (int used = 0; row >= 0 && row < rows && used < height; ++row) {
-        table->resizeRowToContents(row);
-        used += table->rowHeight(row);
-    }
+    setReadOnly(RetailDocumentCommands::closed(m_document));
 }
 
 void Retail::repaintCustomer()
@@ -669,22 +399,12 @@ void Retail::repaintPayment()
 
 void Retail::repaintDelivery()
 {
-    if (m_document && m_document->deliveryAddressId() != 0) {
-        deliveryIcon->success();
-    } else {
-        deliveryIcon->clear();
-        ui->deliveryForm->clear();
-    }
+    m_forms->repaintDelivery();
 }
 
 void Retail::repaintNote()
 {
-    if (!m_document)
-        return;
-    m_fillingNote = true;
-    ui->noteText->setPlainText(m_document->note());
-    ui->description->setText(m_document->description());
-    m_fillingNote = false;
+    m_commands->showNote();
 }
 
 void Retail::repaintLocation()
@@ -786,11 +506,7 @@ void Retail::on_sumOpenDocuments_clicked() { }
 
 void Retail::on_selectReceipt_clicked()
 {
-    if (!pos() || !ui->receiptTable->selectionModel())
-        return;
-    const QModelIndexList rows = ui->receiptTable->selectionModel()->selectedRows();
-    if (rows.size() == 1)
-        pos()->openDocumentModel()->setCurrentRow(rows.first().row());
+    m_commands->selectReceipt();
 }
 
 void Retail::errorSound()
@@ -801,25 +517,7 @@ void Retail::errorSound()
 void Retail::responsive()
 {
     setUserConfirm(true);
-    ui->itemsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui->itemsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (QToolButton *button :
-         { ui->clear, ui->insert, ui->save, ui->tab0to1, ui->setDebit, ui->setCash, ui->setVirman, ui->printDocument })
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ui->installmentsForm->responsive();
-    ui->contactForm->responsive();
-    ui->deliveryForm->responsive();
-    ui->paymentsForm->responsive();
-    for (int index : { 5, 4, 3, 1 })
-        ui->documentTab->removeTab(index);
-    ui->setVirman->hide();
-    ui->setCash->hide();
-    ui->setDebit->hide();
-    ui->barcodeSelect->hide();
-    for (QToolButton *button : { ui->tab2to0, ui->selectDocument, ui->printOpenDocument })
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ui->paymentsForm->responsive();
-    ui->documentTab->adjustSize();
+    m_layout->compact();
 }
 
 void Retail::createItemActions()
@@ -891,177 +589,14 @@ void Retail::selectLastItem()
         ui->itemsTable->selectRow(rows - 1);
 }
 
-bool Retail::refuseReadOnly()
-{
-    if (!m_readOnly)
-        return false;
-    qCCritical(lcScreens) << objectName() << "Dokument je zaključen i ne može se mijenjati"
-                          << (m_document ? m_document->id() : 0);
-    showRefusal(closedText());
-    return true;
-}
-
-QString Retail::closedText() const
-{
-    return QStringLiteral("Dokument je zaključen i ne može se mijenjati id: ")
-        + QString::number(m_document ? m_document->id() : 0);
-}
-
-void Retail::showRefusal(const QString &text)
-{
-    ui->searchStringMessage->setText(text);
-    errorSound();
-}
-
-void Retail::showUnfiscalised(int count)
-{
-    static const QString text = QStringLiteral("Zakljuceno %1 fiskalnih dokumenata bez fiskalnog broja");
-    const QString shown = ui->searchStringMessage->text();
-    if (count > 0)
-        ui->searchStringMessage->setText(text.arg(count));
-    else if (shown.startsWith(text.section(QLatin1Char(' '), 0, 0)) && shown.endsWith(QStringLiteral("broja")))
-        ui->searchStringMessage->clear();
-}
-
-void Retail::closeKey()
-{
-    // The button is off while the sale is not ready: its key still says why.
-    if (!pos() || !m_document || refuseReadOnly())
-        return;
-    if (saveDocument()) {
-        on_printDocument_clicked();
-        return;
-    }
-    const QString text = notReadyText();
-    qCCritical(lcScreens).noquote() << text;
-    showClosingRefusal(text);
-}
-
-void Retail::showClosingRefusal(const QString &text)
-{
-    showRefusal(text);
-    m_closingRefusal = true;
-}
-
-void Retail::clearMessage()
-{
-    m_closingRefusal = false;
-    const int unfiscalised = m_pos ? m_pos->unfiscalisedCount() : 0;
-    if (unfiscalised > 0)
-        showUnfiscalised(unfiscalised);
-    else
-        clearLabel(ui->searchStringMessage);
-}
-
-void Retail::documentReadyChanged(bool ready)
-{
-    if (ready && m_closingRefusal)
-        clearMessage();
-}
-
-QString Retail::notReadyText()
-{
-    if (!m_document)
-        return QStringLiteral("Nije postavljen tekuci dokument");
-    // The document tells which sections are not ready through its state signals, heard for one check.
-    QStringList missing;
-    QList<QMetaObject::Connection> heard;
-    const auto hear = [&](void (Document::*signal)(), const QString &text) {
-        heard << connect(m_document, signal, this, [&missing, text] { missing << text; });
-    };
-    const double unpaid = m_document->unpaid();
-    hear(&Document::paymentsError,
-         unpaid > 0
-             ? QStringLiteral("nedostaje plaćanje od %1 (F9 gotovina, F6 kartica, F7 virman)").arg(amount(unpaid))
-             : QStringLiteral("plaćanja su veća od iznosa računa za %1: obrišite plaćanje u kartici plaćanja "
-                              "(Ctrl+D)")
-                   .arg(amount(-unpaid)));
-    hear(&Document::installmentError, QStringLiteral("plan otplate ne odgovara plaćanju na rate"));
-    hear(&Document::customerError, QStringLiteral("nije odabran klijent (Ctrl+F)"));
-    hear(&Document::contactError, QStringLiteral("nije unijet kontakt kupca"));
-    hear(&Document::deliveryError, QStringLiteral("nije odabrana vrsta dostave"));
-    m_document->validate();
-    for (const QMetaObject::Connection &connection : qAsConst(heard))
-        disconnect(connection);
-    if (missing.isEmpty())
-        return QStringLiteral("Dokument nije sačuvan, provjerite poruke");
-    return QStringLiteral("Dokument nije zaključen: ") + missing.join(QStringLiteral("; "));
-}
-
-QString Retail::limitText(int row, int itemId, double quantity, double price)
-{
-    const DocumentType *type = m_document ? m_document->documentType() : nullptr;
-    if (!type || !type->fiscal() || !m_document->items)
-        return QString();
-    DocumentItemModel *items = m_document->items;
-    // A new line joins a line of the same item and price without discount, as the merge does (the variant, chosen
-    // later, is not looked at: the check counts the larger quantity).
-    int merged = row;
-    if (row < 0) {
-        for (int other = 0; other < items->rowCount(); ++other) {
-            const DocumentItem *line = items->at(other);
-            if (line->itemId() == itemId && line->price() == price && line->discount() == 0) {
-                merged = other;
-                quantity += line->quantity();
-                break;
-            }
-        }
-    }
-    QList<FPSale> sales;
-    for (int other = 0; other < items->rowCount(); ++other) {
-        const DocumentItem *line = items->at(other);
-        FPSale sale;
-        sale.item = 1;
-        sale.quantity = other == merged ? quantity : line->quantity();
-        sale.price = other == merged ? price : line->price();
-        sale.discountPrice = line->discount();
-        sale.name = line->item() ? line->item()->name() : line->description();
-        sales.append(sale);
-    }
-    if (merged < 0) {
-        FPSale sale;
-        sale.item = 1;
-        sale.quantity = quantity;
-        sale.price = price;
-        Item *item = catalogueItem(itemId);
-        sale.name = item ? item->name() : QString::number(itemId);
-        sales.append(sale);
-    }
-    return FiscalPrinter::limitError(sales, true);
-}
-
-bool Retail::refuseLimit(int row, int itemId, double quantity, double price)
-{
-    const QString text = limitText(row, itemId, quantity, price);
-    if (text.isEmpty())
-        return false;
-    qCCritical(lcScreens).noquote() << objectName() << text;
-    showRefusal(text);
-    return true;
-}
-
-void Retail::fail(const QString &text)
-{
-    ui->searchStringMessage->setText(text);
-    qCCritical(lcScreens).noquote() << objectName() << text;
-    ui->searchString->clear();
-    errorSound();
-}
-
 void Retail::on_searchString_returnPressed()
 {
-    searchItem(ui->searchString->text().trimmed());
+    m_entry->searchFieldEntered();
 }
 
 void Retail::on_searchString_textChanged(const QString &text)
 {
-    // A scanner ends its code with CR or LF, the cashier a quick sale with "+": no Enter needed.
-    if (text.endsWith(QLatin1Char('+')))
-        on_searchString_returnPressed();
-    if (text.endsWith(QLatin1Char('\r')))
-        on_searchString_returnPressed();
-    if (text.endsWith(QLatin1Char('\n')))
-        on_searchString_returnPressed();
+    m_entry->searchFieldChanged(text);
 }
 
 void Retail::on_searchAll_clicked()
@@ -1084,145 +619,7 @@ void Retail::on_searchCode_clicked()
 
 void Retail::searchItem(QString text)
 {
-    bool quickSale = false;
-    if (text.endsWith(QLatin1Char('+'))) {
-        text.chop(1);
-        quickSale = true;
-    }
-    if (m_readOnly) {
-        ui->searchStringMessage->setText(QStringLiteral("Dokument je zaključen i ne može se mijenjati id: ")
-                                         + QString::number(m_document ? m_document->id() : 0));
-        qCCritical(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
-        ui->searchString->clear();
-        return;
-    }
-    defaultFocus();
-    const int tail = text.indexOf(QLatin1Char(';'));
-    if (tail >= 0) {
-        qCDebug(lcScreens).noquote() << objectName() << "Igrnorisan tekst u pretrazi " + text.mid(tail);
-        text = text.left(tail);
-    }
-    double quantity = 1;
-    const QStringList parts = text.split(QLatin1Char('*'));
-    if (parts.size() > 2) {
-        fail(QStringLiteral("Nepravilan unos ") + text + QStringLiteral(" znak '*' se koristi za kolicinu"));
-        return;
-    }
-    if (parts.size() == 2) {
-        quantity = number(parts.first());
-        if (quantity == 0) {
-            fail(QStringLiteral("Nepravilan unos kolicine ") + parts.first());
-            return;
-        }
-        text = parts.at(1);
-    } else {
-        // A scanner delivers its code beside the quantity the cashier typed into the field.
-        const QString field = ui->searchString->text();
-        if (field.endsWith(QLatin1Char('*'))) {
-            quantity = number(field.left(field.size() - 1));
-            if (quantity == 0) {
-                fail(field + text + QStringLiteral("; Nepravilan unos kolicine"));
-                return;
-            }
-        }
-    }
-    if (text.isEmpty()) {
-        ui->searchStringMessage->setText(QStringLiteral("Niste unijeli sifru/barkod"));
-        qCWarning(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
-        ui->searchString->clear();
-        errorSound();
-        return;
-    }
-    if (!pos()) {
-        fail(QStringLiteral("PosCore mora biti prethondno definisan "));
-        return;
-    }
-    const QString flags = m_searchType;
-    ItemModel *catalogue = ItemModel::instance();
-    if (flags.size() > 0 && flags.at(0) == QLatin1Char('1')) {
-        qCDebug(lcScreens).noquote() << objectName() << "Pretraga po barkodu " + text;
-        if (ItemBarcode *barcode = pos()->itemBarcodeModel()->findOne(QStringLiteral("barcode"), text)) {
-            qCDebug(lcScreens).noquote() << objectName() << "Pronadjen barkod "
-                                         << QJsonDocument(barcode->toJsonObject()).toJson(QJsonDocument::Compact);
-            const int itemId = barcode->value(QStringLiteral("item_id")).toInt();
-            if (Item *item = catalogueItem(itemId)) {
-                acceptItem(item, quantity * barcode->value(QStringLiteral("quantity")).toDouble(), quickSale);
-                return;
-            }
-            fail(QStringLiteral("; Barkod pronadjen, nepoznat artikal ") + QString::number(itemId));
-            return;
-        }
-        if ((text.startsWith(QLatin1String("29")) || text.startsWith(QLatin1String("28")))
-            && (text.size() == 12 || text.size() == 13)) {
-            // A weighted-item barcode: the item in characters 1 to 7, the weight in 8 to 12.
-            quantity = text.mid(7, 5).toInt();
-            if (text.startsWith(QLatin1String("28")))
-                quantity /= 1000;
-            const QString key = text.left(7) + QStringLiteral("00000");
-            if (ItemBarcode *barcode = pos()->itemBarcodeModel()->findOne(QStringLiteral("barcode"), key)) {
-                qCDebug(lcScreens).noquote() << objectName() << "Prepoznat tezinski barkod " + text;
-                const int itemId = barcode->value(QStringLiteral("item_id")).toInt();
-                if (Item *item = catalogueItem(itemId)) {
-                    acceptItem(item, quantity, quickSale);
-                    return;
-                }
-                fail(QStringLiteral("Barkod (tezinski) pronadjen, nepoznat artikal ") + QString::number(itemId));
-                return;
-            }
-            const QString code = text.mid(2, 5);
-            if (Item *item = catalogue->findOne(QStringLiteral("code"), code)) {
-                qCDebug(lcScreens).noquote() << objectName() << "Prepoznata šifra artikla iz barkoda " + text;
-                acceptItem(item, quantity, quickSale);
-                return;
-            }
-            qCWarning(lcScreens).noquote()
-                << objectName() << "Za težinski barkod " + text + ", nije pronađena šifra " + code;
-        }
-    }
-    if (flags.size() > 1 && flags.at(1) == QLatin1Char('1')) {
-        qCDebug(lcScreens).noquote() << objectName() << "Pretraga po šifri " + text;
-        if (Item *item = catalogue->findOne(QStringLiteral("code"), text)) {
-            acceptItem(item, quantity, quickSale);
-            return;
-        }
-    }
-    if (flags.size() > 2 && flags.at(2) == QLatin1Char('1')) {
-        qCDebug(lcScreens).noquote() << objectName() << "Pretraga po kataloskom broju " + text;
-        if (Item *item = catalogue->findOne(QStringLiteral("part_number"), text)) {
-            acceptItem(item, quantity, quickSale);
-            return;
-        }
-    }
-    ui->searchStringMessage->setText(text + QStringLiteral("; Artikal nije pronadjen"));
-    qCCritical(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
-    errorSound();
-    addItemBarcode(text, 0);
-    ui->searchString->clear();
-}
-
-void Retail::acceptItem(Item *item, double quantity, bool quickSale)
-{
-    qCDebug(lcScreens).noquote() << objectName() << "Pronadjen artikal " << item->id() << item->name();
-    clearMessage();
-    const double price = item->price();
-    if (!(quantity > 0)) {
-        ui->searchStringMessage->setText(QStringLiteral("Neispravna kolicina ") + amount(quantity));
-        qCCritical(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
-        errorSound();
-    } else if ((price >= 0.001 || (m_printFreeItem && price > -0.001))
-               && refuseLimit(-1, item->id(), quantity, price)) {
-        // Nothing added (the refusal shows and sounds): a quick sale stops here too.
-    } else if (price >= 0.001 || (m_printFreeItem && price > -0.001)) {
-        addItem(item, quantity);
-        ui->searchString->clear();
-        if (quickSale)
-            completeQuickSale();
-    } else {
-        ui->searchStringMessage->setText(QStringLiteral("Neispravna cijena artikla ") + amount(price));
-        qCCritical(lcScreens).noquote() << objectName() << ui->searchStringMessage->text();
-        errorSound();
-    }
-    ui->searchString->clear();
+    m_entry->searchItem(text);
 }
 
 void Retail::addItem(Item *item)
@@ -1232,88 +629,17 @@ void Retail::addItem(Item *item)
 
 void Retail::addItem(Item *item, double quantity)
 {
-    if (refuseReadOnly())
-        return;
-    ui->documentTab->setCurrentWidget(ui->basket);
-    if (!item) {
-        qCCritical(lcScreens) << objectName() << "Pozvana funkcija dodaj NULL artikal";
-        return;
-    }
-    if (!isEnabled()) {
-        qCCritical(lcScreens) << objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
-        return;
-    }
-    const double price = item->price();
-    if (price < -0.001) {
-        qCCritical(lcScreens) << objectName() << "Nije dozvoljena negativna cijena artikla" << price << item->name();
-        return;
-    }
-    if (price >= 0.001 || m_printFreeItem) {
-        auto *line = new DocumentItem();
-        line->setItemId(item->id());
-        line->setQuantity(quantity);
-        line->setPrice(price);
-        addDocumentItem(line);
-        return;
-    }
-    qCCritical(lcScreens) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
+    m_entry->addItem(item, quantity);
 }
 
 void Retail::addDocumentItem(DocumentItem *line)
 {
-    if (!line)
-        return;
-    if (!pos() || !m_document) {
-        qCCritical(lcScreens) << objectName() << "Nije postavljen tekuci dokument";
-        delete line;
-        return;
-    }
-    const QList<ItemStock *> rows = pos()->itemStockModel()->itemStock(line->itemId());
-    if (rows.size() == 1) {
-        qCDebug(lcScreens) << objectName() << "Pronadjen 1 zapis zaliha za artikal id:" << line->itemId()
-                           << ", postavljam vrijednosti u stavku prodaje";
-        line->setItemStockId(rows.first()->id());
-        line->setColor(rows.first()->color());
-        line->setSize(rows.first()->size());
-    } else if (rows.isEmpty()) {
-        qCWarning(lcScreens) << objectName() << "Nisu pronadjene zalihe za artikal id:" << line->itemId();
-    } else {
-        qCDebug(lcScreens) << objectName() << "Pronadjeno vise zapisa zaliha za artikal id: " << line->itemId()
-                           << ", korisniku prikazana forma za izbor boje/velicine";
-        selectSizeColor(line);
-    }
-    // Refused where it is typed: the printer would refuse the whole sale at its close, after the payment.
-    if (refuseLimit(-1, line->itemId(), line->quantity(), line->price())) {
-        delete line;
-        return;
-    }
-    clearMessage();
-    pos()->mergeDocumentItem(line);
-    // A line that cancelled a held one is not taken by the list.
-    if (!m_document->items->rows.contains(line))
-        delete line;
-    saveDocument();
-    selectLastItem();
+    m_entry->addDocumentItem(line);
 }
 
 void Retail::selectSizeColor(DocumentItem *line)
 {
-    if (!line)
-        return;
-    qCDebug(lcScreens) << objectName() << "Izbor boje i veličine";
-    SizeColorForm form(this);
-    form.setModal(true);
-    form.setItemId(line->itemId());
-    if (form.exec() != QDialog::Accepted) {
-        qCDebug(lcScreens) << objectName() << "Otkazan izbor boje/velicine";
-        return;
-    }
-    qCDebug(lcScreens).noquote() << objectName() << "Izabrana boja: " << form.color() << "/"
-                                 << "velicina: " << form.size() << ", id:" << form.itemStockId() << " za artikal"
-                                 << (line->item() ? line->item()->name() : line->description());
-    line->setSize(form.size());
-    line->setColor(form.color());
-    line->setItemStockId(form.itemStockId().toInt());
+    m_entry->selectSizeColor(line);
 }
 
 void Retail::addItemBarcode(QString barcode)
@@ -1323,37 +649,12 @@ void Retail::addItemBarcode(QString barcode)
 
 void Retail::addItemBarcode(QString barcode, int itemId)
 {
-    auto *form = new ItemBarcodeForm();
-    form->setBarcode(barcode);
-    form->setItemId(itemId);
-    form->show();
+    m_entry->addItemBarcode(barcode, itemId);
 }
 
 void Retail::searchItemForm()
 {
-    if (refuseReadOnly())
-        return;
-    qCDebug(lcScreens) << objectName() << "Ukljucena napredna pretraga artikala, magacin: " << 0;
-    ItemSearchForm form;
-    form.setHomeId(0);
-    form.setStyleSheet(styleSheet());
-    form.setModal(true);
-    form.setPriceEditable(m_priceEditable);
-    double quantity = 1;
-    const QString field = ui->searchString->text();
-    if (field.endsWith(QLatin1Char('*'))) {
-        const double typed = number(field.left(field.indexOf(QLatin1Char('*'))));
-        if (typed != 0) {
-            qCDebug(lcScreens) << objectName() << "Kolicina uzeta iz polja za pretragu " << typed;
-            quantity = typed;
-        } else {
-            qCCritical(lcScreens).noquote() << objectName() << "Neispravna kolicina " << field;
-        }
-    }
-    if (form.exec() == QDialog::Accepted && form.item) {
-        addItem(form.item, quantity);
-        ui->searchString->clear();
-    }
+    m_entry->searchItemForm();
 }
 
 void Retail::completeQuickSale()
@@ -1364,106 +665,14 @@ void Retail::completeQuickSale()
 
 void Retail::addReceiptItem(ReceiptItem *line)
 {
-    const std::unique_ptr<ReceiptItem> owned(line);
-    if (!line || refuseReadOnly())
-        return;
-    ui->documentTab->setCurrentWidget(ui->basket);
-    // A lookup that found nothing hands over an empty line.
-    if (line->itemId == 0) {
-        qCWarning(lcScreens) << objectName() << "Stavka bez artikla nije dodata" << line->name();
-        return;
-    }
-    auto *item = static_cast<Item *>(ItemModel::instance()->idMap.value(int(line->itemId)));
-    if (!item) {
-        qCCritical(lcScreens) << objectName() << "Pozvana funkcija dodaj NULL artikal" << line->itemId;
-        return;
-    }
-    if (!isEnabled()) {
-        qCCritical(lcScreens) << objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
-        return;
-    }
-    const double price = line->price();
-    if (price < -0.001) {
-        qCCritical(lcScreens) << objectName() << "Nije dozvoljena negativna cijena artikla" << price << item->name();
-        return;
-    }
-    if (price < 0.001 && !m_printFreeItem) {
-        qCCritical(lcScreens) << objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
-        return;
-    }
-    auto *row = new DocumentItem();
-    row->setItemId(item->id());
-    row->setQuantity(line->quantity());
-    row->setPrice(price);
-    addDocumentItem(row);
+    m_entry->addReceiptItem(line);
 }
 
 // Closing and printing, the document commands and the shift check.
 
-bool Retail::confirm(const QString &question, const QString &button)
-{
-    Prompt::Question ask;
-    ask.kind = Prompt::Confirm;
-    ask.title = objectName();
-    ask.label = question;
-    ask.okText = button;
-    ask.cancelText = QStringLiteral("Odustani");
-    return Prompt::ask(ask).accepted;
-}
-
 void Retail::on_printDocument_clicked()
 {
-    if (!pos() || !m_document || refuseReadOnly())
-        return;
-    if (m_userConfirm && !confirm(QStringLiteral("Da li zelite da zakljucite dokument?"), QStringLiteral("Zaključi")))
-        return;
-    // The sale takes its type and is saved once: nothing changes it again before the close, and the screen
-    // repaints after the receipt has gone to the printer.
-    ensureDocumentType();
-    const bool saved = pos()->saveCurrent();
-    if (pos()->receipt() && pos()->receipt()->isQueued()) {
-        qCDebug(lcScreens) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (queued)";
-        repaintDocument();
-        return;
-    }
-    if (!m_closing.tryLock()) {
-        qCDebug(lcScreens) << objectName() << "Sprijeceno paralelno kreiranje dokumenta (mutex)";
-        repaintDocument();
-        return;
-    }
-    qCInfo(lcScreens) << objectName() << "Zaključi i odštampaj " << (m_document ? m_document->id() : 0);
-    if (!saved) {
-        const QString text = notReadyText();
-        qCCritical(lcScreens).noquote() << text;
-        showClosingRefusal(text);
-    } else if (!pos()->document() || pos()->document()->items->rowCount() == 0) {
-        qCCritical(lcScreens) << "Dokument bez stavki se ne moze zakljuciti";
-        showClosingRefusal(QStringLiteral("Dokument bez stavki se ne moze zakljuciti"));
-    } else {
-        // The engine's reason of a refused close: what it sets now, or, repeated, what it holds.
-        QString reason;
-        const QMetaObject::Connection watch
-            = connect(pos(), &PosCore::lastErrorChanged, this, [&reason](const QString &text) { reason = text; });
-        // The engine lets the closed sale go before it shows the next one: a list still showing its lines or
-        // payments would be told of rows removed by models half destroyed. The repaint below binds them again.
-        rebind(ui->itemsTable, nullptr);
-        rebind(ui->deliveryItems, nullptr);
-        ui->paymentsForm->setDocument(nullptr);
-        const bool closed = pos()->completeCurrentDocument();
-        disconnect(watch);
-        defaultFocus();
-        if (!closed) {
-            if (reason.isEmpty())
-                reason = pos()->lastError();
-            showClosingRefusal(reason.isEmpty() ? QStringLiteral("Dokument nije sačuvan, provjerite poruke") : reason);
-        } else {
-            clearMessage();
-        }
-    }
-    if (m_document)
-        repaintDocument();
-    m_closing.unlock();
-    qCDebug(lcScreens) << objectName() << "Zakljuci i odstampaj... mutex unlocked";
+    m_closing->close();
 }
 
 void Retail::on_setCash_clicked()
@@ -1486,81 +695,27 @@ void Retail::on_setVirman_clicked()
 
 void Retail::on_type_currentIndexChanged(int index)
 {
-    if (!m_document)
-        return;
-    DocumentTypeModel *types = DocumentTypeModel::instance();
-    DocumentType *type = index >= 0 && index < types->rowCount() ? types->at(index) : nullptr;
-    // Showing a closed document moves the selection to its own type: nothing to refuse.
-    const bool closed = closedDocument(m_document);
-    if (closed && (!type || type->id() == m_document->typeId()))
-        return;
-    if (m_readOnly) {
-        qCCritical(lcScreens) << objectName() << "Dokument je zaključen i ne može se mijenjati" << m_document->id()
-                              << (closed ? "true" : "false");
-        showRefusal(closedText());
-        return;
-    }
-    if (!type)
-        return;
-    // Taking a type again would replace the cashier's note with the type's own.
-    if (type->id() != m_document->typeId())
-        m_document->setTypeId(type->id());
-    saveDocument();
+    m_commands->chooseType(index);
 }
 
 void Retail::on_customerSearch_clicked()
 {
-    if (refuseReadOnly() || !m_document)
-        return;
-    SubjectSearchForm form;
-    form.setStyleSheet(styleSheet());
-    form.setModal(true);
-    if (form.exec() == QDialog::Accepted) {
-        Subject *subject = form.selectedSubject;
-        if (!subject) {
-            qCDebug(lcScreens) << objectName() << "Poništen klijent";
-            m_document->setCustomerId(0);
-        } else if (subject->value(QStringLiteral("status")).toString().contains(QLatin1Char('B'))) {
-            qCCritical(lcScreens).noquote()
-                << subject->name() + QStringLiteral(" nema odobrenu prodaju, klijent nije izmijenjen");
-        } else {
-            qCDebug(lcScreens) << objectName() << "Odabran klijent " << subject->id() << subject->name();
-            m_document->setCustomerId(subject->id());
-        }
-    }
-    saveDocument();
-}
-
-bool Retail::refuseClosedNote()
-{
-    if (!m_readOnly)
-        return false;
-    refuseReadOnly();
-    repaintNote();
-    return true;
+    m_commands->chooseCustomer();
 }
 
 void Retail::on_description_textChanged(const QString &text)
 {
-    if (m_fillingNote || !m_document || refuseClosedNote())
-        return;
-    m_document->setDescription(text);
+    m_commands->descriptionEdited(text);
 }
 
 void Retail::on_noteText_textChanged()
 {
-    if (m_fillingNote || !m_document || refuseClosedNote())
-        return;
-    m_document->setNote(ui->noteText->toPlainText());
+    m_commands->noteEdited();
 }
 
 void Retail::saveNote()
 {
-    if (!m_document || refuseClosedNote())
-        return;
-    m_document->setNote(ui->noteText->toPlainText());
-    m_document->setDescription(ui->description->text());
-    saveDocument();
+    m_commands->saveNote();
 }
 
 void Retail::on_save_clicked()
@@ -1570,331 +725,87 @@ void Retail::on_save_clicked()
 
 void Retail::on_insert_clicked()
 {
-    if (!pos())
-        return;
-    saveDocument();
-    qCDebug(lcScreens) << objectName() << "Korisnik kreira novi dokument";
-    pos()->openDocumentModel()->newDocument();
+    m_commands->newDocument();
 }
 
 void Retail::on_clear_clicked()
 {
-    if (refuseReadOnly() || !m_document)
-        return;
-    if (m_userConfirm && !confirm(QStringLiteral("Da li zelite da poništite dokument?"), QStringLiteral("Poništi")))
-        return;
-    qCDebug(lcScreens) << objectName() << "Korisnik poništio dokument";
-    ui->searchString->clear();
-    m_document->clear();
-    saveDocument();
-    defaultFocus();
+    m_commands->cancelDocument();
 }
 
 void Retail::on_selectDocument_clicked()
 {
-    const QModelIndexList rows
-        = ui->documentTable->selectionModel() ? ui->documentTable->selectionModel()->selectedRows() : QModelIndexList();
-    if (!pos() || rows.size() != 1) {
-        qCCritical(lcScreens) << objectName() << "Niste odabrali dokument";
-        return;
-    }
-    qCDebug(lcScreens) << objectName() << "Odabran dokument iz otvorenih, red " << rows.first().row();
-    pos()->openDocumentModel()->setCurrentRow(rows.first().row());
-    defaultFocus();
-    saveDocument();
+    m_commands->selectOpenDocument();
 }
 
 void Retail::on_printOpenDocument_clicked()
 {
-    const QModelIndexList rows
-        = ui->documentTable->selectionModel() ? ui->documentTable->selectionModel()->selectedRows() : QModelIndexList();
-    Document *chosen = pos() && rows.size() == 1 ? pos()->openDocumentModel()->at(rows.first().row()) : nullptr;
-    if (!chosen) {
-        qCCritical(lcScreens) << objectName() << "Niste odabrali dokument";
-        return;
-    }
-    DocumentPrintForm form(this);
-    form.setModal(true);
-    form.addPrinter(pos()->fiscalPrinter());
-    form.setDocument(chosen);
-    form.exec();
+    m_commands->printOpenDocument();
 }
 
 void Retail::changeUser()
 {
-    for (;;) {
-        QSqlDatabase db = Baza::instance()->threadConnection();
-        // Quoted through the driver: "user" and "end" are keywords on some servers.
-        const QString user = db.driver() ? db.driver()->escapeIdentifier(QStringLiteral("user"), QSqlDriver::TableName)
-                                         : QStringLiteral("user");
-        const QString end = db.driver() ? db.driver()->escapeIdentifier(QStringLiteral("end"), QSqlDriver::FieldName)
-                                        : QStringLiteral("end");
-        SqlQuery query(db);
-        const QString statement
-            = QStringLiteral("select %1.id, %1.home_id, %1.username from shift left join %1 on %1.id = shift.user_id "
-                             "where shift.id = (select max(id) from shift) and %2 IS NULL")
-                  .arg(user, end);
-        if (!query.exec(statement)) {
-            qCDebug(lcScreens).noquote() << objectName() << query.lastError().text();
-            return;
-        }
-        // An open shift of a user the table does not hold has nobody to put on the receipts: a login starts one.
-        if (query.next() && !query.value(0).isNull())
-            return;
-        Prijava login;
-        login.exec();
-        if (!login.prijavljen || login.korisnik.id == 0)
-            qFatal("%s Prijava odbijena", qPrintable(objectName()));
-        login.korisnik.Smjena();
-        QCoreApplication::processEvents();
-    }
+    RetailShiftCheck::ensureOpen(objectName());
 }
 
 // Line editing and item information.
 
-QList<int> Retail::selectedRows() const
-{
-    QList<int> rows;
-    if (!ui->itemsTable->selectionModel())
-        return rows;
-    const QModelIndexList cells = ui->itemsTable->selectionModel()->selectedIndexes();
-    for (const QModelIndex &cell : cells) {
-        if (!rows.contains(cell.row()))
-            rows.append(cell.row());
-    }
-    return rows;
-}
-
 void Retail::on_itemsTable_clicked(const QModelIndex &index)
 {
-    switch (index.column()) {
-    case 1:
-        editItemQuantity(index.row());
-        break;
-    case 2:
-        editItemPrice(index.row());
-        break;
-    case 3:
-        editItemDiscountPercent(index.row());
-        break;
-    case 5:
-        editItemTotal(index.row());
-        break;
-    default:
-        break;
-    }
-    ui->searchString->setFocus();
+    m_lines->cellClicked(index);
 }
 
 void Retail::editItemQuantity(int row)
 {
-    ui->itemsTable->selectRow(row);
-    editQuantity();
+    m_lines->editItemQuantity(row);
 }
 
 void Retail::editItemDiscountPercent(int row)
 {
-    ui->itemsTable->selectRow(row);
-    selectDiscount();
+    m_lines->editItemDiscountPercent(row);
 }
 
 void Retail::editQuantity()
 {
-    if (refuseReadOnly())
-        return;
-    const QList<int> rows = selectedRows();
-    if (rows.isEmpty() || !m_document) {
-        saveDocument();
-        return;
-    }
-    DocumentItem *first = m_document->items->at(rows.first());
-    NumpadForm keypad;
-    keypad.setWindowTitle(QStringLiteral("Unesite kolicinu"));
-    keypad.setNumber(QString::number(first ? first->quantity() : 0, 'f', 3));
-    keypad.exec();
-    if (!keypad.value.isEmpty()) {
-        bool ok = false;
-        const double quantity = NumpadForm::toNumber(keypad.value, &ok);
-        if (ok && quantity <= 0) {
-            if (confirm(QStringLiteral("Količina <= 0\nDa li želite da obrišete stavke"), QStringLiteral("OBriši"))) {
-                deleteItem();
-                return;
-            }
-            // Declined: the lines keep their quantities.
-            ok = false;
-        }
-        for (int row : rows) {
-            const DocumentItem *line = ok ? m_document->items->at(row) : nullptr;
-            if (line && refuseLimit(row, line->itemId(), quantity, line->price()))
-                ok = false;
-        }
-        for (int row : rows) {
-            if (!ok)
-                break;
-            m_document->items->setItemQuantity(quantity, row);
-            qCDebug(lcScreens).noquote() << objectName()
-                                         << "Korisnik promijenio kolicinu u " + keypad.value + " za red "
-                    + QString::number(row);
-        }
-    }
-    saveDocument();
+    m_lines->editQuantity();
 }
 
 void Retail::editItemPrice(int row)
 {
-    if (refuseReadOnly() || !m_document)
-        return;
-    DocumentItem *line = m_document->items->at(row);
-    if (m_priceEditable && line) {
-        NumpadForm keypad;
-        keypad.setWindowTitle(QStringLiteral("Unesite cijenu"));
-        keypad.setNumber(QString::number(line->price(), 'f', 2));
-        keypad.exec();
-        bool ok = false;
-        const double price = NumpadForm::toNumber(keypad.value, &ok);
-        if (!keypad.value.isEmpty() && ok && !refuseLimit(row, line->itemId(), line->quantity(), price)) {
-            m_document->items->setItemPrice(price, row);
-            qCDebug(lcScreens).noquote() << objectName()
-                                         << "Korisnik promijenio cijenu u " + keypad.value + " za red "
-                    + QString::number(row);
-        }
-    }
-    ui->itemsTable->selectRow(row);
-    saveDocument();
+    m_lines->editItemPrice(row);
 }
 
 void Retail::editItemTotal(int row)
 {
-    if (refuseReadOnly() || !m_document)
-        return;
-    DocumentItem *line = m_document->items->at(row);
-    if (m_totalEditable && line) {
-        NumpadForm keypad;
-        keypad.setWindowTitle(QStringLiteral("Unesite ukupan iznos"));
-        keypad.setNumber(QString::number(line->total(), 'f', 2));
-        keypad.exec();
-        bool ok = false;
-        const double total = NumpadForm::toNumber(keypad.value, &ok);
-        if (!keypad.value.isEmpty() && ok) {
-            // Without a value per unit no quantity gives the total.
-            if (line->quantity() == 0 || line->total() / line->quantity() == 0) {
-                qCCritical(lcScreens).noquote() << objectName()
-                                                << "Stavka nema vrijednost po jedinici, iznos " + keypad.value
-                        + " nije moguce postici za red " + QString::number(row);
-            } else if (!refuseLimit(row, line->itemId(), total / (line->total() / line->quantity()), line->price())) {
-                m_document->items->setItemTotal(total, row);
-                qCDebug(lcScreens).noquote()
-                    << objectName()
-                    << "Korisnik promijenio total u " + keypad.value + " za red " + QString::number(row);
-            }
-        }
-    }
-    ui->itemsTable->selectRow(row);
-    saveDocument();
+    m_lines->editItemTotal(row);
 }
 
 void Retail::selectDiscount()
 {
-    if (refuseReadOnly() || !m_document)
-        return;
-    const QModelIndexList cells
-        = ui->itemsTable->selectionModel() ? ui->itemsTable->selectionModel()->selectedIndexes() : QModelIndexList();
-    QList<QPair<int, int>> remembered;
-    for (const QModelIndex &cell : cells)
-        remembered.append({ cell.row(), cell.column() });
-    auto *dialog = new AddDiscountForm(this);
-    dialog->setModal(true);
-    if (dialog->exec() == QDialog::Accepted) {
-        Discount *discount = dialog->selectedDiscount;
-        if (!discount || pos()->checkoutDiscountJob(discount))
-            m_document->items->applyDiscount(discount, cells);
-    }
-    dialog->deleteLater();
-    saveDocument();
-    if (QItemSelectionModel *selection = ui->itemsTable->selectionModel()) {
-        QAbstractItemModel *model = ui->itemsTable->model();
-        for (const auto &cell : remembered)
-            selection->select(model->index(cell.first, cell.second), QItemSelectionModel::Select);
-    }
+    m_lines->selectDiscount();
 }
 
 void Retail::deleteItem()
 {
-    if (refuseReadOnly() || !m_document)
-        return;
-    QList<int> rows = selectedRows();
-    if (rows.isEmpty()) {
-        qCWarning(lcScreens) << objectName() << "Nije odabran artikal za brisanje";
-        return;
-    }
-    std::sort(rows.begin(), rows.end());
-    QStringList listed;
-    for (int row : rows)
-        listed.append(QString::number(row));
-    qCDebug(lcScreens).noquote() << objectName()
-                                 << "Brisanje stavki dokumenta, redovi (" + listed.join(QStringLiteral(", "))
-            + QLatin1Char(')');
-    // From the highest row down, so that the lower rows keep their numbers.
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        qCDebug(lcScreens) << objectName() << "brisem red " << *it;
-        DocumentItem *line = m_document->items->at(*it);
-        if (line && line->dbDelete())
-            m_document->items->removeAt(*it);
-    }
-    saveDocument();
-    selectLastItem();
+    m_lines->deleteItem();
 }
 
 void Retail::selectSizeColorStock()
 {
-    if (!pos()) {
-        qCCritical(lcScreens) << objectName() << "pos() model 0";
-        return;
-    }
-    const QList<int> rows = selectedRows();
-    DocumentItem *line = m_document && rows.size() == 1 ? m_document->items->at(rows.first()) : nullptr;
-    if (!line) {
-        qCCritical(lcScreens) << objectName() << "Potrebno je odabrati tacno 1 zapis za izmjenu kolicine";
-        return;
-    }
-    selectSizeColor(line);
-    saveDocument();
+    m_lines->selectSizeColorStock();
 }
 
 void Retail::editBarcode()
 {
-    const QList<int> rows = selectedRows();
-    DocumentItem *line = m_document && rows.size() == 1 ? m_document->items->at(rows.first()) : nullptr;
-    if (!line) {
-        qCCritical(lcScreens) << objectName() << "Potrebno je odabrati tacno 1 zapis";
-        return;
-    }
-    addItemBarcode(QString(), line->itemId());
+    m_lines->editBarcode();
 }
 
 void Retail::selectAllItems()
 {
-    ui->itemsTable->selectAll();
+    m_lines->selectAllItems();
 }
 
 void Retail::showRemoteStock()
 {
-    if (!pos()) {
-        qCCritical(lcScreens) << objectName() << "pos() model 0";
-        return;
-    }
-    RemoteStockModel *stock = pos()->remoteStockModel();
-    if (!stock) {
-        qCCritical(lcScreens) << objectName() << "Stock model 0";
-        return;
-    }
-    stock->clear();
-    stock->setItemId(0);
-    auto *form = new ItemStockForm();
-    const QList<int> rows = selectedRows();
-    if (DocumentItem *line = m_document && rows.size() == 1 ? m_document->items->at(rows.first()) : nullptr)
-        stock->setItemId(line->itemId());
-    form->setPos(pos());
-    form->show();
-    form->refresh();
+    m_lines->showRemoteStock();
 }

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QModelIndex>
-#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,13 +17,24 @@ class PosCore;
 class QAction;
 class QMenu;
 class ReceiptItem;
+class RetailClosing;
+class RetailDocumentCommands;
+class RetailItemEntry;
+class RetailLayout;
+class RetailLimits;
+class RetailLineEditing;
+class RetailMessages;
+class RetailStateIcons;
+class RetailSubForms;
 
 namespace Ui {
 class Retail;
 }
 
 // The cashier's sales screen: shows and edits the point-of-sale engine's current document, saves it on every
-// change and takes payments; driven from the keyboard.
+// change and takes payments; driven from the keyboard. The screen shell keeps the configured interface and the
+// display; item entry, line editing, the document commands, the closing and the message line are classes of
+// their own behind its slots.
 class Retail : public QWidget, public WidgetInterface, public ResponsiveWidget
 {
     Q_OBJECT
@@ -136,7 +146,8 @@ public slots:
     void payCash();
     void selectLastItem();
 
-    // Item entry: the search field's grammar, lines from the catalogue, the stock variant, unknown barcodes.
+    // Item entry (RetailItemEntry): the search field's grammar, lines from the catalogue, the stock variant,
+    // unknown barcodes.
     void searchItem(QString text);
     void addItem(Item *item, double quantity);
     void addItem(Item *item);
@@ -152,7 +163,7 @@ public slots:
     // item, quantity and price to the document.
     void addReceiptItem(ReceiptItem *line);
 
-    // Commands of the line list's actions; filled by the line editing.
+    // Commands of the line list's actions (RetailLineEditing).
     void showRemoteStock();
     void selectSizeColorStock();
     void selectDiscount();
@@ -166,7 +177,7 @@ public slots:
     void on_searchAll_clicked();
     void on_searchBarcode_clicked();
     void on_searchCode_clicked();
-    // Closing and printing the sale; filled by the closing commands.
+    // Closing and printing the sale (RetailClosing).
     void on_printDocument_clicked();
     void on_documentTab_currentChanged(int index);
     void on_tab0to1_clicked();
@@ -175,7 +186,7 @@ public slots:
     void on_sumOpenDocuments_clicked();
     void on_selectReceipt_clicked();
 
-    // Closing, payments keys, type, customer, note and the document commands.
+    // The payment keys; type, customer, note and the document commands (RetailDocumentCommands).
     void on_setCash_clicked();
     void on_setDebit_clicked();
     void on_setVirman_clicked();
@@ -189,10 +200,11 @@ public slots:
     void on_clear_clicked();
     void on_selectDocument_clicked();
     void on_printOpenDocument_clicked();
-    // Makes sure a shift is open; asks for a login when none is, and ends the program when it is refused.
+    // Makes sure a shift is open; asks for a login when none is, and ends the program when it is refused
+    // (RetailShiftCheck).
     void changeUser();
 
-    // Line editing from the cells of the item list.
+    // Line editing from the cells of the item list (RetailLineEditing).
     void on_itemsTable_clicked(const QModelIndex &index);
     void editItemQuantity(int row);
     void editItemPrice(int row);
@@ -204,42 +216,21 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Shows the text under the search field, logs it, empties the field and sounds the error.
-    void fail(const QString &text);
-    // The screen's contents take the scroll area's whole view, and never less than their minimum.
-    void fitContents();
-    // Size the rows of the line list to their contents: the last screenful, or those the view shows.
-    void sizeLastRows();
-    void sizeShownRows();
-    void acceptItem(Item *item, double quantity, bool quickSale);
-    bool refuseReadOnly();
-    // The refusal of a closed document as the message line shows it.
-    QString closedText() const;
-    // Shows a refusal in the message line under the search field and sounds the error.
-    void showRefusal(const QString &text);
-    // Closed fiscal sales that have no fiscal number yet, in the message line.
-    void showUnfiscalised(int count);
-    // A refused close in the message line; it goes once the document is ready to close.
-    void showClosingRefusal(const QString &text);
-    // Empties the message line, or shows the unfiscalised sales while there are any.
-    void clearMessage();
-    void documentReadyChanged(bool ready);
-    // What keeps the document from closing, as the cashier reads it: the sections that are not ready and what to
-    // do; the failed save when every section is ready.
-    QString notReadyText();
-    // Why the printer could not take the sale with the line at that quantity and price (a new line when row is
-    // -1); empty when it could, or when the document is not fiscal.
-    QString limitText(int row, int itemId, double quantity, double price);
-    // Refuses a line the printer could not take: the reason in the message line and the log.
-    bool refuseLimit(int row, int itemId, double quantity, double price);
-    // F10 on a sale that is not ready to close.
-    void closeKey();
-
     Ui::Retail *ui = nullptr;
     PosCore *m_pos = nullptr;
     QPointer<Document> m_document;
     // F10 while the close button is disabled.
     QAction *m_printKey = nullptr;
+    // The jobs behind the slots, children of the screen; made before the form, whose building may run slots.
+    RetailMessages *m_messages = nullptr;
+    RetailLimits *m_limits = nullptr;
+    RetailItemEntry *m_entry = nullptr;
+    RetailLineEditing *m_lines = nullptr;
+    RetailDocumentCommands *m_commands = nullptr;
+    RetailLayout *m_layout = nullptr;
+    RetailStateIcons *m_icons = nullptr;
+    RetailSubForms *m_forms = nullptr;
+    RetailClosing *m_closing = nullptr;
 
     QString m_companyId;
     QString m_searchType = QStringLiteral("110");
@@ -251,20 +242,5 @@ private:
     bool m_readOnly = false;
     bool m_userConfirm = false;
 
-    // Closing and line editing.
-    // The rows with a selected cell, each once, in the order of the selection.
-    QList<int> selectedRows() const;
-    // The refusal of a closed document, with its restoring of the note and description fields.
-    bool refuseClosedNote();
-    // A question with "Odustani" first and the confirming button; true only for the confirming button.
-    bool confirm(const QString &question, const QString &button);
-    // Only ever tried: a second close while one runs is refused, never queued.
-    QMutex m_closing;
-    // Set while the fields are written from the document, so that their handlers do not run.
-    bool m_fillingNote = false;
-    // Set while the repaint sizes the last screenful of lines: its own scrolling sizes nothing.
-    bool m_sizingLastRows = false;
-    // The message line holds a refused close.
-    bool m_closingRefusal = false;
     bool m_shownOnce = false;
 };

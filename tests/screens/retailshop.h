@@ -172,6 +172,27 @@ public:
     }
 };
 
+// A test's own shop database with an engine on store 2; close() after each test.
+struct Shop
+{
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<CountingPos> engine;
+
+    // As open(), with the shop stored.
+    bool open()
+    {
+        qRegisterMetaType<Document *>();
+        return retailshop::open(database, engine, [] { return storeShop(); });
+    }
+    void close()
+    {
+        engine.reset();
+        resetTables();
+        database.reset();
+        TestDatabase::closeAll();
+    }
+};
+
 inline DocumentItem *line(int itemId, double quantity, double price)
 {
     auto *item = new DocumentItem();
