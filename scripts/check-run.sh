@@ -56,14 +56,16 @@ xdotool windowfocus --sync "$window"
 sleep 1
 xdotool type --delay 50 '3800000000010'
 xdotool key Return
-sold() { [ "$(query "select count(*) from document_item")" -ge 1 ]; }
+# The sample stock came in on a finished document: only the lines of the open sale count.
+sold() { [ "$(query "select count(*) from document_item where document_id in (select id from document where status = 'open')")" -ge 1 ]; }
 within 30 sold || fail "the scanned item did not reach the sale"
 xdotool key F9
 sleep 1
 xdotool key F10
 fiscal() { [ -n "$(query "select fiscal_id from document where status = 'ok' and fiscal_id > 0")" ]; }
 within 90 fiscal || fail "no closed document got a fiscal number"
-query "select id, code, status, fiscal_id from document where status = 'ok'" >"$KASA_DATA/documents.txt"
+query "select d.id, d.code, d.status, d.fiscal_id from document d join document_type t on t.id = d.type_id
+    where d.status = 'ok' and t.fiscal = 1" >"$KASA_DATA/documents.txt"
 import -window root "$SHOT" || true
 stop
 trap - EXIT

@@ -100,7 +100,8 @@ shoot() {
     xdotool key Return
     xdotool type --delay 40 '3*101'
     xdotool key Return
-    lines() { [ "$(query "select count(*) from document_item")" -ge 2 ]; }
+    # The sample stock came in on a finished document: only the lines of the open sale count.
+    lines() { [ "$(query "select count(*) from document_item where document_id in (select id from document where status = 'open')")" -ge 2 ]; }
     within 30 lines || fail "the two lines did not reach the sale"
     # The payments tab opened without F8: Enter adds the amount all the same.
     xdotool key F12

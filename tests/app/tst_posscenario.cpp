@@ -2,16 +2,20 @@
 #include "app/modules.h"
 #include "database/migrationlist.h"
 #include "fiscal/fiscalprinter.h"
+#include "gui/storestockform.h"
 #include "registry/objectmodel.h"
 #include "sale/pos.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLabel>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
@@ -248,6 +252,85 @@ private slots:
                                          "WHERE object.path = '/fp-port' AND object_property.name = 'address'")));
         QVERIFY(rows.next());
         QCOMPARE(rows.value(0).toInt(), 1);
+    }
+
+    // The shop's stock came in on a finished document, so "Stanje magacina" of the sales menu, which works the stock
+    // out from the documents, lists every item the shop holds with the quantity of its stock row and its value.
+    void sampleStockInStoreView()
+    {
+        QSqlQuery menu(db());
+        QVERIFY(menu.exec(QStringLiteral("SELECT config FROM object WHERE class = 'RetailMenu'")));
+        QVERIFY(menu.next());
+        const QString config = menu.value(0).toString();
+        const int at = config.indexOf(QLatin1String("retailId="));
+        QVERIFY2(at >= 0, qPrintable(config));
+        const int store = config.mid(at + 9).section(QLatin1Char(';'), 0, 0).toInt();
+        QVERIFY(store > 0);
+
+        // The rows as "group|name|quantity|value", from the stock table.
+        QStringList expected;
+        double total = 0;
+        QSqlQuery stock(db());
+        stock.prepare(QStringLiteral("SELECT c.name, i.name, s.quantity, i.price * s.quantity FROM item_stock s "
+                                     "JOIN item i ON i.id = s.item_id LEFT JOIN collection c ON c.id = i.collection_id "
+                                     "WHERE s.subject_id = ?"));
+        stock.addBindValue(store);
+        QVERIFY(stock.exec());
+        while (stock.next()) {
+            expected << QStringList { stock.value(0).toString(), stock.value(1).toString(),
+                                      QString::number(stock.value(2).toDouble(), 'f', 2),
+                                      QString::number(stock.value(3).toDouble(), 'f', 2) }
+                            .join(QLatin1Char('|'));
+            total += stock.value(3).toDouble();
+        }
+        expected.sort();
+        QCOMPARE(expected.size(), 5);
+        QVERIFY(total > 0);
+
+        // The view reads the default connection.
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+            file.setDatabaseName(db().databaseName());
+            QVERIFY(file.open());
+        }
+        const auto noDefault
+            = qScopeGuard([] { QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection)); });
+        StoreStockForm view(store);
+        QSqlQueryModel *model = view.model();
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QSqlRecord record = model->record(row);
+            shown << QStringList { record.value(QStringLiteral("vrsta")).toString(),
+                                   record.value(QStringLiteral("naziv")).toString(),
+                                   QString::number(record.value(QStringLiteral("kolicina")).toDouble(), 'f', 2),
+                                   QString::number(record.value(QStringLiteral("ukupno")).toDouble(), 'f', 2) }
+                         .join(QLatin1Char('|'));
+        }
+        shown.sort();
+        QCOMPARE(shown, expected);
+        auto *value = view.findChild<QLabel *>(QStringLiteral("ukupno"));
+        QVERIFY(value);
+        QCOMPARE(value->text(), QString::number(total, 'f', 2) + QStringLiteral("  "));
+    }
+
+    // A finished document of a new shop is no sale: the till offers its type nowhere, it goes to no fiscal printer
+    // and to no server, and it moves goods into the store.
+    void sampleDocumentsAreNoSales()
+    {
+        QSqlQuery documents(db());
+        QVERIFY(documents.exec(QStringLiteral(
+            "SELECT d.id, t.stock, t.fiscal, t.sync, t.active, d.customer_id, d.supplier_id FROM document d "
+            "LEFT JOIN document_type t ON t.id = d.type_id WHERE d.status = 'ok'")));
+        int count = 0;
+        while (documents.next()) {
+            ++count;
+            const QString id = documents.value(0).toString();
+            QVERIFY2(documents.value(1).toInt() == 1, qPrintable(id));
+            QVERIFY2(documents.value(2).toInt() == 0 && documents.value(3).toInt() == 0, qPrintable(id));
+            QVERIFY2(documents.value(4).toInt() <= 0, qPrintable(id));
+            QVERIFY2(documents.value(5).toInt() > 0 && documents.value(6).isNull(), qPrintable(id));
+        }
+        QCOMPARE(count, 1);
     }
 
     // The migrations the scenario records as applied are built-in ones; the updater still moves the configuration

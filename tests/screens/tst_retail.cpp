@@ -811,7 +811,12 @@ private slots:
         QCOMPARE(engine->company()->name(), QStringLiteral("Preduzeće d.o.o."));
         QCOMPARE(Shift::instance()->id(), 1);
         screen.saveDocument();
-        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT shift_id FROM document")).toInt(), 1);
+        // The sample stock came in on a document of its own: the sale is found by its id.
+        QVERIFY(screen.document()->id() > 0);
+        QCOMPARE(TestDatabase::value(
+                     QStringLiteral("SELECT shift_id FROM document WHERE id = %1").arg(screen.document()->id()))
+                     .toInt(),
+                 1);
         QCOMPARE(log.count(QString(), QtCriticalMsg), 0);
     }
 };
