@@ -1,6 +1,7 @@
 // The MDB layer on a real line: 200 polls of a coin changer through the NRI box on a pseudo-terminal at 38400
 // baud, each answered at once. Each exchange is timed from the command frame leaving the layer to the changer
-// having handled the reply; prints their sum against the time the bytes need on the line.
+// having handled the reply, and from the changer queuing the poll to the same moment; prints their sums against
+// the floor, the time the bytes need on the line plus one pseudo-terminal round trip per exchange.
 #include "cash/mdb.h"
 #include "benchload.h"
 #include "cash/mdbdevice.h"
@@ -8,7 +9,9 @@
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
 #include "nriresponder.h"
+#include "ptyroundtrip.h"
 #include "registry/objectmodel.h"
+#include "threadhop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +26,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = 200;
     const int baud = 38400;
+    const double roundTripMs = benchPtyRoundTripMs();
+    const double hopMs = benchThreadHopMs();
 
     NRIResponder responder;
     responder.setTubes({ 1, 2, 3 });
@@ -65,6 +70,12 @@ int main(int argc, char **argv)
     QEventLoop loop;
     int done = 0;
     qint64 sum = 0;
+    qint64 queuedAt = 0;
+    qint64 cycles = 0;
+    const auto poll = [&] {
+        queuedAt = timer.nsecsElapsed();
+        device.getEvents();
+    };
     FakeDeviceLine::Mark before;
     // The command is emptied as the last step of handling its reply.
     QObject::connect(device.command(), &Command::stateChanged, &device, [&](Command::State state) {
@@ -74,15 +85,17 @@ int main(int argc, char **argv)
         if (done == 0) {
             before = line.mark();
         } else {
-            sum += timer.nsecsElapsed() - sentAt;
+            const qint64 now = timer.nsecsElapsed();
+            sum += now - sentAt;
+            cycles += now - queuedAt;
         }
         if (++done > count) {
             loop.quit();
             return;
         }
-        QTimer::singleShot(0, &device, [&device] { device.getEvents(); });
+        QTimer::singleShot(0, &device, poll);
     });
-    QTimer::singleShot(0, &device, [&device] { device.getEvents(); });
+    QTimer::singleShot(0, &device, poll);
     QTimer::singleShot(180000, &loop, &QEventLoop::quit);
     loop.exec();
     if (done <= count) {
@@ -90,10 +103,20 @@ int main(int argc, char **argv)
         return 1;
     }
     const double wire = line.lineMsSince(before);
+    const double floor = wire + count * roundTripMs;
     const double measured = double(sum) / 1e6;
-    std::printf("MDB over a 38400 baud line: %d polls, %.0f ms from frame to handled reply, "
-                "%.0f ms on the line; ratio %.2f (goal <= 1.20)\n",
-                count, measured, wire, measured / wire);
+    const double cycle = double(cycles) / 1e6;
+    std::printf("MDB over a 38400 baud line: %d polls, %.0f ms from frame to handled reply, %.0f ms on the line, "
+                "floor %.0f ms (the line and %d round trips of %.3f ms); ratio %.2f of the floor (goal <= 1.10); "
+                "%s\n",
+                count, measured, wire, floor, count, roundTripMs, measured / floor, qPrintable(benchLoad()));
+    // The layer runs in a thread of its own, apart from the port's reading thread and the changer's: the frame
+    // reaches the port, the reply the layer and the finished command the changer each by a queued signal.
+    const double threadFloor = floor + count * 3 * hopMs;
+    std::printf("  with the three queued hops of an exchange (%.3f ms each) the floor is %.0f ms; ratio %.2f\n", hopMs,
+                threadFloor, measured / threadFloor);
+    std::printf("  from the poll queued to its handled reply: %.0f ms; ratio %.2f of the floor\n", cycle,
+                cycle / floor);
     delete layer;
     port.close();
     line.stop();
