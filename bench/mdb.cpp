@@ -67,6 +67,26 @@ int main(int argc, char **argv)
                 sentAt = timer.nsecsElapsed();
         },
         Qt::DirectConnection);
+    // Where an exchange's time goes: the frame's way to the port, the line with the device, the reply's way to
+    // the finished command, and its way to the changer.
+    std::atomic<qint64> writtenAt { 0 };
+    std::atomic<qint64> receivedAt { 0 };
+    std::atomic<qint64> finishedAt { 0 };
+    qint64 toPort = 0;
+    qint64 onLine = 0;
+    qint64 toFinished = 0;
+    qint64 toChanger = 0;
+    QObject::connect(
+        &port, &PortSerial::sent, &port, [&] { writtenAt = timer.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(
+        &port, &PortSerial::received, &port, [&] { receivedAt = timer.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(
+        device.command(), &Command::stateChanged, device.command(),
+        [&](Command::State state) {
+            if (state == Command::Finished)
+                finishedAt = timer.nsecsElapsed();
+        },
+        Qt::DirectConnection);
     QEventLoop loop;
     int done = 0;
     qint64 sum = 0;
@@ -88,6 +108,10 @@ int main(int argc, char **argv)
             const qint64 now = timer.nsecsElapsed();
             sum += now - sentAt;
             cycles += now - queuedAt;
+            toPort += writtenAt - sentAt;
+            onLine += receivedAt - writtenAt;
+            toFinished += finishedAt - receivedAt;
+            toChanger += now - finishedAt;
         }
         if (++done > count) {
             loop.quit();
@@ -117,6 +141,10 @@ int main(int argc, char **argv)
                 threadFloor, measured / threadFloor);
     std::printf("  from the poll queued to its handled reply: %.0f ms; ratio %.2f of the floor\n", cycle,
                 cycle / floor);
+    const auto perPoll = [count](qint64 ns) { return double(ns) / count / 1e3; };
+    std::printf("  per poll, in microseconds: to the port %.0f, on the line and in the device %.0f, to the finished "
+                "command %.0f, to the changer %.0f\n",
+                perPoll(toPort), perPoll(onLine), perPoll(toFinished), perPoll(toChanger));
     delete layer;
     port.close();
     line.stop();
