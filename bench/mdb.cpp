@@ -27,7 +27,10 @@ int main(int argc, char **argv)
     const int count = 200;
     const int baud = 38400;
     const double roundTripMs = benchPtyRoundTripMs();
-    const double hopMs = benchThreadHopMs();
+    // A poll's frame and its reply take 1.3 ms on the line: the threads of both ends sleep that long.
+    const int pollLineUs = 5 * 10 * 1000000 / baud;
+    const double idleRoundTripMs = benchPtyRoundTripMs(500, pollLineUs);
+    const double hopMs = benchThreadHopMs(500, pollLineUs);
 
     NRIResponder responder;
     responder.setTubes({ 1, 2, 3 });
@@ -134,13 +137,16 @@ int main(int argc, char **argv)
                 "floor %.0f ms (the line and %d round trips of %.3f ms); ratio %.2f of the floor (goal <= 1.10); "
                 "%s\n",
                 count, measured, wire, floor, count, roundTripMs, measured / floor, qPrintable(benchLoad()));
-    // The layer runs in a thread of its own, apart from the port's reading thread and the changer's: the frame
-    // reaches the port, the reply the layer and the finished command the changer each by a queued signal.
-    const double threadFloor = floor + count * 3 * hopMs;
-    std::printf("  with the three queued hops of an exchange (%.3f ms each) the floor is %.0f ms; ratio %.2f\n", hopMs,
-                threadFloor, measured / threadFloor);
     std::printf("  from the poll queued to its handled reply: %.0f ms; ratio %.2f of the floor\n", cycle,
                 cycle / floor);
+    // Each end of the line sleeps while a poll's bytes have their time on it, and wakes slower for it. The layer
+    // runs in a thread of its own, apart from the port's reading thread and the changer's: the frame reaches the
+    // port, the reply the layer and the finished command the changer each by a queued signal.
+    const double idleFloor = wire + count * idleRoundTripMs;
+    const double threadFloor = idleFloor + count * 3 * hopMs;
+    std::printf("  after a poll's line time asleep, a round trip takes %.3f ms and a queued hop %.3f ms: the floor "
+                "is %.0f ms, ratio %.2f; with the three hops of an exchange %.0f ms, ratio %.2f\n",
+                idleRoundTripMs, hopMs, idleFloor, measured / idleFloor, threadFloor, measured / threadFloor);
     const auto perPoll = [count](qint64 ns) { return double(ns) / count / 1e3; };
     std::printf("  per poll, in microseconds: to the port %.0f, on the line and in the device %.0f, to the finished "
                 "command %.0f, to the changer %.0f\n",

@@ -10,8 +10,9 @@
 #include <vector>
 
 // The median time, in milliseconds, from posting a call to an object of another thread until the call runs there,
-// the other thread asleep in its event loop each time: what a queued signal between two threads of a driver costs.
-inline double benchThreadHopMs(int hops = 1000)
+// the other thread asleep in its event loop for idleUs each time: what a queued signal between two threads of a
+// driver costs.
+inline double benchThreadHopMs(int hops = 1000, int idleUs = 200)
 {
     QThread thread;
     QObject receiver;
@@ -29,8 +30,7 @@ inline double benchThreadHopMs(int hops = 1000)
         // The first hops warm the thread up.
         if (i >= 50)
             times.push_back(ranAt.load() - start);
-        // Long enough for the other thread to go back to sleep.
-        QThread::usleep(200);
+        QThread::usleep(unsigned(idleUs));
     }
     thread.quit();
     thread.wait();
