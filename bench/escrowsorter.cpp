@@ -1,7 +1,9 @@
 // One coin through the escrow sorter on a real line: from the acceptor's credit to the coin list that shows the
 // magazine flushed, with the sorter, its acceptor and a hopper behind chute 1 on one bus, through a serial port
 // on a pseudo-terminal at 9600 baud, every poll time 1 ms, the coins booked on SQLite. Prints the time taken
-// against the time the bytes need on the line plus the devices' scripted times, and the ratio of the two.
+// against the floor: the time the bytes need on the line plus the devices' scripted times plus one pseudo-terminal
+// round trip per frame. A ccTalk bus transmits only on its poll tick, so the floor with the bus's rule adds half
+// a tick per frame, the mean wait of a request for the tick.
 #include "cash/escrowsorter.h"
 #include "benchload.h"
 #include "cash/banknotestock.h"
@@ -11,6 +13,7 @@
 #include "cctalkpeers.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
+#include "ptyroundtrip.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 
@@ -24,6 +27,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int baud = 9600;
+    const int pollMs = 1;
+    const double roundTripMs = benchPtyRoundTripMs();
     TestDatabase database(QStringLiteral("QSQLITE"));
     if (!database.open()
         || !TestDatabase::exec(QStringLiteral("INSERT INTO item (id, name, price) VALUES (100, 'k', 1)"))
@@ -61,7 +66,7 @@ int main(int argc, char **argv)
 
     CCTalk bus;
     bus.setObjectName(QStringLiteral("cc"));
-    bus.setPollTime(1);
+    bus.setPollTime(pollMs);
     QObject::connect(&port, &PortSerial::received, &bus, &CCTalk::read);
     QObject::connect(&bus, &CCTalk::sent, &port, &PortSerial::write);
     CoinAcceptor acceptor;
@@ -94,7 +99,7 @@ int main(int argc, char **argv)
     for (const auto &device : devices) {
         bus.masters.insert(device.first, device.second);
         QObject::connect(device.second, &CCTalkDevice::sent, &bus, &CCTalk::write);
-        device.second->setPollTime(1);
+        device.second->setPollTime(pollMs);
     }
     bus.startPoll();
     acceptor.startMachine();
@@ -137,10 +142,15 @@ int main(int argc, char **argv)
         return 1;
     }
     const double wire = line.lineMsSince(before);
+    const double floor = wire + frames * roundTripMs;
+    const double tickFloor = floor + frames * pollMs / 2.0;
     std::printf("Escrow sorter, one coin from credit to flushed coin list over a 9600 baud line: %.0f ms, %.0f ms on "
-                "the line and in the devices; ratio %.2f (goal <= 1.20)\n",
-                elapsed, wire, elapsed / wire);
-    std::printf("  %d frames; from a reply to the next frame: %.2f ms in all\n", frames, double(gaps) / 1e6);
+                "the line and in the devices, floor %.0f ms (and %d round trips of %.3f ms); ratio %.2f of the "
+                "floor (goal <= 1.10); %s\n",
+                elapsed, wire, floor, frames, roundTripMs, elapsed / floor, qPrintable(benchLoad()));
+    std::printf("  %d frames; from a reply to the next frame: %.2f ms in all; with the bus's tick the floor is "
+                "%.0f ms, ratio %.2f\n",
+                frames, double(gaps) / 1e6, tickFloor, elapsed / tickFloor);
     port.close();
     line.stop();
     return 0;

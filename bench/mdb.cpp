@@ -1,6 +1,7 @@
 // The MDB layer on a real line: 200 polls of a coin changer through the NRI box on a pseudo-terminal at 38400
 // baud, each answered at once. Each exchange is timed from the command frame leaving the layer to the changer
-// having handled the reply; prints their sum against the time the bytes need on the line.
+// having handled the reply, and from the changer queuing the poll to the same moment; prints their sums against
+// the floor, the time the bytes need on the line plus one pseudo-terminal round trip per exchange.
 #include "cash/mdb.h"
 #include "benchload.h"
 #include "cash/mdbdevice.h"
@@ -8,7 +9,9 @@
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
 #include "nriresponder.h"
+#include "ptyroundtrip.h"
 #include "registry/objectmodel.h"
+#include "threadhop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +26,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = 200;
     const int baud = 38400;
+    const double roundTripMs = benchPtyRoundTripMs();
+    // A poll's frame and its reply take 1.3 ms on the line: the threads of both ends sleep that long.
+    const int pollLineUs = 5 * 10 * 1000000 / baud;
+    const double idleRoundTripMs = benchPtyRoundTripMs(500, pollLineUs);
+    const double hopMs = benchThreadHopMs(500, pollLineUs);
 
     NRIResponder responder;
     responder.setTubes({ 1, 2, 3 });
@@ -62,9 +70,35 @@ int main(int argc, char **argv)
                 sentAt = timer.nsecsElapsed();
         },
         Qt::DirectConnection);
+    // Where an exchange's time goes: the frame's way to the port, the line with the device, the reply's way to
+    // the finished command, and its way to the changer.
+    std::atomic<qint64> writtenAt { 0 };
+    std::atomic<qint64> receivedAt { 0 };
+    std::atomic<qint64> finishedAt { 0 };
+    qint64 toPort = 0;
+    qint64 onLine = 0;
+    qint64 toFinished = 0;
+    qint64 toChanger = 0;
+    QObject::connect(
+        &port, &PortSerial::sent, &port, [&] { writtenAt = timer.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(
+        &port, &PortSerial::received, &port, [&] { receivedAt = timer.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(
+        device.command(), &Command::stateChanged, device.command(),
+        [&](Command::State state) {
+            if (state == Command::Finished)
+                finishedAt = timer.nsecsElapsed();
+        },
+        Qt::DirectConnection);
     QEventLoop loop;
     int done = 0;
     qint64 sum = 0;
+    qint64 queuedAt = 0;
+    qint64 cycles = 0;
+    const auto poll = [&] {
+        queuedAt = timer.nsecsElapsed();
+        device.getEvents();
+    };
     FakeDeviceLine::Mark before;
     // The command is emptied as the last step of handling its reply.
     QObject::connect(device.command(), &Command::stateChanged, &device, [&](Command::State state) {
@@ -74,15 +108,21 @@ int main(int argc, char **argv)
         if (done == 0) {
             before = line.mark();
         } else {
-            sum += timer.nsecsElapsed() - sentAt;
+            const qint64 now = timer.nsecsElapsed();
+            sum += now - sentAt;
+            cycles += now - queuedAt;
+            toPort += writtenAt - sentAt;
+            onLine += receivedAt - writtenAt;
+            toFinished += finishedAt - receivedAt;
+            toChanger += now - finishedAt;
         }
         if (++done > count) {
             loop.quit();
             return;
         }
-        QTimer::singleShot(0, &device, [&device] { device.getEvents(); });
+        QTimer::singleShot(0, &device, poll);
     });
-    QTimer::singleShot(0, &device, [&device] { device.getEvents(); });
+    QTimer::singleShot(0, &device, poll);
     QTimer::singleShot(180000, &loop, &QEventLoop::quit);
     loop.exec();
     if (done <= count) {
@@ -90,10 +130,27 @@ int main(int argc, char **argv)
         return 1;
     }
     const double wire = line.lineMsSince(before);
+    const double floor = wire + count * roundTripMs;
     const double measured = double(sum) / 1e6;
-    std::printf("MDB over a 38400 baud line: %d polls, %.0f ms from frame to handled reply, "
-                "%.0f ms on the line; ratio %.2f (goal <= 1.20)\n",
-                count, measured, wire, measured / wire);
+    const double cycle = double(cycles) / 1e6;
+    std::printf("MDB over a 38400 baud line: %d polls, %.0f ms from frame to handled reply, %.0f ms on the line, "
+                "floor %.0f ms (the line and %d round trips of %.3f ms); ratio %.2f of the floor (goal <= 1.10); "
+                "%s\n",
+                count, measured, wire, floor, count, roundTripMs, measured / floor, qPrintable(benchLoad()));
+    std::printf("  from the poll queued to its handled reply: %.0f ms; ratio %.2f of the floor\n", cycle,
+                cycle / floor);
+    // Each end of the line sleeps while a poll's bytes have their time on it, and wakes slower for it. The layer
+    // runs in a thread of its own, apart from the port's reading thread and the changer's: the frame reaches the
+    // port, the reply the layer and the finished command the changer each by a queued signal.
+    const double idleFloor = wire + count * idleRoundTripMs;
+    const double threadFloor = idleFloor + count * 3 * hopMs;
+    std::printf("  after a poll's line time asleep, a round trip takes %.3f ms and a queued hop %.3f ms: the floor "
+                "is %.0f ms, ratio %.2f; with the three hops of an exchange %.0f ms, ratio %.2f\n",
+                idleRoundTripMs, hopMs, idleFloor, measured / idleFloor, threadFloor, measured / threadFloor);
+    const auto perPoll = [count](qint64 ns) { return double(ns) / count / 1e3; };
+    std::printf("  per poll, in microseconds: to the port %.0f, on the line and in the device %.0f, to the finished "
+                "command %.0f, to the changer %.0f\n",
+                perPoll(toPort), perPoll(onLine), perPoll(toFinished), perPoll(toChanger));
     delete layer;
     port.close();
     line.stop();

@@ -1,17 +1,28 @@
 // The request engine's own cost: the same requests, the same device answering at once in memory, once through
 // the engine and once through a hand-written send-and-scan loop of the kind every driver used to carry. Prints
-// both costs per request and their ratio.
+// both costs per request and their ratio. Costs are the thread's processor time, so that a loaded machine taking
+// the processor away between two requests does not count.
 #include "io/requestengine.h"
+#include "benchload.h"
 #include "core/clock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// The processor time of this thread, in nanoseconds.
+qint64 threadNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // 0x01, length, sequence, payload, a 16-bit sum as four digits, 0x03: close to what fiscal printers speak.
 QByteArray buildFrame(char sequence, const QByteArray &payload)
@@ -162,14 +173,13 @@ qint64 runEngine(int count)
     request.refuse = 0x15;
     request.busy = 0x16;
     request.timeoutMs = 1000;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = threadNs();
     for (int i = 0; i < count; ++i) {
         request.bytes = buildFrame(reader.expected, payload);
         engine.send(request);
         reader.expected = nextSequence(reader.expected);
     }
-    const qint64 ns = clock.nsecsElapsed();
+    const qint64 ns = threadNs() - start;
     if (replies != count)
         std::fprintf(stderr, "engine: %d of %d answered\n", replies, count);
     return ns;
@@ -179,13 +189,12 @@ qint64 runHand(int count)
 {
     HandLoop loop;
     QObject::connect(&loop, &HandLoop::sent, &loop, [&loop](const QByteArray &bytes) { loop.read(answer(bytes)); });
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = threadNs();
     for (int i = 0; i < count; ++i) {
         loop.send(buildFrame(loop.expected, payload));
         loop.expected = nextSequence(loop.expected);
     }
-    const qint64 ns = clock.nsecsElapsed();
+    const qint64 ns = threadNs() - start;
     if (loop.replies != count)
         std::fprintf(stderr, "hand loop: %d of %d answered\n", loop.replies, count);
     return ns;
@@ -208,8 +217,9 @@ int main(int argc, char **argv)
         engine = round == 0 ? e : qMin(engine, e);
         hand = round == 0 ? h : qMin(hand, h);
     }
-    std::printf("request engine: %.0f ns a request; hand-written loop: %.0f ns a request; ratio %.2f (goal <= 1.10)\n",
-                double(engine) / count, double(hand) / count, double(engine) / double(hand));
+    std::printf("request engine: %.0f ns a request; hand-written loop: %.0f ns a request; ratio %.2f (goal <= 1.05); "
+                "%s\n",
+                double(engine) / count, double(hand) / count, double(engine) / double(hand), qPrintable(benchLoad()));
     return 0;
 }
 

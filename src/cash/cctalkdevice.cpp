@@ -373,6 +373,21 @@ void CCTalkDevice::poll()
         nextCommand();
 }
 
+void CCTalkDevice::pollSoon()
+{
+    if (!m_pollTimer->isActive() || m_pollSoon)
+        return;
+    m_pollSoon = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pollSoon = false;
+            if (m_pollTimer->isActive())
+                poll();
+        },
+        Qt::QueuedConnection);
+}
+
 bool CCTalkDevice::isBusy() const
 {
     return m_command->state() != Command::Init && m_command->state() != Command::Finished;

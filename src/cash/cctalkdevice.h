@@ -130,6 +130,9 @@ public slots:
 protected:
     // Empties the device command, names it and sends the request.
     void request(const QString &name, uchar header, const QByteArray &data = QByteArray());
+    // While polling: one poll step as soon as the event in hand (a reply being handled) is done, instead of at
+    // the next tick. The bus still transmits only on its own tick.
+    void pollSoon();
 
     Command *m_command;
     bool m_resetMarker = false;
@@ -138,6 +141,7 @@ protected:
 
 private:
     QTimer *m_pollTimer;
+    bool m_pollSoon = false;
     QMap<QString, QState *> m_identification;
     uchar m_address = 0;
     QString m_category;

@@ -39,6 +39,8 @@ EscrowSorter::EscrowSorter(QObject *parent)
     is(QStringLiteral("BanknoteStock"), m_escrow);
     m_stocks.append(m_escrow);
     m_escrowStock = m_escrow;
+    // A sequence step follows the reply it waits for at once; between two steps only the bus's tick is waited.
+    connect(this, &CCTalkDevice::received, this, &EscrowSorter::pollSoon);
 
     QState *status = addState(m_initState, QStringLiteral("Init.Status"));
     QState *initList = addState(m_initState, QStringLiteral("Init.GetCoinList"));
@@ -797,6 +799,8 @@ void EscrowSorter::setCoinAcceptor(QString path)
     connect(this, &EscrowSorter::currentCoinChanged, acceptor, QOverload<Banknote>::of(&CoinAcceptor::setCurrentCoin));
     connect(acceptor, &CoinAcceptor::currentCoinChanged, this, QOverload<Banknote>::of(&EscrowSorter::setCurrentCoin));
     setChildRecycler(acceptor);
+    // The acceptor's steps are driven from here: its replies move the sorter on as the sorter's own do.
+    connect(acceptor, &CCTalkDevice::received, this, &EscrowSorter::pollSoon);
 }
 
 void EscrowSorter::setCurrentCoin(Banknote currentCoin)

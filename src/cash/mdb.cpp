@@ -24,6 +24,11 @@ MDB::MDB(QObject *parent)
     m_timer->setInterval(processMs);
     is(QStringLiteral("QTimer"), m_timer);
     connect(m_timer, &QTimer::timeout, this, &MDB::process);
+    // A command queued while the bus is idle and the box is ready goes out at once, not at the loop's next step.
+    connect(this, &CommandProcessor::queueSizeChanged, this, [this] {
+        if (!current && m_pending == 0 && m_goodValid && Clock::elapsed() - m_lastGood < goodExchangeMs)
+            process();
+    });
     QTimer *timer = m_timer;
     m_worker.setCleanup([timer] { timer->stop(); });
     m_worker.setThreadName(m_threadName);

@@ -116,7 +116,14 @@ void RequestEngine::read(QByteArray data)
     const char *bytes = data.constData();
     const int size = data.size();
     if (!m_controlAnywhere) {
-        feed(bytes, size);
+        // Into an empty buffer the block is taken as it is, shared rather than copied.
+        if (m_buffer.isEmpty() && size > 0 && size <= m_limit) {
+            m_buffer = data;
+            m_head = 0;
+            settle();
+        } else {
+            feed(bytes, size);
+        }
     } else {
         int from = 0;
         for (int i = 0; i < size; ++i) {
@@ -142,6 +149,11 @@ void RequestEngine::feed(const char *data, int size)
     if (size <= 0)
         return;
     m_buffer.append(data, size);
+    settle();
+}
+
+void RequestEngine::settle()
+{
     parse();
     while (m_buffer.size() - m_head > m_limit) {
         overflow();
@@ -251,7 +263,9 @@ void RequestEngine::parse()
             ++m_head;
             continue;
         }
-        const QByteArray frame(p + gap, length);
+        // A frame that is the whole buffer shares it.
+        const QByteArray frame
+            = m_head == 0 && gap == 0 && length == m_buffer.size() ? m_buffer : QByteArray(p + gap, length);
         m_head += length;
         m_overflowed = false;
         if (m_stage == Idle)
@@ -331,6 +345,10 @@ void RequestEngine::disconnectNotify(const QMetaMethod &signal)
 
 void RequestEngine::dropBuffer()
 {
-    m_buffer.resize(0);
+    // A block taken in shared is let go; emptying it in place would copy it first.
+    if (m_buffer.isDetached())
+        m_buffer.resize(0);
+    else
+        m_buffer.clear();
     m_head = 0;
 }

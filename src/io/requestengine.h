@@ -156,6 +156,8 @@ private:
     void start();
     void parse();
     void feed(const char *data, int size);
+    // Reads the frames of the bytes just added to the buffer and keeps it within its bound.
+    void settle();
     void control(uchar byte);
     // Warns once until a frame is read again.
     void overflow();

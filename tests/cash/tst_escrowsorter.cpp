@@ -110,6 +110,21 @@ class TestEscrowSorter : public QObject
     Q_OBJECT
 
 private slots:
+    // With the sorter's own tick far off, a reply alone moves it on to its next request.
+    void replyLeadsToTheNextRequest()
+    {
+        Alone alone;
+        alone.sorter.setPollTime(600000);
+        alone.sorter.startMachine();
+        QTRY_COMPARE_WITH_TIMEOUT(alone.sorter.commandLabel(), QStringLiteral("Reading comm stats"), 60000);
+        alone.sorter.poll();
+        QCOMPARE(alone.requests, QList<QByteArray> { hex("02") });
+        alone.answer(2, QByteArray(), hex("000000"));
+        QTRY_COMPARE_WITH_TIMEOUT(alone.requests.size(), 2, 60000);
+        QCOMPARE(alone.requests.at(1).toHex(), QByteArray("f5"));
+        alone.sorter.stopPoll();
+    }
+
     void statusTexts_data()
     {
         QTest::addColumn<int>("status");

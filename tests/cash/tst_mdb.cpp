@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -121,6 +122,30 @@ private slots:
             QVERIFY2(lines.contains(log), qPrintable(lines.text()));
         QVERIFY(!bus.layer.current);
         QCOMPARE(bus.layer.pendingCommand(), uchar(0));
+    }
+
+    // A command queued while the bus is idle and the box ready goes out at once: with the layer's loop stopped,
+    // nothing else could send it.
+    void commandQueuedOnAnIdleBusGoesOutAtOnce()
+    {
+        Bus bus;
+        QVERIFY(bus.commandSent());
+        feed(bus.layer, hex("0100"));
+        QTRY_COMPARE_WITH_TIMEOUT(bus.command.state(), Command::Finished, 60000);
+        auto *loop = qobject_cast<QTimer *>(bus.layer.as(QStringLiteral("QTimer")));
+        QVERIFY(loop);
+        QMetaObject::invokeMethod(loop, "stop", Qt::BlockingQueuedConnection);
+        bus.clearFrames();
+        Command tubes;
+        tubes.setName(QStringLiteral("Get Tube Status"));
+        tubes.requestBody = hex("0a");
+        tubes.maxRetries = 5;
+        bus.layer.queue(&tubes);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.frames(), QList<QByteArray> { hex("02880a") }, 60000);
+        QSignalSpy finished(&tubes, &Command::finished);
+        feed(bus.layer, hex("0100"));
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QCOMPARE(tubes.responseHeader.toHex(), QByteArray("00"));
     }
 
     // A reply whose checksum fails is neither acknowledged nor handed on: the command goes out again at once, and
