@@ -40,7 +40,7 @@ EscrowSorter::EscrowSorter(QObject *parent)
     m_stocks.append(m_escrow);
     m_escrowStock = m_escrow;
     // A sequence step follows the reply it waits for at once; between two steps only the bus's tick is waited.
-    connect(this, &CCTalkDevice::received, this, &EscrowSorter::pollSoon);
+    connect(this, &CCTalkDevice::received, this, &EscrowSorter::stepOnReply);
 
     QState *status = addState(m_initState, QStringLiteral("Init.Status"));
     QState *initList = addState(m_initState, QStringLiteral("Init.GetCoinList"));
@@ -205,6 +205,13 @@ void EscrowSorter::nextInitCommand()
         setPhaseLabel(QStringLiteral("Init->Load"));
         CCTalkDevice::nextCommand();
     }
+}
+
+void EscrowSorter::stepOnReply()
+{
+    // Waiting for a coin, the acceptor's event poll keeps the device's own poll tick.
+    if (!active("Escrow.WaitCoin"))
+        pollSoon();
 }
 
 void EscrowSorter::nextEscrowCommand()
@@ -800,7 +807,7 @@ void EscrowSorter::setCoinAcceptor(QString path)
     connect(acceptor, &CoinAcceptor::currentCoinChanged, this, QOverload<Banknote>::of(&EscrowSorter::setCurrentCoin));
     setChildRecycler(acceptor);
     // The acceptor's steps are driven from here: its replies move the sorter on as the sorter's own do.
-    connect(acceptor, &CCTalkDevice::received, this, &EscrowSorter::pollSoon);
+    connect(acceptor, &CCTalkDevice::received, this, &EscrowSorter::stepOnReply);
 }
 
 void EscrowSorter::setCurrentCoin(Banknote currentCoin)

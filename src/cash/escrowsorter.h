@@ -170,6 +170,8 @@ public slots:
 private:
     QState *addState(QState *parent, const QString &name);
     bool active(const char *name) const;
+    // Moves the sequence on when a reply of the sorter or its acceptor is handled.
+    void stepOnReply();
     void goIdle();
     void move(BanknoteStock *source, BanknoteStock *destination, const Banknote &coin, int count);
     void releaseInjectPlace();
