@@ -383,7 +383,7 @@ void CashRecycler::reject()
 {
     setChargeValue(0);
     setChangeValue(0);
-    m_targetReturnMap.clear();
+    m_plan.clear();
     m_returnedMap.clear();
     emit rejected();
     setHostAccepted(false);
@@ -667,7 +667,7 @@ double CashRecycler::returnedValue() const
 
 double CashRecycler::returnableValue() const
 {
-    return m_targetReturnMap.value() + reservedValue();
+    return m_plan.value() + reservedValue();
 }
 
 double CashRecycler::remainValue() const
@@ -883,34 +883,17 @@ void CashRecycler::checkReadyToCharge()
 
 void CashRecycler::calculateReturn()
 {
-    if (!m_targetReturnMap.isEmpty()) {
-        m_targetReturnMap.clear();
+    if (!m_plan.isEmpty()) {
+        m_plan.clear();
         qCDebug(lcCash) << objectName() << "recalculating return";
     }
     const BanknoteMap available = recycableBanknoteMap();
     qCDebug(lcCash) << objectName() << "Calculating return, avalilable banknotes:";
     available.dump();
-    double rest = m_changeValue - returnedValue();
-    // More given back than the change: nothing more to plan.
-    if (qRound(rest * 100) > 0) {
-        for (auto it = available.constEnd(); it != available.constBegin();) {
-            --it;
-            if (it.value() == 0)
-                continue;
-            const int cents = it.key().intValue();
-            if (cents < 1)
-                continue;
-            const int n = qRound(rest * 100) / cents;
-            if (n == 0)
-                continue;
-            const int take = qMin(it.value(), n);
-            rest -= it.key().value.toDouble() * take;
-            m_targetReturnMap.insert(it.key(), take);
-        }
-    }
-    qCDebug(lcCash) << objectName() << "Can return:" << m_targetReturnMap.value() << "unreturnable "
-                    << m_changeValue - m_targetReturnMap.value();
-    m_targetReturnMap.dump();
+    m_plan.plan(available, m_changeValue - returnedValue());
+    qCDebug(lcCash) << objectName() << "Can return:" << m_plan.value() << "unreturnable "
+                    << m_changeValue - m_plan.value();
+    m_plan.pieces().dump();
 }
 
 void CashRecycler::dispenseNext()
@@ -932,23 +915,22 @@ void CashRecycler::dispenseNext()
                 return;
         }
     }
-    if (m_targetReturnMap.isEmpty()) {
+    if (m_plan.isEmpty()) {
         qCInfo(lcCash) << objectName() << "Dispensing complete";
         return;
     }
-    const auto last = m_targetReturnMap.constEnd() - 1;
-    const Banknote banknote = last.key();
-    const int count = last.value();
+    const Banknote banknote = m_plan.next();
+    const int count = m_plan.count(banknote);
     if (count == 0) {
         qCDebug(lcCash) << objectName() << banknote.banknote() << "Preskoceno vracanje 0 apoena";
-        m_targetReturnMap.remove(banknote);
+        m_plan.take(banknote, 0);
         return;
     }
     BanknoteStock *best = findBestStock(banknote, count);
     if (!best) {
         qCCritical(lcCash) << objectName() << "Best stock for " << banknote.banknote()
                            << "NOT FOUND, recalculate return";
-        m_targetReturnMap.dump();
+        m_plan.pieces().dump();
         calculateReturn();
         return;
     }
@@ -962,13 +944,10 @@ void CashRecycler::dispenseNext()
         best->dumpObjectTree();
         best->banknoteMap().dump();
     }
-    if (take == count) {
+    if (m_plan.take(banknote, take))
         qCDebug(lcCash) << objectName() << "targetReturnMap removed banknote " << banknote.banknote();
-        m_targetReturnMap.remove(banknote);
-    } else {
+    else
         qCDebug(lcCash) << objectName() << "targetReturnMap removed banknote count " << banknote.banknote() << take;
-        m_targetReturnMap.insert(banknote, count - take);
-    }
     m_dispensingStock = best;
 }
 
@@ -993,14 +972,14 @@ BanknoteStock *CashRecycler::findBestStock(Banknote banknote, int count)
 void CashRecycler::clearReturnMap()
 {
     m_returnedMap.clear();
-    m_targetReturnMap.clear();
+    m_plan.clear();
     for (CashRecycler *child : children())
         child->clearReturnMap();
 }
 
 void CashRecycler::mergeReturnMap(BanknoteMap map)
 {
-    m_targetReturnMap.merge(map);
+    m_plan.merge(map);
 }
 
 void CashRecycler::checkEscrow()
@@ -1209,7 +1188,7 @@ QJsonObject CashRecycler::jsonStatus() const
     status.insert(QStringLiteral("escrowMap"), mapArray(escrow, true, false));
     status.insert(QStringLiteral("change"), m_changeValue);
     status.insert(QStringLiteral("returnable"), returnableValue());
-    status.insert(QStringLiteral("returnableMap"), mapArray(m_targetReturnMap, false, true));
+    status.insert(QStringLiteral("returnableMap"), mapArray(m_plan.pieces(), false, true));
     const BanknoteMap returned = returnMap();
     status.insert(QStringLiteral("returned"), returned.value());
     status.insert(QStringLiteral("returnedMap"), mapArray(returned, false, true));

@@ -2,6 +2,7 @@
 
 #include "cash/banknoteextended.h"
 #include "cash/banknotemap.h"
+#include "cash/changeplan.h"
 #include "core/object.h"
 
 #include <QFinalState>
@@ -117,7 +118,7 @@ public:
     BanknoteMap reservedItemMap() const;
     BanknoteMap returnMap() const;
     // The pieces still planned by this recycler.
-    BanknoteMap targetReturnMap() const { return m_targetReturnMap; }
+    BanknoteMap targetReturnMap() const { return m_plan.pieces(); }
     double value() const;
     double cashBoxValue() const;
     double recycableValue() const;
@@ -298,7 +299,6 @@ protected:
     QList<QPointer<BanknoteStock>> m_stocks;
     QMap<int, BanknoteExtended> m_noteIndex;
     BanknoteMap m_returnedMap;
-    BanknoteMap m_targetReturnMap;
 
 private:
     // The stock at the path as a BanknoteStock; null (the registry logs why) when there is none.
@@ -322,6 +322,7 @@ private:
     static void add(double &sum, double value) { sum += value; }
     static void add(BanknoteMap &sum, const BanknoteMap &map) { sum.merge(map); }
 
+    ChangePlan m_plan;
     State m_state = Init;
     State m_targetState = Return;
     QString m_stateLabel;
