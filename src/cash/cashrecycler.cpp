@@ -4,39 +4,15 @@
 #include "cash/cashbook.h"
 #include "cash/cashlog.h"
 #include "core/clock.h"
-#include "core/secret.h"
 #include "core/timer.h"
 #include "documents/document.h"
 #include "documents/documentitem.h"
-#include "io/ports/tcp/tcpserver.h"
 #include "registry/objectmodel.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <functional>
 #include <utility>
 
 namespace {
-
-// A map as the status report lists it: ascending by value; with nonZero only entries other than 0, with
-// positive only entries above 0.
-QJsonArray mapArray(const BanknoteMap &map, bool positive, bool nonZero)
-{
-    QJsonArray array;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        if (positive && it.value() <= 0)
-            continue;
-        if (nonZero && it.value() == 0)
-            continue;
-        QJsonObject entry;
-        entry.insert(QStringLiteral("banknote"), it.key().banknote());
-        entry.insert(QStringLiteral("count"), it.value());
-        array.append(entry);
-    }
-    return array;
-}
 
 bool notZero(double value)
 {
@@ -159,10 +135,7 @@ QList<CashRecycler *> CashRecycler::children() const
 
 QList<QPair<CashRecycler *, QString>> CashRecycler::hostQuestions() const
 {
-    QList<QPair<CashRecycler *, QString>> list;
-    for (const auto &question : m_questions)
-        list.append(qMakePair(question.first.data(), question.second));
-    return list;
+    return m_host.questions();
 }
 
 QList<BanknoteStock *> CashRecycler::stocks() const
@@ -367,7 +340,7 @@ void CashRecycler::askHost(QString question, CashRecycler *asker)
     if (m_master)
         m_master->askHost(question, this);
     else
-        m_questions.append(qMakePair(QPointer<CashRecycler>(asker), question));
+        m_host.ask(asker, question);
 }
 
 void CashRecycler::accept()
@@ -1035,163 +1008,23 @@ void CashRecycler::blockRecycler()
 
 void CashRecycler::setHostPort(QString hostPort)
 {
-    if (hostPort == m_hostPort)
+    if (hostPort == m_hostPort || !m_host.connectPort(hostPort))
         return;
-    QObject *port = ObjectModel::instance()->findObject(hostPort);
-    if (!port) {
-        qCCritical(lcCash) << objectName() << "Nije pronadjen port " << hostPort;
-        return;
-    }
-    // Payments are taken from whoever reaches the port: a server nobody restricted serves this host alone.
-    if (auto *server = qobject_cast<TcpServer *>(port)) {
-        if (server->acceptList().isEmpty()) {
-            server->setAcceptList(QStringLiteral("127.0.0.1"));
-            qCWarning(lcCash) << objectName() << "host port" << hostPort << "accepts only 127.0.0.1";
-        }
-    }
-    connect(port, SIGNAL(received(QByteArray)), this, SLOT(hostRequest(QByteArray)));
-    connect(this, SIGNAL(hostResponse(QByteArray)), port, SLOT(write(QByteArray)));
     m_hostPort = hostPort;
     emit hostPortChanged(hostPort);
 }
 
 void CashRecycler::hostRequest(QByteArray data)
 {
-    emit hostResponse(jsonResponse(data));
+    emit hostResponse(m_host.answer(data));
 }
 
 QByteArray CashRecycler::jsonResponse(QByteArray data)
 {
-    QString message;
-    QString command;
-    QString amountText;
-    bool success = false;
-    QJsonParseError parseError;
-    const QJsonDocument request = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        message = QStringLiteral("Error parsing json: ") + parseError.errorString();
-        // A request carries the host's pin and password: what cannot be read by field shows only its size.
-        qCCritical(lcCash) << objectName() << message << maskedSecret(QString::fromUtf8(data));
-    } else if (!request.isObject()) {
-        message = QStringLiteral("Error parsing json, object expected");
-        qCCritical(lcCash) << objectName() << message << maskedBody(data);
-    } else {
-        const QJsonObject object = request.object();
-        command = object.value(QStringLiteral("command")).toString();
-        if (object.contains(QStringLiteral("amount")))
-            amountText = QString::number(object.value(QStringLiteral("amount")).toDouble(), 'f', 2);
-        const double amount = amountText.toDouble();
-        success = true;
-        if (command == QLatin1String("status")) {
-            if (!m_questions.isEmpty())
-                message = m_questions.first().second;
-        } else if (command == QLatin1String("charge")) {
-            qCDebug(lcCash) << objectName() << "Received command - charge " << amountText;
-            if (amount <= 0) {
-                message = QStringLiteral("Charge value must be > 0");
-                success = false;
-            } else if (startChargeSession(amount)) {
-                setTargetStateEscrow();
-            } else {
-                message = QStringLiteral("Komanda odbijena");
-                success = false;
-            }
-        } else if (command == QLatin1String("return")) {
-            qCDebug(lcCash) << objectName() << "Received command - return " << amountText;
-            if (amount <= 0) {
-                message = QStringLiteral("Return value must be > 0");
-                success = false;
-            } else if (startReturnSession(amount)) {
-                setTargetStateReturn();
-            } else {
-                message = QStringLiteral("Komanda odbijena");
-                success = false;
-            }
-        } else if (command == QLatin1String("fill")) {
-            qCDebug(lcCash) << objectName() << "Received command - fill";
-            if (startFillSession()) {
-                setTargetStateEscrow();
-            } else {
-                message = QStringLiteral("Komanda odbijena");
-                success = false;
-            }
-        } else if (command == QLatin1String("cashout")) {
-            qCDebug(lcCash) << objectName() << "Received command - cashout //TODO";
-            if (!startCashoutSession()) {
-                message = QStringLiteral("Komanda odbijena");
-                success = false;
-            }
-        } else if (command == QLatin1String("accept")) {
-            if (m_questions.isEmpty()) {
-                qCWarning(lcCash) << objectName() << "Host sent accept, no question was asked";
-                accept();
-            } else {
-                const auto question = m_questions.takeFirst();
-                message = question.second;
-                qCDebug(lcCash) << objectName() << message << " - Accepted";
-                if (question.first)
-                    question.first->accept();
-            }
-            setTargetStateReturn();
-        } else if (command == QLatin1String("refuse") || command == QLatin1String("reject")) {
-            if (m_questions.isEmpty()) {
-                qCWarning(lcCash) << objectName() << QStringLiteral("Host sent ") + command;
-                reject();
-            } else {
-                const auto question = m_questions.takeFirst();
-                message = question.second;
-                if (question.first)
-                    question.first->setHostMessage(QString());
-                qCDebug(lcCash) << objectName() << message << " - Rejected";
-                if (question.first)
-                    question.first->reject();
-            }
-            setTargetStateReturn();
-        } else {
-            message = QStringLiteral("Unknown command ") + command;
-            qCWarning(lcCash) << objectName() << message;
-            success = false;
-        }
-    }
-    QJsonObject response;
-    response.insert(QStringLiteral("command"), command);
-    response.insert(QStringLiteral("success"), success);
-    response.insert(QStringLiteral("message"), message);
-    response.insert(QStringLiteral("recycler"), jsonStatus());
-    return QJsonDocument(response).toJson(QJsonDocument::Indented);
+    return m_host.answer(data);
 }
 
 QJsonObject CashRecycler::jsonStatus() const
 {
-    auto *self = const_cast<CashRecycler *>(this);
-    QJsonObject status;
-    status.insert(QStringLiteral("state"), int(m_state));
-    status.insert(QStringLiteral("stateLabel"), m_stateLabel);
-    status.insert(QStringLiteral("value"), value());
-    QJsonObject document;
-    if (const Document *current = currentDocument()) {
-        document.insert(QStringLiteral("id"), current->id());
-        document.insert(QStringLiteral("type"), current->type());
-        document.insert(QStringLiteral("status"), current->status());
-    }
-    status.insert(QStringLiteral("document"), document);
-    status.insert(QStringLiteral("acceptMap"), mapArray(self->acceptableBanknoteMap(), false, false));
-    const BanknoteMap recycable = self->recycableBanknoteMap();
-    status.insert(QStringLiteral("recycle"), recycable.value());
-    status.insert(QStringLiteral("recycleMap"), mapArray(recycable, true, false));
-    const BanknoteMap cashBox = cashBoxMap();
-    status.insert(QStringLiteral("cashBox"), cashBox.value());
-    status.insert(QStringLiteral("cashBoxMap"), mapArray(cashBox, true, false));
-    status.insert(QStringLiteral("charge"), m_chargeValue);
-    const BanknoteMap escrow = escrowMap();
-    status.insert(QStringLiteral("escrow"), escrow.value());
-    status.insert(QStringLiteral("escrowMap"), mapArray(escrow, true, false));
-    status.insert(QStringLiteral("change"), m_changeValue);
-    status.insert(QStringLiteral("returnable"), returnableValue());
-    status.insert(QStringLiteral("returnableMap"), mapArray(m_plan.pieces(), false, true));
-    const BanknoteMap returned = returnMap();
-    status.insert(QStringLiteral("returned"), returned.value());
-    status.insert(QStringLiteral("returnedMap"), mapArray(returned, false, true));
-    status.insert(QStringLiteral("remain"), remainValue());
-    return status;
+    return m_host.status();
 }

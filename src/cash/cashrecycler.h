@@ -2,6 +2,7 @@
 
 #include "cash/banknoteextended.h"
 #include "cash/banknotemap.h"
+#include "cash/cashhostprotocol.h"
 #include "cash/changeplan.h"
 #include "core/object.h"
 
@@ -323,6 +324,7 @@ private:
     static void add(BanknoteMap &sum, const BanknoteMap &map) { sum.merge(map); }
 
     ChangePlan m_plan;
+    CashHostProtocol m_host { *this };
     State m_state = Init;
     State m_targetState = Return;
     QString m_stateLabel;
@@ -348,7 +350,6 @@ private:
 
     QPointer<CashRecycler> m_master;
     QMap<QString, QPointer<CashRecycler>> m_children;
-    QList<QPair<QPointer<CashRecycler>, QString>> m_questions;
     Document *m_document = nullptr;
     Timer *m_documentTimer = nullptr;
     QString m_hostPort;
