@@ -3,23 +3,11 @@
 #include "cash/banknotestock.h"
 #include "cash/cashbook.h"
 #include "cash/cashlog.h"
-#include "core/clock.h"
-#include "core/timer.h"
 #include "documents/document.h"
-#include "documents/documentitem.h"
 #include "registry/objectmodel.h"
 
 #include <functional>
 #include <utility>
-
-namespace {
-
-bool notZero(double value)
-{
-    return value > 0.005 || value < -0.005;
-}
-
-} // namespace
 
 CashRecycler::CashRecycler(QObject *parent)
     : Object(parent)
@@ -65,10 +53,7 @@ CashRecycler::CashRecycler(QObject *parent)
     });
 }
 
-CashRecycler::~CashRecycler()
-{
-    delete m_document;
-}
+CashRecycler::~CashRecycler() = default;
 
 CashRecycler::State CashRecycler::targetState() const
 {
@@ -548,8 +533,8 @@ BanknoteStock *CashRecycler::recyclerStock(Banknote banknote)
 Document *CashRecycler::currentDocument() const
 {
     for (const CashRecycler *recycler = this; recycler; recycler = recycler->m_master) {
-        if (recycler->m_document)
-            return recycler->m_document;
+        if (Document *document = recycler->m_transaction.document())
+            return document;
     }
     return nullptr;
 }
@@ -689,132 +674,39 @@ int CashRecycler::supplierId()
 
 bool CashRecycler::startChargeSession(double value)
 {
-    const Document *document = currentDocument();
-    if (document && document->status() != QLatin1String("ok"))
-        return false;
-    if (value <= 0) {
-        qCWarning(lcCash) << objectName() << "cannot set charge " << value;
-        return false;
-    }
-    setChargeValue(value);
-    setChangeValue(0);
-    startSession(QStringLiteral("charge"));
-    return true;
+    return m_transaction.startCharge(value);
 }
 
 bool CashRecycler::startReturnSession(double value)
 {
-    const Document *document = currentDocument();
-    if (document && document->status() != QLatin1String("ok"))
-        return false;
-    setChargeValue(0);
-    setChangeValue(value);
-    startSession(QStringLiteral("return"));
-    calculateReturn();
-    return true;
+    return m_transaction.startReturn(value);
 }
 
 bool CashRecycler::startFillSession()
 {
-    const Document *document = currentDocument();
-    if (document && document->status() != QLatin1String("ok"))
-        return false;
-    setChargeValue(0);
-    setChangeValue(0);
-    startSession(QStringLiteral("fill"));
-    return true;
+    return m_transaction.startFill();
 }
 
 bool CashRecycler::startCashoutSession()
 {
-    const Document *document = currentDocument();
-    if (document && document->status() != QLatin1String("ok"))
-        return false;
-    if (cashBoxValue() <= 0) {
-        qCWarning(lcCash) << objectName() << "cannot cashout, cashbox(es) empty";
-        return false;
-    }
-    setChargeValue(0);
-    setChangeValue(0);
-    startSession(QStringLiteral("cashout"));
-    cashout();
-    accept();
-    endSession();
-    return true;
+    return m_transaction.startCashout();
 }
 
 void CashRecycler::startSession(QString type)
 {
     clearReturnMap();
     m_dispensingStock = nullptr;
-    delete m_document;
-    m_document = new Document();
-    m_document->setType(type);
-    const int home = m_homeId.toInt();
-    const bool charge = type == QLatin1String("charge");
-    m_document->setSupplierId(charge ? home : supplierId());
-    m_document->setCustomerId(charge ? customerId() : home);
-    QString description = objectName() + QLatin1Char(' ') + type;
-    if (charge)
-        description += QLatin1Char(' ') + QString::number(m_chargeValue, 'f', 2);
-    else if (type == QLatin1String("return"))
-        description += QLatin1Char(' ') + QString::number(m_changeValue, 'f', 2);
-    else if (type == QLatin1String("cashout"))
-        description += QLatin1Char(' ') + QString::number(cashBoxValue(), 'f', 2);
-    m_document->setDescription(description);
-    m_document->setIssueDate(Clock::now());
-    m_document->setStatus(QStringLiteral("pending"));
-    if (m_document->dbSave())
-        qCDebug(lcCash) << objectName() << "Kreiran dokument " << m_document->id();
-    else
-        qCCritical(lcCash) << objectName() << "Document not saved";
-    if (!m_documentTimer) {
-        m_documentTimer = new Timer(this);
-        m_documentTimer->setInterval(100);
-        m_documentTimer->setSingleShot(false);
-        connect(m_documentTimer, &QTimer::timeout, this, &CashRecycler::checkDocument);
-    }
-    m_documentTimer->start();
+    m_transaction.open(type);
 }
 
 void CashRecycler::checkDocument()
 {
-    if (!currentDocument() || mergedState() != MergedState(Return))
-        return;
-    if (returnableValue() != 0) {
-        dispenseNext();
-        return;
-    }
-    if (escrowValue() != 0) {
-        checkEscrow();
-        return;
-    }
-    endSession();
+    m_transaction.check();
 }
 
 void CashRecycler::endSession()
 {
-    // Only a transaction of this recycler's own can be closed here.
-    if (!m_document)
-        return;
-    qCDebug(lcCash) << objectName() << "Closing document" << m_document->id();
-    if (m_documentTimer)
-        m_documentTimer->stop();
-    m_document->setStatus(QStringLiteral("ok"));
-    const auto addLine = [this](const QString &item, double price) {
-        DocumentItem line;
-        line.insert(QStringLiteral("document_id"), m_document->id());
-        line.insert(QStringLiteral("item_id"), item.toInt());
-        line.insert(QStringLiteral("quantity"), 1);
-        line.insert(QStringLiteral("price"), price);
-        line.dbSave();
-    };
-    if (m_hostAccepted && notZero(m_chargeValue))
-        addLine(m_chargeItem, m_chargeValue);
-    const double remain = remainValue();
-    if (notZero(remain))
-        addLine(m_remainItem, remain);
-    m_document->dbSave();
+    m_transaction.close();
 }
 
 int CashRecycler::unsavedMoves()

@@ -3,6 +3,7 @@
 #include "cash/banknoteextended.h"
 #include "cash/banknotemap.h"
 #include "cash/cashhostprotocol.h"
+#include "cash/cashtransaction.h"
 #include "cash/changeplan.h"
 #include "core/object.h"
 
@@ -21,7 +22,6 @@
 
 class BanknoteStock;
 class Document;
-class Timer;
 
 // Base of every cash device and of the cash point: one state machine (Init, Working with Return and Escrow,
 // Error) that device classes hang their steps into, a tree of child recyclers that follow the top one's target
@@ -325,6 +325,7 @@ private:
 
     ChangePlan m_plan;
     CashHostProtocol m_host { *this };
+    CashTransaction m_transaction { *this };
     State m_state = Init;
     State m_targetState = Return;
     QString m_stateLabel;
@@ -350,8 +351,6 @@ private:
 
     QPointer<CashRecycler> m_master;
     QMap<QString, QPointer<CashRecycler>> m_children;
-    Document *m_document = nullptr;
-    Timer *m_documentTimer = nullptr;
     QString m_hostPort;
 };
 
