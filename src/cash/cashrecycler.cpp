@@ -11,40 +11,14 @@
 
 CashRecycler::CashRecycler(QObject *parent)
     : Object(parent)
+    , m_machine(*this)
 {
-    m_initState = new QState(&m_machine);
-    m_initFinalState = new QFinalState(m_initState);
-    m_workingState = new QState(&m_machine);
-    m_returnState = new QState(m_workingState);
-    m_escrowState = new QState(m_workingState);
-    m_errorState = new QState(&m_machine);
-    m_initState->setInitialState(m_initFinalState);
-    m_workingState->setInitialState(m_returnState);
-    m_machine.setInitialState(m_initState);
-
-    const auto assign = [this](QState *target, State state, const QString &label, bool canChange) {
-        if (target != m_workingState) {
-            target->assignProperty(this, "state", int(state));
-            target->assignProperty(this, "stateLabel", label);
-        }
-        target->assignProperty(this, "canChangeState", canChange);
-    };
-    assign(m_initState, Init, QStringLiteral("Initializing"), false);
-    assign(m_workingState, Init, QString(), false);
-    assign(m_returnState, Return, QStringLiteral("Returning"), false);
-    assign(m_escrowState, Escrow, QStringLiteral("Escrowing"), false);
-    assign(m_errorState, Error, QStringLiteral("FATAL ERROR"), true);
-
-    m_initState->addTransition(m_initState, &QState::finished, m_workingState);
-    m_initState->addTransition(this, &CashRecycler::changeState, m_returnState);
-    m_initState->addTransition(this, &CashRecycler::error, m_errorState);
-    m_workingState->addTransition(this, &CashRecycler::reset, m_initState);
-    m_workingState->addTransition(this, &CashRecycler::error, m_errorState);
-    m_returnState->addTransition(this, &CashRecycler::chargeSet, m_escrowState);
-    m_returnState->addTransition(this, &CashRecycler::changeState, m_escrowState);
-    m_escrowState->addTransition(this, &CashRecycler::accepted, m_returnState);
-    m_escrowState->addTransition(this, &CashRecycler::rejected, m_returnState);
-    m_escrowState->addTransition(this, &CashRecycler::changeState, m_returnState);
+    m_initState = m_machine.initState();
+    m_initFinalState = m_machine.initFinalState();
+    m_workingState = m_machine.workingState();
+    m_returnState = m_machine.returnState();
+    m_escrowState = m_machine.escrowState();
+    m_errorState = m_machine.errorState();
 
     // The report has no mailer in this system: the top recycler leaves it in the log.
     connect(this, &CashRecycler::errorReport, this, [this](const QString &subject, const QString &body) {

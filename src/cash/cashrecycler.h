@@ -3,6 +3,7 @@
 #include "cash/banknoteextended.h"
 #include "cash/banknotemap.h"
 #include "cash/cashhostprotocol.h"
+#include "cash/cashstatemachine.h"
 #include "cash/cashtransaction.h"
 #include "cash/changeplan.h"
 #include "core/object.h"
@@ -284,7 +285,7 @@ protected:
     // it is none of the device's stocks.
     BanknoteStock *lostStockNow();
 
-    QStateMachine m_machine;
+    CashStateMachine m_machine;
     QState *m_initState;
     QFinalState *m_initFinalState;
     QState *m_workingState;
