@@ -371,11 +371,6 @@ void CashRecycler::setBanknoteIndex(BanknoteExtended banknote, int index)
     m_escrowStock->setActive(true);
 }
 
-BanknoteStock *CashRecycler::findStock(const QString &path) const
-{
-    return ObjectModel::instance()->findAs<BanknoteStock>(path, nullptr, QStringLiteral("BanknoteStock"));
-}
-
 void CashRecycler::addToStocks(BanknoteStock *stock)
 {
     if (!m_stocks.contains(stock))
@@ -384,91 +379,61 @@ void CashRecycler::addToStocks(BanknoteStock *stock)
 
 void CashRecycler::setEscrowStock(QString path)
 {
-    if (path == m_escrowStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::Escrow, path);
     if (!stock)
         return;
-    stock->role = 2;
-    stock->setActive(false);
     m_escrowStock = stock;
     addToStocks(stock);
     connect(stock, &BanknoteStock::valueChanged, this, &CashRecycler::setEscrow, Qt::UniqueConnection);
-    m_escrowStockPath = path;
     emit escrowStockChanged(path);
 }
 
 void CashRecycler::setCashBoxStock(QString path)
 {
-    if (path == m_cashBoxStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::CashBox, path);
     if (!stock)
         return;
-    stock->role = 1;
-    stock->setActive(false);
     m_cashBoxStock = stock;
     addToStocks(stock);
-    m_cashBoxStockPath = path;
     emit cashBoxStockChanged(path);
 }
 
 void CashRecycler::setRecyclerStock(QString path)
 {
-    if (path == m_recyclerStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::Recycling, path);
     if (!stock)
         return;
-    stock->role = 4;
-    stock->setActive(false);
     addToStocks(stock);
-    m_recyclerStockPath = path;
     emit recyclerStockChanged(path);
 }
 
 void CashRecycler::setCustomerStock(QString path)
 {
-    if (path == m_customerStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::Customer, path);
     if (!stock)
         return;
-    stock->role = 0;
-    stock->setActive(true);
     m_customerStock = stock;
-    m_customerStockPath = path;
     emit customerStockChanged(path);
 }
 
 void CashRecycler::setSupplierStock(QString path)
 {
-    if (path == m_supplierStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::Supplier, path);
     if (!stock)
         return;
-    stock->role = 0;
-    stock->setActive(true);
     m_supplierStock = stock;
-    m_supplierStockPath = path;
     emit supplierStockChanged(path);
 }
 
 BanknoteStock *CashRecycler::lostStockNow()
 {
-    if (!m_lostStock && !m_lostStockPath.isEmpty())
-        m_lostStock = findStock(m_lostStockPath);
-    return m_lostStock;
+    return m_stockBook.lost();
 }
 
 void CashRecycler::setLostStock(QString path)
 {
-    if (path == m_lostStockPath)
-        return;
-    m_lostStockPath = path;
-    m_lostStock = nullptr;
-    emit lostStockChanged(path);
+    if (m_stockBook.setLostPath(path))
+        emit lostStockChanged(path);
 }
 
 void CashRecycler::setChargeItem(QString chargeItem)

@@ -4,6 +4,7 @@
 #include "cash/banknotemap.h"
 #include "cash/cashhostprotocol.h"
 #include "cash/cashstatemachine.h"
+#include "cash/cashstockbook.h"
 #include "cash/cashtransaction.h"
 #include "cash/changeplan.h"
 #include "core/object.h"
@@ -24,9 +25,10 @@
 class BanknoteStock;
 class Document;
 
-// Base of every cash device and of the cash point: one state machine (Init, Working with Return and Escrow,
-// Error) that device classes hang their steps into, a tree of child recyclers that follow the top one's target
-// state, the stocks the device fills and empties, its note indexes and the questions waiting for the host.
+// Base of every cash device and of the cash point: a tree of child recyclers that follow the top one's target
+// state, the stocks the device fills and empties and its note indexes. The rest of its interface hands the work
+// on: the states to CashStateMachine, the stock paths to CashStockBook, the change to ChangePlan, the transaction's
+// document to CashTransaction, the host's requests to CashHostProtocol and the moves of money to CashBook.
 class CashRecycler : public Object
 {
     Q_OBJECT
@@ -88,12 +90,12 @@ public:
     QString hostPort() const { return m_hostPort; }
     bool hostAccepted() const { return m_hostAccepted; }
     QString homeId() const { return m_homeId; }
-    QString escrowStock() const { return m_escrowStockPath; }
-    QString cashBoxStock() const { return m_cashBoxStockPath; }
-    QString customerStock() const { return m_customerStockPath; }
-    QString supplierStock() const { return m_supplierStockPath; }
-    QString lostStock() const { return m_lostStockPath; }
-    QString recyclerStockPath() const { return m_recyclerStockPath; }
+    QString escrowStock() const { return m_stockBook.path(CashStockBook::Escrow); }
+    QString cashBoxStock() const { return m_stockBook.path(CashStockBook::CashBox); }
+    QString customerStock() const { return m_stockBook.path(CashStockBook::Customer); }
+    QString supplierStock() const { return m_stockBook.path(CashStockBook::Supplier); }
+    QString lostStock() const { return m_stockBook.lostPath(); }
+    QString recyclerStockPath() const { return m_stockBook.path(CashStockBook::Recycling); }
     QString chargeItem() const { return m_chargeItem; }
     QString remainItem() const { return m_remainItem; }
     QString hostMessage() const { return m_hostMessage; }
@@ -303,8 +305,6 @@ protected:
     BanknoteMap m_returnedMap;
 
 private:
-    // The stock at the path as a BanknoteStock; null (the registry logs why) when there is none.
-    BanknoteStock *findStock(const QString &path) const;
     void addToStocks(BanknoteStock *stock);
     QList<CashRecycler *> children() const;
     // The sum over this recycler's stocks that `takes` accepts of what `part` gives for each, and over its
@@ -324,6 +324,7 @@ private:
     static void add(double &sum, double value) { sum += value; }
     static void add(BanknoteMap &sum, const BanknoteMap &map) { sum.merge(map); }
 
+    CashStockBook m_stockBook;
     ChangePlan m_plan;
     CashHostProtocol m_host { *this };
     CashTransaction m_transaction { *this };
@@ -337,13 +338,6 @@ private:
     int m_sessionId = 0;
     bool m_hostAccepted = true;
     QString m_homeId;
-    QString m_escrowStockPath;
-    QString m_cashBoxStockPath;
-    QString m_customerStockPath;
-    QString m_supplierStockPath;
-    QString m_lostStockPath;
-    QPointer<BanknoteStock> m_lostStock;
-    QString m_recyclerStockPath;
     QString m_chargeItem;
     QString m_remainItem;
     QString m_hostMessage;
