@@ -1,118 +1,24 @@
 #include "cashrecycler.h"
 
 #include "cash/banknotestock.h"
+#include "cash/cashbook.h"
 #include "cash/cashlog.h"
-#include "core/clock.h"
-#include "core/secret.h"
-#include "core/timer.h"
-#include "database/baza.h"
-#include "database/itemlog.h"
-#include "database/savesnapshot.h"
 #include "documents/document.h"
-#include "documents/documentitem.h"
-#include "io/ports/tcp/tcpserver.h"
 #include "registry/objectmodel.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QRecursiveMutex>
-#include <QSqlError>
-
 #include <functional>
-#include <memory>
-
-namespace {
-
-// A move booked in the stocks whose rows are not written yet.
-struct UnsavedMove
-{
-    std::shared_ptr<ItemLog> row;
-    QPointer<BanknoteStock> source;
-    QPointer<BanknoteStock> destination;
-    Banknote banknote;
-    int count = 0;
-    QString recycler;
-    // Written in the move's transaction, after its row.
-    std::function<bool(QSqlDatabase &)> alongside;
-};
-
-QRecursiveMutex &movesLock()
-{
-    static QRecursiveMutex lock;
-    return lock;
-}
-
-// In the order booked; written first by the next write, each once.
-QList<UnsavedMove> &unsavedMoveList()
-{
-    static QList<UnsavedMove> moves;
-    return moves;
-}
-
-// A map as the status report lists it: ascending by value; with nonZero only entries other than 0, with
-// positive only entries above 0.
-QJsonArray mapArray(const BanknoteMap &map, bool positive, bool nonZero)
-{
-    QJsonArray array;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        if (positive && it.value() <= 0)
-            continue;
-        if (nonZero && it.value() == 0)
-            continue;
-        QJsonObject entry;
-        entry.insert(QStringLiteral("banknote"), it.key().banknote());
-        entry.insert(QStringLiteral("count"), it.value());
-        array.append(entry);
-    }
-    return array;
-}
-
-bool notZero(double value)
-{
-    return value > 0.005 || value < -0.005;
-}
-
-} // namespace
+#include <utility>
 
 CashRecycler::CashRecycler(QObject *parent)
     : Object(parent)
+    , m_machine(*this)
 {
-    m_initState = new QState(&m_machine);
-    m_initFinalState = new QFinalState(m_initState);
-    m_workingState = new QState(&m_machine);
-    m_returnState = new QState(m_workingState);
-    m_escrowState = new QState(m_workingState);
-    m_errorState = new QState(&m_machine);
-    m_initState->setInitialState(m_initFinalState);
-    m_workingState->setInitialState(m_returnState);
-    m_machine.setInitialState(m_initState);
-
-    const auto assign = [this](QState *target, State state, const QString &label, bool canChange) {
-        if (target != m_workingState) {
-            target->assignProperty(this, "state", int(state));
-            target->assignProperty(this, "stateLabel", label);
-        }
-        target->assignProperty(this, "canChangeState", canChange);
-    };
-    assign(m_initState, Init, QStringLiteral("Initializing"), false);
-    assign(m_workingState, Init, QString(), false);
-    assign(m_returnState, Return, QStringLiteral("Returning"), false);
-    assign(m_escrowState, Escrow, QStringLiteral("Escrowing"), false);
-    assign(m_errorState, Error, QStringLiteral("FATAL ERROR"), true);
-
-    m_initState->addTransition(m_initState, &QState::finished, m_workingState);
-    m_initState->addTransition(this, &CashRecycler::changeState, m_returnState);
-    m_initState->addTransition(this, &CashRecycler::error, m_errorState);
-    m_workingState->addTransition(this, &CashRecycler::reset, m_initState);
-    m_workingState->addTransition(this, &CashRecycler::error, m_errorState);
-    m_returnState->addTransition(this, &CashRecycler::chargeSet, m_escrowState);
-    m_returnState->addTransition(this, &CashRecycler::changeState, m_escrowState);
-    m_escrowState->addTransition(this, &CashRecycler::accepted, m_returnState);
-    m_escrowState->addTransition(this, &CashRecycler::rejected, m_returnState);
-    m_escrowState->addTransition(this, &CashRecycler::changeState, m_returnState);
+    m_initState = m_machine.initState();
+    m_initFinalState = m_machine.initFinalState();
+    m_workingState = m_machine.workingState();
+    m_returnState = m_machine.returnState();
+    m_escrowState = m_machine.escrowState();
+    m_errorState = m_machine.errorState();
 
     // The report has no mailer in this system: the top recycler leaves it in the log.
     connect(this, &CashRecycler::errorReport, this, [this](const QString &subject, const QString &body) {
@@ -121,10 +27,7 @@ CashRecycler::CashRecycler(QObject *parent)
     });
 }
 
-CashRecycler::~CashRecycler()
-{
-    delete m_document;
-}
+CashRecycler::~CashRecycler() = default;
 
 CashRecycler::State CashRecycler::targetState() const
 {
@@ -191,10 +94,7 @@ QList<CashRecycler *> CashRecycler::children() const
 
 QList<QPair<CashRecycler *, QString>> CashRecycler::hostQuestions() const
 {
-    QList<QPair<CashRecycler *, QString>> list;
-    for (const auto &question : m_questions)
-        list.append(qMakePair(question.first.data(), question.second));
-    return list;
+    return m_host.questions();
 }
 
 QList<BanknoteStock *> CashRecycler::stocks() const
@@ -399,7 +299,7 @@ void CashRecycler::askHost(QString question, CashRecycler *asker)
     if (m_master)
         m_master->askHost(question, this);
     else
-        m_questions.append(qMakePair(QPointer<CashRecycler>(asker), question));
+        m_host.ask(asker, question);
 }
 
 void CashRecycler::accept()
@@ -415,7 +315,7 @@ void CashRecycler::reject()
 {
     setChargeValue(0);
     setChangeValue(0);
-    m_targetReturnMap.clear();
+    m_plan.clear();
     m_returnedMap.clear();
     emit rejected();
     setHostAccepted(false);
@@ -471,11 +371,6 @@ void CashRecycler::setBanknoteIndex(BanknoteExtended banknote, int index)
     m_escrowStock->setActive(true);
 }
 
-BanknoteStock *CashRecycler::findStock(const QString &path) const
-{
-    return ObjectModel::instance()->findAs<BanknoteStock>(path, nullptr, QStringLiteral("BanknoteStock"));
-}
-
 void CashRecycler::addToStocks(BanknoteStock *stock)
 {
     if (!m_stocks.contains(stock))
@@ -484,91 +379,61 @@ void CashRecycler::addToStocks(BanknoteStock *stock)
 
 void CashRecycler::setEscrowStock(QString path)
 {
-    if (path == m_escrowStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::Escrow, path);
     if (!stock)
         return;
-    stock->role = 2;
-    stock->setActive(false);
     m_escrowStock = stock;
     addToStocks(stock);
     connect(stock, &BanknoteStock::valueChanged, this, &CashRecycler::setEscrow, Qt::UniqueConnection);
-    m_escrowStockPath = path;
     emit escrowStockChanged(path);
 }
 
 void CashRecycler::setCashBoxStock(QString path)
 {
-    if (path == m_cashBoxStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::CashBox, path);
     if (!stock)
         return;
-    stock->role = 1;
-    stock->setActive(false);
     m_cashBoxStock = stock;
     addToStocks(stock);
-    m_cashBoxStockPath = path;
     emit cashBoxStockChanged(path);
 }
 
 void CashRecycler::setRecyclerStock(QString path)
 {
-    if (path == m_recyclerStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::Recycling, path);
     if (!stock)
         return;
-    stock->role = 4;
-    stock->setActive(false);
     addToStocks(stock);
-    m_recyclerStockPath = path;
     emit recyclerStockChanged(path);
 }
 
 void CashRecycler::setCustomerStock(QString path)
 {
-    if (path == m_customerStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::Customer, path);
     if (!stock)
         return;
-    stock->role = 0;
-    stock->setActive(true);
     m_customerStock = stock;
-    m_customerStockPath = path;
     emit customerStockChanged(path);
 }
 
 void CashRecycler::setSupplierStock(QString path)
 {
-    if (path == m_supplierStockPath)
-        return;
-    BanknoteStock *stock = findStock(path);
+    BanknoteStock *stock = m_stockBook.take(CashStockBook::Supplier, path);
     if (!stock)
         return;
-    stock->role = 0;
-    stock->setActive(true);
     m_supplierStock = stock;
-    m_supplierStockPath = path;
     emit supplierStockChanged(path);
 }
 
 BanknoteStock *CashRecycler::lostStockNow()
 {
-    if (!m_lostStock && !m_lostStockPath.isEmpty())
-        m_lostStock = findStock(m_lostStockPath);
-    return m_lostStock;
+    return m_stockBook.lost();
 }
 
 void CashRecycler::setLostStock(QString path)
 {
-    if (path == m_lostStockPath)
-        return;
-    m_lostStockPath = path;
-    m_lostStock = nullptr;
-    emit lostStockChanged(path);
+    if (m_stockBook.setLostPath(path))
+        emit lostStockChanged(path);
 }
 
 void CashRecycler::setChargeItem(QString chargeItem)
@@ -607,8 +472,8 @@ BanknoteStock *CashRecycler::recyclerStock(Banknote banknote)
 Document *CashRecycler::currentDocument() const
 {
     for (const CashRecycler *recycler = this; recycler; recycler = recycler->m_master) {
-        if (recycler->m_document)
-            return recycler->m_document;
+        if (Document *document = recycler->m_transaction.document())
+            return document;
     }
     return nullptr;
 }
@@ -699,7 +564,7 @@ double CashRecycler::returnedValue() const
 
 double CashRecycler::returnableValue() const
 {
-    return m_targetReturnMap.value() + reservedValue();
+    return m_plan.value() + reservedValue();
 }
 
 double CashRecycler::remainValue() const
@@ -748,247 +613,60 @@ int CashRecycler::supplierId()
 
 bool CashRecycler::startChargeSession(double value)
 {
-    const Document *document = currentDocument();
-    if (document && document->status() != QLatin1String("ok"))
-        return false;
-    if (value <= 0) {
-        qCWarning(lcCash) << objectName() << "cannot set charge " << value;
-        return false;
-    }
-    setChargeValue(value);
-    setChangeValue(0);
-    startSession(QStringLiteral("charge"));
-    return true;
+    return m_transaction.startCharge(value);
 }
 
 bool CashRecycler::startReturnSession(double value)
 {
-    const Document *document = currentDocument();
-    if (document && document->status() != QLatin1String("ok"))
-        return false;
-    setChargeValue(0);
-    setChangeValue(value);
-    startSession(QStringLiteral("return"));
-    calculateReturn();
-    return true;
+    return m_transaction.startReturn(value);
 }
 
 bool CashRecycler::startFillSession()
 {
-    const Document *document = currentDocument();
-    if (document && document->status() != QLatin1String("ok"))
-        return false;
-    setChargeValue(0);
-    setChangeValue(0);
-    startSession(QStringLiteral("fill"));
-    return true;
+    return m_transaction.startFill();
 }
 
 bool CashRecycler::startCashoutSession()
 {
-    const Document *document = currentDocument();
-    if (document && document->status() != QLatin1String("ok"))
-        return false;
-    if (cashBoxValue() <= 0) {
-        qCWarning(lcCash) << objectName() << "cannot cashout, cashbox(es) empty";
-        return false;
-    }
-    setChargeValue(0);
-    setChangeValue(0);
-    startSession(QStringLiteral("cashout"));
-    cashout();
-    accept();
-    endSession();
-    return true;
+    return m_transaction.startCashout();
 }
 
 void CashRecycler::startSession(QString type)
 {
     clearReturnMap();
     m_dispensingStock = nullptr;
-    delete m_document;
-    m_document = new Document();
-    m_document->setType(type);
-    const int home = m_homeId.toInt();
-    const bool charge = type == QLatin1String("charge");
-    m_document->setSupplierId(charge ? home : supplierId());
-    m_document->setCustomerId(charge ? customerId() : home);
-    QString description = objectName() + QLatin1Char(' ') + type;
-    if (charge)
-        description += QLatin1Char(' ') + QString::number(m_chargeValue, 'f', 2);
-    else if (type == QLatin1String("return"))
-        description += QLatin1Char(' ') + QString::number(m_changeValue, 'f', 2);
-    else if (type == QLatin1String("cashout"))
-        description += QLatin1Char(' ') + QString::number(cashBoxValue(), 'f', 2);
-    m_document->setDescription(description);
-    m_document->setIssueDate(Clock::now());
-    m_document->setStatus(QStringLiteral("pending"));
-    if (m_document->dbSave())
-        qCDebug(lcCash) << objectName() << "Kreiran dokument " << m_document->id();
-    else
-        qCCritical(lcCash) << objectName() << "Document not saved";
-    if (!m_documentTimer) {
-        m_documentTimer = new Timer(this);
-        m_documentTimer->setInterval(100);
-        m_documentTimer->setSingleShot(false);
-        connect(m_documentTimer, &QTimer::timeout, this, &CashRecycler::checkDocument);
-    }
-    m_documentTimer->start();
+    m_transaction.open(type);
 }
 
 void CashRecycler::checkDocument()
 {
-    if (!currentDocument() || mergedState() != MergedState(Return))
-        return;
-    if (returnableValue() != 0) {
-        dispenseNext();
-        return;
-    }
-    if (escrowValue() != 0) {
-        checkEscrow();
-        return;
-    }
-    endSession();
+    m_transaction.check();
 }
 
 void CashRecycler::endSession()
 {
-    // Only a transaction of this recycler's own can be closed here.
-    if (!m_document)
-        return;
-    qCDebug(lcCash) << objectName() << "Closing document" << m_document->id();
-    if (m_documentTimer)
-        m_documentTimer->stop();
-    m_document->setStatus(QStringLiteral("ok"));
-    const auto addLine = [this](const QString &item, double price) {
-        DocumentItem line;
-        line.insert(QStringLiteral("document_id"), m_document->id());
-        line.insert(QStringLiteral("item_id"), item.toInt());
-        line.insert(QStringLiteral("quantity"), 1);
-        line.insert(QStringLiteral("price"), price);
-        line.dbSave();
-    };
-    if (m_hostAccepted && notZero(m_chargeValue))
-        addLine(m_chargeItem, m_chargeValue);
-    const double remain = remainValue();
-    if (notZero(remain))
-        addLine(m_remainItem, remain);
-    m_document->dbSave();
+    m_transaction.close();
 }
 
 int CashRecycler::unsavedMoves()
 {
-    QMutexLocker locker(&movesLock());
-    return unsavedMoveList().size();
+    return CashBook::unsaved();
 }
 
 bool CashRecycler::writeMoves()
 {
-    QMutexLocker locker(&movesLock());
-    QList<UnsavedMove> &moves = unsavedMoveList();
-    if (moves.isEmpty())
-        return true;
-    Baza *baza = Baza::instance();
-    QSqlDatabase db = baza->threadConnection();
-    if (!baza->beginTransaction(db))
-        return false;
-    // Refused moves live on until the snapshot is done with their rows.
-    QList<UnsavedMove> refused;
-    SaveSnapshot snapshot;
-    bool written = true;
-    QList<BanknoteStock *> stocks;
-    for (int i = 0; i < moves.size();) {
-        const UnsavedMove &move = moves.at(i);
-        snapshot.add(move.row.get());
-        baza->takeStatementError(db);
-        if (!move.row->dbSave()) {
-            const QSqlError error = baza->takeStatementError(db);
-            if (!baza->isRefusal(db, error)) {
-                written = false;
-                break;
-            }
-            // Refused for what it holds, it would fail again at every write and hold up the moves behind it: it
-            // leaves the stocks and the queue, and only the log keeps it.
-            qCCritical(lcCash) << move.recycler << "Pomjeranje novcanice odbijeno, nije upisano"
-                               << move.banknote.banknote()
-                               << (move.source ? move.source->objectName() : QStringLiteral("unknown")) << " -> "
-                               << (move.destination ? move.destination->objectName() : QStringLiteral("unknown"))
-                               << move.count << move.row->value(QStringLiteral("document_id")).toInt() << error.text();
-            if (move.source)
-                move.source->takeBack(move.banknote, -move.count);
-            if (move.destination)
-                move.destination->takeBack(move.banknote, move.count);
-            refused.append(moves.takeAt(i));
-            continue;
-        }
-        if (move.alongside && !move.alongside(db)) {
-            written = false;
-            break;
-        }
-        for (BanknoteStock *stock : { move.source.data(), move.destination.data() }) {
-            if (stock && !stocks.contains(stock))
-                stocks.append(stock);
-        }
-        ++i;
-    }
-    for (int i = 0; written && i < stocks.size(); ++i) {
-        BanknoteStock *stock = stocks.at(i);
-        // A stock kept in memory only says so itself and holds up no move.
-        if (stock->dbStock().isEmpty())
-            stock->saveStock();
-        else if (!stock->saveStock(snapshot))
-            written = false;
-    }
-    if (written) {
-        // A commit whose answer was lost may be stored all the same: written again, every move would count twice.
-        written = baza->commitTransaction(db) || snapshot.committedAfterAll(db);
-    } else {
-        baza->rollbackTransaction(db);
-    }
-    if (!written) {
-        snapshot.restore();
-        return false;
-    }
-    moves.clear();
-    return true;
+    return CashBook::write();
 }
 
 void CashRecycler::moveBanknote(BanknoteStock *source, BanknoteStock *destination, Banknote banknote, int count)
 {
-    moveBanknote(source, destination, banknote, count, {});
+    CashBook::move(objectName(), currentDocument(), source, destination, banknote, count);
 }
 
 void CashRecycler::moveBanknote(BanknoteStock *source, BanknoteStock *destination, Banknote banknote, int count,
                                 std::function<bool(QSqlDatabase &)> alongside)
 {
-    auto row = std::make_shared<ItemLog>();
-    row->setAt(Clock::now());
-    const Document *document = currentDocument();
-    if (document && document->id() != 0)
-        row->setDocument_id(document->id());
-    row->setItem_id(banknote.intValue());
-    // No stock is NULL, read back as 0: the columns refer to subjects, and there is no subject 0.
-    const auto subject = [](BanknoteStock *stock) {
-        const int id = stock ? stock->dbStock().toInt() : 0;
-        return id != 0 ? QVariant(id) : QVariant(QVariant::Int);
-    };
-    row->insert(QStringLiteral("source_id"), subject(source));
-    if (source)
-        source->addBanknote(banknote, -count);
-    row->insert(QStringLiteral("destination_id"), subject(destination));
-    if (destination)
-        destination->addBanknote(banknote, count);
-    row->setCount(count);
-    {
-        QMutexLocker locker(&movesLock());
-        unsavedMoveList().append({ row, source, destination, banknote, count, objectName(), std::move(alongside) });
-    }
-    if (!writeMoves()) {
-        qCCritical(lcCash) << objectName() << "Log pomjeranja novcanice nije sacuvan" << banknote.banknote()
-                           << (source ? source->objectName() : QStringLiteral("unknown")) << " -> "
-                           << (destination ? destination->objectName() : QStringLiteral("unknown"))
-                           << Baza::instance()->threadConnection().lastError().text();
-    }
+    CashBook::move(objectName(), currentDocument(), source, destination, banknote, count, std::move(alongside));
 }
 
 void CashRecycler::checkReadyToCharge()
@@ -1009,34 +687,17 @@ void CashRecycler::checkReadyToCharge()
 
 void CashRecycler::calculateReturn()
 {
-    if (!m_targetReturnMap.isEmpty()) {
-        m_targetReturnMap.clear();
+    if (!m_plan.isEmpty()) {
+        m_plan.clear();
         qCDebug(lcCash) << objectName() << "recalculating return";
     }
     const BanknoteMap available = recycableBanknoteMap();
     qCDebug(lcCash) << objectName() << "Calculating return, avalilable banknotes:";
     available.dump();
-    double rest = m_changeValue - returnedValue();
-    // More given back than the change: nothing more to plan.
-    if (qRound(rest * 100) > 0) {
-        for (auto it = available.constEnd(); it != available.constBegin();) {
-            --it;
-            if (it.value() == 0)
-                continue;
-            const int cents = it.key().intValue();
-            if (cents < 1)
-                continue;
-            const int n = qRound(rest * 100) / cents;
-            if (n == 0)
-                continue;
-            const int take = qMin(it.value(), n);
-            rest -= it.key().value.toDouble() * take;
-            m_targetReturnMap.insert(it.key(), take);
-        }
-    }
-    qCDebug(lcCash) << objectName() << "Can return:" << m_targetReturnMap.value() << "unreturnable "
-                    << m_changeValue - m_targetReturnMap.value();
-    m_targetReturnMap.dump();
+    m_plan.plan(available, m_changeValue - returnedValue());
+    qCDebug(lcCash) << objectName() << "Can return:" << m_plan.value() << "unreturnable "
+                    << m_changeValue - m_plan.value();
+    m_plan.pieces().dump();
 }
 
 void CashRecycler::dispenseNext()
@@ -1058,23 +719,22 @@ void CashRecycler::dispenseNext()
                 return;
         }
     }
-    if (m_targetReturnMap.isEmpty()) {
+    if (m_plan.isEmpty()) {
         qCInfo(lcCash) << objectName() << "Dispensing complete";
         return;
     }
-    const auto last = m_targetReturnMap.constEnd() - 1;
-    const Banknote banknote = last.key();
-    const int count = last.value();
+    const Banknote banknote = m_plan.next();
+    const int count = m_plan.count(banknote);
     if (count == 0) {
         qCDebug(lcCash) << objectName() << banknote.banknote() << "Preskoceno vracanje 0 apoena";
-        m_targetReturnMap.remove(banknote);
+        m_plan.take(banknote, 0);
         return;
     }
     BanknoteStock *best = findBestStock(banknote, count);
     if (!best) {
         qCCritical(lcCash) << objectName() << "Best stock for " << banknote.banknote()
                            << "NOT FOUND, recalculate return";
-        m_targetReturnMap.dump();
+        m_plan.pieces().dump();
         calculateReturn();
         return;
     }
@@ -1088,13 +748,10 @@ void CashRecycler::dispenseNext()
         best->dumpObjectTree();
         best->banknoteMap().dump();
     }
-    if (take == count) {
+    if (m_plan.take(banknote, take))
         qCDebug(lcCash) << objectName() << "targetReturnMap removed banknote " << banknote.banknote();
-        m_targetReturnMap.remove(banknote);
-    } else {
+    else
         qCDebug(lcCash) << objectName() << "targetReturnMap removed banknote count " << banknote.banknote() << take;
-        m_targetReturnMap.insert(banknote, count - take);
-    }
     m_dispensingStock = best;
 }
 
@@ -1119,14 +776,14 @@ BanknoteStock *CashRecycler::findBestStock(Banknote banknote, int count)
 void CashRecycler::clearReturnMap()
 {
     m_returnedMap.clear();
-    m_targetReturnMap.clear();
+    m_plan.clear();
     for (CashRecycler *child : children())
         child->clearReturnMap();
 }
 
 void CashRecycler::mergeReturnMap(BanknoteMap map)
 {
-    m_targetReturnMap.merge(map);
+    m_plan.merge(map);
 }
 
 void CashRecycler::checkEscrow()
@@ -1182,163 +839,23 @@ void CashRecycler::blockRecycler()
 
 void CashRecycler::setHostPort(QString hostPort)
 {
-    if (hostPort == m_hostPort)
+    if (hostPort == m_hostPort || !m_host.connectPort(hostPort))
         return;
-    QObject *port = ObjectModel::instance()->findObject(hostPort);
-    if (!port) {
-        qCCritical(lcCash) << objectName() << "Nije pronadjen port " << hostPort;
-        return;
-    }
-    // Payments are taken from whoever reaches the port: a server nobody restricted serves this host alone.
-    if (auto *server = qobject_cast<TcpServer *>(port)) {
-        if (server->acceptList().isEmpty()) {
-            server->setAcceptList(QStringLiteral("127.0.0.1"));
-            qCWarning(lcCash) << objectName() << "host port" << hostPort << "accepts only 127.0.0.1";
-        }
-    }
-    connect(port, SIGNAL(received(QByteArray)), this, SLOT(hostRequest(QByteArray)));
-    connect(this, SIGNAL(hostResponse(QByteArray)), port, SLOT(write(QByteArray)));
     m_hostPort = hostPort;
     emit hostPortChanged(hostPort);
 }
 
 void CashRecycler::hostRequest(QByteArray data)
 {
-    emit hostResponse(jsonResponse(data));
+    emit hostResponse(m_host.answer(data));
 }
 
 QByteArray CashRecycler::jsonResponse(QByteArray data)
 {
-    QString message;
-    QString command;
-    QString amountText;
-    bool success = false;
-    QJsonParseError parseError;
-    const QJsonDocument request = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        message = QStringLiteral("Error parsing json: ") + parseError.errorString();
-        // A request carries the host's pin and password: what cannot be read by field shows only its size.
-        qCCritical(lcCash) << objectName() << message << maskedSecret(QString::fromUtf8(data));
-    } else if (!request.isObject()) {
-        message = QStringLiteral("Error parsing json, object expected");
-        qCCritical(lcCash) << objectName() << message << maskedBody(data);
-    } else {
-        const QJsonObject object = request.object();
-        command = object.value(QStringLiteral("command")).toString();
-        if (object.contains(QStringLiteral("amount")))
-            amountText = QString::number(object.value(QStringLiteral("amount")).toDouble(), 'f', 2);
-        const double amount = amountText.toDouble();
-        success = true;
-        if (command == QLatin1String("status")) {
-            if (!m_questions.isEmpty())
-                message = m_questions.first().second;
-        } else if (command == QLatin1String("charge")) {
-            qCDebug(lcCash) << objectName() << "Received command - charge " << amountText;
-            if (amount <= 0) {
-                message = QStringLiteral("Charge value must be > 0");
-                success = false;
-            } else if (startChargeSession(amount)) {
-                setTargetStateEscrow();
-            } else {
-                message = QStringLiteral("Komanda odbijena");
-                success = false;
-            }
-        } else if (command == QLatin1String("return")) {
-            qCDebug(lcCash) << objectName() << "Received command - return " << amountText;
-            if (amount <= 0) {
-                message = QStringLiteral("Return value must be > 0");
-                success = false;
-            } else if (startReturnSession(amount)) {
-                setTargetStateReturn();
-            } else {
-                message = QStringLiteral("Komanda odbijena");
-                success = false;
-            }
-        } else if (command == QLatin1String("fill")) {
-            qCDebug(lcCash) << objectName() << "Received command - fill";
-            if (startFillSession()) {
-                setTargetStateEscrow();
-            } else {
-                message = QStringLiteral("Komanda odbijena");
-                success = false;
-            }
-        } else if (command == QLatin1String("cashout")) {
-            qCDebug(lcCash) << objectName() << "Received command - cashout //TODO";
-            if (!startCashoutSession()) {
-                message = QStringLiteral("Komanda odbijena");
-                success = false;
-            }
-        } else if (command == QLatin1String("accept")) {
-            if (m_questions.isEmpty()) {
-                qCWarning(lcCash) << objectName() << "Host sent accept, no question was asked";
-                accept();
-            } else {
-                const auto question = m_questions.takeFirst();
-                message = question.second;
-                qCDebug(lcCash) << objectName() << message << " - Accepted";
-                if (question.first)
-                    question.first->accept();
-            }
-            setTargetStateReturn();
-        } else if (command == QLatin1String("refuse") || command == QLatin1String("reject")) {
-            if (m_questions.isEmpty()) {
-                qCWarning(lcCash) << objectName() << QStringLiteral("Host sent ") + command;
-                reject();
-            } else {
-                const auto question = m_questions.takeFirst();
-                message = question.second;
-                if (question.first)
-                    question.first->setHostMessage(QString());
-                qCDebug(lcCash) << objectName() << message << " - Rejected";
-                if (question.first)
-                    question.first->reject();
-            }
-            setTargetStateReturn();
-        } else {
-            message = QStringLiteral("Unknown command ") + command;
-            qCWarning(lcCash) << objectName() << message;
-            success = false;
-        }
-    }
-    QJsonObject response;
-    response.insert(QStringLiteral("command"), command);
-    response.insert(QStringLiteral("success"), success);
-    response.insert(QStringLiteral("message"), message);
-    response.insert(QStringLiteral("recycler"), jsonStatus());
-    return QJsonDocument(response).toJson(QJsonDocument::Indented);
+    return m_host.answer(data);
 }
 
 QJsonObject CashRecycler::jsonStatus() const
 {
-    auto *self = const_cast<CashRecycler *>(this);
-    QJsonObject status;
-    status.insert(QStringLiteral("state"), int(m_state));
-    status.insert(QStringLiteral("stateLabel"), m_stateLabel);
-    status.insert(QStringLiteral("value"), value());
-    QJsonObject document;
-    if (const Document *current = currentDocument()) {
-        document.insert(QStringLiteral("id"), current->id());
-        document.insert(QStringLiteral("type"), current->type());
-        document.insert(QStringLiteral("status"), current->status());
-    }
-    status.insert(QStringLiteral("document"), document);
-    status.insert(QStringLiteral("acceptMap"), mapArray(self->acceptableBanknoteMap(), false, false));
-    const BanknoteMap recycable = self->recycableBanknoteMap();
-    status.insert(QStringLiteral("recycle"), recycable.value());
-    status.insert(QStringLiteral("recycleMap"), mapArray(recycable, true, false));
-    const BanknoteMap cashBox = cashBoxMap();
-    status.insert(QStringLiteral("cashBox"), cashBox.value());
-    status.insert(QStringLiteral("cashBoxMap"), mapArray(cashBox, true, false));
-    status.insert(QStringLiteral("charge"), m_chargeValue);
-    const BanknoteMap escrow = escrowMap();
-    status.insert(QStringLiteral("escrow"), escrow.value());
-    status.insert(QStringLiteral("escrowMap"), mapArray(escrow, true, false));
-    status.insert(QStringLiteral("change"), m_changeValue);
-    status.insert(QStringLiteral("returnable"), returnableValue());
-    status.insert(QStringLiteral("returnableMap"), mapArray(m_targetReturnMap, false, true));
-    const BanknoteMap returned = returnMap();
-    status.insert(QStringLiteral("returned"), returned.value());
-    status.insert(QStringLiteral("returnedMap"), mapArray(returned, false, true));
-    status.insert(QStringLiteral("remain"), remainValue());
-    return status;
+    return m_host.status();
 }

@@ -2,6 +2,11 @@
 
 #include "cash/banknoteextended.h"
 #include "cash/banknotemap.h"
+#include "cash/cashhostprotocol.h"
+#include "cash/cashstatemachine.h"
+#include "cash/cashstockbook.h"
+#include "cash/cashtransaction.h"
+#include "cash/changeplan.h"
 #include "core/object.h"
 
 #include <QFinalState>
@@ -19,11 +24,11 @@
 
 class BanknoteStock;
 class Document;
-class Timer;
 
-// Base of every cash device and of the cash point: one state machine (Init, Working with Return and Escrow,
-// Error) that device classes hang their steps into, a tree of child recyclers that follow the top one's target
-// state, the stocks the device fills and empties, its note indexes and the questions waiting for the host.
+// Base of every cash device and of the cash point: a tree of child recyclers that follow the top one's target
+// state, the stocks the device fills and empties and its note indexes. The rest of its interface hands the work
+// on: the states to CashStateMachine, the stock paths to CashStockBook, the change to ChangePlan, the transaction's
+// document to CashTransaction, the host's requests to CashHostProtocol and the moves of money to CashBook.
 class CashRecycler : public Object
 {
     Q_OBJECT
@@ -85,12 +90,12 @@ public:
     QString hostPort() const { return m_hostPort; }
     bool hostAccepted() const { return m_hostAccepted; }
     QString homeId() const { return m_homeId; }
-    QString escrowStock() const { return m_escrowStockPath; }
-    QString cashBoxStock() const { return m_cashBoxStockPath; }
-    QString customerStock() const { return m_customerStockPath; }
-    QString supplierStock() const { return m_supplierStockPath; }
-    QString lostStock() const { return m_lostStockPath; }
-    QString recyclerStockPath() const { return m_recyclerStockPath; }
+    QString escrowStock() const { return m_stockBook.path(CashStockBook::Escrow); }
+    QString cashBoxStock() const { return m_stockBook.path(CashStockBook::CashBox); }
+    QString customerStock() const { return m_stockBook.path(CashStockBook::Customer); }
+    QString supplierStock() const { return m_stockBook.path(CashStockBook::Supplier); }
+    QString lostStock() const { return m_stockBook.lostPath(); }
+    QString recyclerStockPath() const { return m_stockBook.path(CashStockBook::Recycling); }
     QString chargeItem() const { return m_chargeItem; }
     QString remainItem() const { return m_remainItem; }
     QString hostMessage() const { return m_hostMessage; }
@@ -117,7 +122,7 @@ public:
     BanknoteMap reservedItemMap() const;
     BanknoteMap returnMap() const;
     // The pieces still planned by this recycler.
-    BanknoteMap targetReturnMap() const { return m_targetReturnMap; }
+    BanknoteMap targetReturnMap() const { return m_plan.pieces(); }
     double value() const;
     double cashBoxValue() const;
     double recycableValue() const;
@@ -282,7 +287,7 @@ protected:
     // it is none of the device's stocks.
     BanknoteStock *lostStockNow();
 
-    QStateMachine m_machine;
+    CashStateMachine m_machine;
     QState *m_initState;
     QFinalState *m_initFinalState;
     QState *m_workingState;
@@ -298,11 +303,8 @@ protected:
     QList<QPointer<BanknoteStock>> m_stocks;
     QMap<int, BanknoteExtended> m_noteIndex;
     BanknoteMap m_returnedMap;
-    BanknoteMap m_targetReturnMap;
 
 private:
-    // The stock at the path as a BanknoteStock; null (the registry logs why) when there is none.
-    BanknoteStock *findStock(const QString &path) const;
     void addToStocks(BanknoteStock *stock);
     QList<CashRecycler *> children() const;
     // The sum over this recycler's stocks that `takes` accepts of what `part` gives for each, and over its
@@ -322,6 +324,10 @@ private:
     static void add(double &sum, double value) { sum += value; }
     static void add(BanknoteMap &sum, const BanknoteMap &map) { sum.merge(map); }
 
+    CashStockBook m_stockBook;
+    ChangePlan m_plan;
+    CashHostProtocol m_host { *this };
+    CashTransaction m_transaction { *this };
     State m_state = Init;
     State m_targetState = Return;
     QString m_stateLabel;
@@ -332,13 +338,6 @@ private:
     int m_sessionId = 0;
     bool m_hostAccepted = true;
     QString m_homeId;
-    QString m_escrowStockPath;
-    QString m_cashBoxStockPath;
-    QString m_customerStockPath;
-    QString m_supplierStockPath;
-    QString m_lostStockPath;
-    QPointer<BanknoteStock> m_lostStock;
-    QString m_recyclerStockPath;
     QString m_chargeItem;
     QString m_remainItem;
     QString m_hostMessage;
@@ -347,9 +346,6 @@ private:
 
     QPointer<CashRecycler> m_master;
     QMap<QString, QPointer<CashRecycler>> m_children;
-    QList<QPair<QPointer<CashRecycler>, QString>> m_questions;
-    Document *m_document = nullptr;
-    Timer *m_documentTimer = nullptr;
     QString m_hostPort;
 };
 

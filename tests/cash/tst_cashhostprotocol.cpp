@@ -1,4 +1,5 @@
 #include "cash/banknotestock.h"
+#include "cash/cashhostprotocol.h"
 #include "cash/cashrecycler.h"
 #include "cash/multirecycler.h"
 #include "cashfixture.h"
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -209,6 +212,35 @@ private slots:
         QCOMPARE(rejected.count(), 1);
         QCOMPARE(point.coinDevice.hostMessage(), QString());
         QCOMPARE(answer(point.top, "{\"command\": \"status\"}").value(QStringLiteral("message")).toString(), QString());
+    }
+
+    // A device removed while its question waits: the host's answer takes the question off the queue all the same,
+    // and the next question is the one asked next.
+    void answerToAGoneAskerTakesItsQuestion_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("accept") << QByteArray("{\"command\": \"accept\"}");
+        QTest::newRow("reject") << QByteArray("{\"command\": \"reject\"}");
+    }
+    void answerToAGoneAskerTakesItsQuestion()
+    {
+        QFETCH(QByteArray, request);
+        MultiRecycler top;
+        top.setObjectName(QStringLiteral("Recycler"));
+        CashHostProtocol protocol(top);
+        auto gone = std::make_unique<MultiRecycler>();
+        MultiRecycler staying;
+        protocol.ask(gone.get(), QStringLiteral("Izbaciti kovanice?"));
+        protocol.ask(&staying, QStringLiteral("Isprazniti kasetu?"));
+        gone.reset();
+        QCOMPARE(protocol.questions().first().first, nullptr);
+        const QJsonObject response = QJsonDocument::fromJson(protocol.answer(request)).object();
+        QCOMPARE(response.value(QStringLiteral("success")).toBool(), true);
+        QCOMPARE(response.value(QStringLiteral("message")).toString(), QStringLiteral("Izbaciti kovanice?"));
+        QCOMPARE(protocol.questions().size(), 1);
+        QCOMPARE(protocol.questions().first().first, &staying);
+        const QJsonObject status = QJsonDocument::fromJson(protocol.answer("{\"command\": \"status\"}")).object();
+        QCOMPARE(status.value(QStringLiteral("message")).toString(), QStringLiteral("Isprazniti kasetu?"));
     }
 
     // A host port nobody restricted serves the host on this machine alone; a configured list stays as it is.

@@ -1,0 +1,160 @@
+#include "cashtransaction.h"
+
+#include "cash/cashlog.h"
+#include "cash/cashrecycler.h"
+#include "core/clock.h"
+#include "core/timer.h"
+#include "documents/document.h"
+#include "documents/documentitem.h"
+
+namespace {
+
+bool notZero(double value)
+{
+    return value > 0.005 || value < -0.005;
+}
+
+} // namespace
+
+CashTransaction::CashTransaction(CashRecycler &recycler)
+    : m_recycler(recycler)
+{
+}
+
+CashTransaction::~CashTransaction()
+{
+    delete m_document;
+}
+
+bool CashTransaction::busy() const
+{
+    const Document *document = m_recycler.currentDocument();
+    return document && document->status() != QLatin1String("ok");
+}
+
+bool CashTransaction::startCharge(double value)
+{
+    if (busy())
+        return false;
+    if (value <= 0) {
+        qCWarning(lcCash) << m_recycler.objectName() << "cannot set charge " << value;
+        return false;
+    }
+    m_recycler.setChargeValue(value);
+    m_recycler.setChangeValue(0);
+    m_recycler.startSession(QStringLiteral("charge"));
+    return true;
+}
+
+bool CashTransaction::startReturn(double value)
+{
+    if (busy())
+        return false;
+    m_recycler.setChargeValue(0);
+    m_recycler.setChangeValue(value);
+    m_recycler.startSession(QStringLiteral("return"));
+    m_recycler.calculateReturn();
+    return true;
+}
+
+bool CashTransaction::startFill()
+{
+    if (busy())
+        return false;
+    m_recycler.setChargeValue(0);
+    m_recycler.setChangeValue(0);
+    m_recycler.startSession(QStringLiteral("fill"));
+    return true;
+}
+
+bool CashTransaction::startCashout()
+{
+    if (busy())
+        return false;
+    if (m_recycler.cashBoxValue() <= 0) {
+        qCWarning(lcCash) << m_recycler.objectName() << "cannot cashout, cashbox(es) empty";
+        return false;
+    }
+    m_recycler.setChargeValue(0);
+    m_recycler.setChangeValue(0);
+    m_recycler.startSession(QStringLiteral("cashout"));
+    m_recycler.cashout();
+    m_recycler.accept();
+    m_recycler.endSession();
+    return true;
+}
+
+void CashTransaction::open(const QString &type)
+{
+    CashRecycler &recycler = m_recycler;
+    delete m_document;
+    m_document = new Document();
+    m_document->setType(type);
+    const int home = recycler.homeId().toInt();
+    const bool charge = type == QLatin1String("charge");
+    m_document->setSupplierId(charge ? home : recycler.supplierId());
+    m_document->setCustomerId(charge ? recycler.customerId() : home);
+    QString description = recycler.objectName() + QLatin1Char(' ') + type;
+    if (charge)
+        description += QLatin1Char(' ') + QString::number(recycler.chargeValue(), 'f', 2);
+    else if (type == QLatin1String("return"))
+        description += QLatin1Char(' ') + QString::number(recycler.changeValue(), 'f', 2);
+    else if (type == QLatin1String("cashout"))
+        description += QLatin1Char(' ') + QString::number(recycler.cashBoxValue(), 'f', 2);
+    m_document->setDescription(description);
+    m_document->setIssueDate(Clock::now());
+    m_document->setStatus(QStringLiteral("pending"));
+    if (m_document->dbSave())
+        qCDebug(lcCash) << recycler.objectName() << "Kreiran dokument " << m_document->id();
+    else
+        qCCritical(lcCash) << recycler.objectName() << "Document not saved";
+    if (!m_timer) {
+        m_timer = new Timer(&recycler);
+        m_timer->setInterval(100);
+        m_timer->setSingleShot(false);
+        QObject::connect(m_timer, &QTimer::timeout, &recycler, &CashRecycler::checkDocument);
+    }
+    m_timer->start();
+}
+
+void CashTransaction::check()
+{
+    CashRecycler &recycler = m_recycler;
+    if (!recycler.currentDocument() || recycler.mergedState() != CashRecycler::MergedState(CashRecycler::Return))
+        return;
+    if (recycler.returnableValue() != 0) {
+        recycler.dispenseNext();
+        return;
+    }
+    if (recycler.escrowValue() != 0) {
+        recycler.checkEscrow();
+        return;
+    }
+    recycler.endSession();
+}
+
+void CashTransaction::close()
+{
+    // Only a transaction of this recycler's own can be closed here.
+    if (!m_document)
+        return;
+    qCDebug(lcCash) << m_recycler.objectName() << "Closing document" << m_document->id();
+    if (m_timer)
+        m_timer->stop();
+    m_document->setStatus(QStringLiteral("ok"));
+    const auto addLine = [this](const QString &item, double price) {
+        DocumentItem line;
+        line.insert(QStringLiteral("document_id"), m_document->id());
+        line.insert(QStringLiteral("item_id"), item.toInt());
+        line.insert(QStringLiteral("quantity"), 1);
+        line.insert(QStringLiteral("price"), price);
+        line.dbSave();
+    };
+    const double charge = m_recycler.chargeValue();
+    if (m_recycler.hostAccepted() && notZero(charge))
+        addLine(m_recycler.chargeItem(), charge);
+    const double remain = m_recycler.remainValue();
+    if (notZero(remain))
+        addLine(m_recycler.remainItem(), remain);
+    m_document->dbSave();
+}
