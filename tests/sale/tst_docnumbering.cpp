@@ -1,5 +1,6 @@
 #include "../documents/documentlists.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "database/sequence.h"
 #include "documents/cardmodel.h"
 #include "documents/deliverytypemodel.h"
@@ -33,13 +34,7 @@ void resetTables()
 {
     resetCatalogue();
     resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
+    ServiceOwner::resetTables();
     qDeleteAll(Sequence::map);
     Sequence::map.clear();
 }
