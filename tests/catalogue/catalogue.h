@@ -69,8 +69,7 @@ inline QStringList storedStock()
 // A model of the type installed as the process-wide one, with the records as rows; nothing is read from a database.
 template<typename Model, typename T> Model *installRows(Model *&one, const QList<T *> &records)
 {
-    delete one;
-    one = new Model();
+    ServiceOwner::install(one, new Model(), ServiceOwner::Table);
     QMap<int, Record *> map;
     for (T *record : records)
         map.insert(record->id(), record);
