@@ -36,10 +36,12 @@ if(KASA_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
     endif()
 endif()
 # The sanitizers' settings of every test, so that ctest run by hand reports as ./test.sh does: leaks unless Qt
-# allocated the memory itself (the suppressions name Qt's libraries; only the five innermost frames of an
-# allocation are kept, so memory the program allocates from inside Qt's event loop is still reported).
+# allocated the memory itself. A suppression matches any frame kept of an allocation, so only the allocating
+# function is kept beside the allocator: the suppressions that name Qt's libraries then match what Qt's code
+# allocated, and never what the program allocates under Qt's event loop or in a slot Qt calls. A report names
+# the function that allocated; malloc_context_size=30 by hand shows more of its callers.
 set(KASA_TEST_SANITIZER_ENV
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=5"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=2"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 

@@ -16,7 +16,7 @@ public:
     ~SubjectGraphModel() override;
 
     // Created on first use and loaded with every layer; a client that stored its replica in `one` first gets
-    // that one back. Lives until the process ends.
+    // that one back. The service owner deletes it.
     static SubjectGraphModel *instance();
     static SubjectGraphModel *one;
 

@@ -4,6 +4,7 @@
 #include "app/signalwatcher.h"
 #include "core/heap.h"
 #include "core/secret.h"
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "gui/guitypes.h"
 #include "io/ports/tcp/tcpserver.h"
@@ -48,7 +49,7 @@ void applySettings(const CommandLine &line)
     if (!line.dbUsername.isNull())
         Baza::dbUsername = line.dbUsername;
     if (!line.dbPassword.isNull())
-        Baza::dbPassword = line.dbPassword;
+        Baza::setDbPassword(line.dbPassword);
     if (!line.active.isNull())
         ObjectModel::active = line.active;
     if (line.dbInit)
@@ -124,6 +125,8 @@ int main(int argc, char *argv[])
         Gui::registerTypes();
     }
     const bool gui = !line.noGui;
+    // The process-wide services go before the application object, which some of them still use as they go.
+    auto services = std::make_unique<ServiceOwner>();
 
     qCDebug(lcApp) << "Working dir: " << QDir::currentPath();
     qCDebug(lcApp) << "Application: " << QCoreApplication::applicationDirPath() << QT_VERSION
@@ -169,6 +172,7 @@ int main(int argc, char *argv[])
         const QString text = error.toString();
         ObjectModel::instance()->shutdown();
         mainApp.reset();
+        services.reset();
         return showError(text, gui);
     }
     // SIGTERM and SIGINT end the event loop like the exit action, and the same shutdown follows.
@@ -179,6 +183,7 @@ int main(int argc, char *argv[])
     // The configured objects go first, the last made first, while the application still exists.
     ObjectModel::instance()->shutdown();
     delete guard;
+    services.reset();
     app.reset();
     mainApp.reset();
     return code == 0 ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "collection.h"
 
 #include "catalogue/collectioncompare.h"
+#include "core/serviceowner.h"
 
 #include <QMutex>
 
@@ -11,7 +12,11 @@ Collection::Collection()
 {
 }
 
-Collection::~Collection() = default;
+Collection::~Collection()
+{
+    if (one == this)
+        one = nullptr;
+}
 
 Collection *Collection::instance()
 {
@@ -19,6 +24,7 @@ Collection *Collection::instance()
     QMutexLocker lock(&creation);
     if (!one) {
         one = new Collection();
+        ServiceOwner::add(one, ServiceOwner::Lasting);
         one->insert(QStringLiteral("id"), QVariant());
         one->insert(QStringLiteral("name"), QStringLiteral("Home"));
         one->insert(QStringLiteral("icon"), QStringLiteral(":/RES/home.png"));

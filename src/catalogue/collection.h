@@ -13,7 +13,7 @@ public:
     Collection();
     ~Collection() override;
 
-    // The root "Home", never saved; created on first use and never deleted.
+    // The root "Home", never saved; created on first use; the service owner deletes it.
     static Collection *instance();
     static Collection *one;
 

@@ -17,7 +17,7 @@ public:
     explicit DiscountModel(QObject *parent = nullptr);
     ~DiscountModel() override;
 
-    // Created and loaded on first use, on the application's thread; lives until the process ends.
+    // Created and loaded on first use, on the application's thread; the service owner deletes it.
     static DiscountModel *instance();
     static DiscountModel *one;
 

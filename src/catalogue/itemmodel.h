@@ -15,7 +15,7 @@ public:
     explicit ItemModel(QObject *parent = nullptr);
     ~ItemModel() override;
 
-    // Created on first use on the application's thread, kept in one before it loads; lives until the process ends.
+    // Created on first use on the application's thread, kept in one before it loads; the service owner deletes it.
     static ItemModel *instance();
     static ItemModel *one;
 

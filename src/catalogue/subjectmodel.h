@@ -15,7 +15,7 @@ public:
     ~SubjectModel() override;
 
     // Created and loaded on first use, on the application's thread; a model another component installed in
-    // one first is returned as it is. Lives until the process ends.
+    // one first is returned as it is. The service owner deletes it.
     static SubjectModel *instance();
     static SubjectModel *one;
 

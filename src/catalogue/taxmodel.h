@@ -15,7 +15,7 @@ public:
     explicit TaxModel(QObject *parent = nullptr);
     ~TaxModel() override;
 
-    // Created and loaded on first use, on the application's thread; lives until the process ends.
+    // Created and loaded on first use, on the application's thread; the service owner deletes it.
     static TaxModel *instance();
     static TaxModel *one;
 

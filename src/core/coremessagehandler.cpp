@@ -1,6 +1,7 @@
 #include "coremessagehandler.h"
 
 #include "core/clock.h"
+#include "core/serviceowner.h"
 
 #include <QList>
 #include <QReadWriteLock>
@@ -67,7 +68,7 @@ CoreMessageHandler *CoreMessageHandler::instance()
         if (s_current)
             return s_current;
     }
-    new CoreMessageHandler();
+    ServiceOwner::add(new CoreMessageHandler(), ServiceOwner::Lasting);
     QReadLocker lock(&s_lock);
     return s_current;
 }

@@ -5,6 +5,7 @@
 #include "core/jobmonitor.h"
 #include "core/prompt.h"
 #include "core/secret.h"
+#include "core/serviceowner.h"
 #include "core/workerthread.h"
 #include "database/sqlitefunctions.h"
 #include "database/sqlquery.h"
@@ -25,8 +26,10 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRelationalTableModel>
 #include <QTextStream>
 #include <QThread>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <iterator>
@@ -141,9 +144,19 @@ QString Baza::dbType = QStringLiteral("QMYSQL");
 QString Baza::dbHost = QStringLiteral("localhost");
 QString Baza::dbName = QStringLiteral("morvant");
 QString Baza::dbUsername = Baza::setting(QStringLiteral("username"), QStringLiteral("morvant"));
-QString Baza::dbPassword = Baza::setting(QStringLiteral("password"), QStringLiteral("vellido"));
+QString Baza::s_dbPassword = Baza::setting(QStringLiteral("password"), QStringLiteral("vellido"));
 QString Baza::dbScript = QStringLiteral(":/sql/sql/collector.sql");
 bool Baza::dbInit = false;
+
+QString Baza::dbPassword()
+{
+    return s_dbPassword;
+}
+
+void Baza::setDbPassword(const QString &password)
+{
+    s_dbPassword = password;
+}
 
 Baza::Baza()
     : QObject(nullptr)
@@ -152,6 +165,9 @@ Baza::Baza()
 
 Baza::~Baza()
 {
+    // The table models read through the default connection, which goes next.
+    qDeleteAll(relationalTableModelMap);
+    relationalTableModelMap.clear();
     threadConnection().close();
     if (QSqlDatabase::contains(mysql))
         QSqlDatabase::removeDatabase(mysql);
@@ -166,6 +182,7 @@ Baza *Baza::instance()
     if (!one) {
         initResources();
         one = new Baza();
+        ServiceOwner::add(one, ServiceOwner::Lasting);
         // The manager belongs to the application's thread whoever asks first.
         WorkerThread::toApplicationThread(one);
     }
@@ -338,7 +355,7 @@ bool Baza::openConnection(const QString &name, bool firstRun)
         db.setHostName(dbHost);
         db.setDatabaseName(dbName);
         db.setUserName(dbUsername);
-        db.setPassword(dbPassword);
+        db.setPassword(s_dbPassword);
         if (isSqlite && firstRun && !inMemory && !QFile::exists(dbName)) {
             qCDebug(lcDatabase) << "Kreiram bazu is upita";
             if (!db.open())
@@ -481,8 +498,8 @@ bool Baza::dbCreateUser()
     const QString user = stringLiteral(dbUsername) + QStringLiteral("@'localhost'");
     runAdmin(QStringLiteral("DROP USER %1").arg(user), QString());
     runAdmin(QStringLiteral("FLUSH PRIVILEGES;"), QString());
-    return runAdmin(QStringLiteral("CREATE USER %1 IDENTIFIED BY %2").arg(user, stringLiteral(dbPassword)),
-                    QStringLiteral("Greska kreiranja korisnika"), { dbPassword });
+    return runAdmin(QStringLiteral("CREATE USER %1 IDENTIFIED BY %2").arg(user, stringLiteral(s_dbPassword)),
+                    QStringLiteral("Greska kreiranja korisnika"), { s_dbPassword });
 }
 
 bool Baza::dbGrantUser()

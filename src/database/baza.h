@@ -23,9 +23,11 @@ public:
     static QString dbHost;
     static QString dbName;
     static QString dbUsername;
-    static QString dbPassword;
     static QString dbScript;
     static bool dbInit;
+    // The application user's password: never logged; errors that could quote it mask it.
+    static QString dbPassword();
+    static void setDbPassword(const QString &password);
     // Where the schema and scenario scripts are read from (the program's resources).
     static QString scriptFolder;
     // The installations whose scripts the script folder holds, by name, in alphabetical order: the names the
@@ -117,6 +119,8 @@ public:
 
 private:
     Baza();
+
+    static QString s_dbPassword;
 
     bool isMainThread() const;
     QSqlDatabase connectionOfThread();

@@ -16,7 +16,7 @@ public:
     explicit CardModel(QObject *parent = nullptr);
     ~CardModel() override;
 
-    // Created and loaded on first use, on the application's thread; lives until the process ends.
+    // Created and loaded on first use, on the application's thread; the service owner deletes it.
     static CardModel *instance();
     static CardModel *one;
 

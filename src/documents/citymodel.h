@@ -12,7 +12,7 @@ public:
     explicit CityModel(QObject *parent = nullptr);
     ~CityModel() override;
 
-    // Created and loaded on first use, on the application's thread; lives until the process ends.
+    // Created and loaded on first use, on the application's thread; the service owner deletes it.
     static CityModel *instance();
     static CityModel *one;
 

@@ -13,7 +13,7 @@ public:
     explicit CountryModel(QObject *parent = nullptr);
     ~CountryModel() override;
 
-    // Created and loaded on first use, on the application's thread; lives until the process ends.
+    // Created and loaded on first use, on the application's thread; the service owner deletes it.
     static CountryModel *instance();
     static CountryModel *one;
 

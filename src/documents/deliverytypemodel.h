@@ -14,7 +14,7 @@ public:
     explicit DeliveryTypeModel(QObject *parent = nullptr);
     ~DeliveryTypeModel() override;
 
-    // Created and loaded on first use, on the application's thread; lives until the process ends.
+    // Created and loaded on first use, on the application's thread; the service owner deletes it.
     static DeliveryTypeModel *instance();
     static DeliveryTypeModel *one;
 

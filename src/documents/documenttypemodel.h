@@ -12,7 +12,7 @@ public:
     explicit DocumentTypeModel(QObject *parent = nullptr);
     ~DocumentTypeModel() override;
 
-    // Created and loaded on first use, on the application's thread; lives until the process ends.
+    // Created and loaded on first use, on the application's thread; the service owner deletes it.
     static DocumentTypeModel *instance();
     static DocumentTypeModel *one;
 

@@ -1,5 +1,6 @@
 #include "paymentsmodel.h"
 
+#include "core/serviceowner.h"
 #include "core/workerthread.h"
 #include "documents/paymenttypemodel.h"
 
@@ -18,6 +19,7 @@ PaymentsModel *PaymentsModel::instance()
     QMutexLocker lock(&creation);
     if (!one) {
         one = new PaymentsModel();
+        ServiceOwner::add(one, ServiceOwner::Lasting);
         WorkerThread::toApplicationThread(one);
     }
     return one;

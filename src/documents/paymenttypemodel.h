@@ -15,7 +15,7 @@ public:
     explicit PaymentTypeModel(QObject *parent = nullptr);
     ~PaymentTypeModel() override;
 
-    // Created and loaded on first use, on the application's thread; lives until the process ends.
+    // Created and loaded on first use, on the application's thread; the service owner deletes it.
     static PaymentTypeModel *instance();
     static PaymentTypeModel *one;
 

@@ -13,7 +13,7 @@ public:
     explicit FiscalClosureModel(QObject *parent = nullptr);
     ~FiscalClosureModel() override;
 
-    // Created, loaded and published as "/fp-closure-model" on first use; lives until the process ends.
+    // Created, loaded and published as "/fp-closure-model" on first use; the service owner deletes it.
     static FiscalClosureModel *instance();
     static FiscalClosureModel *one;
 

@@ -1,5 +1,7 @@
 #include "focusmanager.h"
 
+#include "core/serviceowner.h"
+
 FocusManager::FocusManager(QObject *parent)
     : QObject(parent)
 {
@@ -7,9 +9,13 @@ FocusManager::FocusManager(QObject *parent)
 
 FocusManager *FocusManager::instance()
 {
-    // Lives until the process ends.
-    static FocusManager *manager = new FocusManager;
-    return manager;
+    // Widgets live on the application's thread only, and so does this.
+    static FocusManager *one = nullptr;
+    if (!one) {
+        one = new FocusManager;
+        ServiceOwner::add(one, ServiceOwner::Lasting);
+    }
+    return one;
 }
 
 void FocusManager::addFocusWidget(QWidget *widget)

@@ -5,6 +5,7 @@
 #include "core/jobmonitor.h"
 #include "core/prompt.h"
 #include "core/secret.h"
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "database/migrationlist.h"
 #include "database/sqlquery.h"
@@ -82,7 +83,7 @@ Updater::~Updater()
 Updater *Updater::instance()
 {
     if (!one)
-        new Updater();
+        ServiceOwner::add(new Updater(), ServiceOwner::Lasting);
     return one;
 }
 

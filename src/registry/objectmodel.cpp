@@ -3,6 +3,7 @@
 
 #include "core/object.h"
 #include "core/secret.h"
+#include "core/serviceowner.h"
 #include "core/workerthread.h"
 
 #include "database/baza.h"
@@ -201,6 +202,7 @@ ObjectModel *ObjectModel::instance()
     QMutexLocker locker(&creation);
     if (!one) {
         one = new ObjectModel();
+        ServiceOwner::add(one, ServiceOwner::Lasting);
         WorkerThread::toApplicationThread(one);
     }
     return one;

@@ -1,6 +1,7 @@
 #include "shift.h"
 
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "users/guithread.h"
@@ -25,6 +26,8 @@ Shift::Shift()
 
 Shift::~Shift()
 {
+    if (one == this)
+        one = nullptr;
     delete m_staff;
 }
 
@@ -128,6 +131,7 @@ void Shift::updateInstance()
 void Shift::loadCurrent(bool first)
 {
     one = new Shift();
+    ServiceOwner::add(one, ServiceOwner::Table);
     one->dbSelectLast();
     if (one->id() != 0) {
         if (first)

@@ -1,7 +1,18 @@
 #include "shiftwatch.h"
 
+#include "core/serviceowner.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
 ShiftWatch *ShiftWatch::instance()
 {
-    static ShiftWatch *one = new ShiftWatch();
+    static QMutex creation;
+    static ShiftWatch *one = nullptr;
+    QMutexLocker lock(&creation);
+    if (!one) {
+        one = new ShiftWatch();
+        ServiceOwner::add(one, ServiceOwner::Lasting);
+    }
     return one;
 }

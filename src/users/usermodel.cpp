@@ -1,5 +1,6 @@
 #include "usermodel.h"
 
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
 #include "database/sqlscript.h"
@@ -47,6 +48,12 @@ UserModel::UserModel(QObject *parent)
     setObjectName(QStringLiteral("UserModel"));
 }
 
+UserModel::~UserModel()
+{
+    if (one == this)
+        one = nullptr;
+}
+
 UserModel *UserModel::instance()
 {
     if (!one) {
@@ -55,6 +62,7 @@ UserModel *UserModel::instance()
                 return;
             // Stored before the load, so code run during the load reaches the same model.
             one = new UserModel();
+            ServiceOwner::add(one, ServiceOwner::Table);
             one->load();
         });
     }

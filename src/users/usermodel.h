@@ -22,6 +22,7 @@ public:
     static QString secondUserPassword();
 
     explicit UserModel(QObject *parent = nullptr);
+    ~UserModel() override;
 
     void load();
     // The user with that id; a user made after the load (the default users of a first start, one added in the

@@ -1,7 +1,18 @@
 #include "usermodule.h"
 
+#include "core/serviceowner.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
 UserModule *UserModule::instance()
 {
-    static UserModule *one = new UserModule();
+    static QMutex creation;
+    static UserModule *one = nullptr;
+    QMutexLocker lock(&creation);
+    if (!one) {
+        one = new UserModule();
+        ServiceOwner::add(one, ServiceOwner::Lasting);
+    }
     return one;
 }

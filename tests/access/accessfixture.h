@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/subjectmodel.h"
+#include "core/serviceowner.h"
 #include "database/subject.h"
 #include "documents/documenttypemodel.h"
 #include "testdatabase.h"
@@ -33,8 +34,7 @@ inline QJsonArray siteSubjects()
 // A subject model of the site's subjects installed as the process-wide one; nothing is read from a database.
 inline void installSiteSubjects()
 {
-    delete SubjectModel::one;
-    SubjectModel::one = new SubjectModel();
+    ServiceOwner::install(SubjectModel::one, new SubjectModel(), ServiceOwner::Table);
     QMap<int, Record *> map;
     for (const QJsonValue &element : siteSubjects()) {
         auto *subject = new Subject();
@@ -63,8 +63,7 @@ inline bool storeSiteSubjects()
 // Forgets the process-wide models a document reaches, so that the next test starts from none.
 inline void resetSharedModels()
 {
-    delete SubjectModel::one;
-    delete DocumentTypeModel::one;
+    ServiceOwner::resetTables();
 }
 
 // Whether the database of the driver in the current row's column "driver" can be had. When it cannot (no

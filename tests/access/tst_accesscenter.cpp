@@ -6,6 +6,7 @@
 #include "accessfixture.h"
 #include "catalogue/itemmodel.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "io/peripherals/textdisplay.h"
 #include "io/ports/websocket/websocket.h"
 #include "io/ports/websocket/websocketserver.h"
@@ -99,8 +100,7 @@ public:
 void resetModels()
 {
     resetSharedModels();
-    delete ItemModel::one;
-    delete SubjectGraphModel::one;
+    ServiceOwner::resetTables();
 }
 
 int accessRows(int documentId)

@@ -10,6 +10,7 @@
 #include "accessfixture.h"
 #include "catalogue/itemmodel.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "fiscal/ticketprinter.h"
 #include "io/command.h"
 #include "io/ports/websocket/websocket.h"
@@ -42,8 +43,7 @@ QByteArray text(const QJsonObject &message)
 void resetClientModels()
 {
     resetSharedModels();
-    delete ItemModel::one;
-    delete SubjectGraphModel::one;
+    ServiceOwner::resetTables();
 }
 
 // A form's request: the client's envelope with the payload, keyed by its index.

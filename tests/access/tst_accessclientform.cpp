@@ -9,6 +9,7 @@
 #include "accessfixture.h"
 #include "catalogue/itemmodel.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "io/command.h"
 #include "io/commanddevice.h"
 #include "io/peripherals/textdisplay.h"
@@ -45,8 +46,7 @@ QJsonObject object(const char *json)
 void resetFormModels()
 {
     resetSharedModels();
-    delete ItemModel::one;
-    delete SubjectGraphModel::one;
+    ServiceOwner::resetTables();
 }
 
 QJsonObject line(int item, double quantity)

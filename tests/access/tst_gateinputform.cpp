@@ -8,6 +8,7 @@
 #include "accessfixture.h"
 #include "catalogue/itemmodel.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "io/command.h"
 #include "io/commanddevice.h"
 #include "io/ports/websocket/websocketserver.h"
@@ -35,8 +36,7 @@ QJsonObject object(const char *json)
 void resetGateModels()
 {
     resetSharedModels();
-    delete ItemModel::one;
-    delete SubjectGraphModel::one;
+    ServiceOwner::resetTables();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "access/presencemodel.h"
 #include "access/subjectgraphmodel.h"
 #include "accessfixture.h"
+#include "core/serviceowner.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
 
@@ -53,8 +54,7 @@ private:
     QString prepare()
     {
         installSiteSubjects();
-        delete SubjectGraphModel::one;
-        SubjectGraphModel::one = new SubjectGraphModel();
+        ServiceOwner::install(SubjectGraphModel::one, new SubjectGraphModel(), ServiceOwner::Table);
         SubjectGraphModel::one->loadJson({
             object(R"({"id": 1, "layer": "location", "parent_id": 1, "child_id": 40, "name": "25;40;180"})"),
             object(R"({"id": 2, "layer": "location", "parent_id": 1, "child_id": 41, "name": "50;50;270"})"),
@@ -76,7 +76,7 @@ private slots:
     void cleanup()
     {
         m_model.reset();
-        delete SubjectGraphModel::one;
+        ServiceOwner::resetTables();
         resetSharedModels();
     }
 

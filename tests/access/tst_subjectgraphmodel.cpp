@@ -1,5 +1,6 @@
 #include "access/subjectgraphmodel.h"
 #include "accessfixture.h"
+#include "core/serviceowner.h"
 #include "logcapture.h"
 #include "schemainfo.h"
 
@@ -35,7 +36,7 @@ class TestSubjectGraphModel : public QObject
 private slots:
     void cleanup()
     {
-        delete SubjectGraphModel::one;
+        ServiceOwner::resetTables();
         TestDatabase::closeAll();
     }
     void cleanupTestCase() { resetSharedModels(); }
@@ -170,7 +171,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(storeLinks());
-        delete SubjectGraphModel::one;
+        ServiceOwner::resetTables();
         SubjectGraphModel *first = SubjectGraphModel::instance();
         QCOMPARE(ids(*first), (QList<int> { 1, 2, 3, 4, 5 }));
         QVERIFY(!first->parent());
@@ -187,7 +188,7 @@ private slots:
         if (!database)
             return;
         QVERIFY(storeLinks());
-        delete SubjectGraphModel::one;
+        ServiceOwner::resetTables();
         QObject client;
         auto *replica = new SubjectGraphModel(&client);
         replica->loadJson(QJsonDocument::fromJson(R"([{"id": 8, "layer": "route"}])").array());

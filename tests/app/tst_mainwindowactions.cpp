@@ -2,6 +2,7 @@
 #include "app/mainapp.h"
 #include "app/mainwindow.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
@@ -106,10 +107,7 @@ private slots:
         delete m_window;
         ObjectModel::instance()->pathMap.clear();
         delete m_app;
-        delete Shift::one;
-        Shift::one = nullptr;
-        delete UserModel::one;
-        UserModel::one = nullptr;
+        ServiceOwner::resetTables();
         delete m_database;
         Clock::reset();
     }

@@ -155,7 +155,7 @@ private slots:
         kasa.setProcessChannelMode(QProcess::MergedChannels);
         kasa.start(QStringLiteral(KASA_BINARY),
                    { "--multiple", "--db-type", Baza::dbType, "--db-host", Baza::dbHost, "--db-name", Baza::dbName,
-                     "--db-username", Baza::dbUsername, "--db-password", Baza::dbPassword });
+                     "--db-username", Baza::dbUsername, "--db-password", Baza::dbPassword() });
         QVERIFY(kasa.waitForStarted());
         QByteArray output;
         const auto readOutput = [&] {

@@ -188,7 +188,7 @@ private:
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(KASA_BINARY),
                       { "--multiple", "--db-type", Baza::dbType, "--db-host", Baza::dbHost, "--db-name", Baza::dbName,
-                        "--db-username", Baza::dbUsername, "--db-password", Baza::dbPassword });
+                        "--db-username", Baza::dbUsername, "--db-password", Baza::dbPassword() });
         if (!process.waitForStarted())
             return QStringLiteral("the program did not start");
         // Waits for the marker, or for the end of the program, within a generous bound.
@@ -564,7 +564,7 @@ private slots:
                 made.setHostName(Baza::dbHost);
                 made.setDatabaseName(Baza::dbName);
                 made.setUserName(Baza::dbUsername);
-                made.setPassword(Baza::dbPassword);
+                made.setPassword(Baza::dbPassword());
             }
             QSqlDatabase watch = QSqlDatabase::database(watchName);
             QSqlQuery query(watch);

@@ -140,7 +140,7 @@ inline bool connectAsChild()
     Baza::dbName = qEnvironmentVariable("KASA_CASH_NAME");
     Baza::dbUsername = qEnvironmentVariable("KASA_CASH_USER");
     Baza::dbHost = QStringLiteral("localhost");
-    Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
+    Baza::setDbPassword(QStringLiteral("Tajna-lozinka-7"));
     return Baza::instance()->dbConnect();
 }
 

@@ -4,6 +4,7 @@
 #include "catalogue/itemmodel.h"
 #include "catalogue/subjectmodel.h"
 #include "catalogue/taxmodel.h"
+#include "core/serviceowner.h"
 #include "testdatabase.h"
 
 #include <QSqlField>
@@ -17,10 +18,7 @@
 // Forgets the process-wide catalogue models, so that the next instance() makes and loads a new one.
 inline void resetCatalogue()
 {
-    delete ItemModel::one;
-    delete TaxModel::one;
-    delete DiscountModel::one;
-    delete SubjectModel::one;
+    ServiceOwner::resetTables();
 }
 
 // A fresh, open database of the driver in the current row's column "driver". Null when the row is skipped
@@ -45,8 +43,7 @@ inline std::unique_ptr<TestDatabase> openCatalogueDatabase()
 // A tax model installed as the process-wide one, with the given taxes as rows; nothing is read from a database.
 inline TaxModel *installTaxes(const QList<Tax *> &taxes)
 {
-    delete TaxModel::one;
-    TaxModel::one = new TaxModel();
+    ServiceOwner::install(TaxModel::one, new TaxModel(), ServiceOwner::Table);
     QMap<int, Record *> map;
     for (Tax *tax : taxes)
         map.insert(tax->id(), tax);
@@ -72,8 +69,7 @@ inline QStringList storedStock()
 // A model of the type installed as the process-wide one, with the records as rows; nothing is read from a database.
 template<typename Model, typename T> Model *installRows(Model *&one, const QList<T *> &records)
 {
-    delete one;
-    one = new Model();
+    ServiceOwner::install(one, new Model(), ServiceOwner::Table);
     QMap<int, Record *> map;
     for (T *record : records)
         map.insert(record->id(), record);

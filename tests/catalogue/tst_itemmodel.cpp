@@ -1,5 +1,6 @@
 #include "catalogue.h"
 #include "catalogue/itemmodel.h"
+#include "core/serviceowner.h"
 #include "logcapture.h"
 
 #include <QAbstractItemModelTester>
@@ -274,8 +275,7 @@ private slots:
 
     void columns()
     {
-        delete ItemModel::one;
-        ItemModel::one = new ItemModel();
+        ServiceOwner::install(ItemModel::one, new ItemModel(), ServiceOwner::Table);
         ItemModel *model = ItemModel::one;
         model->setMap({ { 4,
                           fromJson<Item>({ { "id", 4 },

@@ -1,5 +1,6 @@
 #include "catalogue.h"
 #include "catalogue/subjectmodel.h"
+#include "core/serviceowner.h"
 #include "logcapture.h"
 
 #include <QAbstractItemModelTester>
@@ -69,7 +70,7 @@ private slots:
     void installedModelIsNotLoaded()
     {
         auto *installed = new SubjectModel();
-        SubjectModel::one = installed;
+        ServiceOwner::install(SubjectModel::one, installed, ServiceOwner::Table);
         LogCapture log;
         QCOMPARE(SubjectModel::instance(), installed);
         QVERIFY(!log.contains(QStringLiteral("Učitavanje subjekata")));

@@ -44,7 +44,7 @@ public:
         Kept kept;
         kept.database = std::make_unique<TestDatabase>(driver);
         kept.host = Baza::dbHost;
-        kept.password = Baza::dbPassword;
+        kept.password = Baza::dbPassword();
         if (!kept.database->open() || !store() || !keep(kept)) {
             drop(kept);
             return nullptr;
@@ -224,7 +224,7 @@ private:
         Baza::dbHost = kept.host;
         Baza::dbName = kept.database->name();
         Baza::dbUsername = kept.database->user();
-        Baza::dbPassword = kept.password;
+        Baza::setDbPassword(kept.password);
         const QString name = kept.database->name();
         if (sqlite(kept)) {
             return copy(kept.copy, name) && reconnect();

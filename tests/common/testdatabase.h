@@ -126,7 +126,7 @@ public:
         Baza::instance()->setObjectName(QStringLiteral("Database"));
         Baza::dbType = driver;
         Baza::dbHost = QStringLiteral("localhost");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
+        Baza::setDbPassword(QStringLiteral("Tajna-lozinka-7"));
         if (driver == QLatin1String("QMYSQL")) {
             Baza::dbName = uniqueName(QStringLiteral("kasa_t"));
             Baza::dbUsername = uniqueName(QStringLiteral("k"));

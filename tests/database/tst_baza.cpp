@@ -309,7 +309,7 @@ private slots:
         QVERIFY(!query.exec(QStringLiteral("CREATE DATABASE `%1x`").arg(database.name())));
 
         // Secrets never reach the log.
-        QVERIFY(!log.text().contains(Baza::dbPassword));
+        QVERIFY(!log.text().contains(Baza::dbPassword()));
         QVERIFY(!log.text().contains(QStringLiteral("Pogresna-root-9")));
         QVERIFY(log.contains(QStringLiteral("Access denied"), QtCriticalMsg));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../catalogue/catalogue.h"
+#include "core/serviceowner.h"
 #include "documents/citymodel.h"
 #include "documents/countrymodel.h"
 #include "documents/documenttypemodel.h"
@@ -14,11 +15,7 @@
 // Forgets the process-wide lists of documents and payments, so that the next instance() makes and loads new ones.
 inline void resetDocumentLists()
 {
-    delete DocumentTypeModel::one;
-    delete PaymentTypeModel::one;
-    delete PaymentTerminalModel::one;
-    delete CityModel::one;
-    delete CountryModel::one;
+    ServiceOwner::resetTables();
 }
 
 // The image an icon shows at 32 pixels; a null image for a null icon.

@@ -1,5 +1,6 @@
 #include "../catalogue/catalogue.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "documents/cardmodel.h"
 #include "logcapture.h"
 
@@ -14,8 +15,7 @@ class TestCard : public QObject
 private slots:
     void cleanup()
     {
-        delete CardModel::one;
-        delete SubjectModel::one;
+        ServiceOwner::resetTables();
         Clock::reset();
         TestDatabase::closeAll();
     }
@@ -300,7 +300,7 @@ private slots:
         QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name) VALUES (1, 'Firma')")));
         QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO card (id, vendor_id, code, type, version) VALUES "
                                                   "(3, 1, '1', 'barcode', 1), (1, 1, '2', 'barcode', 1)")));
-        delete CardModel::one;
+        ServiceOwner::resetTables();
         CardModel *model = CardModel::instance();
         QCOMPARE(CardModel::instance(), model);
         QCOMPARE(model->objectName(), QStringLiteral("CardModel"));

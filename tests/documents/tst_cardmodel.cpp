@@ -1,4 +1,5 @@
 #include "../catalogue/catalogue.h"
+#include "core/serviceowner.h"
 #include "documents/cardmodel.h"
 #include "logcapture.h"
 
@@ -40,8 +41,7 @@ class TestCardModel : public QObject
 private slots:
     void cleanup()
     {
-        delete CardModel::one;
-        delete SubjectModel::one;
+        ServiceOwner::resetTables();
         TestDatabase::closeAll();
     }
 

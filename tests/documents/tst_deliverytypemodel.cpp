@@ -1,4 +1,5 @@
 #include "../catalogue/catalogue.h"
+#include "core/serviceowner.h"
 #include "documents/address.h"
 #include "documents/deliverytypemodel.h"
 #include "logcapture.h"
@@ -42,7 +43,7 @@ class TestDeliveryTypeModel : public QObject
 private slots:
     void cleanup()
     {
-        delete DeliveryTypeModel::one;
+        ServiceOwner::resetTables();
         TestDatabase::closeAll();
     }
 
@@ -107,11 +108,11 @@ private slots:
         const auto database = openCatalogueDatabase();
         if (!database)
             return;
-        delete DeliveryTypeModel::one;
+        ServiceOwner::resetTables();
         DeliveryTypeModel *empty = DeliveryTypeModel::instance();
         QCOMPARE(empty->rowCount(), 0);
         QCOMPARE(empty->columnCount(), 3);
-        delete DeliveryTypeModel::one;
+        ServiceOwner::resetTables();
         QVERIFY(TestDatabase::exec(QStringLiteral(
             "INSERT INTO delivery_type (id, name, version) VALUES (4, 'Posta', 2), (1, 'Kurir', NULL)")));
         DeliveryTypeModel *model = DeliveryTypeModel::instance();
@@ -148,7 +149,7 @@ private slots:
     // A merge handed in from a worker thread runs on the model's thread.
     void updateFromAWorkerThread()
     {
-        DeliveryTypeModel::one = new DeliveryTypeModel();
+        ServiceOwner::install(DeliveryTypeModel::one, new DeliveryTypeModel(), ServiceOwner::Table);
         DeliveryTypeModel *model = DeliveryTypeModel::one;
         QThread *worker = QThread::create([model] {
             model->update(QJsonArray { QJsonObject { { "id", 1 }, { "name", "Kurir" } } });

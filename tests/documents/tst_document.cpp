@@ -1,3 +1,4 @@
+#include "core/serviceowner.h"
 #include "database/contact.h"
 #include "documentlines.h"
 #include "documents/accessmodel.h"
@@ -242,7 +243,7 @@ private slots:
     {
         resetDocumentLists();
         resetCatalogue();
-        delete DeliveryTypeModel::one;
+        ServiceOwner::resetTables();
         Document::currentFiscalClosureId = nullptr;
         TestDatabase::closeAll();
     }

@@ -1,6 +1,7 @@
 // Saves pictures of the fiscal printer service form on its first tab, the printer menu and its tool bar.
 #include "catalogue/taxmodel.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "fakeserviceprinter.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/fiscalprintermenu.h"
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
         app.setStyleSheet(QString::fromUtf8(style.readAll()));
     Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
     // The tax tab lists no database taxes here.
-    TaxModel::one = new TaxModel();
+    ServiceOwner::install(TaxModel::one, new TaxModel(), ServiceOwner::Table);
 
     auto *printer = Screenshot::add<FakeServicePrinter>(QStringLiteral("/fp"), QStringLiteral("FP Kasa 1"));
     printer->defineStatus(1, QStringLiteral("Papir"), true);

@@ -1,5 +1,6 @@
 #include "catalogue/item.h"
 #include "catalogue/taxmodel.h"
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "datecsframes.h"
 #include "driverharness.h"
@@ -1079,8 +1080,7 @@ private slots:
     // not programmed again.
     void articleReadVerifies()
     {
-        delete TaxModel::one;
-        TaxModel::one = new TaxModel();
+        ServiceOwner::install(TaxModel::one, new TaxModel(), ServiceOwner::Table);
         auto *tax = new Tax();
         tax->loadJsonObject({ { "id", 2 }, { "percent", 7 }, { "tax_group", 1 } });
         TaxModel::one->setMap({ { 2, tax } });
@@ -1103,8 +1103,7 @@ private slots:
         h.tick();
         QVERIFY(h.takeSent().size() <= 1);
         QVERIFY(h.driver.commands.isEmpty());
-        delete TaxModel::one;
-        TaxModel::one = nullptr;
+        ServiceOwner::resetTables();
     }
 
     void logo()

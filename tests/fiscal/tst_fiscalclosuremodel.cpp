@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "documents/document.h"
 #include "fiscal/fiscalclosuremodel.h"
 #include "logcapture.h"
@@ -109,7 +110,7 @@ private slots:
     void init() { Clock::setNow(startOfTest); }
     void cleanup()
     {
-        delete FiscalClosureModel::one;
+        ServiceOwner::resetTables();
         Clock::reset();
         TestDatabase::closeAll();
     }

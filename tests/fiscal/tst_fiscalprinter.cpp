@@ -1,6 +1,7 @@
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
 #include "catalogue/taxmodel.h"
+#include "core/serviceowner.h"
 #include "fakefiscalprinter.h"
 #include "io/command.h"
 #include "logcapture.h"
@@ -281,10 +282,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, taxGroup);
         // The catalogue and the tax list without a database.
-        delete ItemModel::one;
-        ItemModel::one = new ItemModel();
-        delete TaxModel::one;
-        TaxModel::one = new TaxModel();
+        ServiceOwner::install(ItemModel::one, new ItemModel(), ServiceOwner::Table);
+        ServiceOwner::install(TaxModel::one, new TaxModel(), ServiceOwner::Table);
         TaxModel::one->setMap({ { 1, fromJson<Tax>({ { "id", 1 }, { "percent", 21 }, { "tax_group", 0 } }) },
                                 { 2, fromJson<Tax>({ { "id", 2 }, { "percent", 7 }, { "tax_group", 1 } }) } });
         Item item;
@@ -302,8 +301,7 @@ private slots:
         QCOMPARE(article.price, 1.8);
         QCOMPARE(article.taxGroup, taxGroup);
         QVERIFY(printer.fpItem(nullptr).isEmpty());
-        delete TaxModel::one;
-        delete ItemModel::one;
+        ServiceOwner::resetTables();
     }
 
     void busyAnnouncesWorkAndReady()

@@ -1,5 +1,6 @@
 #include "catalogue/taxmodel.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "fakeserviceprinter.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/fiscalprinterklenform.h"
@@ -91,8 +92,7 @@ private slots:
     {
         Clock::setNow(QDateTime(QDate(2021, 3, 17), QTime(10, 15, 30)));
         // The tax tab lists the database taxes: an empty list here.
-        delete TaxModel::one;
-        TaxModel::one = new TaxModel();
+        ServiceOwner::install(TaxModel::one, new TaxModel(), ServiceOwner::Table);
     }
     void cleanup()
     {

@@ -1,6 +1,7 @@
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
 #include "catalogue/taxmodel.h"
+#include "core/serviceowner.h"
 #include "fakefiscalprinter.h"
 #include "logcapture.h"
 
@@ -42,21 +43,15 @@ private slots:
     void init()
     {
         // The catalogue and the tax list without a database.
-        delete TaxModel::one;
-        TaxModel::one = new TaxModel();
+        ServiceOwner::install(TaxModel::one, new TaxModel(), ServiceOwner::Table);
         TaxModel::one->setMap({ { 1, fromJson<Tax>({ { "id", 1 }, { "percent", 21 }, { "tax_group", 0 } }) },
                                 { 2, fromJson<Tax>({ { "id", 2 }, { "percent", 7 }, { "tax_group", 1 } }) } });
-        delete ItemModel::one;
-        ItemModel::one = new ItemModel();
+        ServiceOwner::install(ItemModel::one, new ItemModel(), ServiceOwner::Table);
         ItemModel::one->setMap({ { 1, article(1, "Kafa", 3, 1.20) },
                                  { 2, article(2, "Voda", 4, 0) },
                                  { 3, article(3, "Sok", 5, 2.50, 2) } });
     }
-    void cleanup()
-    {
-        delete ItemModel::one;
-        delete TaxModel::one;
-    }
+    void cleanup() { ServiceOwner::resetTables(); }
 
     void emptyReadBackProgramsTheArticle()
     {

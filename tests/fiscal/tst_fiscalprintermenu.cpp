@@ -1,4 +1,5 @@
 #include "catalogue/taxmodel.h"
+#include "core/serviceowner.h"
 #include "fakeserviceprinter.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/fiscalprinterklenform.h"
@@ -88,11 +89,7 @@ class TestFiscalPrinterMenu : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        delete TaxModel::one;
-        TaxModel::one = new TaxModel();
-    }
+    void initTestCase() { ServiceOwner::install(TaxModel::one, new TaxModel(), ServiceOwner::Table); }
     void cleanup()
     {
         closeWindows<FiscalPrinterForm>();

@@ -1,4 +1,5 @@
 #include "catalogue/taxmodel.h"
+#include "core/serviceowner.h"
 #include "fakejournalprinter.h"
 #include "fiscal/fiscalprintertaxform.h"
 #include "logcapture.h"
@@ -33,8 +34,7 @@ Tax *tax(int id, const QString &name, const QJsonValue &percent, const QJsonValu
 // The process-wide tax model with these rows; nothing is read from a database.
 void installTaxes(const QList<Tax *> &taxes)
 {
-    delete TaxModel::one;
-    TaxModel::one = new TaxModel();
+    ServiceOwner::install(TaxModel::one, new TaxModel(), ServiceOwner::Table);
     QMap<int, Record *> map;
     for (Tax *one : taxes)
         map.insert(one->id(), one);
@@ -48,7 +48,7 @@ std::unique_ptr<TestDatabase> openDatabase(const QString &driver)
         QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
         return nullptr;
     }
-    delete TaxModel::one;
+    ServiceOwner::resetTables();
     auto database = std::make_unique<TestDatabase>(driver);
     if (!database->open() || !TestDatabase::exec(QStringLiteral("DELETE FROM tax"))
         || !TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent, tax_group, version) VALUES "
@@ -143,7 +143,7 @@ class TestFiscalPrinterTaxForm : public QObject
 private slots:
     void cleanup()
     {
-        delete TaxModel::one;
+        ServiceOwner::resetTables();
         TestDatabase::closeAll();
     }
 

@@ -1,3 +1,4 @@
+#include "core/serviceowner.h"
 #include "driverharness.h"
 #include "fakefiscalprinter.h"
 #include "fakeserviceprinter.h"
@@ -77,9 +78,9 @@ private slots:
     void initTestCase()
     {
         // The days of the printers without a database.
-        FiscalClosureModel::one = new FiscalClosureModel();
+        ServiceOwner::install(FiscalClosureModel::one, new FiscalClosureModel(), ServiceOwner::Table);
     }
-    void cleanupTestCase() { delete FiscalClosureModel::one; }
+    void cleanupTestCase() { ServiceOwner::resetTables(); }
 
     void startGivesTheThreadAndResetsItsSettings()
     {

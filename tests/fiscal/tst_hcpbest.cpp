@@ -1,6 +1,7 @@
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
 #include "catalogue/taxmodel.h"
+#include "core/serviceowner.h"
 #include "driverharness.h"
 #include "fakehcp.h"
 #include "fiscal/drivers/hcpbest.h"
@@ -490,11 +491,9 @@ private slots:
         QFETCH(int, error);
         QFETCH(bool, programmed);
         QFETCH(QString, lastError);
-        delete TaxModel::one;
-        TaxModel::one = new TaxModel();
+        ServiceOwner::install(TaxModel::one, new TaxModel(), ServiceOwner::Table);
         TaxModel::one->setMap({ { 1, fromJson<Tax>({ { "id", 1 }, { "percent", 21 }, { "tax_group", 1 } }) } });
-        delete ItemModel::one;
-        ItemModel::one = new ItemModel();
+        ServiceOwner::install(ItemModel::one, new ItemModel(), ServiceOwner::Table);
         ItemModel::one->setMap(
             { { 1,
                 fromJson<Item>(
@@ -516,10 +515,7 @@ private slots:
         if (!programmed)
             QCOMPARE(errors.first().first().toString(), lastError);
         QVERIFY(h.driver.itemsToProgram.isEmpty());
-        delete ItemModel::one;
-        ItemModel::one = nullptr;
-        delete TaxModel::one;
-        TaxModel::one = nullptr;
+        ServiceOwner::resetTables();
     }
 
     // The receipt ends on the status reply to its last command, with no number from the printer.

@@ -1,3 +1,4 @@
+#include "core/serviceowner.h"
 #include "fakedeviceline.h"
 #include "fakefiscalprinter.h"
 #include "fiscal/drivers/datecs.h"
@@ -20,8 +21,11 @@ class TestPrinterStop : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FiscalClosureModel::one = new FiscalClosureModel(); }
-    void cleanupTestCase() { delete FiscalClosureModel::one; }
+    void initTestCase()
+    {
+        ServiceOwner::install(FiscalClosureModel::one, new FiscalClosureModel(), ServiceOwner::Table);
+    }
+    void cleanupTestCase() { ServiceOwner::resetTables(); }
 
     void silentDeviceDriverGoes_data()
     {

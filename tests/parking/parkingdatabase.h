@@ -5,6 +5,7 @@
 
 #include "../catalogue/catalogue.h"
 #include "../documents/documentlists.h"
+#include "core/serviceowner.h"
 #include "database/sqlquery.h"
 #include "documents/cardmodel.h"
 #include "documents/deliverytypemodel.h"
@@ -77,13 +78,7 @@ inline void resetTables()
 {
     resetCatalogue();
     resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
+    ServiceOwner::resetTables();
 }
 
 // The row of a document, empty when there is none.

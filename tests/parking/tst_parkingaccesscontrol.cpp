@@ -742,7 +742,7 @@ private slots:
         Baza::dbName = qEnvironmentVariable("KASA_PARKING_NAME");
         Baza::dbUsername = qEnvironmentVariable("KASA_PARKING_USER");
         Baza::dbHost = QStringLiteral("localhost");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
+        Baza::setDbPassword(QStringLiteral("Tajna-lozinka-7"));
         QVERIFY(Baza::instance()->dbConnect());
         Lane lane;
         lane.counter.setOccupied(0);

@@ -943,7 +943,7 @@ private slots:
         Baza::dbName = qEnvironmentVariable("KASA_PAYDESK_NAME");
         Baza::dbUsername = qEnvironmentVariable("KASA_PAYDESK_USER");
         Baza::dbHost = QStringLiteral("localhost");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
+        Baza::setDbPassword(QStringLiteral("Tajna-lozinka-7"));
         QVERIFY(Baza::instance()->dbConnect());
         Desk desk;
         desk.enter(5);

@@ -70,7 +70,7 @@ static void writeRows(const QStringList &texts, bool ownConnection)
             db.setHostName(Baza::dbHost);
             db.setDatabaseName(Baza::dbName);
             db.setUserName(Baza::dbUsername);
-            db.setPassword(Baza::dbPassword);
+            db.setPassword(Baza::dbPassword());
             if (!db.open())
                 qWarning() << "writer" << db.lastError().text();
         }

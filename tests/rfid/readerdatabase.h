@@ -2,6 +2,7 @@
 
 #include "catalogue/subjectmodel.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "documents/cardmodel.h"
 #include "testdatabase.h"
 
@@ -32,8 +33,7 @@ struct ReaderDatabase
 
     void close()
     {
-        delete CardModel::one;
-        delete SubjectModel::one;
+        ServiceOwner::resetTables();
         Clock::reset();
         database.reset();
         TestDatabase::closeAll();

@@ -1,3 +1,4 @@
+#include "core/serviceowner.h"
 #include "documents/card.h"
 #include "documents/cardmodel.h"
 #include "formfixture.h"
@@ -143,7 +144,7 @@ private slots:
         // The model going away empties the view as well.
         Card *other = model->findCard(QStringLiteral("F1"), QStringLiteral("uhf"));
         form.setCard(other);
-        delete CardModel::one;
+        ServiceOwner::resetTables();
         QCOMPARE(form.card(), nullptr);
     }
 

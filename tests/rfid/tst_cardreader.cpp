@@ -1,5 +1,6 @@
 #include "catalogue/subjectmodel.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "database/subject.h"
 #include "documents/cardmodel.h"
 #include "logcapture.h"
@@ -408,7 +409,7 @@ private slots:
                                                                      { "version", 2 } },
                                                        free });
         } else {
-            delete CardModel::one;
+            ServiceOwner::resetTables();
         }
         at(1000);
         uhf->checkCode(QStringLiteral("A1"));

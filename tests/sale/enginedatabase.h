@@ -3,6 +3,7 @@
 // The process-wide tables the sale engine takes, and a fresh database for each driver row of its tests.
 
 #include "../documents/documentlists.h"
+#include "core/serviceowner.h"
 #include "documents/cardmodel.h"
 #include "documents/deliverytypemodel.h"
 #include "fiscal/fiscalclosuremodel.h"
@@ -22,13 +23,7 @@ inline void resetTables()
 {
     resetCatalogue();
     resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
+    ServiceOwner::resetTables();
 }
 
 // Opens a fresh database of the driver in the current row's column "driver" and fills it with store. False

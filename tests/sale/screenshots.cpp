@@ -2,6 +2,7 @@
 // saves a picture of each.
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
+#include "core/serviceowner.h"
 #include "documents/document.h"
 #include "fiscal/datetickettoolbar.h"
 #include "fiscal/drivers/datecs.h"
@@ -97,7 +98,7 @@ int main(int argc, char **argv)
     }
     auto *item = new Item();
     item->loadRecord(values);
-    ItemModel::one = new ItemModel();
+    ServiceOwner::install(ItemModel::one, new ItemModel(), ServiceOwner::Table);
     ItemModel::one->setMap(QMap<int, Record *> { { 7, item } });
     auto *barcodes = new ItemBarcodeForm;
     barcodes->setBarcode(QStringLiteral("3890001234581"));
@@ -107,7 +108,7 @@ int main(int argc, char **argv)
     settle();
     save(barcodes, out + QStringLiteral("/barkod.png"));
     delete barcodes;
-    delete ItemModel::one;
+    ServiceOwner::resetTables();
 
     // The print dialog of a stored document, with a fiscal printer set.
     Document sale;

@@ -2,6 +2,7 @@
 #include "../documents/reportfixture.h"
 #include "catalogue/itemstockmodel.h"
 #include "commitdropproxy.h"
+#include "core/serviceowner.h"
 #include "database/sequence.h"
 #include "documents/cardmodel.h"
 #include "documents/deliverytypemodel.h"
@@ -56,13 +57,7 @@ void resetTables()
 {
     resetCatalogue();
     resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
+    ServiceOwner::resetTables();
     qDeleteAll(Sequence::map);
     Sequence::map.clear();
 }

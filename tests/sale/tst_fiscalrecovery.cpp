@@ -203,7 +203,7 @@ private:
         Baza::dbHost = QStringLiteral("localhost");
         Baza::dbName = qEnvironmentVariable("KASA_COUNTER_DB");
         Baza::dbUsername = qEnvironmentVariable("KASA_COUNTER_USER");
-        Baza::dbPassword = QStringLiteral("Tajna-lozinka-7");
+        Baza::setDbPassword(QStringLiteral("Tajna-lozinka-7"));
         ScriptedPrompt prompt;
         QVERIFY(Baza::instance()->dbConnect());
         Counter counter(qEnvironmentVariable("KASA_COUNTER_LINE"));

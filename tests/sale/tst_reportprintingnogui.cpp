@@ -1,4 +1,5 @@
 #include "../documents/documentlists.h"
+#include "core/serviceowner.h"
 #include "documents/cardmodel.h"
 #include "documents/deliverytypemodel.h"
 #include "fiscal/fiscalclosuremodel.h"
@@ -37,13 +38,7 @@ private slots:
         }
         resetCatalogue();
         resetDocumentLists();
-        delete CardModel::one;
-        delete DeliveryTypeModel::one;
-        delete UserModel::one;
-        UserModel::one = nullptr;
-        delete FiscalClosureModel::one;
-        delete Shift::one;
-        Shift::one = nullptr;
+        ServiceOwner::resetTables();
     }
 };
 

@@ -3,6 +3,7 @@
 // What the back-office window tests share: a database with two stores, fiscal days, shifts and sales.
 #include "../documents/documentlists.h"
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "documents/cardmodel.h"
 #include "documents/deliverytypemodel.h"
@@ -32,13 +33,7 @@ inline void resetBackOfficeTables()
 {
     resetCatalogue();
     resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
+    ServiceOwner::resetTables();
 }
 
 // Stores 1 and 2. Fiscal day 1 (Z 16) ran from 2026-03-09 07:00 to 2026-03-10 07:00; day 2 is open since then.

@@ -5,6 +5,7 @@
 
 #include "../documents/documentlists.h"
 #include "catalogue/discount.h"
+#include "core/serviceowner.h"
 #include "database/sequence.h"
 #include "documents/cardmodel.h"
 #include "documents/deliverytypemodel.h"
@@ -35,13 +36,7 @@ inline void resetTables()
 {
     resetCatalogue();
     resetDocumentLists();
-    delete CardModel::one;
-    delete DeliveryTypeModel::one;
-    delete UserModel::one;
-    UserModel::one = nullptr;
-    delete FiscalClosureModel::one;
-    delete Shift::one;
-    Shift::one = nullptr;
+    ServiceOwner::resetTables();
     qDeleteAll(Sequence::map);
     Sequence::map.clear();
 }

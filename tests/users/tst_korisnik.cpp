@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "logcapture.h"
 #include "scriptedprompt.h"
@@ -34,10 +35,7 @@ private slots:
     void init() { Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(9, 0))); }
     void cleanup()
     {
-        delete Shift::one;
-        Shift::one = nullptr;
-        delete UserModel::one;
-        UserModel::one = nullptr;
+        ServiceOwner::resetTables();
         Clock::reset();
         TestDatabase::closeAll();
     }

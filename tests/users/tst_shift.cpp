@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testdatabase.h"
@@ -18,13 +19,7 @@ class TestShift : public QObject
     Q_OBJECT
 
 private:
-    static void resetSingletons()
-    {
-        delete Shift::one;
-        Shift::one = nullptr;
-        delete UserModel::one;
-        UserModel::one = nullptr;
-    }
+    static void resetSingletons() { ServiceOwner::resetTables(); }
     static int count(const QString &statement) { return TestDatabase::value(statement).toInt(); }
 
 private slots:

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/serviceowner.h"
 #include "logcapture.h"
 #include "testdatabase.h"
 #include "users/korisnik.h"
@@ -61,10 +62,7 @@ private slots:
     }
     void cleanup()
     {
-        delete Shift::one;
-        Shift::one = nullptr;
-        delete UserModel::one;
-        UserModel::one = nullptr;
+        ServiceOwner::resetTables();
         delete m_database;
         m_database = nullptr;
     }

@@ -1,3 +1,4 @@
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testdatabase.h"
@@ -26,8 +27,7 @@ private:
 private slots:
     void cleanup()
     {
-        delete UserModel::one;
-        UserModel::one = nullptr;
+        ServiceOwner::resetTables();
         TestDatabase::closeAll();
     }
 
