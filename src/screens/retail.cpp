@@ -212,25 +212,10 @@ Retail::Retail(QWidget *parent)
         };
     }
 
-    // The screen fills the area it is given and shrinks to its minimum: the word-wrapped labels would have the
-    // scroll area size it by preferred heights, which pushes the total and F10 off a 768 pixel screen. Only a
-    // smaller area than the minimum scrolls.
-    ui->scrollArea->setWidgetResizable(false);
-    ui->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The form sizes the screen by its minimum (it fills the area it is given; only a smaller one scrolls).
     ui->scrollArea->viewport()->installEventFilter(this);
     ui->scrollAreaWidgetContents->installEventFilter(this);
     QScroller::grabGesture(ui->scrollArea->viewport(), QScroller::LeftMouseButtonGesture);
-    // The tall pages scroll inside their tab, so that the tabs need no more room than the basket.
-    for (QWidget *content : { static_cast<QWidget *>(ui->tabWidget), static_cast<QWidget *>(ui->installmentsForm) }) {
-        QWidget *page = content->parentWidget();
-        auto *area = new QScrollArea(page);
-        area->setObjectName(content->objectName() + QStringLiteral("Scroll"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        delete page->layout()->replaceWidget(content, area);
-        area->setWidget(content);
-    }
     // The payment keys and F10 share the width under the amounts.
     for (QToolButton *button : { ui->setDebit, ui->setVirman, ui->setCash, ui->printDocument })
         button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
