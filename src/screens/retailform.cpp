@@ -311,9 +311,14 @@ void Ui_Retail::setupUi(QWidget *Retail)
     verticalLayout_9->setContentsMargins(0, 0, 0, 0);
     installmentsFormScroll = tabScrollArea(installment, QStringLiteral("installmentsFormScroll"));
     verticalLayout_9->addWidget(installmentsFormScroll);
-    installmentsForm = new InstallmentGeneratorForm(installmentsFormScroll->viewport());
+    // The form builds its fields as it is made: the area is given an empty holder to size instead.
+    auto *installmentsHolder = new QWidget();
+    installmentsFormScroll->setWidget(installmentsHolder);
+    auto *installmentsLayout = new QVBoxLayout(installmentsHolder);
+    installmentsLayout->setContentsMargins(0, 0, 0, 0);
+    installmentsForm = new InstallmentGeneratorForm(installmentsHolder);
     installmentsForm->setObjectName(QString::fromUtf8("installmentsForm"));
-    installmentsFormScroll->setWidget(installmentsForm);
+    installmentsLayout->addWidget(installmentsForm);
 
     const QIcon icon9 = Gui::resourceIcon(QStringLiteral(":/RES/Plan.png"));
     documentTab->setTabIcon(documentTab->indexOf(installment), icon9);
