@@ -1,7 +1,6 @@
 #include "resourceicon.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -56,8 +55,9 @@ public:
             break;
         }
         case IsNullHook:
-            // Asked by every size hint, also of buttons not shown: whether there is a picture, without reading it.
-            *static_cast<bool *>(data) = m_read ? m_icon.isNull() : !QFile::exists(m_path);
+            // Asked by every size hint, also of buttons not shown. An icon made from a file path is never null,
+            // not even for a missing file, so nothing needs reading to answer.
+            *static_cast<bool *>(data) = m_read && m_icon.isNull();
             break;
         default:
             QIconEngine::virtual_hook(id, data);
