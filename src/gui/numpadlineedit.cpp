@@ -1,6 +1,7 @@
 #include "numpadlineedit.h"
 
 #include "numpadform.h"
+#include "resourceicon.h"
 
 #include <QAction>
 #include <QEvent>
@@ -14,7 +15,8 @@ NumpadLineEdit::NumpadLineEdit(QWidget *parent)
 {
     setTitle(QStringLiteral("Unesite vrijednost"));
     connect(this, &QLineEdit::returnPressed, this, &QLineEdit::selectAll);
-    QAction *calculator = addAction(QIcon(QStringLiteral(":/RES/Calculator.png")), QLineEdit::TrailingPosition);
+    QAction *calculator
+        = addAction(Gui::resourceIcon(QStringLiteral(":/RES/Calculator.png")), QLineEdit::TrailingPosition);
     connect(calculator, &QAction::triggered, this, &NumpadLineEdit::showNumpad);
     setAlignment(Qt::AlignRight);
 }

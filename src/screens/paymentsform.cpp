@@ -14,6 +14,7 @@
 #include "gui/activeicon.h"
 #include "gui/numpadform.h"
 #include "gui/numpadlineedit.h"
+#include "gui/resourceicon.h"
 #include "sale/paymentwizardform.h"
 #include "sale/subjectsearchform.h"
 #include "screens/screenslog.h"
@@ -60,12 +61,12 @@ PaymentsForm::PaymentsForm(QWidget *parent)
     resize(593, 349);
     setFocusPolicy(Qt::StrongFocus);
 
-    actionDelete = new QAction(QIcon(QStringLiteral(":/RES/Erase.png")), QStringLiteral("Obriši"), this);
+    actionDelete = new QAction(Gui::resourceIcon(QStringLiteral(":/RES/Erase.png")), QStringLiteral("Obriši"), this);
     actionDelete->setObjectName(QStringLiteral("actionDelete"));
     actionDelete->setToolTip(QStringLiteral("Obriši"));
     actionDelete->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    actionDeleteAll
-        = new QAction(QIcon(QStringLiteral(":/RES/broom.png")), QStringLiteral("Obriši sva plaćanja"), this);
+    actionDeleteAll = new QAction(Gui::resourceIcon(QStringLiteral(":/RES/broom.png")),
+                                  QStringLiteral("Obriši sva plaćanja"), this);
     actionDeleteAll->setObjectName(QStringLiteral("actionDeleteAll"));
     actionDeleteAll->setToolTip(QStringLiteral("Obriši sva plaćanja"));
 
@@ -119,7 +120,7 @@ PaymentsForm::PaymentsForm(QWidget *parent)
     addPaymentButton = new QToolButton(frame);
     addPaymentButton->setObjectName(QStringLiteral("addPayment"));
     addPaymentButton->setText(QStringLiteral("Dodaj plaćanje"));
-    addPaymentButton->setIcon(QIcon(QStringLiteral(":/RES/Add.png")));
+    addPaymentButton->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Add.png")));
     addPaymentButton->setIconSize(QSize(32, 32));
     addPaymentButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addPaymentButton->setFocusPolicy(Qt::NoFocus);
@@ -174,14 +175,17 @@ PaymentsForm::PaymentsForm(QWidget *parent)
         responsive();
 
     guarantorIcon = new ActiveIcon(this);
-    QAction *shield = guarantor->addAction(QIcon(QStringLiteral(":/RES/shield.png")), QLineEdit::LeadingPosition);
+    QAction *shield
+        = guarantor->addAction(Gui::resourceIcon(QStringLiteral(":/RES/shield.png")), QLineEdit::LeadingPosition);
     shield->setToolTip(QStringLiteral("Garant za plaćanje"));
     connect(guarantorIcon, &ActiveIcon::iconChanged, shield, &QAction::setIcon);
-    guarantorIcon->setIcon(QIcon(QStringLiteral(":/RES/shield.png")));
-    QAction *search = guarantor->addAction(QIcon(QStringLiteral(":/RES/Search.png")), QLineEdit::TrailingPosition);
+    guarantorIcon->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/shield.png")));
+    QAction *search
+        = guarantor->addAction(Gui::resourceIcon(QStringLiteral(":/RES/Search.png")), QLineEdit::TrailingPosition);
     search->setToolTip(QStringLiteral("Napredna pretraga subjekata"));
     connect(search, &QAction::triggered, this, &PaymentsForm::selectGuarantor);
-    QAction *euro = received->addAction(QIcon(QStringLiteral(":/RES/euro.png")), QLineEdit::LeadingPosition);
+    QAction *euro
+        = received->addAction(Gui::resourceIcon(QStringLiteral(":/RES/euro.png")), QLineEdit::LeadingPosition);
     euro->setToolTip(QStringLiteral("Iznos za uplatu"));
     connect(received, &QLineEdit::returnPressed, addPaymentButton, &QToolButton::click);
 }

@@ -1,15 +1,31 @@
 #include "screens/retailform.h"
 
+#include "gui/resourceicon.h"
+
 #include <QCoreApplication>
+#include <QFrame>
 #include <QMetaObject>
+
+namespace {
+
+// A frameless scroll area for a tall tab page, so that the tabs need no more room than the basket.
+QScrollArea *tabScrollArea(QWidget *page, const QString &name)
+{
+    auto *area = new QScrollArea(page);
+    area->setObjectName(name);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    return area;
+}
+
+} // namespace
 
 void Ui_Retail::setupUi(QWidget *Retail)
 {
     if (Retail->objectName().isEmpty())
         Retail->setObjectName(QString::fromUtf8("Retail"));
     Retail->resize(589, 426);
-    QIcon icon;
-    icon.addFile(QString::fromUtf8(":/RES/Basket.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon = Gui::resourceIcon(QStringLiteral(":/RES/Basket.png"));
     Retail->setWindowIcon(icon);
     actionNewReceipt = new QAction(Retail);
     actionNewReceipt->setObjectName(QString::fromUtf8("actionNewReceipt"));
@@ -20,9 +36,12 @@ void Ui_Retail::setupUi(QWidget *Retail)
     scrollArea = new QScrollArea(Retail);
     scrollArea->setObjectName(QString::fromUtf8("scrollArea"));
     scrollArea->setFocusPolicy(Qt::NoFocus);
-    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea->setWidgetResizable(true);
+    // The screen fills the area it is given and shrinks to its minimum: the word-wrapped labels would have the
+    // scroll area size it by preferred heights, which pushes the total and F10 off a 768 pixel screen. Only a
+    // smaller area than the minimum scrolls.
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea->setWidgetResizable(false);
     scrollAreaWidgetContents = new QWidget();
     scrollAreaWidgetContents->setObjectName(QString::fromUtf8("scrollAreaWidgetContents"));
     scrollArea->setWidget(scrollAreaWidgetContents);
@@ -52,8 +71,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     clear = new QToolButton(document);
     clear->setObjectName(QString::fromUtf8("clear"));
     clear->setFocusPolicy(Qt::NoFocus);
-    QIcon icon1;
-    icon1.addFile(QString::fromUtf8(":/RES/broom.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon1 = Gui::resourceIcon(QStringLiteral(":/RES/broom.png"));
     clear->setIcon(icon1);
     clear->setIconSize(QSize(48, 48));
     clear->setAutoRaise(true);
@@ -63,8 +81,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     insert = new QToolButton(document);
     insert->setObjectName(QString::fromUtf8("insert"));
     insert->setFocusPolicy(Qt::NoFocus);
-    QIcon icon2;
-    icon2.addFile(QString::fromUtf8(":/RES/file_add.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon2 = Gui::resourceIcon(QStringLiteral(":/RES/file_add.png"));
     insert->setIcon(icon2);
     insert->setIconSize(QSize(48, 48));
     insert->setAutoRaise(true);
@@ -74,8 +91,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     save = new QToolButton(document);
     save->setObjectName(QString::fromUtf8("save"));
     save->setFocusPolicy(Qt::NoFocus);
-    QIcon icon3;
-    icon3.addFile(QString::fromUtf8(":/RES/Save.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon3 = Gui::resourceIcon(QStringLiteral(":/RES/Save.png"));
     save->setIcon(icon3);
     save->setIconSize(QSize(48, 48));
     save->setAutoRaise(true);
@@ -85,8 +101,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     tab0to1 = new QToolButton(document);
     tab0to1->setObjectName(QString::fromUtf8("tab0to1"));
     tab0to1->setFocusPolicy(Qt::NoFocus);
-    QIcon icon4;
-    icon4.addFile(QString::fromUtf8(":/RES/file_swap.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon4 = Gui::resourceIcon(QStringLiteral(":/RES/file_swap.png"));
     tab0to1->setIcon(icon4);
     tab0to1->setIconSize(QSize(48, 48));
     tab0to1->setAutoRaise(true);
@@ -109,8 +124,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     storeSearch = new QToolButton(document);
     storeSearch->setObjectName(QString::fromUtf8("storeSearch"));
     storeSearch->setFocusPolicy(Qt::NoFocus);
-    QIcon icon5;
-    icon5.addFile(QString::fromUtf8(":/RES/store.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon5 = Gui::resourceIcon(QStringLiteral(":/RES/store.png"));
     storeSearch->setIcon(icon5);
     storeSearch->setIconSize(QSize(32, 32));
     storeSearch->setAutoRaise(true);
@@ -133,8 +147,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     customerSearch = new QToolButton(document);
     customerSearch->setObjectName(QString::fromUtf8("customerSearch"));
     customerSearch->setFocusPolicy(Qt::NoFocus);
-    QIcon icon6;
-    icon6.addFile(QString::fromUtf8(":/RES/Admin.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon6 = Gui::resourceIcon(QStringLiteral(":/RES/Admin.png"));
     customerSearch->setIcon(icon6);
     customerSearch->setIconSize(QSize(32, 32));
     customerSearch->setAutoRaise(true);
@@ -257,8 +270,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
 
     verticalLayout_11->addWidget(paymentsForm);
 
-    QIcon icon7;
-    icon7.addFile(QString::fromUtf8(":/RES/Wallet.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon7 = Gui::resourceIcon(QStringLiteral(":/RES/Wallet.png"));
     documentTab->setTabIcon(documentTab->indexOf(payment), icon7);
     note = new QWidget();
     note->setObjectName(QString::fromUtf8("note"));
@@ -289,8 +301,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
 
     horizontalLayout_4->addLayout(verticalLayout_10);
 
-    QIcon icon8;
-    icon8.addFile(QString::fromUtf8(":/RES/Note.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon8 = Gui::resourceIcon(QStringLiteral(":/RES/Note.png"));
     documentTab->setTabIcon(documentTab->indexOf(note), icon8);
     installment = new QWidget();
     installment->setObjectName(QString::fromUtf8("installment"));
@@ -298,13 +309,18 @@ void Ui_Retail::setupUi(QWidget *Retail)
     verticalLayout_9 = new QVBoxLayout(installment);
     verticalLayout_9->setObjectName(QString::fromUtf8("verticalLayout_9"));
     verticalLayout_9->setContentsMargins(0, 0, 0, 0);
-    installmentsForm = new InstallmentGeneratorForm(installment);
+    installmentsFormScroll = tabScrollArea(installment, QStringLiteral("installmentsFormScroll"));
+    verticalLayout_9->addWidget(installmentsFormScroll);
+    // The form builds its fields as it is made: the area is given an empty holder to size instead.
+    auto *installmentsHolder = new QWidget();
+    installmentsFormScroll->setWidget(installmentsHolder);
+    auto *installmentsLayout = new QVBoxLayout(installmentsHolder);
+    installmentsLayout->setContentsMargins(0, 0, 0, 0);
+    installmentsForm = new InstallmentGeneratorForm(installmentsHolder);
     installmentsForm->setObjectName(QString::fromUtf8("installmentsForm"));
+    installmentsLayout->addWidget(installmentsForm);
 
-    verticalLayout_9->addWidget(installmentsForm);
-
-    QIcon icon9;
-    icon9.addFile(QString::fromUtf8(":/RES/Plan.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon9 = Gui::resourceIcon(QStringLiteral(":/RES/Plan.png"));
     documentTab->setTabIcon(documentTab->indexOf(installment), icon9);
     contact = new QWidget();
     contact->setObjectName(QString::fromUtf8("contact"));
@@ -316,6 +332,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     scrollArea_3->setWidgetResizable(true);
     scrollAreaWidgetContents_3 = new QWidget();
     scrollAreaWidgetContents_3->setObjectName(QString::fromUtf8("scrollAreaWidgetContents_3"));
+    scrollArea_3->setWidget(scrollAreaWidgetContents_3);
     verticalLayout_12 = new QVBoxLayout(scrollAreaWidgetContents_3);
     verticalLayout_12->setObjectName(QString::fromUtf8("verticalLayout_12"));
     verticalLayout_12->setContentsMargins(0, 0, 0, 0);
@@ -324,19 +341,19 @@ void Ui_Retail::setupUi(QWidget *Retail)
 
     verticalLayout_12->addWidget(contactForm);
 
-    scrollArea_3->setWidget(scrollAreaWidgetContents_3);
     verticalLayout_7->addWidget(scrollArea_3);
 
-    QIcon icon10;
-    icon10.addFile(QString::fromUtf8(":/RES/Contact.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon10 = Gui::resourceIcon(QStringLiteral(":/RES/Contact.png"));
     documentTab->setTabIcon(documentTab->indexOf(contact), icon10);
     delivery = new QWidget();
     delivery->setObjectName(QString::fromUtf8("delivery"));
     documentTab->addTab(delivery, QString());
     verticalLayout_16 = new QVBoxLayout(delivery);
     verticalLayout_16->setObjectName(QString::fromUtf8("verticalLayout_16"));
-    tabWidget = new QTabWidget(delivery);
+    tabWidgetScroll = tabScrollArea(delivery, QStringLiteral("tabWidgetScroll"));
+    tabWidget = new QTabWidget();
     tabWidget->setObjectName(QString::fromUtf8("tabWidget"));
+    tabWidgetScroll->setWidget(tabWidget);
     tabWidget->setIconSize(QSize(32, 32));
     items = new QWidget();
     items->setObjectName(QString::fromUtf8("items"));
@@ -355,8 +372,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
 
     verticalLayout->addWidget(deliveryItems);
 
-    QIcon icon11;
-    icon11.addFile(QString::fromUtf8(":/RES/Product.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon11 = Gui::resourceIcon(QStringLiteral(":/RES/Product.png"));
     tabWidget->setTabIcon(tabWidget->indexOf(items), icon11);
     address = new QWidget();
     address->setObjectName(QString::fromUtf8("address"));
@@ -368,22 +384,19 @@ void Ui_Retail::setupUi(QWidget *Retail)
 
     horizontalLayout_10->addWidget(deliveryForm);
 
-    QIcon icon12;
-    icon12.addFile(QString::fromUtf8(":/RES/map.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon12 = Gui::resourceIcon(QStringLiteral(":/RES/map.png"));
     tabWidget->setTabIcon(tabWidget->indexOf(address), icon12);
 
-    verticalLayout_16->addWidget(tabWidget);
+    verticalLayout_16->addWidget(tabWidgetScroll);
 
-    QIcon icon13;
-    icon13.addFile(QString::fromUtf8(":/RES/Delivery.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon13 = Gui::resourceIcon(QStringLiteral(":/RES/Delivery.png"));
     documentTab->setTabIcon(documentTab->indexOf(delivery), icon13);
     loyalty = new QWidget();
     loyalty->setObjectName(QString::fromUtf8("loyalty"));
     documentTab->addTab(loyalty, QString());
     verticalLayout_8 = new QVBoxLayout(loyalty);
     verticalLayout_8->setObjectName(QString::fromUtf8("verticalLayout_8"));
-    QIcon icon14;
-    icon14.addFile(QString::fromUtf8(":/RES/badge.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon14 = Gui::resourceIcon(QStringLiteral(":/RES/badge.png"));
     documentTab->setTabIcon(documentTab->indexOf(loyalty), icon14);
 
     verticalLayout_6->addWidget(documentTab);
@@ -431,8 +444,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     setDebit = new QToolButton(document);
     setDebit->setObjectName(QString::fromUtf8("setDebit"));
     setDebit->setFocusPolicy(Qt::NoFocus);
-    QIcon icon15;
-    icon15.addFile(QString::fromUtf8(":/RES/Visa.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon15 = Gui::resourceIcon(QStringLiteral(":/RES/Visa.png"));
     setDebit->setIcon(icon15);
     setDebit->setIconSize(QSize(48, 48));
     setDebit->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -443,8 +455,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     setVirman = new QToolButton(document);
     setVirman->setObjectName(QString::fromUtf8("setVirman"));
     setVirman->setFocusPolicy(Qt::NoFocus);
-    QIcon icon16;
-    icon16.addFile(QString::fromUtf8(":/RES/Stamp.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon16 = Gui::resourceIcon(QStringLiteral(":/RES/Stamp.png"));
     setVirman->setIcon(icon16);
     setVirman->setIconSize(QSize(48, 48));
     setVirman->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -455,8 +466,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     setCash = new QToolButton(document);
     setCash->setObjectName(QString::fromUtf8("setCash"));
     setCash->setFocusPolicy(Qt::NoFocus);
-    QIcon icon17;
-    icon17.addFile(QString::fromUtf8(":/RES/Money.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon17 = Gui::resourceIcon(QStringLiteral(":/RES/Money.png"));
     setCash->setIcon(icon17);
     setCash->setIconSize(QSize(48, 48));
     setCash->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -467,8 +477,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     printDocument = new QToolButton(document);
     printDocument->setObjectName(QString::fromUtf8("printDocument"));
     printDocument->setFocusPolicy(Qt::NoFocus);
-    QIcon icon18;
-    icon18.addFile(QString::fromUtf8(":/RES/Apply.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon18 = Gui::resourceIcon(QStringLiteral(":/RES/Apply.png"));
     printDocument->setIcon(icon18);
     printDocument->setIconSize(QSize(48, 48));
     printDocument->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -494,8 +503,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     tab1to0 = new QToolButton(nonFiscalDocuments);
     tab1to0->setObjectName(QString::fromUtf8("tab1to0"));
     tab1to0->setFocusPolicy(Qt::NoFocus);
-    QIcon icon19;
-    icon19.addFile(QString::fromUtf8(":/RES/Back.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon19 = Gui::resourceIcon(QStringLiteral(":/RES/Back.png"));
     tab1to0->setIcon(icon19);
     tab1to0->setIconSize(QSize(48, 48));
 
@@ -504,8 +512,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     sumOpenDocuments = new QToolButton(nonFiscalDocuments);
     sumOpenDocuments->setObjectName(QString::fromUtf8("sumOpenDocuments"));
     sumOpenDocuments->setFocusPolicy(Qt::NoFocus);
-    QIcon icon20;
-    icon20.addFile(QString::fromUtf8(":/RES/Sum.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon20 = Gui::resourceIcon(QStringLiteral(":/RES/Sum.png"));
     sumOpenDocuments->setIcon(icon20);
     sumOpenDocuments->setIconSize(QSize(48, 48));
 
@@ -557,8 +564,7 @@ void Ui_Retail::setupUi(QWidget *Retail)
     printOpenDocument = new QToolButton(openDocuments);
     printOpenDocument->setObjectName(QString::fromUtf8("printOpenDocument"));
     printOpenDocument->setFocusPolicy(Qt::NoFocus);
-    QIcon icon21;
-    icon21.addFile(QString::fromUtf8(":/RES/printer.png"), QSize(), QIcon::Normal, QIcon::Off);
+    const QIcon icon21 = Gui::resourceIcon(QStringLiteral(":/RES/printer.png"));
     printOpenDocument->setIcon(icon21);
     printOpenDocument->setIconSize(QSize(48, 48));
     printOpenDocument->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -595,6 +601,12 @@ void Ui_Retail::setupUi(QWidget *Retail)
     QWidget::setTabOrder(deliveryItems, receiptTable);
     QWidget::setTabOrder(receiptTable, documentTable);
     QWidget::setTabOrder(documentTable, scrollArea_3);
+    // The tab scroll areas come last in the chain, after every field they hold.
+    QWidget *last = Retail->previousInFocusChain();
+    while (last != Retail && last->focusPolicy() == Qt::NoFocus)
+        last = last->previousInFocusChain();
+    QWidget::setTabOrder(last, tabWidgetScroll);
+    QWidget::setTabOrder(tabWidgetScroll, installmentsFormScroll);
 
     retranslateUi(Retail);
 

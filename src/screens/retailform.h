@@ -24,11 +24,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-// The sales screen's form, built in code. Every page goes into its stack or tab, and the document pages into the
-// outer scroll area, before their contents are made: under the application's style sheet a widget moved to a new
-// parent is polished again with all it holds, and the pages made first and placed last were polished up to four
-// times before the screen was first shown. The inner scroll areas take their contents once these are built, as
-// they size them by the contents they are given.
+// The sales screen's form, built in code. Every page goes into its stack or tab, and every scroll area takes its
+// contents, before these are made: under the application's style sheet a widget moved to a new parent is polished
+// again with all it holds, and a scroll area given a built widget sizes it, which polishes all of it. Nothing is
+// polished while the form is built, so that docking the screen in the main window polishes nothing either: the
+// whole tree is polished once, when it is first shown.
 class Ui_Retail
 {
 public:
@@ -82,6 +82,7 @@ public:
     QPlainTextEdit *noteText;
     QWidget *installment;
     QVBoxLayout *verticalLayout_9;
+    QScrollArea *installmentsFormScroll;
     InstallmentGeneratorForm *installmentsForm;
     QWidget *contact;
     QVBoxLayout *verticalLayout_7;
@@ -91,6 +92,7 @@ public:
     DocumentContactForm *contactForm;
     QWidget *delivery;
     QVBoxLayout *verticalLayout_16;
+    QScrollArea *tabWidgetScroll;
     QTabWidget *tabWidget;
     QWidget *items;
     QVBoxLayout *verticalLayout;

@@ -48,26 +48,10 @@ RetailLayout::RetailLayout(Retail *screen, Ui::Retail *ui)
 
 void RetailLayout::setUp()
 {
-    // The screen fills the area it is given and shrinks to its minimum: the word-wrapped labels would have the
-    // scroll area size it by preferred heights, which pushes the total and F10 off a 768 pixel screen. Only a
-    // smaller area than the minimum scrolls.
-    m_ui->scrollArea->setWidgetResizable(false);
-    m_ui->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_ui->scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The form sizes the screen by its minimum (it fills the area it is given; only a smaller one scrolls).
     m_ui->scrollArea->viewport()->installEventFilter(this);
     m_ui->scrollAreaWidgetContents->installEventFilter(this);
     QScroller::grabGesture(m_ui->scrollArea->viewport(), QScroller::LeftMouseButtonGesture);
-    // The tall pages scroll inside their tab, so that the tabs need no more room than the basket.
-    for (QWidget *content :
-         { static_cast<QWidget *>(m_ui->tabWidget), static_cast<QWidget *>(m_ui->installmentsForm) }) {
-        QWidget *page = content->parentWidget();
-        auto *area = new QScrollArea(page);
-        area->setObjectName(content->objectName() + QStringLiteral("Scroll"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        delete page->layout()->replaceWidget(content, area);
-        area->setWidget(content);
-    }
     // The payment keys and F10 share the width under the amounts.
     for (QToolButton *button : { m_ui->setDebit, m_ui->setVirman, m_ui->setCash, m_ui->printDocument })
         button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);

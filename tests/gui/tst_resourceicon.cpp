@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QTest>
 
 // Icons of compiled-in pictures are made once per path and show the picture the path names.
@@ -27,8 +28,41 @@ private slots:
         const QImage shown = icon.pixmap(QSize(32, 32)).toImage();
         QCOMPARE(shown.isNull(), !picture);
         QCOMPARE(shown, made.pixmap(QSize(32, 32)).toImage());
+        // Read on demand, it answers as the icon made from the file: no picture, sizes.
+        QCOMPARE(Gui::resourceIcon(path).isNull(), made.isNull());
+        QCOMPARE(icon.availableSizes(), made.availableSizes());
         // Asked again, the same icon: the picture is not read a second time.
         QCOMPARE(Gui::resourceIcon(path).cacheKey(), icon.cacheKey());
+    }
+
+    // Not read yet, an icon is not null, as an icon made from the file is not, even for a missing file.
+    void nullBeforeRead_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("null");
+        QTest::newRow("png") << QStringLiteral(":/RES/Wallet.png") << false;
+        QTest::newRow("missing") << QStringLiteral(":/RES/no-such-picture-either.png") << false;
+    }
+    void nullBeforeRead()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, null);
+        QCOMPARE(Gui::resourceIcon(path).isNull(), null);
+        QCOMPARE(QIcon(path).isNull(), null);
+    }
+
+    // A copy that is given another picture leaves the shared icon as it was.
+    void copyTakesItsOwnPicture()
+    {
+        const QIcon shared = Gui::resourceIcon(QStringLiteral(":/RES/Apply.png"));
+        QIcon copy = shared;
+        QPixmap red(QSize(8, 8));
+        red.fill(Qt::red);
+        copy.addPixmap(red);
+        QVERIFY(copy.availableSizes().contains(QSize(8, 8)));
+        QVERIFY(!shared.availableSizes().contains(QSize(8, 8)));
+        QCOMPARE(shared.pixmap(QSize(32, 32)).toImage(),
+                 QIcon(QStringLiteral(":/RES/Apply.png")).pixmap(QSize(32, 32)).toImage());
     }
 
     void pathsKeepTheirOwnIcons()
