@@ -2,6 +2,7 @@
 
 #include "catalogue/item.h"
 #include "core/workerthread.h"
+#include "fiscal/articlecheck.h"
 #include "fiscal/fiscalprintercommand.h"
 #include "fiscal/fiscaltaxmodel.h"
 #include "fiscal/fpitem.h"
@@ -9,7 +10,9 @@
 #include "fiscal/fpreceipt.h"
 #include "fiscal/fpsale.h"
 #include "fiscal/receiptlayout.h"
+#include "fiscal/receiptqueue.h"
 #include "fiscal/receiptrecord.h"
+#include "fiscal/unresolvedreceipts.h"
 #include "io/commandprocessor.h"
 
 #include <QByteArray>
@@ -88,7 +91,7 @@ public:
     QString header() const { return m_header; }
     QString footer() const { return m_footer; }
     int discountFormat() const { return m_discountFormat; }
-    QString receiptStateFile() const { return m_record.file(); }
+    QString receiptStateFile() const { return m_unresolved.file(); }
     // From the first request of an electronic journal read until its end; receipts handed over meanwhile wait.
     bool readingJournal() const { return m_readingJournal.load(); }
     // In the working directory (the program's data folder), named from the printer's path and the database,
@@ -368,22 +371,12 @@ protected:
     void setReadingJournal(bool reading);
 
 private:
-    // Fails the receipts that waited in the queue longer than the receipt time-out.
-    void expireWaiting();
-    // Queued receipts wait from now at the earliest: the one before them has just ended.
-    void restartWaiting();
-    // The receipts that may have been printed and the outcomes not yet stored, with their file.
-    ReceiptRecord m_record;
-    bool m_checking = false;
-    qint64 m_checkAgainAt = 0;
-    bool m_numberUnknown = false;
+    friend class ReceiptQueue;
+    ReceiptQueue m_queue { *this };
+    friend class UnresolvedReceipts;
+    UnresolvedReceipts m_unresolved { *this };
     std::atomic<bool> m_readingJournal { false };
-    // Writes the unresolved receipts and the one being closed to the state file, synced to disk.
-    void saveReceiptState();
-    // The same, with the printer lock held.
-    void writeReceiptState();
-    // The article of the last getItem.
-    int m_readingId = 0;
+    ArticleCheck m_articles { *this };
     QString m_lastError;
     int m_receiptTimeout = 60000;
     bool m_confirm = false;
