@@ -36,6 +36,16 @@ int ArticleCheck::differences(const FPItem &catalogue, const FPItem &stored, boo
     return found;
 }
 
+void ArticleCheck::verifyId(int id)
+{
+    Item *item = static_cast<Item *>(ItemModel::instance()->idMap.value(id));
+    if (!item) {
+        qCCritical(lcPrinter) << m_printer.objectName() << "Preskocena verifikacija, artikal nije pronadjen " << id;
+        return;
+    }
+    verify(item);
+}
+
 void ArticleCheck::verify(Item *item)
 {
     if (!item)

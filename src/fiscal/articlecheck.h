@@ -17,6 +17,8 @@ public:
 
     // Queues a read-back or a programming when needed; an article known to match is verified at once.
     void verify(Item *item);
+    // The catalogue item of that id; a missing one is logged and skipped.
+    void verifyId(int id);
     void verifyAll();
     // The printer's answer to the last read-back or programming.
     void received(FPItem fpitem);

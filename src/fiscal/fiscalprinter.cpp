@@ -1,7 +1,6 @@
 #include "fiscalprinter.h"
 
 #include "catalogue/item.h"
-#include "catalogue/itemmodel.h"
 #include "catalogue/tax.h"
 #include "core/prompt.h"
 #include "fiscal/fiscalclosuremodel.h"
@@ -15,9 +14,7 @@
 #include <QMetaType>
 #include <QMutexLocker>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
-#include <QtGlobal>
 
 FiscalPrinter::FiscalPrinter(QObject *parent)
     : CommandProcessor(parent)
@@ -384,12 +381,7 @@ void FiscalPrinter::doCloseReceipt()
 
 void FiscalPrinter::startTimeout()
 {
-    if (m_receiptTimeout <= 0)
-        return;
-    if (receiptTimer)
-        receiptTimer->setInterval(m_receiptTimeout);
-    emit timeoutStarted();
-    qCDebug(lcPrinter) << objectName() << "Pokrenut timeout za stampu racuna" << m_receiptTimeout;
+    m_queue.startTimeout();
 }
 
 void FiscalPrinter::clearStatusValues()
@@ -484,49 +476,12 @@ void FiscalPrinter::doSetLogo()
 
 void FiscalPrinter::cancelAll()
 {
-    QList<QPointer<Command>> dropped;
-    int count = 0;
-    {
-        QMutexLocker lock(&printerLock);
-        count = commands.size() + CommandProcessor::commands.size();
-        commands.clear();
-        dropped.append(current);
-        dropped.append(CommandProcessor::commands);
-        CommandProcessor::commands.clear();
-    }
-    qCWarning(lcPrinter) << "Stampa prekinuta obrisano " << count << "naredbi";
-    // Deleted outside the lock: a deleted command announces it.
-    for (const QPointer<Command> &command : dropped)
-        delete command.data();
-    // One at a time, so that the summary comes once, after the last one.
-    for (QMap<int, Item *> *pending : { &itemsToRead, &itemsToProgram }) {
-        for (;;) {
-            Item *item = nullptr;
-            {
-                QMutexLocker lock(&printerLock);
-                if (pending->isEmpty())
-                    break;
-                item = pending->take(pending->firstKey());
-            }
-            notifyItemVerified(item, false);
-        }
-    }
-    // A journal read dropped with the queue has ended too.
-    m_readingJournal = false;
-    completeReceipt(false);
-    m_unresolved.dropCheck();
-    setWaitingResponse(false);
-    setLastError(QString());
+    m_work.cancelAll();
 }
 
 void FiscalPrinter::verifyItemId(int id)
 {
-    Item *item = static_cast<Item *>(ItemModel::instance()->idMap.value(id));
-    if (!item) {
-        qCCritical(lcPrinter) << objectName() << "Preskocena verifikacija, artikal nije pronadjen " << id;
-        return;
-    }
-    verifyItem(item);
+    m_articles.verifyId(id);
 }
 
 void FiscalPrinter::verifyItem(Item *item)
@@ -814,76 +769,7 @@ void FiscalPrinter::onTimer()
 {
     if (m_paused)
         return;
-    m_queue.expire();
-    enum Step { Nothing, Check, Read, Program, Idle, Print } step = Nothing;
-    int id = 0;
-    Item *item = nullptr;
-    FPReceipt *receipt = nullptr;
-    int waiting = 0;
-    ReceiptRecord::Entry unresolved;
-    {
-        QMutexLocker lock(&printerLock);
-        if (commands.isEmpty() && CommandProcessor::commands.isEmpty() && !currentReceipt) {
-            if (m_unresolved.pending()) {
-                // Nothing else prints before the printer tells what became of the receipt.
-                if (m_unresolved.startCheck(m_waitingResponse, unresolved))
-                    step = Check;
-            } else if (!itemsToRead.isEmpty()) {
-                if (!m_waitingResponse) {
-                    step = Read;
-                    id = itemsToRead.firstKey();
-                    m_articles.reading(id);
-                }
-            } else if (!itemsToProgram.isEmpty()) {
-                if (!m_waitingResponse) {
-                    step = Program;
-                    id = itemsToProgram.firstKey();
-                    item = itemsToProgram.first();
-                }
-            } else if (receiptQueue.isEmpty()) {
-                step = Idle;
-            } else {
-                step = Print;
-                waiting = receiptQueue.size();
-                receipt = receiptQueue.takeFirst();
-                currentReceipt = receipt;
-            }
-        }
-    }
-    switch (step) {
-    case Check:
-        qCDebug(lcPrinter).noquote() << objectName()
-                                     << tr("Provjera racuna %1 na fiskalnom stampacu").arg(unresolved.id);
-        checkUnresolved(unresolved.id, unresolved.number);
-        break;
-    case Read:
-        qCDebug(lcPrinter) << objectName() << "Provjera artikla (getItem)" << id;
-        getItem(uint(id));
-        break;
-    case Program: {
-        const FPItem article = fpItem(item);
-        qCDebug(lcPrinter) << objectName() << "Programiranje artikla  (setItem)" << id;
-        setItem(article);
-        break;
-    }
-    case Idle:
-        setBusy(false);
-        break;
-    case Print:
-        m_queue.started();
-        receipt->setPrinting(true);
-        qCDebug(lcPrinter) << objectName() << waiting
-                           << " racuna u buffer-u, zapocinjem stampu racuna: " << receipt->id;
-        setBusy(true);
-        if (receipt->fiscal)
-            loadReceipt(receipt);
-        else
-            loadReceiptEstimate(receipt);
-        startTimeout();
-        break;
-    case Nothing:
-        break;
-    }
+    m_work.step();
     rollCall();
 }
 

@@ -9,6 +9,7 @@
 #include "fiscal/fppayment.h"
 #include "fiscal/fpreceipt.h"
 #include "fiscal/fpsale.h"
+#include "fiscal/printerwork.h"
 #include "fiscal/receiptlayout.h"
 #include "fiscal/receiptqueue.h"
 #include "fiscal/receiptrecord.h"
@@ -34,10 +35,11 @@ Q_DECLARE_METATYPE(Item *)
 // The contract of every fiscal printer driver: configuration, the operations callers invoke, the signals that
 // report progress, the driver's command list, the status rows and the last error. A driver derives from it
 // and from IODevice and implements the pure operations.
-// It stays wide (past 800 lines) because its configured properties, slots and signals are what the
-// configuration, the forms and every driver use by name, each operation with its hop to the printer's thread
-// and its default; the receipt's text and limits (ReceiptLayout) and the record of receipts that may have been
-// printed (ReceiptRecord) sit behind it.
+// Its configured properties, slots and signals stay as wide as the configuration, the forms and every driver
+// use them by name, each operation with its hop to the printer's thread and its default; the work sits behind
+// it: the receipt's text and limits (ReceiptLayout), the receipts from hand-off to end (ReceiptQueue), those that
+// may have been printed (UnresolvedReceipts), the article checks (ArticleCheck) and each tick's step
+// (PrinterWork).
 class FiscalPrinter : public CommandProcessor
 {
     Q_OBJECT
@@ -372,6 +374,8 @@ protected:
 
 private:
     friend class ReceiptQueue;
+    friend class PrinterWork;
+    PrinterWork m_work { *this };
     ReceiptQueue m_queue { *this };
     friend class UnresolvedReceipts;
     UnresolvedReceipts m_unresolved { *this };

@@ -137,6 +137,17 @@ void ReceiptQueue::started()
     m_numberUnknown = false;
 }
 
+void ReceiptQueue::startTimeout()
+{
+    const int timeout = m_printer.receiptTimeout();
+    if (timeout <= 0)
+        return;
+    if (m_printer.receiptTimer)
+        m_printer.receiptTimer->setInterval(timeout);
+    emit m_printer.timeoutStarted();
+    qCDebug(lcPrinter) << m_printer.objectName() << "Pokrenut timeout za stampu racuna" << timeout;
+}
+
 void ReceiptQueue::complete(bool success)
 {
     if (m_printer.receiptTimer)

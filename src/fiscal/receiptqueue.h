@@ -20,6 +20,8 @@ public:
     void offer(FPReceipt *receipt);
     // The printer has taken up the current receipt: nothing about its close is known yet.
     void started();
+    // Arms the receipt timer for the receipt just taken up; a time-out of 0 or less is no limit.
+    void startTimeout();
     // Ends the current receipt: printed, with the last receipt number as its fiscal id, or failed.
     void complete(bool success);
     // The same for a fiscal receipt printed without its number reaching the program: fiscal id -1.
