@@ -5,26 +5,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-FPSale sale(int item, double quantity, double price)
-{
-    FPSale line;
-    line.item = item;
-    line.quantity = quantity;
-    line.price = price;
-    return line;
-}
-
-FPPayment payment(double received)
-{
-    FPPayment paid;
-    paid.received = received;
-    return paid;
-}
-
-} // namespace
-
 // The receipt queue on its own: what is refused at the hand-off, what expires while waiting, and how a
 // receipt ends.
 class TestReceiptQueue : public QObject
@@ -55,8 +35,14 @@ private slots:
         FPReceipt receipt;
         receipt.id = 4;
         receipt.fiscal = fiscal;
-        receipt.sales = { sale(1, 2, 5.00) };
-        receipt.payments = { payment(paid) };
+        FPSale line;
+        line.item = 1;
+        line.quantity = 2;
+        line.price = 5.00;
+        receipt.sales = { line };
+        FPPayment payment;
+        payment.received = paid;
+        receipt.payments = { payment };
         QSignalSpy failed(&receipt, &FPReceipt::failed);
         queue.offer(&receipt);
         QCOMPARE(printer.receiptQueue.contains(&receipt), queued);
