@@ -1,46 +1,20 @@
 #include "fiscalprinter.h"
 
 #include "catalogue/item.h"
-#include "catalogue/itemmodel.h"
 #include "catalogue/tax.h"
-#include "core/clock.h"
-#include "core/money.h"
 #include "core/prompt.h"
-#include "database/baza.h"
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinterform.h"
 #include "fiscal/printerlog.h"
 #include "fiscal/printerquestions.h"
 #include "fiscal/receiptlayout.h"
-#include "fiscal/receiptrecord.h"
 #include "io/command.h"
-#include "registry/objectmodel.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
 #include <QMetaType>
 #include <QMutexLocker>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
-#include <QtGlobal>
-
-#include <cmath>
-
-namespace {
-
-QString money(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
-QString shortest(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-} // namespace
 
 FiscalPrinter::FiscalPrinter(QObject *parent)
     : CommandProcessor(parent)
@@ -407,12 +381,7 @@ void FiscalPrinter::doCloseReceipt()
 
 void FiscalPrinter::startTimeout()
 {
-    if (m_receiptTimeout <= 0)
-        return;
-    if (receiptTimer)
-        receiptTimer->setInterval(m_receiptTimeout);
-    emit timeoutStarted();
-    qCDebug(lcPrinter) << objectName() << "Pokrenut timeout za stampu racuna" << m_receiptTimeout;
+    m_queue.startTimeout();
 }
 
 void FiscalPrinter::clearStatusValues()
@@ -507,234 +476,27 @@ void FiscalPrinter::doSetLogo()
 
 void FiscalPrinter::cancelAll()
 {
-    QList<QPointer<Command>> dropped;
-    int count = 0;
-    {
-        QMutexLocker lock(&printerLock);
-        count = commands.size() + CommandProcessor::commands.size();
-        commands.clear();
-        dropped.append(current);
-        dropped.append(CommandProcessor::commands);
-        CommandProcessor::commands.clear();
-    }
-    qCWarning(lcPrinter) << "Stampa prekinuta obrisano " << count << "naredbi";
-    // Deleted outside the lock: a deleted command announces it.
-    for (const QPointer<Command> &command : dropped)
-        delete command.data();
-    // One at a time, so that the summary comes once, after the last one.
-    for (QMap<int, Item *> *pending : { &itemsToRead, &itemsToProgram }) {
-        for (;;) {
-            Item *item = nullptr;
-            {
-                QMutexLocker lock(&printerLock);
-                if (pending->isEmpty())
-                    break;
-                item = pending->take(pending->firstKey());
-            }
-            notifyItemVerified(item, false);
-        }
-    }
-    // A journal read dropped with the queue has ended too.
-    m_readingJournal = false;
-    completeReceipt(false);
-    if (m_checking) {
-        // The check of an unresolved receipt starts again a little later.
-        m_checking = false;
-        m_checkAgainAt = Clock::elapsed() + 5000;
-    }
-    setWaitingResponse(false);
-    setLastError(QString());
+    m_work.cancelAll();
 }
 
 void FiscalPrinter::verifyItemId(int id)
 {
-    Item *item = static_cast<Item *>(ItemModel::instance()->idMap.value(id));
-    if (!item) {
-        qCCritical(lcPrinter) << objectName() << "Preskocena verifikacija, artikal nije pronadjen " << id;
-        return;
-    }
-    verifyItem(item);
+    m_articles.verifyId(id);
 }
 
 void FiscalPrinter::verifyItem(Item *item)
 {
-    if (!item)
-        return;
-    const int id = item->fiscalId();
-    bool reading = false;
-    bool programming = false;
-    bool known = false;
-    FPItem stored;
-    {
-        QMutexLocker lock(&printerLock);
-        reading = itemsToRead.contains(id);
-        programming = itemsToProgram.contains(id);
-        known = verifiedItems.contains(id);
-        stored = verifiedItems.value(id);
-    }
-    if (reading) {
-        qCDebug(lcPrinter) << objectName() << "Verifikacija artikla u toku, nije potrebna nova" << item->id()
-                           << item->name();
-        return;
-    }
-    if (programming) {
-        qCDebug(lcPrinter) << objectName() << "Programiranje artikla u toku, nije potrebna novo" << item->id()
-                           << item->name();
-        return;
-    }
-    qCDebug(lcPrinter) << objectName() << "Provjera artikla " << item->id() << item->name();
-    if (!known) {
-        QMutexLocker lock(&printerLock);
-        if (!itemsToProgram.contains(id))
-            itemsToRead.insert(id, item);
-        return;
-    }
-    const FPItem article = fpItem(item);
-    bool changed = false;
-    if (article.name != stored.name) {
-        qCWarning(lcPrinter) << objectName() << "Naziv artikla promijenjen nakon provjere, u bazi "
-                             << item->fiscalName() << ",  u stampacu" << stored.name;
-        changed = true;
-    }
-    if (article.taxGroup != stored.taxGroup) {
-        qCWarning(lcPrinter) << objectName() << "Poreska grupa artikla promijenjena nakon provjere, u bazi "
-                             << article.taxGroup << ",  u stampacu" << stored.taxGroup;
-        changed = true;
-    }
-    // Compared in cents: a difference below half a cent is no change.
-    if (!m_canChangePrice && !Money::fromDecimals(stored.price - article.price).isZero()) {
-        qCWarning(lcPrinter) << objectName() << "Cijena artikla promijenjena nakon provjere, u bazi "
-                             << money(article.price) << ",  u stampacu" << money(stored.price);
-        changed = true;
-    }
-    if (!changed) {
-        qCDebug(lcPrinter) << objectName() << "Artikal ranije verifikovan " << stored;
-        notifyItemVerified(item, true);
-        return;
-    }
-    QMutexLocker lock(&printerLock);
-    if (!itemsToRead.contains(id))
-        itemsToProgram.insert(id, item);
+    m_articles.verify(item);
 }
 
 void FiscalPrinter::verifyAllItems()
 {
-    {
-        QMutexLocker lock(&printerLock);
-        verifyErrors = 0;
-    }
-    qCInfo(lcPrinter) << objectName() << "Zapoceta verifikacija artikala na fiskalnom stampacu";
-    ItemModel *model = ItemModel::instance();
-    int count = 0;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        Item *item = model->at(row);
-        if (!item)
-            continue;
-        if (item->price() == 0) {
-            qCDebug(lcPrinter) << objectName() << "Cijena artikla 0, preskocena verifikacija";
-            continue;
-        }
-        verifyItem(item);
-        ++count;
-    }
-    qCInfo(lcPrinter).noquote() << objectName() << tr("Ucitano %1 artikala za verifikaciju").arg(count);
+    m_articles.verifyAll();
 }
 
 void FiscalPrinter::printReceipt(FPReceipt *receipt)
 {
-    if (!receipt)
-        return;
-    if (lcPrinter().isDebugEnabled())
-        qCDebug(lcPrinter).noquote() << objectName() << QStringLiteral("Štampa računa: \n") + receiptPreview(receipt);
-
-    // The same object again belongs to the print already queued; another one with its id gets an answer.
-    const auto offered = [this, receipt]() {
-        QMutexLocker lock(&printerLock);
-        if (receipt == currentReceipt || receiptQueue.contains(receipt))
-            return 1;
-        for (const FPReceipt *waiting : qAsConst(receiptQueue)) {
-            if (waiting->id == receipt->id)
-                return 2;
-        }
-        return 0;
-    };
-    const QString duplicate = QStringLiteral("Račun već postoji u nizu za štampu...");
-    int state = offered();
-    if (state != 0) {
-        qCCritical(lcPrinter) << objectName() << duplicate << receipt;
-        if (state == 2) {
-            setLastError(duplicate);
-            receipt->error = duplicate;
-            receipt->notifyFailed();
-        }
-        return;
-    }
-
-    const QString limits = limitError(receipt->sales, receipt->fiscal);
-    if (!limits.isEmpty()) {
-        setLastError(limits);
-        receipt->error = limits;
-        receipt->notifyFailed();
-        return;
-    }
-    const double sales = receipt->salesSum();
-    const double payments = receipt->paymentsSum();
-    if (receipt->fiscal && !(std::fabs(payments) <= 1e13)) {
-        setLastError(tr("Iznos placanja %1 je van granica fiskalnog stampaca").arg(shortest(payments)));
-        receipt->error = m_lastError;
-        receipt->notifyFailed();
-        return;
-    }
-    if (receipt->fiscal && Money::fromFiscalSale(100 * (sales - payments)) > Money()) {
-        setLastError(tr("Nedovoljno placanje %1 za iznos %2").arg(shortest(payments), shortest(sales)));
-        receipt->error = m_lastError;
-        receipt->notifyFailed();
-        return;
-    }
-
-    bool print = true;
-    if (m_confirm) {
-        const Prompt::Question question = PrinterQuestions::receipt(receipt->fiscal, sales, m_confirmTimeout);
-        print = Prompt::askOnGuiThread(question).accepted;
-        if (!print)
-            qCWarning(lcPrinter) << objectName() << "Korisnik nije potvrdio stampanje računa";
-        // The closed dialog is repainted away; without one the receipt goes on without waiting for repaints.
-        QCoreApplication::processEvents();
-    }
-    if (!print) {
-        setLastError(QStringLiteral("Simulacija greške računa"));
-        receipt->error = m_lastError;
-        receipt->notifyFailed();
-        return;
-    }
-
-    // Its time-out runs from the hand-off, also while the printer is busy with something else.
-    receipt->waitingSince = Clock::elapsed();
-    receipt->error.clear();
-    receipt->unresolved = false;
-    // Flagged before the printer's thread can see it, so that its end is never overwritten.
-    receipt->setQueued(true);
-    {
-        QMutexLocker lock(&printerLock);
-        // Another caller may have queued the same id while the cashier was asked.
-        state = offered();
-        if (state == 0)
-            receiptQueue.append(receipt);
-    }
-    if (state == 0) {
-        // An idle worker takes the receipt up at once instead of at its next tick.
-        if (m_worker.isRunning())
-            QMetaObject::invokeMethod(this, &FiscalPrinter::fastRollCall, Qt::QueuedConnection);
-        return;
-    }
-    qCCritical(lcPrinter) << objectName() << duplicate << receipt;
-    // The same object queued meanwhile keeps its flags and signals for that print.
-    if (state == 2) {
-        receipt->setQueued(false);
-        setLastError(duplicate);
-        receipt->error = duplicate;
-        receipt->notifyFailed();
-    }
+    m_queue.offer(receipt);
 }
 
 void FiscalPrinter::loadReceiptEstimate(FPReceipt *receipt)
@@ -859,142 +621,28 @@ void FiscalPrinter::setPaused(bool paused)
 
 void FiscalPrinter::completeReceipt(bool success)
 {
-    if (receiptTimer)
-        receiptTimer->stop();
-    FPReceipt *receipt = nullptr;
-    const bool mayBePrinted = receiptMayBePrinted;
-    const int number = receiptNumber;
-    const bool numberUnknown = m_numberUnknown;
-    receiptMayBePrinted = false;
-    receiptNumber = 0;
-    m_numberUnknown = false;
-    {
-        QMutexLocker lock(&printerLock);
-        receipt = currentReceipt;
-        currentReceipt = nullptr;
-    }
-    if (!receipt) {
-        if (success)
-            qCWarning(lcPrinter) << objectName() << "Odstampan racun blok BEZ DOKUMENTA";
-        else
-            qCWarning(lcPrinter) << objectName() << "Racun BEZ DOKUMENTA nije odstampan ";
-        return;
-    }
-    restartWaiting();
-    if (success) {
-        if (receipt->fiscal && numberUnknown) {
-            qCWarning(lcPrinter).noquote()
-                << objectName() << tr("Odstampan racun %1, fiskalni broj nepoznat").arg(receipt->id);
-            receipt->setFiscalId(-1);
-        } else if (receipt->fiscal) {
-            qCInfo(lcPrinter) << objectName() << "Odstampan racun " << receipt->id << "Fiskalni ID" << m_lastReceiptId;
-            receipt->setFiscalId(m_lastReceiptId);
-        }
-        if (mayBePrinted && receipt->fiscal) {
-            // Kept until the number is stored: a stop before that must not make the sale look unprinted.
-            {
-                QMutexLocker lock(&printerLock);
-                m_record.keepOutcome(receipt->id, receipt->fiscalId());
-            }
-            saveReceiptState();
-        }
-        receipt->setPrinting(false);
-        receipt->setQueued(false);
-        receipt->notifyCompleted();
-        return;
-    }
-    receipt->error = m_lastError;
-    receipt->setFiscalId(0);
-    receipt->setPrinting(false);
-    if (mayBePrinted && receipt->fiscal) {
-        // The closing command went out unanswered: printed or not, only the printer can tell.
-        int count = 0;
-        {
-            QMutexLocker lock(&printerLock);
-            m_record.addUnresolved(receipt->id, number);
-            count = m_record.unresolvedCount();
-        }
-        qCCritical(lcPrinter).noquote()
-            << objectName() << tr("Racun %1 je mozda odstampan, provjeravam fiskalni stampac").arg(receipt->id);
-        receipt->unresolved = true;
-        if (receipt->error.isEmpty())
-            receipt->error = tr("Fiskalni stampac nije potvrdio racun %1").arg(receipt->id);
-        saveReceiptState();
-        emit unresolvedCountChanged(count);
-    } else {
-        if (mayBePrinted)
-            saveReceiptState();
-        qCCritical(lcPrinter).noquote() << tr("Racun nije odstampan %1").arg(receipt->id);
-    }
-    receipt->setQueued(false);
-    receipt->notifyFailed();
+    m_queue.complete(success);
 }
 
 void FiscalPrinter::noteClosing()
 {
     receiptMayBePrinted = true;
-    saveReceiptState();
-}
-
-void FiscalPrinter::saveReceiptState()
-{
-    if (m_record.file().isEmpty())
-        return;
-    // One writer at a time: the engine acknowledges from its own thread.
-    QMutexLocker lock(&printerLock);
-    writeReceiptState();
-}
-
-void FiscalPrinter::writeReceiptState()
-{
-    const bool closing = receiptMayBePrinted && currentReceipt && currentReceipt->fiscal;
-    const QString failure = m_record.save(closing ? currentReceipt->id : 0, closing ? receiptNumber : 0);
-    if (!failure.isEmpty())
-        qCCritical(lcPrinter).noquote() << objectName() << failure;
+    m_unresolved.save();
 }
 
 void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
 {
-    // An empty setting is the default file, never no record at all.
-    if (receiptStateFile.isEmpty() && m_worker.isRunning())
-        receiptStateFile = defaultReceiptStateFile();
-    if (m_record.file() == receiptStateFile)
-        return;
-    const ReceiptRecord::Contents kept = ReceiptRecord::read(receiptStateFile);
-    // Taken in before the file is named, so that it is written once, with all of them.
-    const QString previous = m_record.file();
-    {
-        QMutexLocker lock(&printerLock);
-        m_record.setFile(QString());
-    }
-    for (const ReceiptRecord::Entry &receipt : kept.unresolved)
-        addUnresolved(receipt.id, receipt.number);
-    {
-        QMutexLocker lock(&printerLock);
-        for (auto it = kept.outcomes.constBegin(); it != kept.outcomes.constEnd(); ++it)
-            m_record.keepOutcome(it.key(), it.value());
-        m_record.setFile(receiptStateFile);
-        writeReceiptState();
-        // What the old file held is in the new one now: left behind, it would be checked a second time.
-        if (!previous.isEmpty() && previous != receiptStateFile)
-            QFile::remove(previous);
-    }
-    emit receiptStateFileChanged(receiptStateFile);
+    m_unresolved.setFile(receiptStateFile);
 }
 
 QString FiscalPrinter::defaultReceiptStateFile() const
 {
-    QString name = ObjectModel::instance()->pathOf(this);
-    if (name.isEmpty())
-        name = QString::fromLatin1(metaObject()->className());
-    return ReceiptRecord::defaultFile(
-        name, (Baza::dbType + QLatin1Char('\n') + Baza::dbHost + QLatin1Char('\n') + Baza::dbName).toUtf8());
+    return m_unresolved.defaultFile();
 }
 
 void FiscalPrinter::completeReceiptWithoutNumber()
 {
-    m_numberUnknown = true;
-    completeReceipt(true);
+    m_queue.completeWithoutNumber();
 }
 
 void FiscalPrinter::doCheckUnresolved(uint, int)
@@ -1004,52 +652,22 @@ void FiscalPrinter::doCheckUnresolved(uint, int)
 
 void FiscalPrinter::resolveReceipt(int fiscalId)
 {
-    ReceiptRecord::Entry done;
-    int count = 0;
-    {
-        QMutexLocker lock(&printerLock);
-        m_checking = false;
-        if (!m_record.hasUnresolved())
-            return;
-        done = m_record.takeFirstUnresolved();
-        count = m_record.unresolvedCount();
-        // Kept until acknowledged: an engine that connects later still learns it.
-        m_record.keepOutcome(done.id, fiscalId);
-    }
-    if (fiscalId > 0)
-        qCInfo(lcPrinter).noquote() << objectName()
-                                    << tr("Racun %1 je odstampan, fiskalni broj %2").arg(done.id).arg(fiscalId);
-    else if (fiscalId < 0)
-        qCWarning(lcPrinter).noquote() << objectName()
-                                       << tr("Racun %1 je odstampan, fiskalni broj nepoznat").arg(done.id);
-    else
-        qCWarning(lcPrinter).noquote() << objectName() << tr("Racun %1 nije odstampan").arg(done.id);
-    saveReceiptState();
-    restartWaiting();
-    emit receiptResolved(done.id, fiscalId);
-    emit unresolvedCountChanged(count);
+    m_unresolved.resolve(fiscalId);
 }
 
 QMap<uint, int> FiscalPrinter::resolvedOutcomes() const
 {
-    QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
-    return m_record.outcomes();
+    return m_unresolved.outcomes();
 }
 
 void FiscalPrinter::acknowledgeOutcome(uint id)
 {
-    QMutexLocker lock(&printerLock);
-    if (m_record.acknowledge(id))
-        saveReceiptState();
+    m_unresolved.acknowledge(id);
 }
 
 QList<uint> FiscalPrinter::unresolvedReceipts() const
 {
-    QMutexLocker lock(const_cast<QRecursiveMutex *>(&printerLock));
-    QList<uint> ids;
-    for (const ReceiptRecord::Entry &receipt : m_record.unresolved())
-        ids.append(receipt.id);
-    return ids;
+    return m_unresolved.ids();
 }
 
 bool FiscalPrinter::isUnresolved(uint id) const
@@ -1059,49 +677,7 @@ bool FiscalPrinter::isUnresolved(uint id) const
 
 void FiscalPrinter::addUnresolved(uint id, int expectedNumber)
 {
-    int count = 0;
-    {
-        QMutexLocker lock(&printerLock);
-        if (!m_record.addUnresolved(id, expectedNumber))
-            return;
-        count = m_record.unresolvedCount();
-    }
-    saveReceiptState();
-    qCWarning(lcPrinter).noquote() << objectName()
-                                   << tr("Racun %1 je mozda odstampan, provjeravam fiskalni stampac").arg(id);
-    emit unresolvedCountChanged(count);
-}
-
-void FiscalPrinter::expireWaiting()
-{
-    if (m_receiptTimeout <= 0)
-        return;
-    const qint64 now = Clock::elapsed();
-    QList<FPReceipt *> expired;
-    {
-        QMutexLocker lock(&printerLock);
-        // Behind a receipt in print they wait for its end, which has a time-out of its own.
-        if (currentReceipt)
-            return;
-        for (int i = 0; i < receiptQueue.size();) {
-            FPReceipt *receipt = receiptQueue.at(i);
-            if (now - receipt->waitingSince >= m_receiptTimeout)
-                expired.append(receiptQueue.takeAt(i));
-            else
-                ++i;
-        }
-    }
-    for (FPReceipt *receipt : qAsConst(expired)) {
-        if (m_lastError.isEmpty())
-            setLastError(tr("Fiskalni stampac ne odgovara"));
-        receipt->error = m_lastError;
-        qCCritical(lcPrinter).noquote() << objectName()
-                                        << tr("Racun %1 nije zapocet za %2 ms").arg(receipt->id).arg(m_receiptTimeout);
-        qCCritical(lcPrinter).noquote() << tr("Racun nije odstampan %1").arg(receipt->id);
-        receipt->setFiscalId(0);
-        receipt->setQueued(false);
-        receipt->notifyFailed();
-    }
+    m_unresolved.add(id, expectedNumber);
 }
 
 void FiscalPrinter::setReadingJournal(bool reading)
@@ -1109,15 +685,7 @@ void FiscalPrinter::setReadingJournal(bool reading)
     m_readingJournal = reading;
     // A long journal is no dead printer: the time-out of what waits behind it counts from its last line.
     if (reading)
-        restartWaiting();
-}
-
-void FiscalPrinter::restartWaiting()
-{
-    const qint64 now = Clock::elapsed();
-    QMutexLocker lock(&printerLock);
-    for (FPReceipt *receipt : qAsConst(receiptQueue))
-        receipt->waitingSince = qMax(receipt->waitingSince, now);
+        m_queue.restartWaiting();
 }
 
 QString FiscalPrinter::limitError(const QList<FPSale> &sales, bool fiscal)
@@ -1201,81 +769,7 @@ void FiscalPrinter::onTimer()
 {
     if (m_paused)
         return;
-    expireWaiting();
-    enum Step { Nothing, Check, Read, Program, Idle, Print } step = Nothing;
-    int id = 0;
-    Item *item = nullptr;
-    FPReceipt *receipt = nullptr;
-    int waiting = 0;
-    ReceiptRecord::Entry unresolved;
-    {
-        QMutexLocker lock(&printerLock);
-        if (commands.isEmpty() && CommandProcessor::commands.isEmpty() && !currentReceipt) {
-            if (m_record.hasUnresolved()) {
-                // Nothing else prints before the printer tells what became of the receipt.
-                if (!m_checking && !m_waitingResponse && Clock::elapsed() >= m_checkAgainAt) {
-                    step = Check;
-                    m_checking = true;
-                    unresolved = m_record.firstUnresolved();
-                }
-            } else if (!itemsToRead.isEmpty()) {
-                if (!m_waitingResponse) {
-                    step = Read;
-                    id = itemsToRead.firstKey();
-                    m_readingId = id;
-                }
-            } else if (!itemsToProgram.isEmpty()) {
-                if (!m_waitingResponse) {
-                    step = Program;
-                    id = itemsToProgram.firstKey();
-                    item = itemsToProgram.first();
-                }
-            } else if (receiptQueue.isEmpty()) {
-                step = Idle;
-            } else {
-                step = Print;
-                waiting = receiptQueue.size();
-                receipt = receiptQueue.takeFirst();
-                currentReceipt = receipt;
-            }
-        }
-    }
-    switch (step) {
-    case Check:
-        qCDebug(lcPrinter).noquote() << objectName()
-                                     << tr("Provjera racuna %1 na fiskalnom stampacu").arg(unresolved.id);
-        checkUnresolved(unresolved.id, unresolved.number);
-        break;
-    case Read:
-        qCDebug(lcPrinter) << objectName() << "Provjera artikla (getItem)" << id;
-        getItem(uint(id));
-        break;
-    case Program: {
-        const FPItem article = fpItem(item);
-        qCDebug(lcPrinter) << objectName() << "Programiranje artikla  (setItem)" << id;
-        setItem(article);
-        break;
-    }
-    case Idle:
-        setBusy(false);
-        break;
-    case Print:
-        receiptMayBePrinted = false;
-        receiptNumber = 0;
-        m_numberUnknown = false;
-        receipt->setPrinting(true);
-        qCDebug(lcPrinter) << objectName() << waiting
-                           << " racuna u buffer-u, zapocinjem stampu racuna: " << receipt->id;
-        setBusy(true);
-        if (receipt->fiscal)
-            loadReceipt(receipt);
-        else
-            loadReceiptEstimate(receipt);
-        startTimeout();
-        break;
-    case Nothing:
-        break;
-    }
+    m_work.step();
     rollCall();
 }
 
@@ -1313,62 +807,12 @@ QByteArray FiscalPrinter::translate(QString text)
 
 void FiscalPrinter::itemReceived(FPItem fpitem)
 {
-    Item *item = nullptr;
-    {
-        QMutexLocker lock(&printerLock);
-        // A printer without the article may answer it without its number: it is the one asked for last.
-        if (fpitem.isEmpty() && fpitem.id == 0 && itemsToRead.contains(m_readingId))
-            fpitem.id = m_readingId;
-        item = itemsToRead.take(fpitem.id);
-    }
-    if (!item) {
-        qCWarning(lcPrinter) << objectName() << "Izvrseno RUCNO citanje artikla " << fpitem;
-        return;
-    }
-    const FPItem article = fpItem(item);
-    if (fpitem.isEmpty()) {
-        qCWarning(lcPrinter) << objectName() << "Artikal nije pronadjen, potrebno je programiranje" << fpitem;
-    } else if (fpitem.id == article.id && fpitem.name == article.name && fpitem.taxGroup == article.taxGroup) {
-        qCInfo(lcPrinter) << objectName() << "Artikal verifikovan na fiskalnom " << fpitem;
-        {
-            QMutexLocker lock(&printerLock);
-            verifiedItems.insert(fpitem.id, fpitem);
-        }
-        notifyItemVerified(item, true);
-        return;
-    } else {
-        qCWarning(lcPrinter).noquote() << "Artikal se razlikuje, potrebno programiranje"
-                                       << "\nu aplikaciji: " << article << "\nu fiskalnom:  " << fpitem;
-    }
-    QMutexLocker lock(&printerLock);
-    itemsToProgram.insert(article.id, item);
+    m_articles.received(fpitem);
 }
 
 void FiscalPrinter::itemProgrammed(int fpid, bool success)
 {
-    Item *item = nullptr;
-    {
-        QMutexLocker lock(&printerLock);
-        item = itemsToProgram.take(fpid);
-    }
-    if (!item) {
-        if (success)
-            qCWarning(lcPrinter) << objectName() << "Izvrseno RUCNO programiranje artikla fp:" << fpid;
-        else
-            qCCritical(lcPrinter) << objectName() << "RUCNO programiranje artikla fp:" << fpid << "NIJE izvrseno";
-        return;
-    }
-    const FPItem article = fpItem(item);
-    if (success) {
-        {
-            QMutexLocker lock(&printerLock);
-            verifiedItems.insert(article.id, article);
-        }
-        qCInfo(lcPrinter) << objectName() << "Izvrseno programiranje artikla " << article;
-    } else {
-        qCCritical(lcPrinter) << objectName() << "Programiranje artikla " << article << "NIJE izvrseno";
-    }
-    notifyItemVerified(item, success);
+    m_articles.programmed(fpid, success);
 }
 
 void FiscalPrinter::zReportUser()
@@ -1388,27 +832,7 @@ void FiscalPrinter::xReportUser()
 
 void FiscalPrinter::notifyItemVerified(Item *item, bool success)
 {
-    if (success)
-        emit itemVerified(item);
-    else
-        emit itemFailed(item);
-    bool done = false;
-    int errors = 0;
-    {
-        QMutexLocker lock(&printerLock);
-        if (!success)
-            ++verifyErrors;
-        done = itemsToRead.isEmpty() && itemsToProgram.isEmpty();
-        errors = verifyErrors;
-        if (done)
-            verifyErrors = 0;
-    }
-    if (!done)
-        return;
-    if (errors <= 0)
-        qCInfo(lcPrinter) << objectName() << "Verifikacija artikala zavrsena uspjesno";
-    else
-        qCCritical(lcPrinter) << objectName() << "Verifikacija artikala zavrsena, broj gresaka: " << errors;
+    m_articles.notify(item, success);
 }
 
 QString FiscalPrinter::receiptPreview(FPReceipt *r)
@@ -1518,7 +942,7 @@ void FiscalPrinter::start()
         workTimer = nullptr;
     });
     // Always kept: a sale whose receipt went out just before a stop must not be printed again after it.
-    if (m_record.file().isEmpty())
+    if (m_unresolved.file().isEmpty())
         setReceiptStateFile(defaultReceiptStateFile());
     if (!m_worker.start())
         return;

@@ -2,14 +2,18 @@
 
 #include "catalogue/item.h"
 #include "core/workerthread.h"
+#include "fiscal/articlecheck.h"
 #include "fiscal/fiscalprintercommand.h"
 #include "fiscal/fiscaltaxmodel.h"
 #include "fiscal/fpitem.h"
 #include "fiscal/fppayment.h"
 #include "fiscal/fpreceipt.h"
 #include "fiscal/fpsale.h"
+#include "fiscal/printerwork.h"
 #include "fiscal/receiptlayout.h"
+#include "fiscal/receiptqueue.h"
 #include "fiscal/receiptrecord.h"
+#include "fiscal/unresolvedreceipts.h"
 #include "io/commandprocessor.h"
 
 #include <QByteArray>
@@ -31,10 +35,11 @@ Q_DECLARE_METATYPE(Item *)
 // The contract of every fiscal printer driver: configuration, the operations callers invoke, the signals that
 // report progress, the driver's command list, the status rows and the last error. A driver derives from it
 // and from IODevice and implements the pure operations.
-// It stays wide (past 800 lines) because its configured properties, slots and signals are what the
-// configuration, the forms and every driver use by name, each operation with its hop to the printer's thread
-// and its default; the receipt's text and limits (ReceiptLayout) and the record of receipts that may have been
-// printed (ReceiptRecord) sit behind it.
+// Its configured properties, slots and signals stay as wide as the configuration, the forms and every driver
+// use them by name, each operation with its hop to the printer's thread and its default; the work sits behind
+// it: the receipt's text and limits (ReceiptLayout), the receipts from hand-off to end (ReceiptQueue), those that
+// may have been printed (UnresolvedReceipts), the article checks (ArticleCheck) and each tick's step
+// (PrinterWork).
 class FiscalPrinter : public CommandProcessor
 {
     Q_OBJECT
@@ -88,7 +93,7 @@ public:
     QString header() const { return m_header; }
     QString footer() const { return m_footer; }
     int discountFormat() const { return m_discountFormat; }
-    QString receiptStateFile() const { return m_record.file(); }
+    QString receiptStateFile() const { return m_unresolved.file(); }
     // From the first request of an electronic journal read until its end; receipts handed over meanwhile wait.
     bool readingJournal() const { return m_readingJournal.load(); }
     // In the working directory (the program's data folder), named from the printer's path and the database,
@@ -368,22 +373,14 @@ protected:
     void setReadingJournal(bool reading);
 
 private:
-    // Fails the receipts that waited in the queue longer than the receipt time-out.
-    void expireWaiting();
-    // Queued receipts wait from now at the earliest: the one before them has just ended.
-    void restartWaiting();
-    // The receipts that may have been printed and the outcomes not yet stored, with their file.
-    ReceiptRecord m_record;
-    bool m_checking = false;
-    qint64 m_checkAgainAt = 0;
-    bool m_numberUnknown = false;
+    friend class ReceiptQueue;
+    friend class PrinterWork;
+    PrinterWork m_work { *this };
+    ReceiptQueue m_queue { *this };
+    friend class UnresolvedReceipts;
+    UnresolvedReceipts m_unresolved { *this };
     std::atomic<bool> m_readingJournal { false };
-    // Writes the unresolved receipts and the one being closed to the state file, synced to disk.
-    void saveReceiptState();
-    // The same, with the printer lock held.
-    void writeReceiptState();
-    // The article of the last getItem.
-    int m_readingId = 0;
+    ArticleCheck m_articles { *this };
     QString m_lastError;
     int m_receiptTimeout = 60000;
     bool m_confirm = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fiscal/drivers/datecsresponses.h"
 #include "fiscal/fiscalprinter.h"
 #include "io/iodevice.h"
 #include "io/requestengine.h"
@@ -11,9 +12,9 @@
 
 // Datecs fiscal printers: frames the command list onto the wire, parses the replies byte by byte and turns
 // their status bytes and data into completed receipts, reports, articles and error texts.
-// Past 800 lines because every operation the configuration and the service forms call is one of its slots;
-// the wire format (DatecsFrame), the reading of replies (DatecsReply) and the commands' data (DatecsCommand)
-// sit behind it.
+// Every operation the configuration and the service forms call is one of its slots; the wire format
+// (DatecsFrame), the reading of replies (DatecsReply), what each reply does (DatecsResponses) and the commands'
+// data (DatecsCommand) sit behind it.
 class Datecs : public FiscalPrinter, public IODevice
 {
     Q_OBJECT
@@ -194,19 +195,7 @@ private:
     // A whole frame that answers the frame in flight (logged when it does not).
     bool acceptFrame(const QByteArray &frame);
     void takeReply(const QByteArray &frame);
-    void commonEnding();
     void removeHead();
-    void handleTest(const QByteArray &status);
-    void handleReceiptInfo(const QByteArray &data);
-    void handleItem(const QByteArray &data);
-    void handleUser(const QByteArray &data);
-    void handleKlen(const QByteArray &data);
-    void handlePayment(const QByteArray &data);
-    void handleClose(const QByteArray &data);
-    void handleTaxTotals(const QByteArray &data);
-    void handleReport(const QByteArray &data);
-    void handleDeposit(const QByteArray &data);
-    void handleTaxRates(const QByteArray &data);
     void sendLogo(const QString &path);
 
     QString m_operatorPassword;
@@ -215,11 +204,9 @@ private:
     // The frame in flight may be sent again under the same sequence number (only after its deadline).
     bool m_resendable = false;
     bool m_timingOut = false;
-    // The operator's name was written for the receipt being loaded.
-    bool m_userWritten = false;
-    // The check of an unresolved receipt under way, and the number it was opened with.
-    bool m_checkActive = false;
-    int m_checkNumber = 0;
+    // What each reply does: its status rows, errors, recoveries and results.
+    friend class DatecsResponses;
+    DatecsResponses m_responses { *this };
     Frames m_frames { this };
     // The link: one frame in flight, its deadline, the resends under the same sequence number.
     RequestEngine *m_link = nullptr;
