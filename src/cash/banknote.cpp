@@ -1,8 +1,7 @@
 #include "banknote.h"
 
 #include "cash/cashlog.h"
-
-#include <QtMath>
+#include "core/money.h"
 
 Banknote::Banknote(const QString &text)
 {
@@ -37,7 +36,7 @@ Banknote::Banknote(const QVariant &text)
 
 int Banknote::intValue() const
 {
-    return qRound(value.toDouble() * 100);
+    return int(Money::fromCash(value.toDouble()).cents());
 }
 
 QString Banknote::banknote() const

@@ -3,6 +3,7 @@
 #include "cash/cashlog.h"
 #include "catalogue/itemstock.h"
 #include "catalogue/itemstockmodel.h"
+#include "core/money.h"
 #include "database/savesnapshot.h"
 
 #include <QTableView>
@@ -174,17 +175,17 @@ void BanknoteStock::setDbStock(QString dbStock)
     delete m_model;
     m_model = new ItemStockModel(this);
     m_model->load(dbStock.toInt());
-    double remaining = 0;
+    Money remaining;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const ItemStock *record = m_model->at(row);
         const Banknote loaded(QStringLiteral("%1 EUR").arg(valueOfCents(record->itemId())));
         const int pieces = qRound(record->quantity());
-        remaining += loaded.value.toDouble() * pieces;
+        remaining += Money::fromCents(qint64(loaded.intValue()) * pieces);
         addBanknote(loaded, pieces);
     }
-    if ((role & 2) && remaining != 0)
+    if ((role & 2) && !remaining.isZero())
         qCCritical(lcCash) << objectName() << "Dinamicki magacin (Escrow) nije prazan, zaostala vrijednost "
-                           << remaining;
+                           << remaining.toDouble();
 }
 
 bool BanknoteStock::saveStock()

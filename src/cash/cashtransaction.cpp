@@ -3,18 +3,10 @@
 #include "cash/cashlog.h"
 #include "cash/cashrecycler.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "core/timer.h"
 #include "documents/document.h"
 #include "documents/documentitem.h"
-
-namespace {
-
-bool notZero(double value)
-{
-    return value > 0.005 || value < -0.005;
-}
-
-} // namespace
 
 CashTransaction::CashTransaction(CashRecycler &recycler)
     : m_recycler(recycler)
@@ -122,11 +114,11 @@ void CashTransaction::check()
     CashRecycler &recycler = m_recycler;
     if (!recycler.currentDocument() || recycler.mergedState() != CashRecycler::MergedState(CashRecycler::Return))
         return;
-    if (recycler.returnableValue() != 0) {
+    if (!Money::fromCash(recycler.returnableValue()).isZero()) {
         recycler.dispenseNext();
         return;
     }
-    if (recycler.escrowValue() != 0) {
+    if (!Money::fromCash(recycler.escrowValue()).isZero()) {
         recycler.checkEscrow();
         return;
     }
@@ -142,19 +134,29 @@ void CashTransaction::close()
     if (m_timer)
         m_timer->stop();
     m_document->setStatus(QStringLiteral("ok"));
-    const auto addLine = [this](const QString &item, double price) {
+    // The transaction goes on closing after a failed save, but the money it books must not vanish unsaid.
+    const auto failed = [this](const char *what) {
+        const QString text = QStringLiteral("%1 not saved, document %2").arg(QLatin1String(what)).arg(m_document->id());
+        if (text == m_recycler.lastError())
+            qCCritical(lcCash) << m_recycler.objectName() << text;
+        else
+            m_recycler.setLastError(text);
+    };
+    const auto addLine = [this, &failed](const QString &item, double price, const char *what) {
         DocumentItem line;
         line.insert(QStringLiteral("document_id"), m_document->id());
         line.insert(QStringLiteral("item_id"), item.toInt());
         line.insert(QStringLiteral("quantity"), 1);
         line.insert(QStringLiteral("price"), price);
-        line.dbSave();
+        if (!line.dbSave())
+            failed(what);
     };
     const double charge = m_recycler.chargeValue();
-    if (m_recycler.hostAccepted() && notZero(charge))
-        addLine(m_recycler.chargeItem(), charge);
+    if (m_recycler.hostAccepted() && !Money::fromCashLine(charge).isZero())
+        addLine(m_recycler.chargeItem(), charge, "Charge line");
     const double remain = m_recycler.remainValue();
-    if (notZero(remain))
-        addLine(m_recycler.remainItem(), remain);
-    m_document->dbSave();
+    if (!Money::fromCashLine(remain).isZero())
+        addLine(m_recycler.remainItem(), remain, "Remain line");
+    if (!m_document->dbSave())
+        failed("Document");
 }

@@ -1,24 +1,28 @@
 #include "changeplan.h"
 
+#include "core/money.h"
+
 #include <QtGlobal>
 
 void ChangePlan::plan(const BanknoteMap &available, double rest)
 {
+    // The rest is counted in whole cents, so the doubles' fractions never lose a cent on the way down.
+    Money left = Money::fromCash(rest);
     // More given back than the change: nothing more to plan.
-    if (qRound(rest * 100) <= 0)
+    if (left <= Money())
         return;
     for (auto it = available.constEnd(); it != available.constBegin();) {
         --it;
         if (it.value() == 0)
             continue;
-        const int cents = it.key().intValue();
+        const qint64 cents = it.key().intValue();
         if (cents < 1)
             continue;
-        const int n = qRound(rest * 100) / cents;
+        const qint64 n = left.cents() / cents;
         if (n == 0)
             continue;
-        const int take = qMin(it.value(), n);
-        rest -= it.key().value.toDouble() * take;
+        const int take = int(qMin<qint64>(it.value(), n));
+        left -= Money::fromCents(cents * take);
         m_pieces.insert(it.key(), take);
     }
 }

@@ -82,7 +82,7 @@ void MeiSCR::nextEscrowCommand()
     setPhaseLabel(QStringLiteral("Escrow->Accept"));
     setAccepting(true);
     setEscrowEnabled(true);
-    if (banknoteActionRequired() && qRound(currentBanknote.value.toDouble() * 100) > 0) {
+    if (banknoteActionRequired() && currentBanknote.intValue() > 0) {
         const Document *document = currentDocument();
         if (!document) {
             returnBanknote();

@@ -1,5 +1,6 @@
 #include "money.h"
 
+#include <cmath>
 #include <limits>
 
 QString Money::toString() const
@@ -18,6 +19,14 @@ Money Money::fromDecimals(double amount)
     const qint64 cents = QString(text).remove(QLatin1Char('.')).toLongLong(&ok);
     // Past 64 bits of cents (or not a number) the text is no whole number of cents.
     return Money(ok ? cents : whole(amount * 100));
+}
+
+Money Money::fromCashLine(double amount)
+{
+    const double hundredths = amount * 100;
+    if (std::fabs(hundredths - std::trunc(hundredths)) == 0.5)
+        return Money(whole(std::trunc(hundredths)));
+    return Money(whole(std::round(hundredths)));
 }
 
 qint64 Money::whole(double rounded)

@@ -48,6 +48,16 @@ public:
     static qint64 halfUp(double value) { return whole(std::floor(value + 0.5)); }
     // Whether payments minus the amount due leave change: only above a tenth of a cent.
     static bool isSurplus(double difference) { return difference > 0.001; }
+    // Whether a sum of payments counts as paid at all: above a tenth of a cent, as a surplus does.
+    static bool isPayment(double sum) { return sum > 0.001; }
+    // A rest of two sums of amounts, with the doubles' own error (at most 1e-12 either way) taken as none.
+    static double settled(double rest) { return std::fabs(rest) <= 1e-12 ? 0 : rest; }
+
+    // A denomination's value or a change to plan in pieces: to the nearest cent by qRound64, halves up.
+    static Money fromCash(double amount) { return Money(halfUpQt(amount * 100)); }
+    // A cash transaction's line (its charge, the change not given back): to the nearest cent, an exact half
+    // cent toward zero, so that only an amount beyond half a cent either way is booked.
+    static Money fromCashLine(double amount);
 
     constexpr qint64 cents() const { return m_cents; }
     // The amount in units (cents / 100), the double every earlier rule gave.

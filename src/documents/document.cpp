@@ -2,6 +2,7 @@
 
 #include "catalogue/subjectmodel.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "core/observable.h"
 #include "database/baza.h"
 #include "database/contact.h"
@@ -23,7 +24,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -525,7 +525,7 @@ double Document::unpaid() const
     if (type && !type->payment())
         return 0;
     const double rest = total() - paymentAmountTotal();
-    return std::fabs(rest) <= 1e-12 ? 0 : rest;
+    return Money::settled(rest);
 }
 
 QString Document::paymentType() const

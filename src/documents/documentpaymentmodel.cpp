@@ -1,6 +1,7 @@
 #include "documentpaymentmodel.h"
 
 #include "catalogue/subjectmodel.h"
+#include "core/money.h"
 #include "documents/documentslog.h"
 #include "documents/paymentsmodel.h"
 #include "documents/paymentterminal.h"
@@ -76,7 +77,7 @@ void DocumentPaymentModel::merge(DocumentPayment *dp, double target)
     }
     if (target > 0) {
         const double surplus = received() - target;
-        if (surplus > 0.001) {
+        if (Money::isSurplus(surplus)) {
             if (cash && cash->received() > surplus) {
                 cash->setAmount(cash->received() - surplus);
                 qCDebug(lcDocuments) << objectName() << "Proracunat kusur " << surplus;

@@ -3,6 +3,7 @@
 #include "catalogue/item.h"
 #include "catalogue/tax.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "database/contact.h"
 #include "database/sqlquery.h"
 #include "documents/address.h"
@@ -21,8 +22,6 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
-
-#include <cmath>
 
 namespace {
 
@@ -170,7 +169,7 @@ double Receipt::paymentSum() const
 double Receipt::unpaid() const
 {
     const double rest = totalSum() - paymentSum();
-    return std::fabs(rest) <= 1e-12 ? 0 : rest;
+    return Money::settled(rest);
 }
 
 void Receipt::append(ReceiptItem line)
@@ -245,7 +244,7 @@ bool Receipt::validate()
     if (unpaid() != 0) {
         emit paymentsError();
         ++errors;
-    } else if (paymentSum() > 0.001) {
+    } else if (Money::isPayment(paymentSum())) {
         emit paymentsReady();
     } else {
         emit paymentsEmpty();

@@ -189,6 +189,15 @@ private slots:
                 << QStringList { "2 x1 @0.10" };
             QTest::newRow(driver.first + "nothing to give")
                 << driver.second << QStringList { "2 EUR" } << "2 EUR:0" << 7.50 << "" << QStringList { "2 x1 @7.50" };
+            // Only a remain beyond half a cent books a line.
+            QTest::newRow(driver.first + "half a cent left")
+                << driver.second << QStringList { "2 EUR" } << "2 EUR:0" << 0.005 << "" << QStringList();
+            QTest::newRow(driver.first + "just over half a cent left")
+                << driver.second << QStringList { "2 EUR" } << "2 EUR:0" << 0.0051 << ""
+                << QStringList { "2 x1 @0.01" };
+            QTest::newRow(driver.first + "a tenth short of a cent")
+                << driver.second << QStringList { "0.2 EUR" } << "0.2 EUR:1" << 0.209 << "0.2 EUR:1"
+                << QStringList { "2 x1 @0.01" };
         }
     }
     void returnPlansAndBooksTheRemain()
@@ -214,6 +223,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(point.top.currentDocument()->status(), QStringLiteral("ok"), 60000);
         QCOMPARE(documentLines(documentId), lines);
         QCOMPARE(countsOf(point.supplier->banknoteMap()), parseCounts(plan));
+    }
+
+    // A line or the document that cannot be saved on closing is said: critical and the recycler's last error.
+    void failedSaveOnClosingIsReported_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("breaking");
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<QString>("status");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "all saved") << driver.second << "" << QStringList() << "ok";
+            QTest::newRow(driver.first + "lines refused")
+                << driver.second << "ALTER TABLE document_item RENAME TO document_item_gone"
+                << QStringList { "Charge line", "Remain line" } << "ok";
+            QTest::newRow(driver.first + "document refused")
+                << driver.second << "ALTER TABLE document RENAME TO document_gone" << QStringList { "Document" } << "";
+        }
+    }
+    void failedSaveOnClosingIsReported()
+    {
+        QFETCH(QString, breaking);
+        QFETCH(QStringList, failed);
+        QFETCH(QString, status);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        CashPoint point({ QStringLiteral("2 EUR") });
+        point.top.startSession(QStringLiteral("charge"));
+        const int documentId = point.top.currentDocument()->id();
+        QVERIFY(documentId != 0);
+        point.top.setChargeValue(2.5);
+        point.top.setChangeValue(0.3);
+        if (!breaking.isEmpty())
+            QVERIFY(TestDatabase::exec(breaking));
+        LogCapture log;
+        point.top.endSession();
+        QCOMPARE(point.top.currentDocument()->status(), QStringLiteral("ok"));
+        for (const QString &what : failed) {
+            const QString text = QStringLiteral("%1 not saved, document %2").arg(what).arg(documentId);
+            QVERIFY2(log.count(QStringLiteral("\"Recycler\" \"%1\"").arg(text), QtCriticalMsg) == 1,
+                     qPrintable(log.text()));
+        }
+        QCOMPARE(log.count(QStringLiteral("not saved, document"), QtCriticalMsg), failed.size());
+        QCOMPARE(point.top.lastError(),
+                 failed.isEmpty() ? QString()
+                                  : QStringLiteral("%1 not saved, document %2").arg(failed.last()).arg(documentId));
+        if (status.isEmpty())
+            return;
+        QCOMPARE(documentStatus(documentId), status);
+        if (failed.isEmpty())
+            QCOMPARE(documentLines(documentId), (QStringList { "1 x1 @2.50", "2 x1 @0.30" }));
     }
 
     void bestStockHoldsTheMostPieces_data()

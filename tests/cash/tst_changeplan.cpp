@@ -44,6 +44,11 @@ private slots:
         QTest::newRow("too large a denomination") << "5 EUR:2" << 3.0 << "" << 0.0;
         QTest::newRow("tenths add up in cents") << "0.1 EUR:5" << 0.1 + 0.2 << "0.1 EUR:3" << 0.3;
         QTest::newRow("rest under a cent") << "0.05 EUR:5" << 0.004 << "" << 0.0;
+        QTest::newRow("half a cent planned as a cent") << "0.01 EUR:5" << 0.005 << "0.01 EUR:1" << 0.01;
+        QTest::newRow("under half a cent") << "0.01 EUR:5" << 0.0049 << "" << 0.0;
+        QTest::newRow("a half cent the float keeps below") << "0.01 EUR:5,1 EUR:1" << 1.005 << "1 EUR:1" << 1.0;
+        QTest::newRow("sub-cent rest after the coins")
+            << "0.01 EUR:5,0.2 EUR:1" << 0.213 << "0.01 EUR:1,0.2 EUR:1" << 0.21;
         QTest::newRow("more given back than the change") << "1 EUR:5" << -1.0 << "" << 0.0;
         QTest::newRow("empty stock passed over") << "1 EUR:3,5 EUR:0" << 5.0 << "1 EUR:3" << 3.0;
         QTest::newRow("nothing available") << "" << 2.0 << "" << 0.0;

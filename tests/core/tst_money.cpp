@@ -41,6 +41,8 @@ const QMap<QString, std::function<Money(double)>> &moneyRules()
         { "printer payment", Money::fromPrinterPayment },
         { "decimals", Money::fromDecimals },
         { "half up", [](double value) { return Money::fromCents(Money::halfUp(value)); } },
+        { "cash", Money::fromCash },
+        { "cash line", Money::fromCashLine },
     };
     return all;
 }
@@ -214,6 +216,20 @@ private slots:
             { "half up: odd past the double's halves", "half up", -4503599627370497.0, -4503599627370496 },
             { "half up: past 64 bits", "half up", -1e19, least },
             { "half up: not a number", "half up", nan, 0 },
+            { "cash: half cent", "cash", 0.005, 1 },
+            { "cash: under a half cent", "cash", 0.0049, 0 },
+            { "cash: minus a half cent goes up", "cash", -0.005, 0 },
+            { "cash: tenths added up", "cash", 0.1 + 0.2, 30 },
+            { "cash: a half cent the float keeps below", "cash", 1.005, 100 },
+            { "cash: past 64 bits", "cash", 1e300, most },
+            { "cash line: half cent books nothing", "cash line", 0.005, 0 },
+            { "cash line: minus a half cent books nothing", "cash line", -0.005, 0 },
+            { "cash line: just over a half cent", "cash line", 0.0051, 1 },
+            { "cash line: just under minus a half cent", "cash line", -0.0051, -1 },
+            { "cash line: a tenth short of a cent", "cash line", 0.009, 1 },
+            { "cash line: a rest of tenths", "cash line", 0.3 - 0.2, 10 },
+            { "cash line: one and a half cents toward zero", "cash line", 0.015, 1 },
+            { "cash line: not a number", "cash line", nan, 0 },
         };
         for (const auto &row : rows)
             QTest::newRow(row.name) << QString::fromLatin1(row.rule) << row.value << row.cents;
@@ -323,6 +339,43 @@ private slots:
         QFETCH(double, difference);
         QFETCH(bool, surplus);
         QCOMPARE(Money::isSurplus(difference), surplus);
+    }
+
+    // A sum of payments counts as paid, as a surplus counts, only above a tenth of a cent.
+    void payment_data()
+    {
+        QTest::addColumn<double>("sum");
+        QTest::addColumn<bool>("paid");
+        QTest::newRow("a tenth of a cent") << 0.001 << false;
+        QTest::newRow("just above") << 0.0011 << true;
+        QTest::newRow("a cent") << 0.01 << true;
+        QTest::newRow("none") << 0.0 << false;
+        QTest::newRow("paid back") << -5.0 << false;
+    }
+    void payment()
+    {
+        QFETCH(double, sum);
+        QFETCH(bool, paid);
+        QCOMPARE(Money::isPayment(sum), paid);
+    }
+
+    // A rest within the doubles' own error is none; anything larger, a sub-cent rest included, stays as it is.
+    void settled_data()
+    {
+        QTest::addColumn<double>("rest");
+        QTest::addColumn<double>("settled");
+        QTest::newRow("tenths that do not cancel") << (0.1 + 0.2) - 0.3 << 0.0;
+        QTest::newRow("at the bound") << 1e-12 << 0.0;
+        QTest::newRow("minus at the bound") << -1e-12 << 0.0;
+        QTest::newRow("just past the bound") << 2e-12 << 2e-12;
+        QTest::newRow("a tenth of a cent") << 0.001 << 0.001;
+        QTest::newRow("a cent owed") << -0.01 << -0.01;
+    }
+    void settled()
+    {
+        QFETCH(double, rest);
+        QFETCH(double, settled);
+        QCOMPARE(Money::settled(rest), settled);
     }
 };
 

@@ -261,6 +261,8 @@ private slots:
         QTest::newRow("type without payment") << 3 << QList<double> { 5.0 } << 5.0 << 0.0;
         QTest::newRow("unknown type") << 9 << QList<double> { 5.0 } << 5.0 << 15.0;
         QTest::newRow("overpaid") << 1 << QList<double> { 25.0 } << 25.0 << -5.0;
+        QTest::newRow("a cent short") << 1 << QList<double> { 19.99 } << 19.99 << 0.01;
+        QTest::newRow("paid in tenths") << 1 << QList<double> { 0.1, 0.2, 19.7 } << 20.0 << 0.0;
     }
     void paymentTotals()
     {
