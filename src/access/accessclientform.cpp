@@ -479,16 +479,23 @@ void AccessClientForm::setDisplayText(QString display, int number, QString text)
     setDisplayText(display, number, text, QStringLiteral("#FFF"), QStringLiteral("#000"));
 }
 
-void AccessClientForm::setLocation(int id)
+bool AccessClientForm::canCommandCurrent() const
 {
     if (!m_current) {
         qCWarning(lcAccess) << objectName() << "Niste odabrali dokument";
-        return;
+        return false;
     }
     if (!m_accessClient || busy()) {
         qCWarning(lcAccess) << objectName() << "Prethodna komanda jos nije zavrsena";
-        return;
+        return false;
     }
+    return true;
+}
+
+void AccessClientForm::setLocation(int id)
+{
+    if (!canCommandCurrent())
+        return;
     qCDebug(lcAccess) << objectName() << "Postavljanje na lokaciju " << id;
     sendRequest(QStringLiteral("Postavljanje na lokaciju") + QString::number(id), QStringLiteral("presence"),
                 QJsonObject { { QStringLiteral("id"), m_current->id() },
@@ -617,14 +624,8 @@ void AccessClientForm::on_setLocation_clicked()
 
 void AccessClientForm::on_setNote_clicked()
 {
-    if (!m_current) {
-        qCWarning(lcAccess) << objectName() << "Niste odabrali dokument";
+    if (!canCommandCurrent())
         return;
-    }
-    if (!m_accessClient || busy()) {
-        qCWarning(lcAccess) << objectName() << "Prethodna komanda jos nije zavrsena";
-        return;
-    }
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("noteDialog"));
     dialog.setWindowTitle(QStringLiteral("Izmjena napomene"));

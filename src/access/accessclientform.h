@@ -86,6 +86,8 @@ private:
     void buildTree();
     // The form's command is queued or in flight: a second request would overwrite it.
     bool busy() const;
+    // A document is chosen and a client is there with no command in flight; else logs why not.
+    bool canCommandCurrent() const;
     // Queues one push with the payload under the name; the form stays disabled until it finishes.
     void sendRequest(const QString &name, const QString &key, const QJsonValue &payload);
     // Runs a dialog of one button per target (a null subject leaves the site); the choice goes to the mapper.

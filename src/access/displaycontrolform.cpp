@@ -1,9 +1,12 @@
 #include "displaycontrolform.h"
 
+#include "gui/commandbutton.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QSize>
 #include <QToolButton>
 
 DisplayControlForm::DisplayControlForm(QWidget *parent)
@@ -59,12 +62,7 @@ DisplayControlForm::DisplayControlForm(QWidget *parent)
 
 QToolButton *DisplayControlForm::addButton(const QString &name, const QString &caption, const QString &icon)
 {
-    auto *button = new QToolButton(m_group);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(48, 48));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QToolButton *button = Gui::commandButton(name, caption, icon, QSize(48, 48), Qt::ToolButtonTextUnderIcon, m_group);
     m_buttons.append(button);
     return button;
 }

@@ -7,6 +7,7 @@
 #include "catalogue/subjectmodel.h"
 #include "database/subject.h"
 #include "documents/documentitemmodel.h"
+#include "gui/commandbutton.h"
 #include "io/command.h"
 #include "io/commanddevice.h"
 #include "registry/objectmodel.h"
@@ -238,13 +239,7 @@ void GateInputForm::buildTree()
     validateLabel->setObjectName(QStringLiteral("validate"));
     actions->addWidget(validateLabel);
     const auto big = [this](const QString &name, const QString &text, const QString &icon) {
-        auto *button = new QToolButton(this);
-        button->setObjectName(name);
-        button->setText(text);
-        button->setIcon(QIcon(icon));
-        button->setIconSize(QSize(48, 48));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        return button;
+        return Gui::commandButton(name, text, icon, QSize(48, 48), Qt::ToolButtonTextBesideIcon, this);
     };
     QToolButton *clear = big(QStringLiteral("clear"), QStringLiteral("Ponisti"), QStringLiteral(":/RES/broom.png"));
     QToolButton *confirm = big(QStringLiteral("confirm"), QStringLiteral("Potvrdi"), QStringLiteral(":/RES/Apply.png"));

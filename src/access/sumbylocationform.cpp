@@ -4,6 +4,7 @@
 #include "access/presencecolumns.h"
 #include "core/clock.h"
 #include "database/baza.h"
+#include "gui/commandbutton.h"
 #include "gui/exporttableview.h"
 
 #include <QComboBox>
@@ -51,13 +52,7 @@ SumByLocationForm::SumByLocationForm(QWidget *parent)
     column(QStringLiteral("Vrsta izvještaja"), m_reports);
     row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     const auto tool = [this](const QString &name, const QString &text, const QString &icon) {
-        auto *button = new QToolButton(this);
-        button->setObjectName(name);
-        button->setText(text);
-        button->setIcon(QIcon(icon));
-        button->setIconSize(QSize(48, 48));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        return button;
+        return Gui::commandButton(name, text, icon, QSize(48, 48), Qt::ToolButtonTextBesideIcon, this);
     };
     m_apply
         = tool(QStringLiteral("applyFilter"), QStringLiteral("Prikaži\npodatke"), QStringLiteral(":/RES/Funnel.png"));

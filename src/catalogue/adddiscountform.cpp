@@ -2,6 +2,7 @@
 
 #include "catalogue/cataloguelog.h"
 #include "catalogue/discountmodel.h"
+#include "gui/commandbutton.h"
 #include "gui/lineedit.h"
 #include "gui/numpadlineedit.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSize>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QToolButton>
@@ -26,13 +28,7 @@ namespace {
 
 QToolButton *discountButton(QWidget *parent, const char *name, const QString &icon, const QString &text)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(48, 48));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setText(text);
-    return button;
+    return Gui::commandButton(QLatin1String(name), text, icon, QSize(48, 48), Qt::ToolButtonTextUnderIcon, parent);
 }
 
 QLabel *buddyLabel(const QString &text, QWidget *buddy)

@@ -1,6 +1,7 @@
 #include "collectiongraphmodel.h"
 
 #include "catalogue/cataloguelog.h"
+#include "database/recordcells.h"
 
 #include <QJsonObject>
 #include <QThread>
@@ -40,19 +41,5 @@ QVariant CollectionGraphModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole)
         return QVariant();
-    const CollectionGraph *link = at(index.row());
-    if (!link)
-        return QVariant();
-    switch (index.column()) {
-    case 0:
-        return link->id();
-    case 1:
-        return link->value(QStringLiteral("parent_id"));
-    case 2:
-        return link->value(QStringLiteral("child_id"));
-    case 3:
-        return link->value(QStringLiteral("version"));
-    default:
-        return QVariant();
-    }
+    return RecordCells::idThenFields(at(index.row()), index.column(), { "parent_id", "child_id", "version" });
 }

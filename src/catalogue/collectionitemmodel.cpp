@@ -1,6 +1,7 @@
 #include "collectionitemmodel.h"
 
 #include "catalogue/cataloguelog.h"
+#include "database/recordcells.h"
 
 #include <QJsonObject>
 #include <QThread>
@@ -38,17 +39,5 @@ QVariant CollectionItemModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole)
         return QVariant();
-    const CollectionItem *link = at(index.row());
-    if (!link)
-        return QVariant();
-    switch (index.column()) {
-    case 0:
-        return link->id();
-    case 1:
-        return link->value(QStringLiteral("collection_id"));
-    case 2:
-        return link->value(QStringLiteral("item_id"));
-    default:
-        return QVariant();
-    }
+    return RecordCells::idThenFields(at(index.row()), index.column(), { "collection_id", "item_id" });
 }

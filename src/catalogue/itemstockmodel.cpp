@@ -1,7 +1,6 @@
 #include "itemstockmodel.h"
 
 #include "catalogue/cataloguelog.h"
-#include "catalogue/stockcells.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
 
@@ -12,8 +11,23 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+using Cell = StockRowsModel::Cell;
+
+// Two columns of the store layout keep their captions but show nothing.
+const StockRowsModel::Column storeLayout[StockRowsModel::columns] = { { "ID", Cell::Id },
+                                                                      { "Artikal", Cell::ItemName },
+                                                                      { "Magacin", Cell::StoreName },
+                                                                      { "Cijena", Cell::Price },
+                                                                      { "Veličina", Cell::Empty },
+                                                                      { "Boja", Cell::Empty },
+                                                                      { "Količina", Cell::Quantity } };
+
+} // namespace
+
 ItemStockModel::ItemStockModel(QObject *parent)
-    : SyncTableTemplate<ItemStock>(parent)
+    : StockRowsModel(storeLayout, parent)
 {
     setObjectName(QStringLiteral("StockItemsModel"));
     // Direct: the index must follow the rows on whichever thread changes them.
@@ -44,14 +58,6 @@ ItemStockModel::~ItemStockModel()
 QList<ItemStock *> ItemStockModel::itemStock(int itemId) const
 {
     return m_itemIndex.values(itemId);
-}
-
-double ItemStockModel::stockValue() const
-{
-    double sum = 0;
-    for (const Record *row : qAsConst(rows))
-        sum += row->value(QStringLiteral("quantity")).toDouble() * row->value(QStringLiteral("price")).toDouble();
-    return sum;
 }
 
 void ItemStockModel::setStockId(int stockId)
@@ -152,16 +158,6 @@ QMultiMap<int, ItemStock *> ItemStockModel::itemIndex(const QMap<int, Record *> 
     return index;
 }
 
-void ItemStockModel::setStockList(QList<ItemStock *> lst)
-{
-    if (handedToOwnThread([this, lst] { setStockList(lst); }))
-        return;
-    QMap<int, Record *> map;
-    for (int j = 0; j < lst.size(); ++j)
-        map.insert(-(j + 1), lst.at(j));
-    setMap(map);
-}
-
 void ItemStockModel::indexRow(ItemStock *row)
 {
     // QMultiMap puts the newest value of a key first.
@@ -196,77 +192,5 @@ void ItemStockModel::keepOnlyRows()
             ++it;
         else
             it = m_itemIndex.erase(it);
-    }
-}
-
-int ItemStockModel::columnCount(const QModelIndex &) const
-{
-    return 7;
-}
-
-QVariant ItemStockModel::data(const QModelIndex &index, int role) const
-{
-    const ItemStock *row = at(index.row());
-    if (!row)
-        return QVariant();
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (column) {
-        case 0:
-            return StockCells::id(*row);
-        case 1:
-            return StockCells::itemName(*row);
-        case 2:
-            return StockCells::storeName(*row);
-        case 3:
-            return StockCells::amount(*row, QStringLiteral("price"));
-        case 6:
-            return StockCells::amount(*row, QStringLiteral("quantity"));
-        default:
-            return QVariant();
-        }
-    case Qt::DecorationRole:
-        return column == 2 ? StockCells::stateIcon(*row) : QVariant();
-    case Qt::FontRole:
-        return column == 6 ? StockCells::quantityFont(*row) : QVariant();
-    case Qt::TextAlignmentRole:
-        switch (column) {
-        case 0:
-        case 3:
-        case 6:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        case 1:
-        case 2:
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        default:
-            return QVariant();
-        }
-    default:
-        return QVariant();
-    }
-}
-
-QVariant ItemStockModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    switch (section) {
-    case 0:
-        return tr("ID");
-    case 1:
-        return tr("Artikal");
-    case 2:
-        return tr("Magacin");
-    case 3:
-        return tr("Cijena");
-    case 4:
-        return tr("Veličina");
-    case 5:
-        return tr("Boja");
-    case 6:
-        return tr("Količina");
-    default:
-        return QVariant();
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/itemstock.h"
-#include "database/synctabletemplate.h"
+#include "catalogue/stockrowsmodel.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -9,10 +9,9 @@
 #include <QMultiMap>
 
 // The stock rows of one store, with the rows of each item at hand for the sale lines.
-class ItemStockModel : public SyncTableTemplate<ItemStock>
+class ItemStockModel : public StockRowsModel
 {
     Q_OBJECT
-    Q_PROPERTY(double stockValue READ stockValue NOTIFY valueChanged)
     Q_PROPERTY(int stockId READ stockId WRITE setStockId NOTIFY stockIdChanged)
 
 public:
@@ -22,24 +21,11 @@ public:
     int stockId() const { return m_stockId; }
     // The rows of the item, the one indexed last first; empty when none.
     QList<ItemStock *> itemStock(int itemId) const;
-    // Quantity times the field price over every row.
-    double stockValue() const;
-
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
-    void valueChanged(double stockValue);
-    void loading();
-    void success();
-    void error();
     void stockIdChanged(int stockId);
 
 public slots:
-    // The rows become the list, the last element first; called from another thread it runs on the model's own
-    // thread and returns when done.
-    void setStockList(QList<ItemStock *> lst);
     // Reloads the rows of the store from table item_stock on the calling thread's connection.
     void load(int stockId);
     // Merges the server's rows as the store's and queues their writes for dbSaveErrorCount. Called from another

@@ -2,6 +2,7 @@
 
 #include "catalogue/cataloguelog.h"
 #include "core/singleton.h"
+#include "database/columncaptions.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -73,26 +74,8 @@ QVariant SubjectModel::data(const QModelIndex &index, int role) const
 
 QVariant SubjectModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return QVariant();
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    switch (section) {
-    case 0:
-        return tr("id");
-    case 1:
-        return tr("naziv");
-    case 2:
-        return tr("vrsta");
-    case 3:
-        return tr("sifra");
-    case 4:
-        return tr("verzija");
-    default:
-        return QVariant();
-    }
+    return ColumnCaptions::leftAlignedHeader(this, section, orientation, role,
+                                             { "id", "naziv", "vrsta", "sifra", "verzija" });
 }
 
 bool SubjectModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -3,6 +3,7 @@
 #include "catalogue/cataloguelog.h"
 #include "core/singleton.h"
 #include "database/baza.h"
+#include "database/columncaptions.h"
 #include "database/sqlquery.h"
 
 #include <QCoreApplication>
@@ -127,24 +128,6 @@ QVariant TaxModel::data(const QModelIndex &index, int role) const
 
 QVariant TaxModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return QVariant();
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    switch (section) {
-    case 0:
-        return tr("id");
-    case 1:
-        return tr("porez");
-    case 2:
-        return tr("procenat");
-    case 3:
-        return tr("grupa");
-    case 4:
-        return tr("verzija");
-    default:
-        return QVariant();
-    }
+    return ColumnCaptions::leftAlignedHeader(this, section, orientation, role,
+                                             { "id", "porez", "procenat", "grupa", "verzija" });
 }

@@ -1,5 +1,6 @@
 #include "installmentmodel.h"
 
+#include "database/columncaptions.h"
 #include "documents/documentslog.h"
 
 #include <QFont>
@@ -76,24 +77,8 @@ QVariant InstallmentModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
-    switch (section) {
-    case 0:
-        return tr("id");
-    case 1:
-        return tr("dokument id");
-    case 2:
-        return tr("datum rate");
-    case 3:
-        return tr("iznos");
-    case 4:
-        return tr("datum plaćanja");
-    case 5:
-        return tr("napomena");
-    case 6:
-        return tr("plaćena");
-    default:
-        return QVariant();
-    }
+    return ColumnCaptions::caption(
+        this, section, { "id", "dokument id", "datum rate", "iznos", "datum plaćanja", "napomena", "plaćena" });
 }
 
 QVariant InstallmentModel::data(const QModelIndex &index, int role) const

@@ -3,6 +3,7 @@
 #include "core/prompt.h"
 #include "core/secret.h"
 #include "database/sqlscript.h"
+#include "gui/editbuttonrow.h"
 #include "gui/guilog.h"
 #include "gui/nullsqlrelationaldelegate.h"
 
@@ -10,10 +11,8 @@
 #include <QDataWidgetMapper>
 #include <QDebug>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMetaProperty>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -21,17 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *button(QWidget *parent, QHBoxLayout *row, const char *name, const QString &text, const char *icon)
-{
-    auto *push = new QPushButton(parent);
-    push->setObjectName(QLatin1String(name));
-    push->setText(text);
-    push->setIcon(QIcon(QLatin1String(icon)));
-    push->setIconSize(QSize(32, 32));
-    row->addWidget(push);
-    return push;
-}
 
 // Switches the model to manual submit for the life of the guard and restores its strategy after.
 class ManualSubmit
@@ -57,18 +45,8 @@ RecordEditForm::RecordEditForm(QWidget *parent)
     , m_mapper(new QDataWidgetMapper(this))
 {
     resize(485, 427);
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("buttons"));
-    buttons->setContentsMargins(0, 0, 0, 10);
-    button(this, buttons, "refresh", tr("Osvježi"), ":/RES/revert.png");
-    button(this, buttons, "insert", tr("Dodaj"), ":/RES/Add.png");
-    button(this, buttons, "remove", tr("Obriši"), ":/RES/Erase.png");
-    button(this, buttons, "save", tr("Sačuvaj"), ":/RES/Save.png");
-    layout->addLayout(buttons);
+    QVBoxLayout *layout
+        = Gui::addEditButtonRow(this, staticMetaObject, "buttons", { "refresh", "insert", "remove", "save" });
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("scrollArea"));
     scroll->setWidgetResizable(true);

@@ -2,13 +2,12 @@
 
 #include "core/secret.h"
 #include "database/sqlscript.h"
+#include "gui/editbuttonrow.h"
 #include "gui/guilog.h"
 #include "gui/sqlnames.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -16,36 +15,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-void addButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &text, const char *icon)
-{
-    auto *push = new QPushButton(parent);
-    push->setObjectName(QLatin1String(name));
-    push->setText(text);
-    push->setIcon(QIcon(QLatin1String(icon)));
-    push->setIconSize(QSize(32, 32));
-    row->addWidget(push);
-}
-
-} // namespace
-
 RecordPropertiesAdministrationForm::RecordPropertiesAdministrationForm(QWidget *parent)
     : QWidget(parent)
 {
     resize(473, 392);
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("buttons"));
-    buttons->setContentsMargins(0, 0, 0, 10);
-    addButton(this, buttons, "refresh", tr("Osvježi"), ":/RES/revert.png");
-    addButton(this, buttons, "insert", tr("Dodaj"), ":/RES/Add.png");
-    addButton(this, buttons, "remove", tr("Obriši"), ":/RES/Erase.png");
-    addButton(this, buttons, "save", tr("Sačuvaj"), ":/RES/Save.png");
-    layout->addLayout(buttons);
+    QVBoxLayout *layout
+        = Gui::addEditButtonRow(this, staticMetaObject, "buttons", { "refresh", "insert", "remove", "save" });
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("table"));
     layout->addWidget(m_table);

@@ -1,18 +1,17 @@
 #include "tablegraphadministrationform.h"
 
 #include "database/sqlquery.h"
+#include "gui/editbuttonrow.h"
 #include "gui/guilog.h"
 #include "gui/sqlnames.h"
 
 #include <QComboBox>
 #include <QDebug>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
-#include <QPushButton>
 #include <QSqlError>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -43,16 +42,6 @@ QTreeView::branch:selected {
     background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #6ea1f1, stop: 1 #567dbc);
 })";
 
-void addButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &text, const char *icon)
-{
-    auto *push = new QPushButton(parent);
-    push->setObjectName(QLatin1String(name));
-    push->setText(text);
-    push->setIcon(QIcon(QLatin1String(icon)));
-    push->setIconSize(QSize(32, 32));
-    row->addWidget(push);
-}
-
 // True when the item is the other one or hangs somewhere below it.
 bool isBelow(const QStandardItem *item, const QStandardItem *other)
 {
@@ -69,18 +58,9 @@ TableGraphAdministrationForm::TableGraphAdministrationForm(QWidget *parent)
     : QWidget(parent)
 {
     resize(416, 456);
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("buttons_3"));
-    buttons->setContentsMargins(0, 0, 0, 10);
-    addButton(this, buttons, "property_refresh_2", tr("Osvježi"), ":/RES/revert.png");
-    addButton(this, buttons, "property_insert_2", tr("Dodaj"), ":/RES/Add.png");
-    addButton(this, buttons, "property_delete_2", tr("Obriši"), ":/RES/Erase.png");
-    addButton(this, buttons, "property_save_2", tr("Sačuvaj"), ":/RES/Save.png");
-    layout->addLayout(buttons);
+    QVBoxLayout *layout
+        = Gui::addEditButtonRow(this, staticMetaObject, "buttons_3",
+                                { "property_refresh_2", "property_insert_2", "property_delete_2", "property_save_2" });
 
     auto *form = new QFormLayout;
     form->setObjectName(QStringLiteral("formLayout"));

@@ -2,11 +2,10 @@
 
 #include "database/sqlquery.h"
 #include "legacy/cport.h"
+#include "legacy/definitionlog.h"
 #include "legacylog.h"
 
 #include <QSqlError>
-#include <QSqlRecord>
-#include <QStringList>
 #include <QVariant>
 
 QMap<int, Koncentrator *> Koncentrator::mapa;
@@ -170,11 +169,7 @@ void Koncentrator::DefinisiKoncentratore()
     SqlQuery query;
     query.exec(QStringLiteral("Select ID, VrstaID, Opis, MasterID,  Slave0ID, Slave1ID, Slave2ID, Slave3ID, Slave4ID, "
                               "Slave5ID, Slave6ID, Slave7ID FROM PortoviMux"));
-    const QSqlRecord record = query.record();
-    QStringList header;
-    for (int i = 0; i < record.count(); ++i)
-        header.append(record.fieldName(i));
-    qCWarning(lcLegacy).noquote() << header.join(QLatin1Char('\t'));
+    DefinitionLog::header(query);
     // A column left NULL binds no port, even where a port 0 is loaded.
     const auto portOf = [](const QString &opis, const QVariant &value) -> CPort * {
         const int id = value.isNull() ? 0 : value.toInt();
@@ -197,9 +192,6 @@ void Koncentrator::DefinisiKoncentratore()
         // A concentrator defined again replaces the old one, which would go on splitting the master's bytes.
         delete mapa.value(koncentrator->ID);
         mapa.insert(koncentrator->ID, koncentrator);
-        QStringList values;
-        for (int i = 0; i < record.count(); ++i)
-            values.append(query.value(i).toString());
-        qCWarning(lcLegacy).noquote() << values.join(QLatin1Char('\t'));
+        DefinitionLog::row(query);
     }
 }

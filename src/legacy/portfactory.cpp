@@ -2,11 +2,11 @@
 
 #include "database/sqlquery.h"
 #include "legacy/cport.h"
+#include "legacy/definitionlog.h"
 #include "legacylog.h"
 #include "registry/objectmodel.h"
 
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 
@@ -74,11 +74,7 @@ void PortFactory::loadTable()
     qCWarning(lcLegacy).noquote() << " - - Portovi - - ";
     SqlQuery query;
     query.exec(QStringLiteral("Select ID, VrstaID, Opis, Adresa, Port, Baud, DataBits, Parity, StopBits FROM Portovi"));
-    const QSqlRecord record = query.record();
-    QStringList header;
-    for (int i = 0; i < record.count(); ++i)
-        header.append(record.fieldName(i));
-    qCWarning(lcLegacy).noquote() << header.join(QLatin1Char('\t'));
+    DefinitionLog::header(query);
     while (query.next()) {
         auto *port = new CPort;
         port->ID = number(query.value(0));
@@ -91,10 +87,7 @@ void PortFactory::loadTable()
         port->Parity = number(query.value(7));
         port->StopBits = number(query.value(8));
         port->setObjectName(port->Opis);
-        QStringList values;
-        for (int i = 0; i < 9; ++i)
-            values.append(query.value(i).toString());
-        qCWarning(lcLegacy).noquote() << values.join(QLatin1Char('\t'));
+        DefinitionLog::row(query);
         CPort::mapa.insert(port->ID, port);
         ObjectModel::instance()->registerObject(QStringLiteral("/Portovi/") + QString::number(port->ID), port);
     }

@@ -2,11 +2,10 @@
 
 #include "core/clock.h"
 #include "database/sqlquery.h"
+#include "legacy/definitionlog.h"
 #include "legacylog.h"
 
 #include <QSqlError>
-#include <QSqlRecord>
-#include <QStringList>
 #include <QVariant>
 
 QMap<int, Vrata *> Vrata::mapa;
@@ -109,11 +108,7 @@ void Vrata::DefinisiVrata()
     qCWarning(lcLegacy).noquote() << " - - Vrata - - ";
     SqlQuery query;
     query.exec(QStringLiteral("Select ID, VrstaID, Opis, SecOtvorena, SecDozvola FROM Vrata"));
-    const QSqlRecord record = query.record();
-    QStringList header;
-    for (int i = 0; i < record.count(); ++i)
-        header.append(record.fieldName(i));
-    qCWarning(lcLegacy).noquote() << header.join(QLatin1Char('\t'));
+    DefinitionLog::header(query);
     while (query.next()) {
         auto *vrata = new Vrata;
         vrata->ID = query.value(0).toInt();
@@ -122,9 +117,6 @@ void Vrata::DefinisiVrata()
         vrata->SecOtvorena = query.value(3).toInt();
         vrata->SecDozvola = query.value(4).toInt();
         mapa.insert(vrata->ID, vrata);
-        QStringList values;
-        for (int i = 0; i < record.count(); ++i)
-            values.append(query.value(i).toString());
-        qCWarning(lcLegacy).noquote() << values.join(QLatin1Char('\t'));
+        DefinitionLog::row(query);
     }
 }

@@ -2,8 +2,10 @@
 
 #include "catalogue/item.h"
 #include "database/baza.h"
+#include "gui/commandbutton.h"
 #include "gui/decimalnumberdelegate.h"
 #include "screens/itemsearchform.h"
+#include "screens/periodedits.h"
 #include "screens/screenslog.h"
 
 #include <QDateTimeEdit>
@@ -11,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSize>
 #include <QSortFilterProxyModel>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -20,23 +23,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-namespace {
-
-const QString dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-QToolButton *toolButton(const QString &name, const QString &text, const QString &icon)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(name);
-    button->setText(text);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(32, 32));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    return button;
-}
-
-} // namespace
 
 ItemHistoryForm::ItemHistoryForm(int homeId, QWidget *parent)
     : QWidget(parent)
@@ -59,23 +45,13 @@ ItemHistoryForm::ItemHistoryForm(int homeId, QWidget *parent)
     bold.setBold(true);
     m_item->setFont(bold);
     controls->addWidget(m_item, 1);
-    auto *label = new QLabel(QStringLiteral("[od - do)"));
-    label->setObjectName(QStringLiteral("label"));
-    controls->addWidget(label);
-    m_dtStart = new QDateTimeEdit;
-    m_dtStart->setObjectName(QStringLiteral("dtStart"));
-    m_dtEnd = new QDateTimeEdit;
-    m_dtEnd->setObjectName(QStringLiteral("dtEnd"));
-    for (QDateTimeEdit *edit : { m_dtStart, m_dtEnd }) {
-        edit->setDisplayFormat(dateFormat);
-        edit->setCalendarPopup(true);
-        edit->setTime(QTime(0, 0));
-        controls->addWidget(edit);
-    }
-    auto *itemSearch = toolButton(QStringLiteral("itemSearch"), QStringLiteral("odaberi artikal"),
-                                  QStringLiteral(":/RES/Search.png"));
-    auto *showHistory
-        = toolButton(QStringLiteral("showHistory"), QStringLiteral("prikaži"), QStringLiteral(":/RES/Details.png"));
+    const PeriodEdits::Ends period = PeriodEdits::add(controls);
+    m_dtStart = period.start;
+    m_dtEnd = period.end;
+    auto *itemSearch = Gui::commandButton(QStringLiteral("itemSearch"), QStringLiteral("odaberi artikal"),
+                                          QStringLiteral(":/RES/Search.png"), QSize(32, 32));
+    auto *showHistory = Gui::commandButton(QStringLiteral("showHistory"), QStringLiteral("prikaži"),
+                                           QStringLiteral(":/RES/Details.png"), QSize(32, 32));
     controls->addWidget(itemSearch);
     controls->addWidget(showHistory);
     connect(itemSearch, &QToolButton::clicked, this, &ItemHistoryForm::on_itemSearch_clicked);

@@ -5,10 +5,12 @@
 #include "database/baza.h"
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinter.h"
+#include "gui/commandbutton.h"
 #include "gui/decimalnumberdelegate.h"
 #include "registry/objectmodel.h"
 #include "screens/datetimedelegate.h"
 #include "screens/documentsearchform.h"
+#include "screens/periodedits.h"
 #include "screens/screenslog.h"
 
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QScrollArea>
+#include <QSize>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -87,17 +90,6 @@ QDateTime toDateTime(const QVariant &value)
 QVariant bound(const QDateTime &value)
 {
     return value.isValid() ? QVariant(value) : QVariant(QVariant::DateTime);
-}
-
-QToolButton *toolButton(const QString &name, const QString &text, const QString &icon)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(name);
-    button->setText(text);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(32, 32));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    return button;
 }
 
 // A failed statement leaves a model without columns: nothing to stretch then.
@@ -265,33 +257,23 @@ void SalesForShiftForm::buildWidgets()
     auto *periodTab = new QWidget;
     periodTab->setObjectName(QStringLiteral("tab_3"));
     auto *periodLayout = new QHBoxLayout(periodTab);
-    auto *label = new QLabel(QStringLiteral("[od - do)"));
-    label->setObjectName(QStringLiteral("label"));
-    periodLayout->addWidget(label);
-    m_dtStart = new QDateTimeEdit;
-    m_dtStart->setObjectName(QStringLiteral("dtStart"));
-    m_dtEnd = new QDateTimeEdit;
-    m_dtEnd->setObjectName(QStringLiteral("dtEnd"));
-    for (QDateTimeEdit *edit : { m_dtStart, m_dtEnd }) {
-        edit->setDisplayFormat(dateFormat);
-        edit->setCalendarPopup(true);
-        edit->setTime(QTime(0, 0));
-        periodLayout->addWidget(edit);
-    }
+    const PeriodEdits::Ends period = PeriodEdits::add(periodLayout);
+    m_dtStart = period.start;
+    m_dtEnd = period.end;
     periodLayout->addStretch();
     m_tabWidget->addTab(periodTab, QStringLiteral("Odaberi period"));
     m_tabWidget->setCurrentIndex(0);
 
-    auto *filter
-        = toolButton(QStringLiteral("filter"), QStringLiteral("Pregled\nprodaje"), QStringLiteral(":/RES/Funnel.png"));
-    m_fReport = toolButton(QStringLiteral("fReport"), QStringLiteral("Presjek\n(aplikacija)"),
-                           QStringLiteral(":/RES/Details.png"));
-    m_xReport = toolButton(QStringLiteral("xReport"), QStringLiteral("Presjek\n(Fiskalni)"),
-                           QStringLiteral(":/RES/x_green.png"));
-    m_zReport = toolButton(QStringLiteral("zReport"), QStringLiteral("Kraj dana\n (Fiskalni)"),
-                           QStringLiteral(":/RES/z_gold.png"));
-    m_shift
-        = toolButton(QStringLiteral("shift"), QStringLiteral("Zakljuci\nsmjenu"), QStringLiteral(":/RES/People.png"));
+    auto *filter = Gui::commandButton(QStringLiteral("filter"), QStringLiteral("Pregled\nprodaje"),
+                                      QStringLiteral(":/RES/Funnel.png"), QSize(32, 32));
+    m_fReport = Gui::commandButton(QStringLiteral("fReport"), QStringLiteral("Presjek\n(aplikacija)"),
+                                   QStringLiteral(":/RES/Details.png"), QSize(32, 32));
+    m_xReport = Gui::commandButton(QStringLiteral("xReport"), QStringLiteral("Presjek\n(Fiskalni)"),
+                                   QStringLiteral(":/RES/x_green.png"), QSize(32, 32));
+    m_zReport = Gui::commandButton(QStringLiteral("zReport"), QStringLiteral("Kraj dana\n (Fiskalni)"),
+                                   QStringLiteral(":/RES/z_gold.png"), QSize(32, 32));
+    m_shift = Gui::commandButton(QStringLiteral("shift"), QStringLiteral("Zakljuci\nsmjenu"),
+                                 QStringLiteral(":/RES/People.png"), QSize(32, 32));
     for (QToolButton *button : { filter, m_fReport, m_xReport, m_zReport, m_shift })
         top->addWidget(button);
     connect(filter, &QToolButton::clicked, this, &SalesForShiftForm::on_filter_clicked);
