@@ -3,6 +3,7 @@
 #include "catalogue/discount.h"
 #include "catalogue/itemstock.h"
 #include "catalogue/itemstockmodel.h"
+#include "database/columncaptions.h"
 #include "documents/documentslog.h"
 
 #include <QFont>
@@ -181,30 +182,10 @@ bool DocumentItemModel::setData(const QModelIndex &index, const QVariant &value,
 
 QVariant DocumentItemModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return QVariant();
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    switch (section) {
-    case 0:
-        return tr("šira\nnaziv artikla");
-    case 1:
-        return tr("količina\nmjera");
-    case 2:
-        return tr("cijena\ncij.+pdv");
-    case 3:
-        return tr("popust %\npopust €");
-    case 4:
-        return tr("porez %\nporez €");
-    case 5:
-        return tr("ukupno");
-    case 6:
-        return tr("količina\nza dostavu");
-    default:
-        return QVariant();
-    }
+    return ColumnCaptions::leftAlignedHeader(this, section, orientation, role,
+                                             { "šira\nnaziv artikla", "količina\nmjera", "cijena\ncij.+pdv",
+                                               "popust %\npopust €", "porez %\nporez €", "ukupno",
+                                               "količina\nza dostavu" });
 }
 
 Qt::ItemFlags DocumentItemModel::flags(const QModelIndex &index) const
