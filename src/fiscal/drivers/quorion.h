@@ -129,7 +129,6 @@ private:
     // One de-framed frame from the line; true when it ended the wait for the command in flight.
     bool takeFrame(const QByteArray &frame);
     void endWait(bool fast);
-    void decodeStatus(const QByteArray &data);
     QByteArray field(const QByteArray &data, int index) const;
 
     Frames m_frames;
