@@ -4,6 +4,8 @@
 #include "core/clock.h"
 #include "core/money.h"
 #include "fiscal/printerlog.h"
+#include "tremolframe.h"
+#include "tremolreply.h"
 
 #include <QList>
 #include <QStringList>
@@ -22,79 +24,10 @@ QByteArray padded(int value, int width)
     return QByteArray::number(value).rightJustified(width, '0');
 }
 
-QByteArray field(const QList<QByteArray> &fields, int index)
-{
-    return index >= 0 && index < fields.size() ? fields.at(index) : QByteArray();
-}
-
-QString fprText(int code)
-{
-    static const QStringList texts = {
-        QStringLiteral("FPR error: Out of paper, printer failure"),
-        QStringLiteral("FPR error: Registers overflow"),
-        QStringLiteral("FPR error: Clock failure or incorrect date&time"),
-        QStringLiteral("FPR error: Opened fiscal receipt"),
-        QStringLiteral("FPR error: Payment residue account"),
-        QStringLiteral("FPR error: Opened non-fiscal receipt"),
-        QStringLiteral("FPR error: Registered payment but receipt is not closed"),
-        QStringLiteral("FPR error: Fiscal memory failure"),
-        QStringLiteral("FPR error: Incorrect password"),
-        QStringLiteral("FPR error: Missing external display"),
-        QStringLiteral("FPR error: 24hours block – missing Z report"),
-        QStringLiteral("FPR error: Overheated printer thermal head."),
-        QStringLiteral("FPR error: Interrupt power supply in fiscal receipt (one time until status is read)"),
-        QStringLiteral("FPR error: Overflow EJ"),
-        QStringLiteral("FPR error: Insufficient conditions"),
-    };
-    return code >= 1 && code <= texts.size() ? Tremol::tr(qPrintable(texts.at(code - 1))) : Tremol::tr("FPR error: ?");
-}
-
-QString cmdText(int code)
-{
-    static const QStringList texts = {
-        QStringLiteral("CMD error: Invalid command"),
-        QStringLiteral("CMD error: Illegal command"),
-        QStringLiteral("CMD error: Z daily report is not zero"),
-        QStringLiteral("CMD error: Syntax error"),
-        QStringLiteral("CMD error: Input registers overflow"),
-        QStringLiteral("CMD error: Zero input registers"),
-        QStringLiteral("CMD error: Unavailable transaction for correnction"),
-        QStringLiteral("CMD error: Insufficient amount on hand"),
-    };
-    return code >= 1 && code <= texts.size() ? Tremol::tr(qPrintable(texts.at(code - 1))) : Tremol::tr("FPR error: ?");
-}
-
-QByteArray masked(const QByteArray &data, int index)
-{
-    QList<QByteArray> fields = data.split(';');
-    if (index < fields.size())
-        fields[index] = "****";
-    return fields.join(';');
-}
-
 } // namespace tremolwire
 
 const char *const Tremol::defaultPassword = "83PLW9";
 const char *const Tremol::defaultOperatorPassword = "7373";
-
-int TremolPackets::frameStart(const char *data, int size) const
-{
-    for (int i = 0; i < size; ++i)
-        if (data[i] == Tremol::Stx || data[i] == Tremol::Ack)
-            return i;
-    return -1;
-}
-
-FrameReader::Scan TremolPackets::scan(const char *data, int size, int &length) const
-{
-    for (int i = 1; i < size; ++i) {
-        if (data[i] == Tremol::Lf) {
-            length = i + 1;
-            return Whole;
-        }
-    }
-    return More;
-}
 
 Tremol::Tremol(QObject *parent)
     : FiscalPrinter(parent)
@@ -116,42 +49,7 @@ Tremol::Tremol(QObject *parent)
         if (outcome == RequestEngine::Done)
             handlePacket(reply);
     });
-    const QList<QPair<int, QString>> rows = {
-        { 0, QStringLiteral("FM Read only ( ST3.0 or ST3.1 or ST3.2 )") },
-        { 1, QStringLiteral("Power down in opened fiscal receipt") },
-        { 2, QStringLiteral("Printer not ready - overheat") },
-        { 3, QStringLiteral("Date&time not set") },
-        { 4, QStringLiteral("Date&time wrong") },
-        { 5, QStringLiteral("RAM reset") },
-        { 6, QStringLiteral("Date&time - hardware error") },
-        { 8, QStringLiteral("Printer not ready - no paper") },
-        { 9, QStringLiteral("Reports registers Overflow") },
-        { 10, QStringLiteral("24 hours blocking") },
-        { 11, QStringLiteral("Daily report is not zero") },
-        { 12, QStringLiteral("Article report is not zero") },
-        { 13, QStringLiteral("Operator report is not zero") },
-        { 14, QStringLiteral("Duplicate printed") },
-        { 16, QStringLiteral("Opened Non-fiscal Receipt") },
-        { 17, QStringLiteral("Opened Fiscal Receipt") },
-        { 18, QStringLiteral("fiscal receipt type 1") },
-        { 19, QStringLiteral("fiscal receipt type 2") },
-        { 20, QStringLiteral("fiscal receipt type 3") },
-        { 21, QStringLiteral("SD card near full") },
-        { 22, QStringLiteral("SD card full") },
-        { 24, QStringLiteral("No FM module") },
-        { 25, QStringLiteral("FM error") },
-        { 26, QStringLiteral("FM full") },
-        { 27, QStringLiteral("FM near full") },
-        { 28, QStringLiteral("Decimal point (1=fract, 0=whole)") },
-        { 29, QStringLiteral("FM fiscalized") },
-        { 30, QStringLiteral("FM produced") },
-        { 31, QStringLiteral("1ST4") },
-        { 32, QStringLiteral("Printer: automatic cutting") },
-        { 33, QStringLiteral("External display: transparent display") },
-        { 36, QStringLiteral("Drawer: automatic opening") },
-        { 37, QStringLiteral("Customer logo included in the receipt") },
-    };
-    for (const auto &row : rows)
+    for (const auto &row : TremolReply::statusRows())
         defineStatus(row.first, row.second, QVariant());
 }
 
@@ -191,61 +89,6 @@ int Tremol::operatorNumber(int userId)
     return number == 0 ? 20 : number;
 }
 
-QByteArray Tremol::frame(quint8 nbl, char command, const QByteArray &data)
-{
-    QByteArray out;
-    out.reserve(data.size() + 7);
-    out.append(Stx);
-    out.append(char((0x23 + data.size()) & 0xFF));
-    out.append(char(nbl));
-    out.append(command);
-    out.append(data);
-    uchar x = 0;
-    for (int i = 1; i < out.size(); ++i)
-        x ^= uchar(out.at(i));
-    out.append(char(0x30 + (x >> 4)));
-    out.append(char(0x30 + (x & 0x0F)));
-    out.append(Lf);
-    return out;
-}
-
-bool Tremol::checksumOk(const QByteArray &packet)
-{
-    const int n = packet.size();
-    if (n < 4)
-        return false;
-    uchar sum = uchar((uchar(packet.at(n - 3)) << 4) & 0xFF) + uchar(uchar(packet.at(n - 2)) & 0x0F);
-    for (int i = 1; i < n - 3; ++i)
-        sum ^= uchar(packet.at(i));
-    return sum == 0;
-}
-
-QByteArray Tremol::loggable(char code, const QByteArray &data, bool reply) const
-{
-    if (reply)
-        return code == 'j' ? tremolwire::masked(data, 2) : data;
-    switch (code) {
-    case '.':
-    case '0':
-    case ';':
-        return tremolwire::masked(data, 1);
-    case 'J':
-        return tremolwire::masked(data, 2);
-    case 'B':
-        return tremolwire::masked(data, 0);
-    default:
-        return data;
-    }
-}
-
-QByteArray Tremol::loggablePacket(const QByteArray &packet) const
-{
-    if (packet.size() < 7 || packet.at(0) != Stx)
-        return packet;
-    const QByteArray data = packet.mid(4, packet.size() - 7);
-    return packet.left(4) + loggable(packet.at(3), data, true) + packet.right(3);
-}
-
 void Tremol::write(QByteArray data)
 {
     emit sent(data);
@@ -255,14 +98,11 @@ void Tremol::writeCommand(char command, QByteArray data, bool increment, int tim
 {
     currentCommand.code = uchar(command);
     currentCommand.data = data;
-    if (increment) {
-        ++nbl;
-        if (nbl >= 0x80)
-            nbl = 0x21;
-    }
-    txFrame = frame(nbl, command, data);
+    if (increment)
+        nbl = TremolFrame::nextNbl(nbl);
+    txFrame = TremolFrame::request(nbl, command, data);
     FiscalPrinterCommand shown = currentCommand;
-    shown.data = loggable(command, data);
+    shown.data = TremolFrame::loggable(command, data);
     int count = 0;
     {
         QMutexLocker lock(&printerLock);
@@ -310,7 +150,7 @@ void Tremol::rollCall()
         head = commands.first();
     }
     FiscalPrinterCommand shown = head;
-    shown.data = loggable(char(head.code), head.data);
+    shown.data = TremolFrame::loggable(char(head.code), head.data);
     if (!waitingResponse()) {
         resendCount = 0;
         qCDebug(lcPrinter).noquote() << objectName() << "Saljem komandu" << shown;
@@ -377,8 +217,8 @@ void Tremol::readChar(uchar c)
         return;
     const QByteArray packet = rxFrame;
     rxFrame.clear();
-    qCDebug(lcPrinter).noquote() << objectName() << " odgovor: " << loggablePacket(packet).toHex(' ');
-    if (!checksumOk(packet)) {
+    qCDebug(lcPrinter).noquote() << objectName() << " odgovor: " << TremolFrame::loggablePacket(packet).toHex(' ');
+    if (!TremolFrame::checksumOk(packet)) {
         qCDebug(lcPrinter).noquote() << objectName() << "CSUM greska, neispravan paket";
         return;
     }
@@ -393,15 +233,16 @@ void Tremol::readChar(uchar c)
 void Tremol::handlePacket(const QByteArray &packet)
 {
     if (packet.at(0) == Stx) {
-        const quint8 number = uchar(packet.at(2));
-        const char code = packet.at(3);
-        const int length = qBound(0, int(uchar(packet.at(1))) - 0x23, packet.size() - 7);
-        const QByteArray data = packet.mid(4, length);
-        qCDebug(lcPrinter).noquote() << objectName() << "odgovor (obradjen): " << loggablePacket(packet).toHex(' ')
+        const quint8 number = TremolFrame::sequenceOf(packet);
+        const char code = TremolFrame::codeOf(packet);
+        const int length = TremolFrame::dataLength(packet);
+        const QByteArray data = TremolFrame::dataOf(packet);
+        qCDebug(lcPrinter).noquote() << objectName()
+                                     << "odgovor (obradjen): " << TremolFrame::loggablePacket(packet).toHex(' ')
                                      << ", br. paketa: " << number << QString::number(number, 16)
                                      << ", komanda: " << code << QString::number(uchar(code), 16)
                                      << ", duzina podataka: " << length << QString::number(length, 16)
-                                     << ", Podaci: " << loggable(code, data, true);
+                                     << ", Podaci: " << TremolFrame::loggable(code, data, true);
         if (number != nbl) {
             qCWarning(lcPrinter).noquote()
                 << objectName() << QStringLiteral("Razlicit redni broj pitanja %1 i odgovora %2").arg(nbl).arg(number);
@@ -421,7 +262,7 @@ void Tremol::handlePacket(const QByteArray &packet)
     const uchar cmd = body > 3 ? uchar(packet.at(3)) : uchar('0');
     if (cmd == '0') {
         if (fpr != '0')
-            qCWarning(lcPrinter).noquote() << objectName() << tremolwire::fprText(fpr ^ 0x30);
+            qCWarning(lcPrinter).noquote() << objectName() << TremolReply::fprText(fpr ^ 0x30);
         setLastError(QString());
         uchar head = 0;
         {
@@ -456,7 +297,7 @@ void Tremol::decode(uchar command, QByteArray data)
         completeReceipt(true);
         break;
     case 'K': {
-        const int id = tremolwire::field(currentCommand.data.split(';'), 0).toInt();
+        const int id = TremolReply::field(currentCommand.data.split(';'), 0).toInt();
         if (currentCommand.data.endsWith('@'))
             qCDebug(lcPrinter).noquote() << objectName() << "Azurirana cijena artikla...";
         else
@@ -467,14 +308,7 @@ void Tremol::decode(uchar command, QByteArray data)
         decodeTaxRates(data);
         break;
     case 'j': {
-        const QList<QByteArray> fields = data.split(';');
-        const int number = tremolwire::field(fields, 0).toInt();
-        QString name = QString::fromUtf8(tremolwire::field(fields, 1)).trimmed();
-        if (fields.size() < 2)
-            name = QStringLiteral("?");
-        QString pass = QString::fromUtf8(tremolwire::field(fields, 2)).trimmed();
-        if (fields.size() < 3)
-            pass = m_operatorPassword;
+        const TremolReply::Operator read = TremolReply::user(data, m_operatorPassword);
         FPUser user;
         bool printing = false;
         {
@@ -484,15 +318,15 @@ void Tremol::decode(uchar command, QByteArray data)
                 user = currentReceipt->user;
             }
         }
-        if (printing && (number != operatorNumber(user.id) || name != user.name)) {
+        if (printing && (read.number != operatorNumber(user.id) || read.name != user.name)) {
             qCWarning(lcPrinter).noquote() << objectName() << "Operater se razlikuje, postavljam novog korisnika...";
             setUser(user);
             commonEnding();
             return;
         }
         if (printing)
-            operatorPasswords.insert(number, pass);
-        qCDebug(lcPrinter).noquote() << objectName() << "Operater" << number << name;
+            operatorPasswords.insert(read.number, read.password);
+        qCDebug(lcPrinter).noquote() << objectName() << "Operater" << read.number << read.name;
         break;
     }
     case 'k':
@@ -528,11 +362,11 @@ void Tremol::decodeErrorStatus(uchar errorFPR, uchar errorCMD)
     if (errorFPR == 0 && errorCMD == 0)
         return;
     if (errorFPR != 0)
-        setLastError(tremolwire::fprText(errorFPR));
+        setLastError(TremolReply::fprText(errorFPR));
     if (errorCMD != 0)
-        setLastError(tremolwire::cmdText(errorCMD));
+        setLastError(TremolReply::cmdText(errorCMD));
     if (currentCommand.code == 'K')
-        itemProgrammed(tremolwire::field(currentCommand.data.split(';'), 0).toInt(), false);
+        itemProgrammed(TremolReply::field(currentCommand.data.split(';'), 0).toInt(), false);
     if (errorFPR != 1) {
         cancelAll();
         m_engine->cancel();
@@ -572,14 +406,7 @@ void Tremol::decodeStatus(QByteArray status)
 
 void Tremol::decodeItem(QByteArray data)
 {
-    const QList<QByteArray> fields = data.split(';');
-    FPItem item;
-    item.id = tremolwire::field(fields, 0).trimmed().toInt();
-    item.name = (QString::fromUtf8(tremolwire::field(fields, 1)) + QString::fromUtf8(tremolwire::field(fields, 10)))
-                    .trimmed();
-    item.price = tremolwire::field(fields, 2).trimmed().toDouble();
-    const QString letter = QString::fromUtf8(tremolwire::field(fields, 3));
-    item.taxGroup = letter.isEmpty() ? 0 : letter.at(0).unicode() > 0xFF ? -65 : letter.at(0).unicode() - 'A';
+    const FPItem item = TremolReply::article(data);
     {
         QMutexLocker lock(&printerLock);
         if (!commands.isEmpty())
@@ -976,7 +803,7 @@ void Tremol::doLoadReceipt(FPReceipt *receipt)
     doCloseReceipt();
     QMutexLocker lock(&printerLock);
     for (const FiscalPrinterCommand &queued : qAsConst(commands)) {
-        const QByteArray data = loggable(char(queued.code), queued.data);
+        const QByteArray data = TremolFrame::loggable(char(queued.code), queued.data);
         qCDebug(lcPrinter).noquote() << objectName() << char(queued.code) << QString::number(queued.code, 16) << data
                                      << data.toHex(' ');
     }

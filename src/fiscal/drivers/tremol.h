@@ -3,19 +3,12 @@
 #include "fiscal/fiscalprinter.h"
 #include "io/iodevice.h"
 #include "io/requestengine.h"
+#include "tremolframe.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QMap>
 #include <QString>
-
-// Packets of the Tremol printers as the driver hands them on: from STX or ACK up to LF.
-class TremolPackets : public FrameReader
-{
-public:
-    int frameStart(const char *data, int size) const override;
-    Scan scan(const char *data, int size, int &length) const override;
-};
 
 // Tremol fiscal printers: short ASCII commands in STX frames with a sequence byte (NBL) and an XOR checksum;
 // the printer answers with ACK packets or data packets, NAK or RETRY.
@@ -46,9 +39,12 @@ public:
     static const char *const defaultOperatorPassword;
 
     // The frame of a command under a sequence byte.
-    static QByteArray frame(quint8 nbl, char command, const QByteArray &data);
+    static QByteArray frame(quint8 nbl, char command, const QByteArray &data)
+    {
+        return TremolFrame::request(nbl, command, data);
+    }
     // A reply packet's checksum holds.
-    static bool checksumOk(const QByteArray &packet);
+    static bool checksumOk(const QByteArray &packet) { return TremolFrame::checksumOk(packet); }
     // The printer's operator number of an application user id: 1 to 20.
     static int operatorNumber(int userId);
 
@@ -149,9 +145,6 @@ private:
     // A whole packet with a right checksum.
     void handlePacket(const QByteArray &packet);
     void commonEnding();
-    // The data as it may be logged: passwords as "****".
-    QByteArray loggable(char code, const QByteArray &data, bool reply = false) const;
-    QByteArray loggablePacket(const QByteArray &packet) const;
 
     TremolPackets m_packets;
     RequestEngine *m_engine = nullptr;
