@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "fiscal/printerlog.h"
 #include "io/protocols/bisync.h"
+#include "quorionreadout.h"
 #include "quorionstatus.h"
 
 #include <QList>
@@ -403,17 +404,11 @@ void QUORION::decodeBufferData()
     bufferData.clear();
     if (sentData.startsWith("PR")) {
         if (sentData.startsWith(QByteArray("PR\x01\x04", 4))) {
-            const int m = b.size();
-            const int index = m > 5 ? int(qint8(b.at(5))) - 1 : -1;
-            int raw = 0;
-            for (int i = 0; i < 3; ++i)
-                if (33 + i < m)
-                    raw += int(uchar(b.at(33 + i))) << (8 * i);
-            const double rate = raw / 100.0;
-            qCDebug(lcPrinter) << objectName() << "Tax " << index << rate;
+            const QuorionReadout::TaxRate read = QuorionReadout::taxRate(b);
+            qCDebug(lcPrinter) << objectName() << "Tax " << read.index << read.rate;
             if (taxModel) {
                 QList<double> rates = taxModel->taxList();
-                rates.insert(qBound(0, index, rates.size()), rate);
+                rates.insert(qBound(0, read.index, rates.size()), read.rate);
                 taxModel->setTaxList(rates);
                 taxModel->resetModel();
             }
@@ -423,24 +418,14 @@ void QUORION::decodeBufferData()
             qCCritical(lcPrinter) << objectName() << "Komanda programiranja " << b;
         }
     } else if (sentData.startsWith("D10000;")) {
-        const QList<QByteArray> fields = b.split(';');
         FPItem requested;
         requested.id = field(sentData, 1).toInt();
-        if (fields.size() < 8) {
+        FPItem item;
+        if (!QuorionReadout::article(b, &item)) {
             qCWarning(lcPrinter) << objectName() << "Nepotpun zapis artikla" << requested.id << b;
             itemReceived(requested);
             return;
         }
-        FPItem item;
-        item.id = fields.at(1).trimmed().toInt();
-        QByteArray name = fields.at(2).mid(1);
-        const int nul = name.indexOf('\0');
-        if (nul >= 0)
-            name.truncate(nul);
-        name.chop(1);
-        item.name = QString::fromUtf8(name);
-        item.taxGroup = fields.at(4).trimmed().toInt() - 1;
-        item.price = fields.at(7).trimmed().replace(',', '.').toDouble();
         if (item.id == requested.id) {
             itemReceived(item);
             return;
@@ -452,14 +437,13 @@ void QUORION::decodeBufferData()
     } else if (sentData.startsWith("RS")) {
         for (const QByteArray &line : b.split('\n')) {
             qCDebug(lcPrinter) << objectName() << "linija sistemskog izvjestaja " << line;
-            if (!line.startsWith("1;1;1;1;1;"))
-                continue;
-            const QList<QByteArray> fields = line.split(';');
-            if (fields.size() > 8) {
-                amount = fields.at(8).trimmed().replace(',', '.').toDouble();
+            double turnover = 0;
+            const QuorionReadout::Line kind = QuorionReadout::turnover(line, &turnover);
+            if (kind == QuorionReadout::Turnover) {
+                amount = turnover;
                 qCInfo(lcPrinter).noquote() << objectName() << "Promet " + QString::number(amount, 'f', 2);
                 emit xReportCompleted(amount);
-            } else {
+            } else if (kind == QuorionReadout::ShortTurnover) {
                 qCCritical(lcPrinter) << objectName() << "Nema dovoljno podataka za promet";
             }
         }
