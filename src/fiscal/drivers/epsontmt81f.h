@@ -13,8 +13,8 @@
 // Epson TM-T81F fiscal printer with the Montenegrin firmware: the command list framed onto the wire, the
 // reply frames split from the electronic journal text and turned into receipts, reports and articles.
 // Every operation the configuration and the service form call is one of its slots; the wire format
-// (EpsonTMT81FFrames), the commands' data (EpsonTMT81FCommand), the reading of replies (EpsonTMT81FReply) and
-// what each reply does (EpsonTMT81FResponses) sit behind it.
+// (EpsonTMT81FFrames), the commands' data (EpsonTMT81FCommand), the reading of replies (EpsonTMT81FReply), what
+// each reply does (EpsonTMT81FResponses) and a receipt's payments (EpsonTMT81FPayments) sit behind it.
 class EpsonTMT81F : public FiscalPrinter, public IODevice
 {
     Q_OBJECT
