@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fiscal/drivers/epsontmt81fframes.h"
+#include "fiscal/drivers/epsontmt81fresponses.h"
 #include "fiscal/fiscalprinter.h"
 #include "io/iodevice.h"
 #include "io/requestengine.h"
@@ -8,23 +10,11 @@
 #include <QDateTime>
 #include <QString>
 
-// Frames of the Epson TM-T81F: AA 55 00 SEQ CMD LEN data CHK, the bytes from SEQ to CHK adding up to 0.
-class EpsonTMT81FFrames : public FrameReader
-{
-public:
-    static constexpr int overhead = 7;
-
-    static QByteArray frame(quint8 seq, quint8 code, const QByteArray &data);
-    static quint8 checksum(const QByteArray &bytes, int from, int to);
-    // The header is right and the bytes from SEQ to the last add up to 0.
-    static bool valid(const QByteArray &frame);
-
-    int frameStart(const char *data, int size) const override;
-    Scan scan(const char *data, int size, int &length) const override;
-};
-
 // Epson TM-T81F fiscal printer with the Montenegrin firmware: the command list framed onto the wire, the
 // reply frames split from the electronic journal text and turned into receipts, reports and articles.
+// Every operation the configuration and the service form call is one of its slots; the wire format
+// (EpsonTMT81FFrames), the commands' data (EpsonTMT81FCommand), the reading of replies (EpsonTMT81FReply), what
+// each reply does (EpsonTMT81FResponses) and a receipt's payments (EpsonTMT81FPayments) sit behind it.
 class EpsonTMT81F : public FiscalPrinter, public IODevice
 {
     Q_OBJECT
@@ -133,18 +123,9 @@ protected:
 private:
     void queue(quint8 code, const QByteArray &data, int timeoutMs, int retries, bool prepend = false);
     void send();
-    // The three ends of a reply.
-    void finish();
-    void keepWaiting();
-    void cancel();
-    void handleOperator(const QByteArray &payload);
-    void handleItem(quint8 length, const QByteArray &payload);
-    void handleReportInfo(const QByteArray &payload);
-    void handleReport(const QByteArray &payload);
-    void handleReceiptInfo(const QByteArray &payload);
-    void handleDate(const QByteArray &payload);
-    void handleError(const QByteArray &payload);
 
+    friend class EpsonTMT81FResponses;
+    EpsonTMT81FResponses m_responses { *this };
     EpsonTMT81FFrames m_frames;
     RequestEngine *m_engine = nullptr;
     int m_ignoreChecksum = 0;
