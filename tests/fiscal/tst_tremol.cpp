@@ -329,6 +329,9 @@ private slots:
         QTest::newRow("long name") << last([](Tremol &d) {
             d.setItem(5, QStringLiteral("Čokoladni napitak od ljes"), 1, 2.5);
         }) << QByteArray("00005;Cokoladni napitak od;0000002.50;2;\x81;; ljes       ;");
+        QTest::newRow("letters the printer lacks")
+            << last([](Tremol &d) { d.setItem(6, QStringLiteral("Đus ø и €"), 1, 1); })
+            << QByteArray("00006;Djus * * EUR        ;0000001.00;2;\x81;;            ;");
         QTest::newRow("journal print") << last([](Tremol &d) {
             d.printKlen(QDateTime(QDate(2026, 3, 1), QTime()), QDateTime(QDate(2026, 3, 2), QTime()));
         }) << QByteArray("J1;D;010326;020326");

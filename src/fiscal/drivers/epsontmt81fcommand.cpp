@@ -1,11 +1,14 @@
 #include "epsontmt81fcommand.h"
 
 #include "core/money.h"
+#include "fiscal/plainletters.h"
 
 #include <QLatin1Char>
 #include <QList>
 #include <QPair>
 #include <QStringList>
+
+#include <utility>
 
 QByteArray EpsonTMT81FCommand::flag(bool on)
 {
@@ -139,15 +142,5 @@ QString EpsonTMT81FCommand::displayLine(const QString &name, double price, int w
 
 QString EpsonTMT81FCommand::plainLetters(QString text)
 {
-    static const QList<QPair<QString, QString>> table = {
-        { QStringLiteral("č"), QStringLiteral("c") },   { QStringLiteral("ć"), QStringLiteral("c") },
-        { QStringLiteral("€"), QStringLiteral("EUR") }, { QStringLiteral("Č"), QStringLiteral("C") },
-        { QStringLiteral("Ć"), QStringLiteral("C") },   { QStringLiteral("Đ"), QStringLiteral("Dj") },
-        { QStringLiteral("đ"), QStringLiteral("dj") },  { QStringLiteral("Ž"), QStringLiteral("Z") },
-        { QStringLiteral("ž"), QStringLiteral("z") },   { QStringLiteral("Š"), QStringLiteral("S") },
-        { QStringLiteral("š"), QStringLiteral("s") },
-    };
-    for (const auto &pair : table)
-        text.replace(pair.first, pair.second);
-    return text;
+    return ::plainLetters(std::move(text));
 }

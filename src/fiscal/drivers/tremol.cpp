@@ -3,12 +3,15 @@
 #include "catalogue/taxmodel.h"
 #include "core/clock.h"
 #include "core/money.h"
+#include "fiscal/plainletters.h"
 #include "fiscal/printerlog.h"
 #include "tremolframe.h"
 #include "tremolreply.h"
 
 #include <QList>
 #include <QStringList>
+
+#include <utility>
 
 namespace tremolwire {
 
@@ -466,17 +469,10 @@ void Tremol::decodeFiscalReport(QByteArray data)
 
 QString Tremol::translate(QString text)
 {
-    static const QList<QPair<QString, QString>> table = {
-        { QStringLiteral("č"), QStringLiteral("c") },   { QStringLiteral("ć"), QStringLiteral("c") },
-        { QStringLiteral("€"), QStringLiteral("EUR") }, { QStringLiteral("Č"), QStringLiteral("C") },
-        { QStringLiteral("Ć"), QStringLiteral("C") },   { QStringLiteral("Đ"), QStringLiteral("Dj") },
-        { QStringLiteral("đ"), QStringLiteral("dj") },  { QStringLiteral("Ž"), QStringLiteral("Z") },
-        { QStringLiteral("ž"), QStringLiteral("z") },   { QStringLiteral("Š"), QStringLiteral("S") },
-        { QStringLiteral("š"), QStringLiteral("s") },   { QStringLiteral("ø"), QStringLiteral("*") },
-        { QStringLiteral("и"), QStringLiteral("*") },
-    };
-    for (const auto &pair : table)
-        text.replace(pair.first, pair.second);
+    // This printer also takes "ø" and "и" as "*".
+    text = plainLetters(std::move(text));
+    text.replace(QStringLiteral("ø"), QStringLiteral("*"));
+    text.replace(QStringLiteral("и"), QStringLiteral("*"));
     return text;
 }
 
