@@ -1,6 +1,7 @@
 #include "gateinputform.h"
 
 #include "access/accesslog.h"
+#include "access/accesspush.h"
 #include "access/presence.h"
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
@@ -470,21 +471,15 @@ void GateInputForm::pushSubject(Kind &kind, bool edit)
     if (!client)
         return;
     setDisabled(true);
-    QJsonObject request = client->jsonObjectInit();
-    Command *command = m_device->command;
-    command->clear();
     const QString text = kind.namedByCode ? kind.code->text() : kind.name->text();
-    command->setName((edit ? kind.editPrefix : kind.addPrefix) + text);
-    command->requestHeader.append(
-        QString::number(request.value(QStringLiteral("index")).toVariant().toLongLong()).toUtf8());
-    request.insert(QStringLiteral("command"), QStringLiteral("push"));
     QJsonObject subject { { QStringLiteral("type"), kind.type },
                           { QStringLiteral("name"), kind.name->text() },
                           { QStringLiteral("code"), kind.code->text() } };
     if (edit)
         subject.insert(QStringLiteral("id"), kind.subjectId);
-    request.insert(QStringLiteral("subject"), subject);
-    command->requestBody = QJsonDocument(request).toJson(QJsonDocument::Indented);
+    Command *command = m_device->command;
+    AccessPush::fill(command, client, (edit ? kind.editPrefix : kind.addPrefix) + text, QStringLiteral("subject"),
+                     subject);
     qCDebug(lcAccess).noquote() << objectName() << (edit ? kind.editTag : kind.addTag)
                                 << QString::fromUtf8(command->requestBody);
     m_device->sendCommand();
@@ -552,9 +547,6 @@ void GateInputForm::on_confirm_clicked()
     if (!client)
         return;
     setDisabled(true);
-    QJsonObject request = client->jsonObjectInit();
-    request.insert(QStringLiteral("command"), QStringLiteral("push"));
-
     Presence document;
     document.insert(QStringLiteral("user_id"), client->user());
     document.insert(QStringLiteral("location_id"), m_location);
@@ -571,12 +563,7 @@ void GateInputForm::on_confirm_clicked()
     qCDebug(lcAccess).noquote() << objectName() << "Creating document "
                                 << QString::fromUtf8(document.toJson(QJsonDocument::Indented));
 
-    Command *command = m_device->command;
-    command->clear();
-    command->requestHeader.append(
-        QString::number(request.value(QStringLiteral("index")).toVariant().toLongLong()).toUtf8());
-    request.insert(QStringLiteral("presence"), document.toJsonObject());
-    command->requestBody = QJsonDocument(request).toJson(QJsonDocument::Indented);
+    AccessPush::fill(m_device->command, client, QString(), QStringLiteral("presence"), document.toJsonObject());
     m_device->sendCommand();
 }
 
