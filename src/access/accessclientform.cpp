@@ -1,6 +1,7 @@
 #include "accessclientform.h"
 
 #include "access/accesslog.h"
+#include "access/accesspush.h"
 #include "access/displaycontrolform.h"
 #include "access/presence.h"
 #include "access/presencemodel.h"
@@ -25,7 +26,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -437,14 +439,8 @@ bool AccessClientForm::busy() const
 void AccessClientForm::sendRequest(const QString &name, const QString &key, const QJsonValue &payload)
 {
     setDisabled(true);
-    QJsonObject request = m_accessClient->jsonObjectInit();
     Command *command = m_device->command;
-    command->clear();
-    command->setName(name);
-    command->requestHeader = QString::number(request.value(QStringLiteral("index")).toVariant().toLongLong()).toUtf8();
-    request.insert(QStringLiteral("command"), QStringLiteral("push"));
-    request.insert(key, payload);
-    command->requestBody = QJsonDocument(request).toJson(QJsonDocument::Indented);
+    AccessPush::fill(command, m_accessClient, name, key, payload);
     qCDebug(lcAccess).noquote() << objectName() << QString::fromUtf8(command->requestBody);
     m_device->sendCommand();
 }

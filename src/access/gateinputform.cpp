@@ -1,6 +1,7 @@
 #include "gateinputform.h"
 
 #include "access/accesslog.h"
+#include "access/accesspush.h"
 #include "access/presence.h"
 #include "catalogue/item.h"
 #include "catalogue/itemmodel.h"
@@ -126,89 +127,111 @@ void GateInputForm::buildTree()
         frame->setFrameShadow(QFrame::Sunken);
         grid->addWidget(frame, row, 0, 1, 3);
     };
-    // Fills a kind's widgets into two rows of the grid: the caption row and the row of its fields.
-    const auto kindRows = [&](Kind &kind, int row, const QString &caption, const QString &captionName,
-                              const QList<QPair<QString, QString>> &labels, const QString &first, const QString &second,
-                              const QString &addName, const QString &editName) {
-        grid->addWidget(label(captionName, caption, true), row, 0);
+    // Each kind takes a caption row and a row of its fields; the request texts go with it. Vehicles and trailers
+    // are named by their plates, so their code field comes first.
+    struct KindRow
+    {
+        Kind &kind;
+        QString type;
+        QString caption;
+        QString captionName;
+        QPair<QString, QString> firstLabel;
+        QPair<QString, QString> secondLabel;
+        QString firstEdit;
+        QString secondEdit;
+        QString addName;
+        QString editName;
+        QString addPrefix;
+        QString editPrefix;
+        bool namedByCode;
+    };
+    const KindRow kindRows[] { { m_company,
+                                 QStringLiteral("company"),
+                                 QStringLiteral("Preduzeće"),
+                                 QStringLiteral("label_6"),
+                                 { QStringLiteral("label_9"), QStringLiteral("Naziv") },
+                                 { QStringLiteral("label_10"), QStringLiteral("PIB") },
+                                 QStringLiteral("cName"),
+                                 QStringLiteral("cCode"),
+                                 QStringLiteral("addCompany"),
+                                 QStringLiteral("editCompany"),
+                                 QStringLiteral("Dodavanje preduzeća "),
+                                 QStringLiteral("Azuriranje preduzeća "),
+                                 false },
+                               { m_driver,
+                                 QStringLiteral("driver"),
+                                 QStringLiteral("Vozač"),
+                                 QStringLiteral("label_7"),
+                                 { QStringLiteral("label"), QStringLiteral("Ime i Prezime") },
+                                 { QStringLiteral("label_2"), QStringLiteral("Broj lične\nkarte/pasoša") },
+                                 QStringLiteral("dName"),
+                                 QStringLiteral("dCode"),
+                                 QStringLiteral("addDriver"),
+                                 QStringLiteral("editDriver"),
+                                 QStringLiteral("Dodavanje subjekta "),
+                                 QStringLiteral("Azuriranje subjekta "),
+                                 false },
+                               { m_vehicle,
+                                 QStringLiteral("vehicle"),
+                                 QStringLiteral("Vozilo"),
+                                 QStringLiteral("label_11"),
+                                 { QStringLiteral("label_3"), QStringLiteral("Reg. oznake") },
+                                 { QStringLiteral("label_5"), QStringLiteral("Težina, nosivost") },
+                                 QStringLiteral("vCode"),
+                                 QStringLiteral("vName"),
+                                 QStringLiteral("addVehicle"),
+                                 QStringLiteral("editVehicle"),
+                                 QStringLiteral("Dodavanje vozila "),
+                                 QStringLiteral("Azuriranje vozila "),
+                                 true },
+                               { m_trailer,
+                                 QStringLiteral("trailer"),
+                                 QStringLiteral("Prikolica"),
+                                 QStringLiteral("label_12"),
+                                 { QStringLiteral("label_4"), QStringLiteral("Reg. oznake") },
+                                 { QStringLiteral("label_8"), QStringLiteral("Težina, nosivost") },
+                                 QStringLiteral("tCode"),
+                                 QStringLiteral("tName"),
+                                 QStringLiteral("addTrailer"),
+                                 QStringLiteral("editTrailer"),
+                                 QStringLiteral("Dodavanje prikolice "),
+                                 QStringLiteral("Azuriranje prikolice "),
+                                 true } };
+    int row = 0;
+    for (const KindRow &entry : kindRows) {
+        Kind &kind = entry.kind;
+        grid->addWidget(label(entry.captionName, entry.caption, true), row, 0);
         auto *labelBox = new QVBoxLayout();
-        labelBox->addWidget(label(labels.at(0).first, labels.at(0).second));
-        labelBox->addWidget(label(labels.at(1).first, labels.at(1).second));
+        labelBox->addWidget(label(entry.firstLabel.first, entry.firstLabel.second));
+        labelBox->addWidget(label(entry.secondLabel.first, entry.secondLabel.second));
         grid->addLayout(labelBox, row + 1, 0);
         auto *edits = new QVBoxLayout();
-        QLineEdit *a = edit(first);
-        QLineEdit *b = edit(second);
-        edits->addWidget(a);
-        edits->addWidget(b);
+        QLineEdit *first = edit(entry.firstEdit);
+        QLineEdit *second = edit(entry.secondEdit);
+        edits->addWidget(first);
+        edits->addWidget(second);
         grid->addLayout(edits, row + 1, 1);
         auto *buttons = new QHBoxLayout();
-        kind.add = tool(addName, true);
-        kind.edit = tool(editName, false);
+        kind.add = tool(entry.addName, true);
+        kind.edit = tool(entry.editName, false);
         buttons->addWidget(kind.add);
         buttons->addWidget(kind.edit);
         grid->addLayout(buttons, row + 1, 2);
-        return qMakePair(a, b);
-    };
-
-    auto company = kindRows(m_company, 0, QStringLiteral("Preduzeće"), QStringLiteral("label_6"),
-                            { { QStringLiteral("label_9"), QStringLiteral("Naziv") },
-                              { QStringLiteral("label_10"), QStringLiteral("PIB") } },
-                            QStringLiteral("cName"), QStringLiteral("cCode"), QStringLiteral("addCompany"),
-                            QStringLiteral("editCompany"));
-    m_company.name = company.first;
-    m_company.code = company.second;
-    line(QStringLiteral("line"), 2);
-    auto driver = kindRows(m_driver, 3, QStringLiteral("Vozač"), QStringLiteral("label_7"),
-                           { { QStringLiteral("label"), QStringLiteral("Ime i Prezime") },
-                             { QStringLiteral("label_2"), QStringLiteral("Broj lične\nkarte/pasoša") } },
-                           QStringLiteral("dName"), QStringLiteral("dCode"), QStringLiteral("addDriver"),
-                           QStringLiteral("editDriver"));
-    m_driver.name = driver.first;
-    m_driver.code = driver.second;
-    line(QStringLiteral("line_2"), 5);
-    auto vehicle = kindRows(m_vehicle, 6, QStringLiteral("Vozilo"), QStringLiteral("label_11"),
-                            { { QStringLiteral("label_3"), QStringLiteral("Reg. oznake") },
-                              { QStringLiteral("label_5"), QStringLiteral("Težina, nosivost") } },
-                            QStringLiteral("vCode"), QStringLiteral("vName"), QStringLiteral("addVehicle"),
-                            QStringLiteral("editVehicle"));
-    m_vehicle.code = vehicle.first;
-    m_vehicle.name = vehicle.second;
-    line(QStringLiteral("line_3"), 8);
-    auto trailer = kindRows(m_trailer, 9, QStringLiteral("Prikolica"), QStringLiteral("label_12"),
-                            { { QStringLiteral("label_4"), QStringLiteral("Reg. oznake") },
-                              { QStringLiteral("label_8"), QStringLiteral("Težina, nosivost") } },
-                            QStringLiteral("tCode"), QStringLiteral("tName"), QStringLiteral("addTrailer"),
-                            QStringLiteral("editTrailer"));
-    m_trailer.code = trailer.first;
-    m_trailer.name = trailer.second;
-    line(QStringLiteral("line_4"), 11);
+        kind.name = entry.namedByCode ? second : first;
+        kind.code = entry.namedByCode ? first : second;
+        kind.type = entry.type;
+        kind.addPrefix = entry.addPrefix;
+        kind.editPrefix = entry.editPrefix;
+        kind.namedByCode = entry.namedByCode;
+        kind.addTag = entry.addName;
+        kind.editTag = entry.editName;
+        line(row == 0 ? QStringLiteral("line") : QStringLiteral("line_%1").arg(row / 3 + 1), row + 2);
+        row += 3;
+    }
     grid->addWidget(label(QStringLiteral("label_13"), QStringLiteral("Napomena"), true), 12, 0);
     m_note = new QPlainTextEdit(basics);
     m_note->setObjectName(QStringLiteral("note"));
     grid->addWidget(m_note, 13, 0, 1, 3);
-
-    m_company.type = QStringLiteral("company");
-    m_company.addPrefix = QStringLiteral("Dodavanje preduzeća ");
-    m_company.editPrefix = QStringLiteral("Azuriranje preduzeća ");
-    m_company.addTag = QStringLiteral("addCompany");
-    m_company.editTag = QStringLiteral("editCompany");
-    m_driver.type = QStringLiteral("driver");
-    m_driver.addPrefix = QStringLiteral("Dodavanje subjekta ");
-    m_driver.editPrefix = QStringLiteral("Azuriranje subjekta ");
-    m_driver.addTag = QStringLiteral("addDriver");
-    m_driver.editTag = QStringLiteral("editDriver");
-    m_vehicle.type = QStringLiteral("vehicle");
-    m_vehicle.addPrefix = QStringLiteral("Dodavanje vozila ");
-    m_vehicle.editPrefix = QStringLiteral("Azuriranje vozila ");
-    m_vehicle.namedByCode = true;
-    m_vehicle.addTag = QStringLiteral("addVehicle");
-    m_vehicle.editTag = QStringLiteral("editVehicle");
-    m_trailer.type = QStringLiteral("trailer");
-    m_trailer.addPrefix = QStringLiteral("Dodavanje prikolice ");
-    m_trailer.editPrefix = QStringLiteral("Azuriranje prikolice ");
-    m_trailer.namedByCode = true;
-    m_trailer.addTag = QStringLiteral("addTrailer");
-    m_trailer.editTag = QStringLiteral("editTrailer");
 
     auto *groups = new QHBoxLayout();
     groups->setObjectName(QStringLiteral("horizontalLayout_6"));
@@ -331,16 +354,16 @@ void GateInputForm::fillItems()
         const Item *item = items->at(row);
         if (!item)
             continue;
-        auto *take = new QCheckBox(item->name(), m_groupIn);
-        take->setProperty("item_id", item->id());
-        m_groupIn->layout()->addWidget(take);
-        takeList.append(take);
-        connect(take, &QCheckBox::toggled, this, &GateInputForm::inToggled);
-        auto *give = new QCheckBox(item->name(), m_groupOut);
-        give->setProperty("item_id", item->id());
-        m_groupOut->layout()->addWidget(give);
-        giveList.append(give);
-        connect(give, &QCheckBox::toggled, this, &GateInputForm::outToggled);
+        const auto box
+            = [this, item](QGroupBox *group, QList<QCheckBox *> &list, void (GateInputForm::*toggled)(bool)) {
+                  auto *check = new QCheckBox(item->name(), group);
+                  check->setProperty("item_id", item->id());
+                  group->layout()->addWidget(check);
+                  list.append(check);
+                  connect(check, &QCheckBox::toggled, this, toggled);
+              };
+        box(m_groupIn, takeList, &GateInputForm::inToggled);
+        box(m_groupOut, giveList, &GateInputForm::outToggled);
     }
 }
 
@@ -448,21 +471,15 @@ void GateInputForm::pushSubject(Kind &kind, bool edit)
     if (!client)
         return;
     setDisabled(true);
-    QJsonObject request = client->jsonObjectInit();
-    Command *command = m_device->command;
-    command->clear();
     const QString text = kind.namedByCode ? kind.code->text() : kind.name->text();
-    command->setName((edit ? kind.editPrefix : kind.addPrefix) + text);
-    command->requestHeader.append(
-        QString::number(request.value(QStringLiteral("index")).toVariant().toLongLong()).toUtf8());
-    request.insert(QStringLiteral("command"), QStringLiteral("push"));
     QJsonObject subject { { QStringLiteral("type"), kind.type },
                           { QStringLiteral("name"), kind.name->text() },
                           { QStringLiteral("code"), kind.code->text() } };
     if (edit)
         subject.insert(QStringLiteral("id"), kind.subjectId);
-    request.insert(QStringLiteral("subject"), subject);
-    command->requestBody = QJsonDocument(request).toJson(QJsonDocument::Indented);
+    Command *command = m_device->command;
+    AccessPush::fill(command, client, (edit ? kind.editPrefix : kind.addPrefix) + text, QStringLiteral("subject"),
+                     subject);
     qCDebug(lcAccess).noquote() << objectName() << (edit ? kind.editTag : kind.addTag)
                                 << QString::fromUtf8(command->requestBody);
     m_device->sendCommand();
@@ -530,9 +547,6 @@ void GateInputForm::on_confirm_clicked()
     if (!client)
         return;
     setDisabled(true);
-    QJsonObject request = client->jsonObjectInit();
-    request.insert(QStringLiteral("command"), QStringLiteral("push"));
-
     Presence document;
     document.insert(QStringLiteral("user_id"), client->user());
     document.insert(QStringLiteral("location_id"), m_location);
@@ -543,30 +557,26 @@ void GateInputForm::on_confirm_clicked()
     if (Subject *trailer = subjectOf(m_trailer))
         document.insert(QStringLiteral("trailer_id"), trailer->id());
     document.insert(QStringLiteral("note"), m_note->toPlainText());
-    for (QCheckBox *box : qAsConst(takeList)) {
-        const int item = box->property("item_id").toInt();
-        if (item == 0)
-            qCWarning(lcAccess) << objectName() << "QCheckBox takeList nema osobinu item_id";
-        else if (box->isChecked())
-            document.items->addItemId(item, 1.0);
-    }
-    for (QCheckBox *box : qAsConst(giveList)) {
-        const int item = box->property("item_id").toInt();
-        if (item == 0)
-            qCWarning(lcAccess) << objectName() << "QCheckBox giveList nema osobinu item_id";
-        else if (box->isChecked())
-            document.items->addItemId(item, -1.0);
-    }
+    // Goods unloaded count in, goods loaded out.
+    addCheckedItems(document, takeList, "takeList", 1.0);
+    addCheckedItems(document, giveList, "giveList", -1.0);
     qCDebug(lcAccess).noquote() << objectName() << "Creating document "
                                 << QString::fromUtf8(document.toJson(QJsonDocument::Indented));
 
-    Command *command = m_device->command;
-    command->clear();
-    command->requestHeader.append(
-        QString::number(request.value(QStringLiteral("index")).toVariant().toLongLong()).toUtf8());
-    request.insert(QStringLiteral("presence"), document.toJsonObject());
-    command->requestBody = QJsonDocument(request).toJson(QJsonDocument::Indented);
+    AccessPush::fill(m_device->command, client, QString(), QStringLiteral("presence"), document.toJsonObject());
     m_device->sendCommand();
+}
+
+void GateInputForm::addCheckedItems(Presence &document, const QList<QCheckBox *> &boxes, const char *listName,
+                                    double quantity)
+{
+    for (QCheckBox *box : boxes) {
+        const int item = box->property("item_id").toInt();
+        if (item == 0)
+            qCWarning(lcAccess) << objectName() << "QCheckBox" << listName << "nema osobinu item_id";
+        else if (box->isChecked())
+            document.items->addItemId(item, quantity);
+    }
 }
 
 void GateInputForm::commandFinished()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class CommandDevice;
+class Presence;
 class QCheckBox;
 class QCompleter;
 class QGroupBox;
@@ -100,6 +101,8 @@ private:
     void buildTree();
     void edited(Kind &kind);
     void pushSubject(Kind &kind, bool edit);
+    // Adds the item of each checked box to the document in the quantity; a box without an item is a warning.
+    void addCheckedItems(Presence &document, const QList<QCheckBox *> &boxes, const char *listName, double quantity);
     // The client, or null after the warning that there is none.
     AccessClient *boundClient();
     void addCompleter(Kind &kind, QLineEdit *edit, int column);

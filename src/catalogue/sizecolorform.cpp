@@ -1,8 +1,7 @@
 #include "sizecolorform.h"
 
 #include "catalogue/cataloguelog.h"
-#include "catalogue/item.h"
-#include "catalogue/itemmodel.h"
+#include "catalogue/itemrowsheading.h"
 #include "catalogue/itemsearch.h"
 
 #include <QGridLayout>
@@ -11,8 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -143,24 +140,14 @@ void SizeColorForm::setItemStockId(QString itemStockId)
 
 void SizeColorForm::setItemId(int itemId)
 {
-    if (itemId == m_itemId)
+    if (itemId == m_itemId || !ItemRowsHeading::show(itemId, m_itemName, this, lcCatalogue))
         return;
-    const auto *item = static_cast<const Item *>(ItemModel::instance()->idMap.value(itemId));
-    if (!item) {
-        qCCritical(lcCatalogue).noquote() << objectName() << "Nije pronadjen artikal id: " << itemId;
-        return;
-    }
-    m_itemName->setText(item->code() + QStringLiteral(" (id: ") + QString::number(itemId) + QStringLiteral(")\n")
-                        + item->name());
     m_itemId = itemId;
     emit itemIdChanged(m_itemId);
-    // Built from the integer id only.
-    m_rows.setQuery(QStringLiteral("select id, color as Boja, size as Veličina, quantity as Količina from item_stock "
-                                   "where item_id = ")
-                        + QString::number(itemId),
-                    QSqlDatabase::database());
-    if (m_rows.lastError().isValid())
-        qCWarning(lcCatalogue).noquote() << objectName() << m_rows.lastError().text();
+    ItemRowsHeading::read(m_rows,
+                          QStringLiteral("select id, color as Boja, size as Veličina, quantity as Količina from "
+                                         "item_stock where item_id = "),
+                          itemId, this, lcCatalogue);
     m_table->setModel(&m_rows);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &SizeColorForm::rowChanged,
             Qt::UniqueConnection);

@@ -57,7 +57,7 @@ void FiscalPrinterKlenForm::on_writeKlenCommand_clicked()
         printer, [printer, command]() { printer->writeKlenCommand(command); }, Qt::QueuedConnection);
 }
 
-void FiscalPrinterKlenForm::on_printKlen_clicked()
+void FiscalPrinterKlenForm::queuePeriod(void (FiscalPrinter::*call)(QDateTime, QDateTime))
 {
     if (!fp)
         return;
@@ -65,18 +65,17 @@ void FiscalPrinterKlenForm::on_printKlen_clicked()
     const QDateTime from = ui->dtStart->dateTime();
     const QDateTime to = ui->deEnd->dateTime();
     QMetaObject::invokeMethod(
-        printer, [printer, from, to]() { printer->printKlen(from, to); }, Qt::QueuedConnection);
+        printer, [printer, call, from, to]() { (printer->*call)(from, to); }, Qt::QueuedConnection);
+}
+
+void FiscalPrinterKlenForm::on_printKlen_clicked()
+{
+    queuePeriod(&FiscalPrinter::printKlen);
 }
 
 void FiscalPrinterKlenForm::on_readKlen_clicked()
 {
-    if (!fp)
-        return;
-    FiscalPrinter *printer = fp;
-    const QDateTime from = ui->dtStart->dateTime();
-    const QDateTime to = ui->deEnd->dateTime();
-    QMetaObject::invokeMethod(
-        printer, [printer, from, to]() { printer->readKlen(from, to); }, Qt::QueuedConnection);
+    queuePeriod(&FiscalPrinter::readKlen);
 }
 
 void FiscalPrinterKlenForm::on_saveKlen_clicked()

@@ -38,6 +38,9 @@ private slots:
     void on_dtStart_dateTimeChanged(const QDateTime &dateTime);
 
 private:
+    // Queues a journal call for the period of the two date edits.
+    void queuePeriod(void (FiscalPrinter::*call)(QDateTime, QDateTime));
+
     Ui::FiscalPrinterKlenForm *ui;
     QString m_printer;
     // The printer lives in its own thread and may go first: the form only invokes it, queued.

@@ -13,11 +13,6 @@ QChar latin1(char byte)
     return QChar(QLatin1Char(byte));
 }
 
-bool isCommandLetter(char byte)
-{
-    return latin1(byte).isLower();
-}
-
 bool isCommandByte(char byte)
 {
     const QChar c = latin1(byte);
@@ -28,6 +23,7 @@ bool isCommandByte(char byte)
 
 GarageDoor::GarageDoor(QObject *parent)
     : Barrier(parent)
+    , m_parser([this](const QByteArray &command) { execute(command); })
     , m_engine(this, this)
 {
     m_engine.setBufferLimit(maxAnswerBytes);
@@ -132,35 +128,7 @@ void GarageDoor::sendFrame(char letter)
 void GarageDoor::parseFrame(const QByteArray &frame)
 {
     for (const char byte : frame)
-        parse(byte);
-}
-
-void GarageDoor::parse(char byte)
-{
-    switch (m_parser) {
-    case Idle:
-        if (byte == '~')
-            m_parser = Address;
-        return;
-    case Address:
-        m_parser = isOurs(byte) ? Command : Idle;
-        return;
-    case Command:
-        if (isCommandLetter(byte)) {
-            if (!m_command.isEmpty())
-                execute(m_command);
-            m_command = QByteArray(1, byte);
-        } else if (isCommandByte(byte)) {
-            if (!m_command.isEmpty())
-                m_command.append(byte);
-        } else {
-            if (!m_command.isEmpty())
-                execute(m_command);
-            m_command.clear();
-            m_parser = Idle;
-        }
-        return;
-    }
+        m_parser.feed(byte, m_address);
 }
 
 void GarageDoor::execute(QByteArray cmd)

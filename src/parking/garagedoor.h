@@ -3,6 +3,7 @@
 #include "io/iodevice.h"
 #include "io/requestengine.h"
 #include "parking/barrier.h"
+#include "parking/tildecommandparser.h"
 
 // A garage door controller on a shared line: "~", its address character, a command letter, CR LF out;
 // answers of the same form carry state letters back into the barrier's state.
@@ -38,15 +39,11 @@ public slots:
     void receive(QByteArray message) override;
 
 private:
-    enum Parser { Idle, Address, Command };
-
     bool isOurs(char byte) const { return qint8(byte) == m_address; }
     void sendFrame(char letter);
     void parseFrame(const QByteArray &frame);
-    void parse(char byte);
 
     int m_address = 0;
-    Parser m_parser = Idle;
-    QByteArray m_command;
+    TildeCommandParser m_parser;
     RequestEngine m_engine;
 };

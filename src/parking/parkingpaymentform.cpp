@@ -16,6 +16,7 @@
 #include "parking/parkingaccesscontrol.h"
 #include "parking/tariff.h"
 #include "registry/objectmodel.h"
+#include "sale/fiscalprinterlookup.h"
 #include "sale/poscore.h"
 #include "sale/selectpaymenttypeform.h"
 #include "users/shift.h"
@@ -343,20 +344,9 @@ void ParkingPaymentForm::displayRecord()
 
 void ParkingPaymentForm::setFiscalPrinterId(QString fiscalPrinterId)
 {
-    if (fiscalPrinterId == m_fiscalPrinterId)
+    if (fiscalPrinterId == m_fiscalPrinterId
+        || !FiscalPrinterLookup::bind(fiscalPrinterId, m_fiscalPrinter, m_fiscalPrinterId, lcParking))
         return;
-    QObject *found = ObjectModel::instance()->findObject(fiscalPrinterId, QString());
-    if (!found) {
-        qCCritical(lcParking) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
-        return;
-    }
-    auto *printer = qobject_cast<FiscalPrinter *>(found);
-    if (!printer) {
-        qCCritical(lcParking) << found->objectName() << "nije fiskalni stampac";
-        return;
-    }
-    m_fiscalPrinter = printer;
-    m_fiscalPrinterId = fiscalPrinterId;
     emit fiscalPrinterIdChanged(fiscalPrinterId);
 }
 

@@ -1,12 +1,15 @@
 #include "proximitysensor.h"
 #include "parking/parkinglog.h"
 
-#include <QChar>
 #include <QDebug>
 
 ProximitySensor::ProximitySensor()
     : QObject(nullptr)
+    , m_parser([this](const QByteArray &command) { execute(command); })
 {
+    m_parser.setBound(maxCommandBytes, [this]() {
+        qCWarning(lcParking).noquote() << objectName() + QStringLiteral(" predugacka komanda, odbacena");
+    });
 }
 
 void ProximitySensor::setAddress(int address)
@@ -47,44 +50,7 @@ void ProximitySensor::read(QByteArray data)
 {
     emit received(data);
     for (const char byte : qAsConst(data))
-        parse(byte);
-}
-
-void ProximitySensor::parse(char byte)
-{
-    switch (m_parser) {
-    case Idle:
-        if (byte == '~')
-            m_parser = Address;
-        return;
-    case Address:
-        m_parser = qint8(byte) == m_address ? Frame : Idle;
-        m_command.clear();
-        return;
-    case Frame:
-        break;
-    }
-    const QChar c = QChar(QLatin1Char(byte));
-    if (c.isLower()) {
-        if (!m_command.isEmpty())
-            execute(m_command);
-        m_command = QByteArray(1, byte);
-    } else if (c.isDigit() || c.isUpper()) {
-        if (m_command.isEmpty())
-            return;
-        m_command.append(byte);
-        // No command of the sensor is this long: the frame is noise, dropped up to the next frame start.
-        if (m_command.size() > maxCommandBytes) {
-            qCWarning(lcParking).noquote() << objectName() + QStringLiteral(" predugacka komanda, odbacena");
-            m_command.clear();
-            m_parser = Idle;
-        }
-    } else {
-        if (!m_command.isEmpty())
-            execute(m_command);
-        m_command.clear();
-        m_parser = Idle;
-    }
+        m_parser.feed(byte, m_address);
 }
 
 void ProximitySensor::execute(QByteArray command)

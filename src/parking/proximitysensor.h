@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/iodevice.h"
+#include "parking/tildecommandparser.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -40,15 +41,11 @@ public slots:
     void execute(QByteArray command);
 
 private:
-    enum Parser { Idle, Address, Frame };
-
-    void parse(char byte);
     void update(int flags);
     void sendCommand(const QByteArray &command);
 
     int m_address = 0;
     bool m_near = false;
     int m_lastFlags = 0;
-    Parser m_parser = Idle;
-    QByteArray m_command;
+    TildeCommandParser m_parser;
 };

@@ -1,8 +1,7 @@
 #include "itembarcodeform.h"
 
-#include "catalogue/item.h"
 #include "catalogue/itembarcode.h"
-#include "catalogue/itemmodel.h"
+#include "catalogue/itemrowsheading.h"
 #include "fiscal/fiscalprinter.h"
 #include "gui/numpadlineedit.h"
 #include "sale/poscore.h"
@@ -14,8 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -110,23 +107,13 @@ void ItemBarcodeForm::setBarcode(QString barcode)
 
 void ItemBarcodeForm::setItemId(int itemId)
 {
-    if (itemId == m_itemId)
+    if (itemId == m_itemId || !ItemRowsHeading::show(itemId, m_itemName, this, lcSale))
         return;
-    const auto *item = static_cast<const Item *>(ItemModel::instance()->idMap.value(itemId));
-    if (!item) {
-        qCCritical(lcSale).noquote() << objectName() << "Nije pronadjen artikal id: " << itemId;
-        return;
-    }
-    m_itemName->setText(item->code() + QStringLiteral(" (id: ") + QString::number(itemId) + QStringLiteral(")\n")
-                        + item->name());
     m_itemId = itemId;
     emit itemIdChanged(m_itemId);
-    // Built from the integer id only.
-    m_barcodes.setQuery(QStringLiteral("select id, quantity as kolicina, barcode from item_barcode where item_id = ")
-                            + QString::number(itemId),
-                        QSqlDatabase::database());
-    if (m_barcodes.lastError().isValid())
-        qCWarning(lcSale).noquote() << objectName() << m_barcodes.lastError().text();
+    ItemRowsHeading::read(m_barcodes,
+                          QStringLiteral("select id, quantity as kolicina, barcode from item_barcode where item_id = "),
+                          itemId, this, lcSale);
     m_table->setModel(&m_barcodes);
     // A failed query leaves no columns to arrange.
     if (m_barcodes.columnCount() < 3)

@@ -2,7 +2,7 @@
 
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
-#include "registry/objectmodel.h"
+#include "sale/fiscalprinterlookup.h"
 #include "sale/receipt.h"
 #include "sale/salelog.h"
 
@@ -40,18 +40,9 @@ PointOfSale::~PointOfSale() = default;
 
 void PointOfSale::setFiscalPrinterId(const QString &fiscalPrinterId)
 {
-    if (fiscalPrinterId == m_fiscalPrinterId)
+    if (fiscalPrinterId == m_fiscalPrinterId
+        || !FiscalPrinterLookup::bind(fiscalPrinterId, m_printer, m_fiscalPrinterId, lcSale))
         return;
-    auto *printer = ObjectModel::instance()->findAs<FiscalPrinter>(fiscalPrinterId, [&](QObject *found) {
-        if (!found)
-            qCCritical(lcSale) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
-        else
-            qCCritical(lcSale) << found->objectName() << "nije fiskalni stampac";
-    });
-    if (!printer)
-        return;
-    m_printer = printer;
-    m_fiscalPrinterId = fiscalPrinterId;
     emit fiscalPrinterIdChanged(fiscalPrinterId);
 }
 

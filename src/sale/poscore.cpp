@@ -30,9 +30,9 @@
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
 #include "fiscal/fpsale.h"
-#include "registry/objectmodel.h"
 #include "sale/documentnumbering.h"
 #include "sale/documentreport.h"
+#include "sale/fiscalprinterlookup.h"
 #include "sale/salelog.h"
 #include "sale/stockbook.h"
 #include "sale/tablewindow.h"
@@ -370,16 +370,9 @@ void PosCore::setBusy(bool busy)
 void PosCore::setFiscalPrinterId(QString fiscalPrinterId)
 {
     m_wantedPrinterId = fiscalPrinterId;
-    auto *printer = ObjectModel::instance()->findAs<FiscalPrinter>(fiscalPrinterId, [&](QObject *found) {
-        if (!found)
-            qCCritical(lcSale) << "Nije pronadjen uredjaj id = " << fiscalPrinterId;
-        else
-            qCCritical(lcSale) << found->objectName() << "nije fiskalni stampac";
-    });
-    if (!printer)
+    if (!FiscalPrinterLookup::bind(fiscalPrinterId, m_fiscalPrinter, m_fiscalPrinterId, lcSale))
         return;
-    m_fiscalPrinterId = fiscalPrinterId;
-    m_fiscalPrinter = printer;
+    FiscalPrinter *printer = m_fiscalPrinter;
     emit fiscalPrinterIdChanged(m_fiscalPrinterId);
     connect(printer, &FiscalPrinter::itemVerified, this, &PosCore::itemVerified);
     connect(printer, &FiscalPrinter::itemFailed, this, &PosCore::itemFailed);
