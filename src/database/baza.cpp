@@ -1,76 +1,33 @@
 #include "baza.h"
 #include "database/databaselog.h"
 
-#include "core/clock.h"
-#include "core/jobmonitor.h"
 #include "core/prompt.h"
-#include "core/secret.h"
 #include "core/serviceowner.h"
 #include "core/workerthread.h"
+#include "database/connectionstates.h"
 #include "database/sqlitefunctions.h"
 #include "database/sqlquery.h"
 #include "database/sqlscript.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRelationalTableModel>
-#include <QTextStream>
 #include <QThread>
 #include <QtAlgorithms>
-
-#include <algorithm>
-#include <iterator>
 
 namespace {
 
 const QString mysql = QStringLiteral("QMYSQL");
 const QString sqlite = QStringLiteral("QSQLITE");
 const QString memory = QStringLiteral(":memory:");
-
-struct TransactionState
-{
-    int depth = 0;
-    bool failed = false;
-    // For each open savepoint, whether the transaction was already failed when it began.
-    QList<bool> savepoints;
-};
-
-QMutex s_mutex;
-QHash<QString, TransactionState> s_transactions;
-QSet<QString> s_watchedThreads;
-// Connections whose server link broke; each is reopened before its next statement outside a transaction.
-QSet<QString> s_lost;
-// Connections whose last commit lost its link, with the server's id of the session that sent it.
-QHash<QString, qint64> s_commitUnknown;
-// The server's id of each MySQL connection's session.
-QHash<QString, qint64> s_sessions;
-// The last failed statement's error on each connection.
-QHash<QString, QSqlError> s_statementErrors;
-
-// Notes the server's id of a MySQL connection's session, once it is open.
-void noteSession(const QSqlDatabase &db)
-{
-    if (db.driverName() != QLatin1String("QMYSQL") || !db.isOpen())
-        return;
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !query.next())
-        return;
-    QMutexLocker lock(&s_mutex);
-    s_sessions.insert(db.connectionName(), query.value(0).toLongLong());
-}
 
 // A file database commits through a write-ahead log that is synced at every commit: one sync per commit instead
 // of the rollback journal's syncs of journal, folder and file, and a commit is as durable as before.
@@ -84,40 +41,9 @@ void useWriteAheadLog(const QSqlDatabase &db)
         qCWarning(lcDatabase) << "Greska podesavanja sinhronog upisa" << query.lastError().text();
 }
 
-// The client library's codes for a link to the server that is gone.
-bool isLostLink(const QSqlError &error)
-{
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055");
-}
-
 QString threadObjectName()
 {
     return QThread::currentThread()->objectName();
-}
-
-// Leaves one level of the connection's transaction and returns the state it had before.
-TransactionState leaveLevel(const QString &name, bool failing)
-{
-    QMutexLocker lock(&s_mutex);
-    const TransactionState state = s_transactions.value(name);
-    if (state.depth > 1) {
-        TransactionState &open = s_transactions[name];
-        --open.depth;
-        open.failed = open.failed || failing;
-    } else {
-        s_transactions.remove(name);
-    }
-    return state;
-}
-
-void forgetConnection(const QString &name)
-{
-    QMutexLocker lock(&s_mutex);
-    s_transactions.remove(name);
-    s_lost.remove(name);
-    s_commitUnknown.remove(name);
-    s_sessions.remove(name);
 }
 
 void removeConnection(const QString &name)
@@ -127,7 +53,7 @@ void removeConnection(const QString &name)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    forgetConnection(name);
+    ConnectionStates::forget(name);
 }
 
 } // namespace
@@ -251,7 +177,7 @@ QSqlDatabase Baza::connectionOfThread()
         return db;
     qCWarning(lcDatabase) << objectName() << "Konekcija nije otvorena, otvaram" << name;
     if (db.open()) {
-        noteSession(db);
+        ConnectionStates::noteSession(db);
         return db;
     }
     // The thread keeps its own (closed) connection: its statements fail and are logged, and the default
@@ -274,17 +200,12 @@ bool Baza::openThreadConnection()
     if (!isMainThread()) {
         // A thread that ends without closing its connection leaves no stale connection for a later thread
         // that gets the same id.
-        QMutexLocker lock(&s_mutex);
-        if (!s_watchedThreads.contains(name)) {
-            s_watchedThreads.insert(name);
+        if (ConnectionStates::watchThread(name)) {
             QThread *current = QThread::currentThread();
             QObject::connect(
                 current, &QThread::finished, current,
                 [name]() {
-                    {
-                        QMutexLocker lock(&s_mutex);
-                        s_watchedThreads.remove(name);
-                    }
+                    ConnectionStates::unwatchThread(name);
                     if (QSqlDatabase::contains(name))
                         removeConnection(name);
                 },
@@ -378,7 +299,7 @@ bool Baza::openConnection(const QString &name, bool firstRun)
         if (db.open()) {
             qCDebug(lcDatabase) << objectName() << "Konekcija otvorena za " << timer.elapsed() << "ms";
             SqliteFunctions::install(db);
-            noteSession(db);
+            ConnectionStates::noteSession(db);
             if (isSqlite && !inMemory)
                 useWriteAheadLog(db);
             if (inMemory && firstRun) {
@@ -569,513 +490,4 @@ void Baza::dbDropDatabase()
 void Baza::dumpConnectionNames()
 {
     qCDebug(lcDatabase) << "Aktivne konekcije " << QSqlDatabase::connectionNames();
-}
-
-QString Baza::readScript(const QString &fileName, bool *found)
-{
-    QFile file(fileName);
-    if (found)
-        *found = file.open(QIODevice::ReadOnly);
-    else
-        file.open(QIODevice::ReadOnly);
-    if (!file.isOpen()) {
-        qCWarning(lcDatabase) << "Skripta nije pronadjena" << fileName;
-        return QString();
-    }
-    const QByteArray data = file.readAll();
-    return QString::fromUtf8(data.constData());
-}
-
-bool Baza::dbExecFile(QString fileName)
-{
-    return dbExec(readScript(fileName), QStringLiteral(";"));
-}
-
-bool Baza::dbExec(QString file)
-{
-    return dbExec(file, QStringLiteral(";"));
-}
-
-bool Baza::dbExec(QString file, QString delimiter)
-{
-    runScript(file, delimiter, nullptr);
-    return true;
-}
-
-int Baza::runScript(const QString &script, const QString &delimiter, QString *firstError)
-{
-    int failed = 0;
-    QString text = script;
-    QStringList secrets;
-    const QList<SqlScript::Placeholder> placeholders = SqlScript::placeholders(text);
-    for (const SqlScript::Placeholder &placeholder : placeholders) {
-        QCoreApplication::processEvents();
-        Prompt::Question question;
-        question.kind = placeholder.secret ? Prompt::Secret : Prompt::Text;
-        question.title = QStringLiteral("MySQL Server: inicijalizacija lokacije");
-        question.label = QStringLiteral("Unesi vrijednost variable:\r\n") + placeholder.label;
-        question.value = placeholder.value;
-        question.okText = QStringLiteral("potvrdi");
-        const QString value = Prompt::ask(question).text;
-        qCDebug(lcDatabase) << objectName() << "Sql variabla :" << placeholder.label << " postavljena na "
-                            << (placeholder.secret ? maskedSecret(value) : value);
-        if (placeholder.secret) {
-            // The literal spells the secret out in hexadecimal: the statement log masks it as it does the text.
-            secrets.append(value);
-            secrets.append(SqlScript::secretLiteral(value));
-            text = SqlScript::substituteSecret(text, placeholder.key, value);
-        } else {
-            text = SqlScript::substitute(text, placeholder.key, value);
-        }
-    }
-
-    const QStringList statements = SqlScript::statements(text, delimiter);
-    SqlQuery query(threadConnection());
-    JobMonitor monitor;
-    if (statements.size() > 1)
-        monitor.startProgress(QStringLiteral("DB EXEC"), 1);
-    monitor.startJob(QStringLiteral("Izvrsavanje upita"), statements.size());
-    QByteArray pending;
-    for (const QString &statement : statements) {
-        monitor.nextTask();
-        QCoreApplication::processEvents();
-        const QString trimmed = statement.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        pending.append(trimmed.toUtf8());
-        if (SqlScript::cutInQuotes(pending)) {
-            // The delimiter fell inside a quoted string: the next piece continues this statement.
-            pending.append(';');
-            continue;
-        }
-        const QString sql = QString::fromUtf8(pending.constData());
-        const QString shown = SqlScript::masked(sql, secrets);
-        if (query.exec(sql)) {
-            qCDebug(lcDatabase) << objectName() << " Executed SQL: " << shown;
-        } else {
-            const QString error = SqlScript::masked(query.lastError().text(), secrets);
-            qCCritical(lcDatabase) << objectName() << "Error executing query " << shown << error;
-            if (firstError && failed == 0)
-                *firstError = error;
-            ++failed;
-        }
-        pending.clear();
-    }
-    if (!pending.isEmpty()) {
-        qCCritical(lcDatabase) << objectName() << "Upit sa otvorenim navodnicima nije izvrsen"
-                               << SqlScript::masked(QString::fromUtf8(pending), secrets);
-        if (firstError && failed == 0)
-            *firstError = QStringLiteral("Upit sa otvorenim navodnicima nije izvrsen");
-        ++failed;
-    }
-    monitor.endProgress();
-    return failed;
-}
-
-bool Baza::loadSchema(QSqlDatabase db)
-{
-    const QString fileName = scriptFolder + dbType + QStringLiteral(".sql");
-    bool found = false;
-    const QString text = readScript(fileName, &found);
-    if (!found) {
-        m_error = QStringLiteral("Skripta nije pronadjena ") + fileName;
-        return false;
-    }
-    // One transaction instead of one per statement: the file is written once, not once per table.
-    if (!beginTransaction(db)) {
-        m_error = QStringLiteral("Transakcija nije zapoceta ") + db.lastError().text();
-        return false;
-    }
-    QString error;
-    const int failed = runScript(text, QStringLiteral(";"), &error);
-    const bool committed = commitTransaction(db);
-    if (failed > 0) {
-        m_error = QStringLiteral("Sema baze nije ucitana: ") + error;
-        return false;
-    }
-    if (!committed) {
-        m_error = QStringLiteral("Sema baze nije potvrdjena: ") + db.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-QStringList Baza::scenarioNames()
-{
-    // The schema scripts and the sample rows that a scenario script loads beside itself are no installation.
-    static const QStringList notScenarios { QStringLiteral("QMYSQL"), QStringLiteral("QSQLITE"),
-                                            QStringLiteral("schema"), QStringLiteral("pos-sqlite-items") };
-    QStringList names;
-    const QFileInfoList files
-        = QDir(scriptFolder).entryInfoList({ QStringLiteral("*.sql") }, QDir::Files | QDir::Readable);
-    for (const QFileInfo &file : files) {
-        const QString name = file.completeBaseName();
-        if (!notScenarios.contains(name))
-            names.append(name);
-    }
-    names.sort();
-    return names;
-}
-
-bool Baza::dbInitScenario()
-{
-    Prompt::Question question;
-    question.choices = scenarioNames();
-    question.okText = QStringLiteral("potvrdi");
-    question.cancelText = QStringLiteral("odustani");
-    question.title = dbType + QStringLiteral(" Server: inicijalizacija");
-    question.label = QStringLiteral("Unesi vrstu aplikacije");
-    const Prompt::Answer answer = Prompt::ask(question);
-    if (!answer.accepted)
-        return false;
-    const QString name = answer.text.trimmed();
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    if (!plain.match(name).hasMatch()) {
-        qCWarning(lcDatabase) << objectName() << "Neispravno ime scenarija" << name;
-        return true;
-    }
-    return dbExec(readScript(scriptFolder + name + QStringLiteral(".sql")), QStringLiteral(";"));
-}
-
-bool Baza::importDatabase()
-{
-    QFile file(dbName + QStringLiteral(".sql"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCCritical(lcDatabase) << objectName() << "greska prilikom importa baze" << file.errorString();
-        return false;
-    }
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
-    SqlQuery query(threadConnection());
-    QString pending;
-    int succeeded = 0;
-    int failed = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.isEmpty() || line.startsWith(QLatin1String("--")))
-            continue;
-        pending.append(line);
-        if (!line.trimmed().endsWith(QLatin1Char(';')))
-            continue;
-        if (query.exec(pending)) {
-            ++succeeded;
-        } else {
-            ++failed;
-            qCCritical(lcDatabase) << objectName() << " Greska izvrsavanja upita \r\n"
-                                   << pending << "\r\n"
-                                   << query.lastError().text();
-        }
-        pending.clear();
-    }
-    qCDebug(lcDatabase) << objectName() << "izvseni upiti (uspjeli/neuspjeli) " << succeeded << "/" << failed;
-    return true;
-}
-
-void Baza::migrate()
-{
-    SqlQuery query(threadConnection());
-    QStringList versions;
-    if (query.exec(QStringLiteral("select * from migration"))) {
-        while (query.next())
-            versions.append(query.value(QStringLiteral("version")).toString());
-    }
-    if (versions.contains(QStringLiteral("init")))
-        return;
-    bool found = false;
-    const QString script = readScript(scriptFolder + QStringLiteral("schema.sql"), &found);
-    if (!found) {
-        // Recorded, it would never run once the script is there.
-        qCCritical(lcDatabase) << objectName() << "Migracija init nije primijenjena, nema skripte";
-        return;
-    }
-    dbExec(script, QStringLiteral(";"));
-    query.prepare(QStringLiteral("INSERT INTO migration (version, apply_time) VALUES (?, ?)"));
-    query.addBindValue(QStringLiteral("init"));
-    query.addBindValue(Clock::now().toSecsSinceEpoch());
-    if (!query.exec())
-        qCCritical(lcDatabase) << objectName() << "Greska upisa migracije" << query.lastError().text();
-}
-
-bool Baza::beginTransaction(QSqlDatabase db)
-{
-    if (!db.isValid())
-        db = threadConnection();
-    const QString name = db.connectionName();
-    TransactionState state;
-    {
-        QMutexLocker lock(&s_mutex);
-        state = s_transactions.value(name);
-    }
-    if (state.depth == 0) {
-        {
-            QMutexLocker lock(&s_mutex);
-            s_commitUnknown.remove(name);
-        }
-        reopenIfLost(db);
-        bool begun = db.transaction();
-        // A link that broke while idle shows only now; nothing of the transaction has run yet.
-        if (!begun && noteError(db, db.lastError()) && reopenIfLost(db))
-            begun = db.transaction();
-        if (!begun) {
-            qCCritical(lcDatabase) << objectName() << "Transakcija nije zapoceta" << name << db.lastError().text();
-            return false;
-        }
-        state.failed = false;
-    }
-    ++state.depth;
-    QMutexLocker lock(&s_mutex);
-    s_transactions.insert(name, state);
-    return true;
-}
-
-bool Baza::commitTransaction(QSqlDatabase db)
-{
-    if (!db.isValid())
-        db = threadConnection();
-    const QString name = db.connectionName();
-    const TransactionState state = leaveLevel(name, false);
-    if (state.depth > 1)
-        return !state.failed;
-    if (state.depth == 0) {
-        qCWarning(lcDatabase) << objectName() << "Nema otvorene transakcije za potvrdu" << name;
-        return false;
-    }
-    if (state.failed) {
-        db.rollback();
-        qCWarning(lcDatabase) << objectName() << "Transakcija ponistena zbog greske unutar nje" << name;
-        return false;
-    }
-    if (db.commit())
-        return true;
-    const QSqlError error = db.lastError();
-    if (noteError(db, error)) {
-        // The link broke after the commit was sent: the server may have committed before it noticed.
-        {
-            QMutexLocker lock(&s_mutex);
-            s_commitUnknown.insert(name, s_sessions.value(name, 0));
-        }
-        qCWarning(lcDatabase) << objectName() << "Veza prekinuta pri potvrdi transakcije" << name << error.text();
-        return false;
-    }
-    qCCritical(lcDatabase) << objectName() << "Transakcija nije potvrdjena, ponistavam" << name << error.text();
-    db.rollback();
-    return false;
-}
-
-bool Baza::isCommitUnknown(const QSqlDatabase &db)
-{
-    QMutexLocker lock(&s_mutex);
-    return s_commitUnknown.contains(db.connectionName());
-}
-
-bool Baza::settleLostCommit(QSqlDatabase db)
-{
-    const QString name = db.connectionName();
-    qint64 session = 0;
-    {
-        QMutexLocker lock(&s_mutex);
-        session = s_commitUnknown.take(name);
-    }
-    reopenIfLost(db);
-    if (!db.isOpen()) {
-        qCCritical(lcDatabase) << objectName() << "Ishod potvrde transakcije nije poznat" << name;
-        return false;
-    }
-    if (session == 0)
-        return true;
-    // The server ends the session only after it has finished the commit it was given.
-    QElapsedTimer waited;
-    waited.start();
-    QSqlQuery query(db);
-    for (;;) {
-        query.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?"));
-        query.addBindValue(session);
-        if (!query.exec() || !query.next()) {
-            qCCritical(lcDatabase) << objectName() << "Ishod potvrde transakcije nije poznat" << name
-                                   << query.lastError().text();
-            return false;
-        }
-        if (query.value(0).toInt() == 0)
-            return true;
-        if (waited.elapsed() > 30000) {
-            qCCritical(lcDatabase) << objectName() << "Server jos drzi prekinutu sesiju" << session;
-            return false;
-        }
-        QThread::msleep(50);
-    }
-}
-
-bool Baza::rollbackTransaction(QSqlDatabase db)
-{
-    if (!db.isValid())
-        db = threadConnection();
-    const QString name = db.connectionName();
-    const TransactionState state = leaveLevel(name, true);
-    if (state.depth > 1)
-        return true;
-    if (state.depth == 0) {
-        qCWarning(lcDatabase) << objectName() << "Nema otvorene transakcije za ponistavanje" << name;
-        return false;
-    }
-    if (db.rollback())
-        return true;
-    qCCritical(lcDatabase) << objectName() << "Transakcija nije ponistena" << name << db.lastError().text();
-    return false;
-}
-
-bool Baza::beginSavepoint(const QString &name, QSqlDatabase db)
-{
-    if (!db.isValid())
-        db = threadConnection();
-    const QString connection = db.connectionName();
-    bool failed = false;
-    {
-        QMutexLocker lock(&s_mutex);
-        const auto open = s_transactions.constFind(connection);
-        if (open == s_transactions.constEnd()) {
-            qCWarning(lcDatabase) << objectName() << "Nema otvorene transakcije za tacku povratka" << name;
-            return false;
-        }
-        failed = open->failed;
-    }
-    SqlQuery query(db);
-    if (!query.exec(QStringLiteral("SAVEPOINT ") + name)) {
-        qCCritical(lcDatabase) << objectName() << "Tacka povratka nije postavljena" << name << query.lastError().text();
-        return false;
-    }
-    QMutexLocker lock(&s_mutex);
-    s_transactions[connection].savepoints.append(failed);
-    return true;
-}
-
-bool Baza::endSavepoint(const QString &name, QSqlDatabase db)
-{
-    if (!db.isValid())
-        db = threadConnection();
-    const QString connection = db.connectionName();
-    bool failedBefore = false;
-    bool failed = false;
-    {
-        QMutexLocker lock(&s_mutex);
-        auto open = s_transactions.find(connection);
-        if (open == s_transactions.end() || open->savepoints.isEmpty()) {
-            qCWarning(lcDatabase) << objectName() << "Nema tacke povratka" << name;
-            return false;
-        }
-        failedBefore = open->savepoints.takeLast();
-        failed = open->failed;
-    }
-    SqlQuery query(db);
-    if (!failed || failedBefore) {
-        if (!query.exec(QStringLiteral("RELEASE SAVEPOINT ") + name))
-            qCWarning(lcDatabase) << objectName() << "Tacka povratka nije oslobodjena" << name
-                                  << query.lastError().text();
-        return !failed;
-    }
-    if (isLost(db))
-        return false;
-    if (!query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name)
-        || !query.exec(QStringLiteral("RELEASE SAVEPOINT ") + name)) {
-        qCCritical(lcDatabase) << objectName() << "Povratak na tacku nije uspio" << name << query.lastError().text();
-        return false;
-    }
-    qCWarning(lcDatabase) << objectName() << "Ponisteno do tacke povratka" << name;
-    QMutexLocker lock(&s_mutex);
-    auto open = s_transactions.find(connection);
-    if (open != s_transactions.end())
-        open->failed = false;
-    return false;
-}
-
-bool Baza::noteError(const QSqlDatabase &db, const QSqlError &error)
-{
-    const QString name = db.connectionName();
-    {
-        QMutexLocker lock(&s_mutex);
-        s_statementErrors.insert(name, error);
-    }
-    if (db.driverName() != mysql)
-        return false;
-    if (error.nativeErrorCode() == QLatin1String("1213")) {
-        // A deadlock: the server undid the transaction, and what follows would run without one.
-        QMutexLocker lock(&s_mutex);
-        auto open = s_transactions.find(name);
-        if (open != s_transactions.end())
-            open->failed = true;
-        return false;
-    }
-    if (!isLostLink(error))
-        return false;
-    QMutexLocker lock(&s_mutex);
-    s_lost.insert(name);
-    // The server has rolled back what the transaction did: its outermost commit must fail.
-    auto open = s_transactions.find(name);
-    if (open != s_transactions.end())
-        open->failed = true;
-    return true;
-}
-
-QSqlError Baza::takeStatementError(const QSqlDatabase &db)
-{
-    QMutexLocker lock(&s_mutex);
-    return s_statementErrors.take(db.connectionName());
-}
-
-bool Baza::isRefusal(const QSqlDatabase &db, const QSqlError &error)
-{
-    // Told by the code alone: the file driver files a failed step, a constraint's too, as a connection error.
-    if (error.type() == QSqlError::NoError || isLost(db))
-        return false;
-    bool number = false;
-    const int code = error.nativeErrorCode().toInt(&number);
-    if (!number)
-        return false;
-    if (db.driverName() == sqlite) {
-        // Constraint (also a trigger's abort) and datatype mismatch; the extended codes keep the primary in the low
-        // byte.
-        const int primary = code & 0xff;
-        return primary == 19 || primary == 20;
-    }
-    if (db.driverName() == mysql) {
-        // Keys, foreign keys, NOT NULL, values out of range or of the wrong kind, a trigger's SIGNAL, CHECK.
-        static const int refusals[]
-            = { 1048, 1062, 1216, 1217, 1264, 1292, 1364, 1366, 1406, 1451, 1452, 1644, 3819, 4025 };
-        return std::find(std::begin(refusals), std::end(refusals), code) != std::end(refusals);
-    }
-    return false;
-}
-
-bool Baza::isLost(const QSqlDatabase &db)
-{
-    QMutexLocker lock(&s_mutex);
-    return s_lost.contains(db.connectionName());
-}
-
-bool Baza::reopenIfLost(QSqlDatabase db)
-{
-    const QString name = db.connectionName();
-    {
-        QMutexLocker lock(&s_mutex);
-        if (!s_lost.contains(name) || s_transactions.value(name).depth > 0)
-            return false;
-        s_lost.remove(name);
-    }
-    qCWarning(lcDatabase) << objectName() << "Veza sa serverom prekinuta, ponovo otvaram konekciju" << name;
-    db.close();
-    if (db.open()) {
-        noteSession(db);
-        return true;
-    }
-    qCCritical(lcDatabase) << objectName() << "Konekcija nije ponovo otvorena" << name << db.lastError().text();
-    QMutexLocker lock(&s_mutex);
-    s_lost.insert(name);
-    return false;
-}
-
-int Baza::transactionDepth(QSqlDatabase db)
-{
-    if (!db.isValid())
-        db = threadConnection();
-    QMutexLocker lock(&s_mutex);
-    return s_transactions.value(db.connectionName()).depth;
 }

@@ -50,6 +50,7 @@ public:
     bool openThreadConnection();
     void closeThreadConnection();
 
+    // Defined in bazatransactions.cpp, with what the manager notes of each connection kept in ConnectionStates.
     // Transactions are counted per connection: a begin inside an open transaction joins it, and only the
     // outermost commit ends it. A rollback inside marks the whole for rollback; the outer commit then undoes
     // everything and returns false. A failed commit is rolled back and returns false.
@@ -91,6 +92,7 @@ signals:
 public slots:
     bool dbConnect();
     bool dbCreateUser();
+    // The scripts, scenarios, import and migration are defined in bazascripts.cpp.
     bool dbExec(QString file, QString delimiter);
     bool dbExec(QString file);
     bool dbCreateDatabase();

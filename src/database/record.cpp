@@ -1,30 +1,26 @@
 #include "record.h"
 #include "database/databaselog.h"
 
-#include "core/secret.h"
 #include "database/baza.h"
+#include "database/decimalplaces.h"
+#include "database/fieldlayouts.h"
+#include "database/recordjsontext.h"
+#include "database/savestatements.h"
 #include "database/sqlquery.h"
 #include "database/sqlscript.h"
 
 #include <QAtomicInt>
-#include <QDateTime>
 #include <QHash>
-#include <QJsonArray>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QVarLengthArray>
 #include <QVector>
-#include <limits>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -42,234 +38,11 @@ QSqlError maskedError(const QSqlError &error, const QStringList &secrets)
                      error.type(), error.nativeErrorCode());
 }
 
-// Whether a column holds a secret, decided once per name and thread.
-bool isSecretColumn(const QString &name)
-{
-    thread_local QHash<QString, bool> known;
-    const auto found = known.constFind(name);
-    if (found != known.constEnd())
-        return found.value();
-    // Names come from tables and from servers' JSON: the memory stays bounded.
-    if (known.size() > 4096)
-        known.clear();
-    const bool secret = isSecretName(name);
-    known.insert(name, secret);
-    return secret;
-}
-
-bool needsEscape(QChar c)
-{
-    return c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\');
-}
-
-void appendJsonText(QString &out, const QString &text)
-{
-    out += QLatin1Char('"');
-    // Most texts have nothing to escape: the part before the first such character goes in one piece.
-    const QChar *begin = text.constData();
-    const QChar *end = begin + text.size();
-    const QChar *plain = std::find_if(begin, end, needsEscape);
-    out.append(begin, int(plain - begin));
-    for (const QChar c : QStringView(plain, end)) {
-        switch (c.unicode()) {
-        case '"':
-            out += QLatin1String("\\\"");
-            break;
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\b':
-            out += QLatin1String("\\b");
-            break;
-        case '\f':
-            out += QLatin1String("\\f");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        case '\t':
-            out += QLatin1String("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += QLatin1Char('"');
-}
-
-// The keys of a map as JSON text with their colons, and whether each names a secret.
-struct KeyTexts
-{
-    QVector<QString> keys;
-    QVector<QString> texts;
-    QVector<bool> secret;
-};
-
-// The texts of the map's keys; a few key lists are kept per thread, as records of a table log the same keys.
-const KeyTexts &keyTexts(const FieldMap &values)
-{
-    thread_local QVector<KeyTexts> known;
-    const QVector<QString> &keys = values.keyList();
-    for (const KeyTexts &names : qAsConst(known)) {
-        if (names.keys.isSharedWith(keys) || names.keys == keys)
-            return names;
-    }
-    KeyTexts made;
-    made.keys = keys;
-    for (const QString &key : keys) {
-        QString text;
-        appendJsonText(text, key);
-        text += QLatin1Char(':');
-        made.texts.append(text);
-        made.secret.append(isSecretColumn(key));
-    }
-    if (known.size() >= 8)
-        known.removeFirst();
-    known.append(made);
-    return known.last();
-}
-
-// Integers up to 2^53 are exact in a double.
-constexpr quint64 kExactInteger = quint64(1) << 53;
-
-// The decimal digits of an integer, without a text of their own.
-void appendInteger(QString &out, qint64 number)
-{
-    char digits[24];
-    char *const end = digits + sizeof(digits);
-    char *at = end;
-    quint64 rest = number < 0 ? 0 - quint64(number) : quint64(number);
-    do {
-        *--at = char('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (number < 0)
-        *--at = '-';
-    out += QLatin1String(at, int(end - at));
-}
-
-// One value as Record::jsonValue gives it, written as compact JSON.
-void appendJsonValue(QString &out, const QVariant &value)
-{
-    if (value.isNull()) {
-        out += QLatin1String("null");
-        return;
-    }
-    switch (value.userType()) {
-    case QMetaType::QString:
-        appendJsonText(out, value.toString());
-        return;
-    case QMetaType::QByteArray:
-        appendJsonText(out, QString::fromUtf8(value.toByteArray()));
-        return;
-    case QMetaType::QDateTime:
-        appendJsonText(out, value.toDateTime().toString(Qt::ISODate));
-        return;
-    case QMetaType::Bool:
-        out += value.toBool() ? QLatin1String("true") : QLatin1String("false");
-        return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-        appendInteger(out, value.toLongLong());
-        return;
-    // JSON numbers are doubles: larger integers are rounded by the writer below.
-    case QMetaType::LongLong: {
-        const qlonglong number = value.toLongLong();
-        if (number >= -qlonglong(kExactInteger) && number <= qlonglong(kExactInteger)) {
-            appendInteger(out, number);
-            return;
-        }
-        break;
-    }
-    case QMetaType::ULongLong:
-        if (value.toULongLong() <= kExactInteger) {
-            out += QString::number(value.toULongLong());
-            return;
-        }
-        break;
-    case QMetaType::Double: {
-        // In this range the JSON writer gives the shortest digits without an exponent, as here.
-        const double number = std::fabs(value.toDouble());
-        // A whole number is written as the integer it is: the same digits, without the shortest-form search.
-        if ((number >= 1 && number < 1e15 && std::trunc(number) == number)
-            || (number == 0 && !std::signbit(value.toDouble()))) {
-            appendInteger(out, qint64(value.toDouble()));
-            return;
-        }
-        if (number == 0 || (number >= 1e-4 && number < 1e15)) {
-            out += QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-            return;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    const QByteArray array = QJsonDocument(QJsonArray { Record::jsonValue(value) }).toJson(QJsonDocument::Compact);
-    out += QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
 // Whether a pending id is the integer the row is found by: a text or fraction is written as it is.
 bool sameId(const QVariant &pending, int id)
 {
     const int type = pending.userType();
     return (type == QMetaType::Int || type == QMetaType::LongLong) && !pending.isNull() && pending.toLongLong() == id;
-}
-
-// A layout of fields: its names in key order and a NULL for each. Records of one layout share the names, and
-// fresh records the NULLs too, until a write gives a record values of its own (per thread, a few layouts).
-struct Layout
-{
-    QVector<QString> keys;
-    QVector<QVariant> nulls;
-};
-
-thread_local QVector<Layout> t_layouts;
-
-// The layout of the keys (not empty), kept if new; a handful of field lists, the oldest making room.
-const Layout &layoutOf(const QVector<QString> &keys)
-{
-    for (int i = t_layouts.size() - 1; i >= 0; --i) {
-        const Layout &layout = t_layouts.at(i);
-        if (layout.keys.isSharedWith(keys) || layout.keys == keys)
-            return layout;
-    }
-    if (t_layouts.size() >= 8)
-        t_layouts.removeFirst();
-    t_layouts.append({ keys, QVector<QVariant>(keys.size()) });
-    return t_layouts.constLast();
-}
-
-// The keys as the names of their layout, shared with the other records of it.
-QVector<QString> sharedKeys(const QVector<QString> &keys)
-{
-    return keys.isEmpty() ? keys : layoutOf(keys).keys;
-}
-
-bool isSharedNulls(const FieldMap &values)
-{
-    if (values.isEmpty())
-        return false;
-    for (const Layout &layout : qAsConst(t_layouts)) {
-        if (layout.nulls.isSharedWith(values.valueList()) && layout.keys.isSharedWith(values.keyList()))
-            return true;
-    }
-    return false;
-}
-
-// NULL values for the keys, shared with other records of those fields.
-FieldMap sharedNulls(const QVector<QString> &keys)
-{
-    if (keys.isEmpty())
-        return FieldMap();
-    const Layout &layout = layoutOf(keys);
-    return FieldMap(layout.keys, layout.nulls);
 }
 
 // The values of a query's row (a QSqlRecord or a vector) at the positions of its columns in key order.
@@ -282,54 +55,8 @@ template<typename Row> QVector<QVariant> valuesAt(const Row &row, const QVector<
     return values;
 }
 
-// The fields of both, a key of both with the value of over.
-FieldMap merged(const FieldMap &base, const FieldMap &over)
-{
-    QVector<QString> keys;
-    QVector<QVariant> values;
-    keys.reserve(base.size() + over.size());
-    values.reserve(base.size() + over.size());
-    int a = 0;
-    int b = 0;
-    while (a < base.size() || b < over.size()) {
-        if (b == over.size() || (a < base.size() && base.keyAt(a) < over.keyAt(b))) {
-            keys.append(base.keyAt(a));
-            values.append(base.valueAt(a++));
-            continue;
-        }
-        if (a < base.size() && base.keyAt(a) == over.keyAt(b))
-            ++a;
-        keys.append(over.keyAt(b));
-        values.append(over.valueAt(b++));
-    }
-    return FieldMap(sharedKeys(keys), values);
-}
-
-// The connection and statements of the outermost save scope of this thread.
-struct SaveStatements
-{
-    int depth = 0;
-    QSqlDatabase db;
-    QHash<QString, std::shared_ptr<SqlQuery>> queries;
-    // The statement asked for last: a bulk save asks for the same one row after row.
-    QChar lastKind;
-    QString lastTable;
-    QStringList lastNames;
-    std::shared_ptr<SqlQuery> last;
-};
-
-thread_local SaveStatements t_statements;
-
 // Counts the tables whose column lists were forgotten: each thread's copies are dropped when it moves on.
 QAtomicInt s_fieldsGeneration;
-
-// The thread's connection; inside a save scope the one the scope took, without asking the manager per row.
-QSqlDatabase saveConnection()
-{
-    if (t_statements.depth > 0)
-        return t_statements.db;
-    return Baza::instance()->threadConnection();
-}
 
 // The table's column names in key order, kept per thread once known: a bulk save asks for them per row.
 const QStringList &sortedColumns(const QString &table)
@@ -353,148 +80,21 @@ const QStringList &sortedColumns(const QString &table)
     return known.insert(table, unknown).value();
 }
 
-// The decimal places of the fixed-point columns of a table.
-QMap<QString, int> placesOf(const QSqlDatabase &db, const QString &table, const QSqlRecord &columns)
-{
-    QMap<QString, int> places;
-    if (db.driverName() == QLatin1String("QSQLITE")) {
-        // SQLite keeps the declared type only as text.
-        static const QRegularExpression fixed(
-            QStringLiteral("^\\s*(DECIMAL|NUMERIC)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"),
-            QRegularExpression::CaseInsensitiveOption);
-        SqlQuery query(db);
-        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)")
-                            .arg(db.driver()->escapeIdentifier(table, QSqlDriver::TableName))))
-            return places;
-        while (query.next()) {
-            const QRegularExpressionMatch match = fixed.match(query.value(2).toString());
-            if (match.hasMatch())
-                places.insert(query.value(1).toString(), match.captured(2).toInt());
-        }
-    } else if (db.driverName() == QLatin1String("QMYSQL")) {
-        // The client library's DECIMAL and NEWDECIMAL, with their places as the field's precision.
-        for (int i = 0; i < columns.count(); ++i) {
-            const QSqlField field = columns.field(i);
-            if ((field.typeID() == 0 || field.typeID() == 246) && field.precision() >= 0 && field.precision() < 16)
-                places.insert(field.name(), field.precision());
-        }
-    }
-    return places;
-}
-
-// The value rounded to the places as a server rounds the number it is sent: its shortest decimal form, halves
-// away from zero. A value too large for exact cents is left as it is.
-double roundedTo(double value, int places)
-{
-    // A whole number has no places to round.
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15 || std::trunc(value) == value)
-        return value;
-    double scale = 1;
-    for (int i = 0; i < places; ++i)
-        scale *= 10;
-    // The nearest double of a whole number of units reads back with no more places: nothing to round, and no
-    // text to make. The units and the power of ten are exact, so their quotient is that nearest double.
-    const double scaled = value * scale;
-    if (places >= 0 && places <= 15 && std::fabs(scaled) < 9007199254740992.0) {
-        const double units = std::round(scaled);
-        if (units / scale == value)
-            return value;
-    }
-    const QString text = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
-    const int point = text.indexOf(QLatin1Char('.'));
-    if (point < 0 || text.size() - point - 1 <= places)
-        return value;
-    qint64 units = text.left(point).toLongLong();
-    for (int i = 1; i <= places; ++i)
-        units = units * 10 + (text.at(point + i).unicode() - '0');
-    if (text.at(point + places + 1) >= QLatin1Char('5'))
-        ++units;
-    const double rounded = double(units) / scale;
-    return value < 0 ? -rounded : rounded;
-}
-
-// What a column is sent: a number of a fixed-point column in the column's places, as the server would store it;
-// SQLite would keep float noise (5.699999999999999) and every report would read it back.
-QVariant boundValue(const QMap<QString, int> &places, const QString &name, const QVariant &value)
-{
-    // Only fractions are rounded: other values need no look-up.
-    const int type = value.userType();
-    if (places.isEmpty() || (type != QMetaType::Double && type != QMetaType::Float))
-        return value;
-    const auto found = places.constFind(name);
-    return found == places.constEnd() ? value : Record::roundedToPlaces(value, found.value());
-}
-
-std::shared_ptr<SqlQuery> remembered(QChar kind, const QString &table, const QStringList &names,
-                                     const std::shared_ptr<SqlQuery> &query)
-{
-    t_statements.lastKind = kind;
-    t_statements.lastTable = table;
-    t_statements.lastNames = names;
-    t_statements.last = query;
-    return query;
-}
-
-// A prepared statement for the kind, table and column list: the scope's own when one is open, otherwise a new one.
-template<typename Text>
-std::shared_ptr<SqlQuery> preparedStatement(const QSqlDatabase &db, QChar kind, const QString &table,
-                                            const QStringList &names, const Text &text)
-{
-    QString key;
-    if (t_statements.depth > 0) {
-        if (t_statements.last && t_statements.lastKind == kind && t_statements.lastTable == table
-            && t_statements.lastNames == names)
-            return t_statements.last;
-        key.reserve(table.size() + 16 * names.size() + 2);
-        key += kind;
-        key += table;
-        for (const QString &name : names) {
-            key += QLatin1Char('\x1f');
-            key += name;
-        }
-        const auto found = t_statements.queries.constFind(key);
-        if (found != t_statements.queries.constEnd())
-            return remembered(kind, table, names, found.value());
-    }
-    auto query = std::make_shared<SqlQuery>(db);
-    // A statement that does not prepare fails at its execution and is logged there; it is not kept.
-    if (query->prepare(text()) && t_statements.depth > 0) {
-        t_statements.queries.insert(key, query);
-        return remembered(kind, table, names, query);
-    }
-    return query;
-}
-
 } // namespace
 
 RecordSaveScope::RecordSaveScope()
 {
-    if (t_statements.depth++ == 0)
-        t_statements.db = Baza::instance()->threadConnection();
+    SaveStatements::enter();
 }
 
 RecordSaveScope::~RecordSaveScope()
 {
-    if (--t_statements.depth == 0) {
-        t_statements.last.reset();
-        t_statements.lastTable.clear();
-        t_statements.lastNames.clear();
-        t_statements.queries.clear();
-        t_statements.db = QSqlDatabase();
-    }
+    SaveStatements::leave();
 }
 
 QJsonValue Record::jsonValue(const QVariant &value)
 {
-    // A NULL column is JSON null whatever type the driver gave it.
-    if (value.isNull())
-        return QJsonValue(QJsonValue::Null);
-    if (value.userType() == QMetaType::QDateTime)
-        return QJsonValue(value.toDateTime().toString(Qt::ISODate));
-    // Qt would make an empty text null.
-    if (value.userType() == QMetaType::QByteArray)
-        return QJsonValue(QString::fromUtf8(value.toByteArray()));
-    return QJsonValue::fromVariant(value);
+    return RecordJsonText::jsonValue(value);
 }
 
 Record::Record(const QString &table)
@@ -519,7 +119,7 @@ void Record::loadValues(const QMap<QString, QVariant> &columns, const QVector<QV
             names.append(it.key());
             positions.append(it.value().toInt());
         }
-        keys = sharedKeys(names);
+        keys = FieldLayouts::shared(names);
     }
     m_values = FieldMap(keys, valuesAt(values, positions));
     m_state = InDatabase;
@@ -582,10 +182,10 @@ void Record::insertValue(const QString &key, const QVariant &value)
         return;
     }
     // A fresh record's NULLs stay shared with the others of its new layout.
-    if (isSharedNulls(m_values)) {
+    if (FieldLayouts::isSharedNulls(m_values)) {
         QVector<QString> keys = m_values.keyList();
         keys.insert(at, key);
-        m_values = sharedNulls(keys);
+        m_values = FieldLayouts::nulls(keys);
     } else {
         m_values.insertAt(at, key, QVariant());
     }
@@ -623,7 +223,7 @@ void Record::loadRecord(const QSqlRecord &record)
             names.append(lastNames.at(at));
             positions.append(at);
         }
-        keys = sharedKeys(names);
+        keys = FieldLayouts::shared(names);
     }
     m_values = FieldMap(keys, valuesAt(record, positions));
     m_state = InDatabase;
@@ -644,19 +244,7 @@ bool Record::loadInOrder(const QJsonObject &object)
     const int count = object.size();
     if (count == 0)
         return true;
-    // Rows of one reply have the same members: a known layout is matched by looking its names up, without
-    // making a text of each member's name.
-    QVector<QString> keys;
-    for (int i = t_layouts.size() - 1; i >= 0 && keys.isEmpty(); --i) {
-        const QVector<QString> &known = t_layouts.at(i).keys;
-        bool same = known.size() == count;
-        for (int at = 0; same && at < count; ++at) {
-            const auto found = object.constFind(known.at(at));
-            same = found != object.constEnd() && found - object.constBegin() == at;
-        }
-        if (same)
-            keys = known;
-    }
+    QVector<QString> keys = FieldLayouts::knownOrder(object);
     if (keys.isEmpty()) {
         QVector<QString> names;
         names.reserve(count);
@@ -666,14 +254,14 @@ bool Record::loadInOrder(const QJsonObject &object)
                 return false;
             names.append(key);
         }
-        keys = sharedKeys(names);
+        keys = FieldLayouts::shared(names);
     }
     // Into an empty record every member is a change of a new field, as insert would make it.
     QVector<QVariant> values;
     values.reserve(count);
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         values.append(it.value().toVariant());
-    m_values = sharedNulls(keys);
+    m_values = FieldLayouts::nulls(keys);
     m_changes = FieldMap(keys, values);
     if (m_state == InDatabase)
         m_state = InDatabaseFieldAdded;
@@ -764,7 +352,7 @@ void Record::mergeMissingValues(Record *other)
     }
     if (missing.isEmpty())
         return;
-    m_values = merged(theirs, m_values);
+    m_values = FieldLayouts::merged(theirs, m_values);
     for (const int at : qAsConst(missing)) {
         if (const QVariant *change = other->m_changes.find(theirs.keyAt(at)))
             m_changes.insert(theirs.keyAt(at), *change);
@@ -801,47 +389,21 @@ QByteArray Record::toJson(QJsonDocument::JsonFormat format) const
     return QJsonDocument(toJsonObject()).toJson(format);
 }
 
-QString Record::maskedJson(const FieldMap &values, const FieldMap *changes)
-{
-    QString out;
-    out.reserve(32 * values.size() + 2);
-    out += QLatin1Char('{');
-    const KeyTexts &names = keyTexts(values);
-    // Both in key order: one walk finds each key's change.
-    int change = 0;
-    const int changesEnd = changes ? changes->size() : 0;
-    for (int at = 0; at < values.size(); ++at) {
-        if (at != 0)
-            out += QLatin1Char(',');
-        out += names.texts.at(at);
-        while (change != changesEnd && changes->keyAt(change) < values.keyAt(at))
-            ++change;
-        const bool changed = change != changesEnd && changes->keyAt(change) == values.keyAt(at);
-        const QVariant &value = changed ? changes->valueAt(change) : values.valueAt(at);
-        if (!value.isNull() && names.secret.at(at))
-            appendJsonText(out, maskedSecret(jsonValue(value).toVariant().toString()));
-        else
-            appendJsonValue(out, value);
-    }
-    out += QLatin1Char('}');
-    return out;
-}
-
 QString Record::logJson() const
 {
-    return maskedJson(m_values, &m_changes);
+    return RecordJsonText::masked(m_values, &m_changes);
 }
 
 QString Record::loggedChanges() const
 {
-    return maskedJson(m_changes, nullptr);
+    return RecordJsonText::masked(m_changes, nullptr);
 }
 
 QStringList Record::secretValues(const QStringList &names) const
 {
     QStringList secrets;
     for (const QString &name : names) {
-        if (isSecretColumn(name))
+        if (RecordJsonText::isSecretColumn(name))
             secrets.append(value(name).toString());
     }
     return secrets;
@@ -867,7 +429,7 @@ QStringList Record::fields(const QString &table)
     // Without an open connection nothing is known of the table yet: ask again next time.
     if (db.isOpen()) {
         m_fields.insert(table, names);
-        m_places.insert(table, placesOf(db, table, columns));
+        m_places.insert(table, DecimalPlaces::of(db, table, columns));
     }
     return names;
 }
@@ -903,12 +465,7 @@ QMap<QString, int> Record::decimalPlaces(const QString &table)
 
 QVariant Record::roundedToPlaces(const QVariant &value, int places)
 {
-    const int type = value.userType();
-    if (value.isNull() || (type != QMetaType::Double && type != QMetaType::Float))
-        return value;
-    const double number = value.toDouble();
-    const double rounded = roundedTo(number, places);
-    return rounded == number ? value : QVariant(rounded);
+    return DecimalPlaces::roundedValue(value, places);
 }
 
 QStringList Record::columnChanges(ChangedValues *values) const
@@ -1007,12 +564,12 @@ void Record::dbSelectLast()
 
 bool Record::dbInsert()
 {
-    QSqlDatabase db = saveConnection();
+    QSqlDatabase db = SaveStatements::connection();
     const QSqlDriver *driver = db.driver();
     ChangedValues values;
     const QStringList names = columnChanges(&values);
     const QMap<QString, int> places = decimalPlaces(m_table);
-    const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('i'), m_table, names, [&]() {
+    const std::shared_ptr<SqlQuery> statement = SaveStatements::prepared(db, QLatin1Char('i'), m_table, names, [&]() {
         QStringList quoted;
         QStringList markers;
         for (const QString &name : names) {
@@ -1025,7 +582,7 @@ bool Record::dbInsert()
     });
     SqlQuery &query = *statement;
     for (int i = 0; i < names.size(); ++i)
-        query.bindValue(i, boundValue(places, names.at(i), *values.at(i)), QSql::In);
+        query.bindValue(i, DecimalPlaces::bound(places, names.at(i), *values.at(i)), QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije sačuvan" << id() << name();
         // The prepared text only: bound values stay out of the log, and secrets out of the server's text.
@@ -1083,7 +640,7 @@ bool Record::runUpdate(bool *wrote)
     // Nothing pending: no column to write.
     if (m_changes.isEmpty())
         return true;
-    QSqlDatabase db = saveConnection();
+    QSqlDatabase db = SaveStatements::connection();
     const QSqlDriver *driver = db.driver();
     ChangedValues values;
     const QStringList names = columnChanges(&values);
@@ -1113,7 +670,7 @@ bool Record::runUpdate(bool *wrote)
         set = last.withoutId;
         values.remove(idAt);
     }
-    const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('u'), m_table, set, [&]() {
+    const std::shared_ptr<SqlQuery> statement = SaveStatements::prepared(db, QLatin1Char('u'), m_table, set, [&]() {
         QStringList items;
         for (const QString &name : qAsConst(set))
             items.append(driver->escapeIdentifier(name, QSqlDriver::FieldName) + QStringLiteral(" = ?"));
@@ -1122,7 +679,7 @@ bool Record::runUpdate(bool *wrote)
     });
     SqlQuery &query = *statement;
     for (int i = 0; i < set.size(); ++i)
-        query.bindValue(i, boundValue(places, set.at(i), *values.at(i)), QSql::In);
+        query.bindValue(i, DecimalPlaces::bound(places, set.at(i), *values.at(i)), QSql::In);
     query.bindValue(set.size(), rowId, QSql::In);
     if (!query.exec()) {
         qCWarning(lcDatabase) << m_table << " Zapis nije ažuriran" << id() << name();
@@ -1190,7 +747,7 @@ void Record::applyChanges()
         while (stored < m_values.size() && m_values.keyAt(stored) < m_changes.keyAt(at))
             ++stored;
         if (stored == m_values.size() || m_values.keyAt(stored) != m_changes.keyAt(at)) {
-            m_values = merged(m_values, m_changes);
+            m_values = FieldLayouts::merged(m_values, m_changes);
             m_changes.clear();
             return;
         }
@@ -1214,10 +771,11 @@ bool Record::dbDelete()
         qCDebug(lcDatabase) << "Preskacem upit dbDelete " << m_table << "Zapis nije ucitan iz baze";
         return true;
     }
-    QSqlDatabase db = saveConnection();
-    const std::shared_ptr<SqlQuery> statement = preparedStatement(db, QLatin1Char('d'), m_table, QStringList(), [&]() {
-        return QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ID = ?");
-    });
+    QSqlDatabase db = SaveStatements::connection();
+    const std::shared_ptr<SqlQuery> statement
+        = SaveStatements::prepared(db, QLatin1Char('d'), m_table, QStringList(), [&]() {
+              return QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ID = ?");
+          });
     SqlQuery &query = *statement;
     query.bindValue(0, id(), QSql::In);
     if (query.exec() && query.numRowsAffected() >= 1) {
@@ -1236,7 +794,7 @@ void Record::dbDetach()
 {
     remove(QStringLiteral("id"));
     // The stored values become changes, where no change holds the key.
-    m_changes = merged(m_values, m_changes);
+    m_changes = FieldLayouts::merged(m_values, m_changes);
     m_values.clear();
     m_state = NotInDatabase;
     noteId();

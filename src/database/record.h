@@ -131,8 +131,6 @@ private:
     using ChangedValues = QVarLengthArray<const QVariant *, 32>;
     // The pending changes whose keys are columns of the table, in key order; their values too when asked.
     QStringList columnChanges(ChangedValues *values = nullptr) const;
-    // Compact JSON of the values, secrets masked; a key that has a change in changes shows that instead.
-    static QString maskedJson(const FieldMap &values, const FieldMap *changes);
 
     friend QDebug operator<<(QDebug debug, const Record &record);
 
