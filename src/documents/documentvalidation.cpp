@@ -38,7 +38,7 @@ DocumentValidation::DocumentValidation(const Document &document)
             installmentSum += payment->amount();
     }
 
-    // Compared to cents as texts: the plan and the payments are each summed from rounded amounts.
+    // Compared as texts to the cent: sums of doubles that differ below a cent are equal.
     if (QString::number(document.installments->total(), 'f', 2) == QString::number(installmentSum, 'f', 2)) {
         m_states[Installment] = installmentSum > 0 ? Ready : Empty;
     } else {
