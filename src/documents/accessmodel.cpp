@@ -2,6 +2,7 @@
 
 #include "database/baza.h"
 #include "database/sqlquery.h"
+#include "documents/childrows.h"
 #include "documents/documentslog.h"
 
 #include <QSqlRecord>
@@ -37,21 +38,12 @@ void AccessModel::loadTable(int documentId)
 
 void AccessModel::setDocumentId(int documentId)
 {
-    for (Record *row : qAsConst(rows))
-        row->insert(QStringLiteral("document_id"), documentId);
-    if (documentId == m_documentId)
-        return;
-    m_documentId = documentId;
-    emit documentIdChanged(documentId);
+    ChildRows::setDocumentId(*this, m_documentId, documentId);
 }
 
 void AccessModel::dbDetach()
 {
-    for (Record *row : qAsConst(rows)) {
-        row->remove(QStringLiteral("document_id"));
-        row->dbDetach();
-    }
-    idMap.clear();
+    ChildRows::detach(*this, QStringLiteral("document_id"));
 }
 
 int AccessModel::columnCount(const QModelIndex &) const

@@ -55,6 +55,35 @@ QToolButton *formButton(QWidget *parent, const char *name, const QString &icon, 
     return button;
 }
 
+FormButtons formButtons(QWidget *parent)
+{
+    FormButtons buttons;
+    buttons.cancel = formButton(parent, "cancel", QStringLiteral(":/RES/Back.png"), QStringLiteral("[Esc]\nOdustani"),
+                                QKeySequence(Qt::Key_Escape));
+    buttons.remove = formButton(parent, "remove", QStringLiteral(":/RES/broom.png"), QStringLiteral("[Ctrl+D]\nObriši"),
+                                QKeySequence(QStringLiteral("Ctrl+D")));
+    buttons.revert = formButton(parent, "revert", QStringLiteral(":/RES/revert.png"),
+                                QStringLiteral("[Ctrl+Z]\nPoništi\nIzmjene"), QKeySequence(QStringLiteral("Ctrl+Z")));
+    buttons.save = formButton(parent, "save", QStringLiteral(":/RES/Save.png"), QStringLiteral("[Ctrl+S]\nSačuvaj"),
+                              QKeySequence(QStringLiteral("Ctrl+S")));
+    buttons.row = new QHBoxLayout();
+    buttons.row->addWidget(buttons.cancel);
+    buttons.row->addWidget(buttons.remove);
+    buttons.row->addWidget(buttons.revert);
+    buttons.row->addStretch();
+    buttons.row->addWidget(buttons.save);
+    return buttons;
+}
+
+QComboBox *idCombo(QWidget *parent, const char *name, QAbstractItemModel *model)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    combo->setModel(model);
+    combo->setModelColumn(1);
+    return combo;
+}
+
 AddressForm::AddressForm(QWidget *parent)
     : AddressForm(parent, 0)
 {
@@ -74,36 +103,21 @@ AddressForm::AddressForm(QWidget *parent, int firstRow)
     m_address->setObjectName(QStringLiteral("address"));
     m_address->setPlaceholderText(QStringLiteral("Adresa"));
     makeThreeLines(m_address);
-    m_city = new QComboBox(this);
-    m_city->setObjectName(QStringLiteral("city"));
-    m_city->setModel(CityModel::instance());
-    m_city->setModelColumn(1);
-    m_country = new QComboBox(this);
-    m_country->setObjectName(QStringLiteral("country"));
-    m_country->setModel(CountryModel::instance());
-    m_country->setModelColumn(1);
+    m_city = idCombo(this, "city", CityModel::instance());
+    m_country = idCombo(this, "country", CountryModel::instance());
 
-    m_cancel = formButton(this, "cancel", QStringLiteral(":/RES/Back.png"), QStringLiteral("[Esc]\nOdustani"),
-                          QKeySequence(Qt::Key_Escape));
-    m_remove = formButton(this, "remove", QStringLiteral(":/RES/broom.png"), QStringLiteral("[Ctrl+D]\nObriši"),
-                          QKeySequence(QStringLiteral("Ctrl+D")));
-    m_revert = formButton(this, "revert", QStringLiteral(":/RES/revert.png"),
-                          QStringLiteral("[Ctrl+Z]\nPoništi\nIzmjene"), QKeySequence(QStringLiteral("Ctrl+Z")));
-    m_save = formButton(this, "save", QStringLiteral(":/RES/Save.png"), QStringLiteral("[Ctrl+S]\nSačuvaj"),
-                        QKeySequence(QStringLiteral("Ctrl+S")));
-    auto *buttons = new QHBoxLayout();
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_remove);
-    buttons->addWidget(m_revert);
-    buttons->addStretch();
-    buttons->addWidget(m_save);
+    const FormButtons buttons = formButtons(this);
+    m_cancel = buttons.cancel;
+    m_remove = buttons.remove;
+    m_revert = buttons.revert;
+    m_save = buttons.save;
 
     m_grid = new QGridLayout(this);
     m_grid->addWidget(m_name, firstRow, 0, 1, 2);
     m_grid->addWidget(m_address, firstRow + 1, 0, 1, 2);
     m_grid->addWidget(m_city, firstRow + 2, 0);
     m_grid->addWidget(m_country, firstRow + 2, 1);
-    m_grid->addLayout(buttons, firstRow + 5, 0, 1, 2);
+    m_grid->addLayout(buttons.row, firstRow + 5, 0, 1, 2);
     m_grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), firstRow + 6, 1);
 
     m_icon.setIcon(QIcon(QStringLiteral(":/RES/Save.png")));
@@ -211,17 +225,7 @@ void AddressForm::clear()
 
 void AddressForm::setEmpty(bool empty)
 {
-    if (empty == m_empty)
-        return;
-    m_empty = empty;
-    if (empty) {
-        qCDebug(lcDocuments) << objectName() << "Obrisana podaci o adresi";
-        emit formEmpty();
-    } else {
-        qCDebug(lcDocuments) << objectName() << "Izmijenjeni podaci o adresi";
-        emit formChanged();
-    }
-    emit emptyChanged(empty);
+    changeEmpty(this, m_empty, empty, "Obrisana podaci o adresi", "Izmijenjeni podaci o adresi");
 }
 
 void AddressForm::checkEmpty()

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "documents/documentslog.h"
 #include "gui/activeicon.h"
 
 #include <QWidget>
 
 class Address;
+class QAbstractItemModel;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
@@ -77,3 +80,29 @@ void makeThreeLines(QPlainTextEdit *edit);
 // A tool button of the edit forms: 48 x 48 icon, text beside it, its key as shortcut.
 QToolButton *formButton(QWidget *parent, const char *name, const QString &icon, const QString &text,
                         const QKeySequence &key);
+// The buttons of the edit forms in their row: cancel, remove, revert, a stretch, then save.
+struct FormButtons
+{
+    QToolButton *cancel = nullptr;
+    QToolButton *remove = nullptr;
+    QToolButton *revert = nullptr;
+    QToolButton *save = nullptr;
+    QHBoxLayout *row = nullptr;
+};
+FormButtons formButtons(QWidget *parent);
+// A combo box that shows column 1 (the name) of a list whose column 0 is the id.
+QComboBox *idCombo(QWidget *parent, const char *name, QAbstractItemModel *model);
+// The empty state of an edit form: on a change it is stored, logged with the text that says which, and the form
+// emits formEmpty or formChanged, then emptyChanged.
+template<typename Form> void changeEmpty(Form *form, bool &held, bool empty, const char *emptied, const char *changed)
+{
+    if (empty == held)
+        return;
+    held = empty;
+    qCDebug(lcDocuments) << form->objectName() << (empty ? emptied : changed);
+    if (empty)
+        emit form->formEmpty();
+    else
+        emit form->formChanged();
+    emit form->emptyChanged(empty);
+}

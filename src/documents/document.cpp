@@ -1,7 +1,6 @@
 #include "document.h"
 
 #include "catalogue/subjectmodel.h"
-#include "core/clock.h"
 #include "core/money.h"
 #include "core/observable.h"
 #include "database/baza.h"
@@ -15,13 +14,14 @@
 #include "documents/documentitemdiscountmodel.h"
 #include "documents/documentitemmodel.h"
 #include "documents/documentpaymentmodel.h"
+#include "documents/documentsave.h"
 #include "documents/documentslog.h"
+#include "documents/documentsummary.h"
 #include "documents/documenttypemodel.h"
+#include "documents/documentvalidation.h"
 #include "documents/installmentmodel.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QSqlError>
 #include <QSqlRecord>
 
 #include <functional>
@@ -530,69 +530,34 @@ double Document::unpaid() const
 
 QString Document::paymentType() const
 {
-    if (payments->rows.isEmpty())
-        return QString();
-    int highest = payments->rows.first()->value(QStringLiteral("type")).toInt();
+    QList<int> kinds;
     for (const Record *row : qAsConst(payments->rows))
-        highest = qMax(highest, row->value(QStringLiteral("type")).toInt());
-    if (highest < 0)
-        return QString();
-    static const char *const letters[] = { "G", "O", "C", "K", "V" };
-    return highest <= 4 ? QString::fromLatin1(letters[highest]) : QStringLiteral("?");
+        kinds.append(row->value(QStringLiteral("type")).toInt());
+    return DocumentSummary::paymentLetter(kinds);
 }
 
 QString Document::contactInfo() const
 {
-    if (!m_contact)
-        return QString();
-    const QString end = QStringLiteral("\r\n");
-    QString text = m_contact->value(QStringLiteral("name")).toString() + end;
-    const auto line = [&](const char *label, const char *field) {
-        const QString value = m_contact->value(QLatin1String(field)).toString();
-        if (!value.isEmpty())
-            text += QLatin1String(label) + value + end;
-    };
-    line("Adresa: ", "address");
-    line("JMBG: ", "identity_number");
-    line("Telefon: ", "phone");
-    line("ID Broj: ", "approval_number");
-    return text;
+    return DocumentSummary::contactText(m_contact);
 }
 
 QString Document::installmentInfo() const
 {
-    if (installments->rows.isEmpty())
-        return QString();
-    QList<QPair<QString, int>> groups;
-    for (const Record *row : qAsConst(installments->rows)) {
-        const QString amount = QString::number(row->value(QStringLiteral("amount")).toDouble(), 'f', 2);
-        if (!groups.isEmpty() && groups.last().first == amount)
-            ++groups.last().second;
-        else
-            groups.append({ amount, 1 });
-    }
-    QString text = QStringLiteral("Odloženo plaćanje:\r\n");
-    for (int i = 0; i < groups.size(); ++i) {
-        text += QString::number(groups.at(i).second) + QStringLiteral(" rata u iznosu od ") + groups.at(i).first
-            + QStringLiteral("€");
-        if (i + 1 < groups.size())
-            text += QStringLiteral("\r\n");
-    }
-    return text;
+    QList<double> amounts;
+    for (const Record *row : qAsConst(installments->rows))
+        amounts.append(row->value(QStringLiteral("amount")).toDouble());
+    return DocumentSummary::installmentText(amounts);
 }
 
 QString Document::anyDescription() const
 {
+    const QList<Record *> &lines = items->rows;
+    // The first line's description reads the catalogue: only when it is shown.
     const QString own = description();
-    if (!own.isEmpty())
-        return own;
-    const int count = items->rows.size();
-    if (count == 0)
-        return QString();
-    const QString first = static_cast<const DocumentItem *>(items->rows.first())->description();
-    if (count == 1)
-        return first;
-    return first + QStringLiteral(" (+") + QString::number(count - 1) + QStringLiteral(" artikala)");
+    const QString first = own.isEmpty() && !lines.isEmpty()
+        ? static_cast<const DocumentItem *>(lines.first())->description()
+        : QString();
+    return DocumentSummary::shortDescription(own, lines.size(), first);
 }
 
 bool Document::deletePending()
@@ -653,103 +618,31 @@ bool Document::validate()
 {
     if (sender() == items)
         qCWarning(lcDocuments) << objectName() << "documentItemModel datachanged";
-    const DocumentType *type = documentType();
-    if (type)
+    if (const DocumentType *type = documentType())
         items->stockDirection = type->stock();
 
-    if (items->rows.isEmpty())
-        emit itemsEmpty();
-    else
-        emit itemsReady();
-
-    int errors = 0;
-    if (unpaid() != 0) {
-        emit paymentsError();
-        errors = 1;
-    } else if (paymentReceivedTotal() != 0) {
-        emit paymentsReady();
-    } else {
-        emit paymentsEmpty();
-    }
-
-    if (!type)
+    const DocumentValidation check(*this);
+    using Part = DocumentValidation::Part;
+    // Each part emits exactly one of its three signals.
+    const auto report = [&](Part part, void (PartSignals::*ready)(), void (PartSignals::*empty)(),
+                            void (PartSignals::*error)()) {
+        const DocumentValidation::State state = check.state(part);
+        (this->*(state == DocumentValidation::Ready ? ready : state == DocumentValidation::Empty ? empty : error))();
+    };
+    report(Part::Items, &PartSignals::itemsReady, &PartSignals::itemsEmpty, &PartSignals::itemsError);
+    report(Part::Payments, &PartSignals::paymentsReady, &PartSignals::paymentsEmpty, &PartSignals::paymentsError);
+    if (!check.typeKnown())
         qCCritical(lcDocuments) << objectName() << "Nema definisanu vrstu dokumenta";
-    bool customerNeeded = type && type->customer();
-    bool contactNeeded = type && type->contact();
-    double installmentSum = 0;
-    for (const Record *row : qAsConst(payments->rows)) {
-        const auto *payment = static_cast<const DocumentPayment *>(row);
-        const PaymentType *paymentType = payment->paymentType();
-        if (!paymentType)
-            continue;
-        if (paymentType->value(QStringLiteral("contact")).toBool())
-            contactNeeded = true;
-        if (paymentType->value(QStringLiteral("client")).toBool())
-            customerNeeded = true;
-        if (paymentType->value(QStringLiteral("installment")).toBool())
-            installmentSum += payment->amount();
-    }
+    report(Part::Installment, &PartSignals::installmentReady, &PartSignals::installmentEmpty,
+           &PartSignals::installmentError);
+    report(Part::Customer, &PartSignals::customerReady, &PartSignals::customerEmpty, &PartSignals::customerError);
+    report(Part::Contact, &PartSignals::contactReady, &PartSignals::contactEmpty, &PartSignals::contactError);
+    report(Part::Delivery, &PartSignals::deliveryReady, &PartSignals::deliveryEmpty, &PartSignals::deliveryError);
+    report(Part::Subject, &PartSignals::subjectReady, &PartSignals::subjectEmpty, &PartSignals::subjectError);
+    report(Part::Note, &PartSignals::noteReady, &PartSignals::noteEmpty, &PartSignals::noteError);
 
-    if (QString::number(installments->total(), 'f', 2) == QString::number(installmentSum, 'f', 2)) {
-        if (installmentSum > 0)
-            emit installmentReady();
-        else
-            emit installmentEmpty();
-    } else {
-        emit installmentError();
-        ++errors;
-    }
-
-    bool subjectFault = false;
-    if (customerId() != 0) {
-        emit customerReady();
-    } else if (customerNeeded) {
-        emit customerError();
-        ++errors;
-        subjectFault = true;
-    } else {
-        emit customerEmpty();
-    }
-
-    if (m_contact) {
-        emit contactReady();
-    } else if (contactNeeded) {
-        ++errors;
-        subjectFault = true;
-        emit contactError();
-    } else {
-        emit contactEmpty();
-    }
-
-    const bool hasDeliveryType = intValue(QStringLiteral("delivery_type_id")) != 0;
-    if (needDelivery()) {
-        if (hasDeliveryType) {
-            emit deliveryReady();
-        } else {
-            ++errors;
-            emit deliveryError();
-        }
-    } else if (hasDeliveryType) {
-        ++errors;
-        emit deliveryError();
-    } else {
-        emit deliveryEmpty();
-    }
-
-    if (subjectFault)
-        emit subjectError();
-    else if (customerId() != 0 || m_contact || hasDeliveryType)
-        emit subjectReady();
-    else
-        emit subjectEmpty();
-
-    if (!note().isEmpty() || !description().isEmpty())
-        emit noteReady();
-    else
-        emit noteEmpty();
-
-    emit documentReady(errors == 0);
-    return errors == 0;
+    emit documentReady(check.ready());
+    return check.ready();
 }
 
 QDebug operator<<(QDebug debug, const Document &document)
@@ -871,156 +764,17 @@ void Document::addToSnapshot(SaveSnapshot &snapshot)
 
 bool Document::dbSave()
 {
-    return save(nullptr);
+    return DocumentSave::save(*this, nullptr);
 }
 
 bool Document::dbSaveWith(SaveSnapshot &taken)
 {
-    return save(&taken);
-}
-
-bool Document::save(SaveSnapshot *taken)
-{
-    // Rows an earlier clear could not delete go first; they do not belong to this save's transaction.
-    if (!deletePending())
-        qCWarning(lcDocuments) << objectName() << "Dokument ima neobrisane zapise" << m_pendingDeletes.size();
-
-    Baza *baza = Baza::instance();
-    QSqlDatabase db = baza->threadConnection();
-    // Without a transaction the rows would be written one by one: a failure would leave part of the sale.
-    if (!baza->beginTransaction(db)) {
-        qCCritical(lcDocuments) << objectName() << "greska START/BEGIN TRANSACTION " << db.lastError().text();
-        return false;
-    }
-
-    SaveSnapshot own;
-    if (!taken)
-        addToSnapshot(own);
-    SaveSnapshot &snapshot = taken ? *taken : own;
-    Address *address = deliveryAddress();
-
-    int errors = 0;
-    if (address) {
-        if (address->dbSave()) {
-            // A new address reaches the header in this save.
-            if (address->id() != deliveryAddressId())
-                insert(QStringLiteral("delivery_address_id"), nullForZero(address->id()));
-        } else {
-            qCCritical(lcDocuments) << objectName() << "greska unosa nacina isporuke ";
-            ++errors;
-        }
-    }
-
-    Record stored = *this;
-    stored.revert();
-    if (!keepsIssueDate && stored.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
-        setIssueDate(Clock::now());
-
-    const auto saveHeader = [&]() {
-        if (Record::dbSave())
-            return true;
-        qCCritical(lcDocuments).noquote()
-            << objectName() << " greska cuvanja dokumenta "
-            << QString::fromUtf8(QJsonDocument(Record::toJsonObject()).toJson(QJsonDocument::Compact));
-        ++errors;
-        return false;
-    };
-    const bool headerSaved = saveHeader();
-    const int documentId = id();
-
-    accessRows->setDocumentId(documentId);
-    if (!accessRows->dbSave()) {
-        qCCritical(lcDocuments) << objectName() << " greska cuvanja pristupa za dokument " << documentId;
-        ++errors;
-    }
-    items->setDocumentId(documentId);
-    if (!items->dbSave()) {
-        qCCritical(lcDocuments) << objectName() << " greska cuvanja stavki za dokument " << documentId;
-        ++errors;
-    }
-    payments->setDocumentId(documentId);
-    if (!payments->dbSave()) {
-        qCCritical(lcDocuments) << objectName() << " greska cuvanja placanja za dokument " << documentId;
-        ++errors;
-    }
-    installments->setDocumentId(documentId);
-    if (!installments->dbSave()) {
-        qCCritical(lcDocuments) << objectName() << " greska cuvanja rata za dokument " << documentId;
-        ++errors;
-    }
-
-    bool contactSaved = true;
-    if (m_contact) {
-        contactSaved = m_contact->dbSave();
-        if (contactSaved) {
-            const int before = contactId();
-            setContactId(m_contact->id());
-            // A new contact's id reaches the header row in the same save.
-            if (headerSaved && contactId() != before)
-                saveHeader();
-        } else {
-            qCCritical(lcDocuments) << objectName() << " greska cuvanja kontakt informacija za dokument " << documentId;
-        }
-    }
-
-    if (errors == 0 && contactSaved) {
-        // A failed commit is rolled back by the manager.
-        if (baza->commitTransaction(db))
-            return true;
-        const QString error = db.lastError().text();
-        // Undone and saved again, a save the server did commit would store its new rows twice.
-        if (snapshot.committedAfterAll(db))
-            return true;
-        qCCritical(lcDocuments) << objectName() << "greska unosa racuna u bazu (commit)" << error;
-    } else if (!baza->rollbackTransaction(db)) {
-        qCCritical(lcDocuments) << objectName() << "Greska poziva Rollback operacije " << db.lastError().text();
-    }
-    snapshot.restore();
-    return false;
+    return DocumentSave::save(*this, &taken);
 }
 
 bool Document::dbDelete()
 {
-    if (dbState() == NotInDatabase)
-        return Record::dbDelete();
-    // A file database does not enforce foreign keys: the rows of the document would outlive it.
-    static const char *const children[] = {
-        ("DELETE FROM document_item_discount WHERE document_item_id IN "
-         "(SELECT id FROM document_item WHERE document_id = ?)"),
-        "DELETE FROM document_item WHERE document_id = ?",
-        "DELETE FROM payment WHERE document_id = ?",
-        "DELETE FROM installment WHERE document_id = ?",
-        "DELETE FROM access WHERE document_id = ?",
-        "DELETE FROM item_log WHERE document_id = ?",
-    };
-    Baza *baza = Baza::instance();
-    QSqlDatabase db = baza->threadConnection();
-    if (!baza->beginTransaction(db)) {
-        qCCritical(lcDocuments) << objectName() << "Dokument nije obrisan" << id() << db.lastError().text();
-        return false;
-    }
-    SaveSnapshot snapshot;
-    snapshot.add(this);
-    const int documentId = id();
-    bool deleted = true;
-    for (const char *statement : children) {
-        SqlQuery query(db);
-        query.prepare(QLatin1String(statement));
-        query.addBindValue(documentId);
-        if (!query.exec()) {
-            qCCritical(lcDocuments) << objectName() << "Dokument nije obrisan" << documentId
-                                    << query.lastError().text();
-            deleted = false;
-            break;
-        }
-    }
-    deleted = deleted && Record::dbDelete();
-    if (deleted && baza->commitTransaction(db))
-        return true;
-    if (!deleted)
-        baza->rollbackTransaction(db);
-    snapshot.restore();
-    return false;
+    return DocumentSave::remove(*this);
 }
 
 bool operator>(const Document &incoming, const Document &held)

@@ -163,8 +163,6 @@ signals:
     void stockEmpty();
 
 private:
-    // The save; with a snapshot taken by the caller, that one instead of a snapshot of its own.
-    bool save(SaveSnapshot *taken);
     void setIdField(const QString &field, int id);
     int intValue(const QString &field) const;
     // The sum of one figure over the payments, to cents; a payment whose figure is 0 stands for the whole document.

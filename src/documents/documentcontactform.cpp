@@ -54,15 +54,9 @@ DocumentContactForm::DocumentContactForm(QWidget *parent)
     m_address->setPlaceholderText(QStringLiteral("Adresa"));
     makeThreeLines(m_address);
     m_grid->addWidget(m_address, 4, 0, 1, 2);
-    m_city = new QComboBox(this);
-    m_city->setObjectName(QStringLiteral("city"));
-    m_city->setModel(CityModel::instance());
-    m_city->setModelColumn(1);
+    m_city = idCombo(this, "city", CityModel::instance());
     m_grid->addWidget(m_city, 5, 0);
-    m_country = new QComboBox(this);
-    m_country->setObjectName(QStringLiteral("country"));
-    m_country->setModel(CountryModel::instance());
-    m_country->setModelColumn(1);
+    m_country = idCombo(this, "country", CountryModel::instance());
     m_grid->addWidget(m_country, 5, 1);
     m_identityNumber = addLine("identity_number", QStringLiteral("JMBG"), QStringLiteral(":/RES/fingerprint.png"));
     m_grid->addWidget(m_identityNumber, 6, 0);
@@ -75,20 +69,12 @@ DocumentContactForm::DocumentContactForm(QWidget *parent)
     m_approvalNumber = addLine("approval_number", QStringLiteral("ID odobrenja"), QStringLiteral(":/RES/Invoice.png"));
     m_grid->addWidget(m_approvalNumber, 8, 0);
 
-    m_cancel = formButton(this, "cancel", QStringLiteral(":/RES/Back.png"), QStringLiteral("[Esc]\nOdustani"),
-                          QKeySequence(Qt::Key_Escape));
-    m_remove = formButton(this, "remove", QStringLiteral(":/RES/broom.png"), QStringLiteral("[Ctrl+D]\nObriši"),
-                          QKeySequence(QStringLiteral("Ctrl+D")));
-    m_revert = formButton(this, "revert", QStringLiteral(":/RES/revert.png"),
-                          QStringLiteral("[Ctrl+Z]\nPoništi\nIzmjene"), QKeySequence(QStringLiteral("Ctrl+Z")));
-    m_save = formButton(this, "save", QStringLiteral(":/RES/Save.png"), QStringLiteral("[Ctrl+S]\nSačuvaj"),
-                        QKeySequence(QStringLiteral("Ctrl+S")));
-    m_buttons = new QHBoxLayout();
-    m_buttons->addWidget(m_cancel);
-    m_buttons->addWidget(m_remove);
-    m_buttons->addWidget(m_revert);
-    m_buttons->addStretch();
-    m_buttons->addWidget(m_save);
+    const FormButtons buttons = formButtons(this);
+    m_cancel = buttons.cancel;
+    m_remove = buttons.remove;
+    m_revert = buttons.revert;
+    m_save = buttons.save;
+    m_buttons = buttons.row;
     m_grid->addLayout(m_buttons, 11, 0, 1, 2);
     m_grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 12, 0);
 
@@ -175,17 +161,7 @@ void DocumentContactForm::checkEmpty()
 
 void DocumentContactForm::setEmpty(bool empty)
 {
-    if (empty == m_empty)
-        return;
-    m_empty = empty;
-    if (empty) {
-        qCDebug(lcDocuments) << objectName() << "Obrisani kontakt podaci";
-        emit formEmpty();
-    } else {
-        qCDebug(lcDocuments) << objectName() << "Izmijenjeni kontakt podaci";
-        emit formChanged();
-    }
-    emit emptyChanged(empty);
+    changeEmpty(this, m_empty, empty, "Obrisani kontakt podaci", "Izmijenjeni kontakt podaci");
 }
 
 void DocumentContactForm::clear()

@@ -1,5 +1,6 @@
 #include "documentitemdiscountmodel.h"
 
+#include "documents/childrows.h"
 #include "documents/documentslog.h"
 
 #include <QtGlobal>
@@ -54,11 +55,7 @@ void DocumentItemDiscountModel::deleteRows()
 
 void DocumentItemDiscountModel::dbDetach()
 {
-    idMap.clear();
-    for (Record *row : qAsConst(rows)) {
-        row->remove(QStringLiteral("document_item_id"));
-        row->dbDetach();
-    }
+    ChildRows::detach(*this, QStringLiteral("document_item_id"));
 }
 
 bool DocumentItemDiscountModel::equals(const DocumentItemDiscountModel *other) const

@@ -4,6 +4,7 @@
 #include "catalogue/itemstock.h"
 #include "catalogue/itemstockmodel.h"
 #include "database/columncaptions.h"
+#include "documents/childrows.h"
 #include "documents/documentslog.h"
 
 #include <QFont>
@@ -385,9 +386,5 @@ void DocumentItemModel::applyDiscount(Discount *discount, QModelIndexList indexe
 
 void DocumentItemModel::dbDetach()
 {
-    idMap.clear();
-    for (Record *row : qAsConst(rows)) {
-        row->remove(QStringLiteral("document_id"));
-        row->dbDetach();
-    }
+    ChildRows::detach(*this, QStringLiteral("document_id"));
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/subjectmodel.h"
 #include "core/money.h"
+#include "documents/childrows.h"
 #include "documents/documentslog.h"
 #include "documents/paymentsmodel.h"
 #include "documents/paymentterminal.h"
@@ -31,12 +32,7 @@ void DocumentPaymentModel::load(int documentId)
 
 void DocumentPaymentModel::setDocumentId(int documentId)
 {
-    for (Record *row : qAsConst(rows))
-        row->insert(QStringLiteral("document_id"), documentId);
-    if (documentId == m_documentId)
-        return;
-    m_documentId = documentId;
-    emit documentIdChanged(m_documentId);
+    ChildRows::setDocumentId(*this, m_documentId, documentId);
 }
 
 DocumentPayment *DocumentPaymentModel::cashRow() const
@@ -131,12 +127,7 @@ double DocumentPaymentModel::received() const
 
 void DocumentPaymentModel::dbDetach()
 {
-    for (Record *row : qAsConst(rows)) {
-        row->remove(QStringLiteral("document_id"));
-        row->dbDetach();
-    }
-    // The old ids name rows of the other document now.
-    idMap.clear();
+    ChildRows::detach(*this, QStringLiteral("document_id"));
 }
 
 int DocumentPaymentModel::columnCount(const QModelIndex &) const

@@ -1,24 +1,24 @@
 #pragma once
 
-#include "database/synctabletemplate.h"
 #include "documents/documenttype.h"
+#include "documents/typelisttemplate.h"
 
 // The process-wide list of active document types, in id order; loaded once, on first use.
-class DocumentTypeModel : public SyncTableTemplate<DocumentType>
+class DocumentTypeModel : public TypeListTemplate<DocumentType, DocumentTypeModel>
 {
     Q_OBJECT
 
 public:
     explicit DocumentTypeModel(QObject *parent = nullptr);
-    ~DocumentTypeModel() override;
 
-    // Created and loaded on first use, on the application's thread; the service owner deletes it.
-    static DocumentTypeModel *instance();
     static DocumentTypeModel *one;
 
     // Reads the types with active > 0; a failed query changes nothing.
     void load();
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Column 1 the name.
+    static QVariant shown(const DocumentType &type, int column);
+    // The type's own icon when the resources hold one, else the invoice's.
+    static QIcon iconOf(const DocumentType &type);
 };

@@ -1,6 +1,7 @@
 #include "installmentmodel.h"
 
 #include "database/columncaptions.h"
+#include "documents/childrows.h"
 #include "documents/documentslog.h"
 
 #include <QFont>
@@ -45,22 +46,12 @@ double InstallmentModel::sum() const
 
 void InstallmentModel::setDocumentId(int documentId)
 {
-    for (Record *row : qAsConst(rows))
-        row->insert(QStringLiteral("document_id"), documentId);
-    if (documentId == m_documentId)
-        return;
-    m_documentId = documentId;
-    emit documentIdChanged(m_documentId);
+    ChildRows::setDocumentId(*this, m_documentId, documentId);
 }
 
 void InstallmentModel::dbDetach()
 {
-    for (Record *row : qAsConst(rows)) {
-        row->remove(QStringLiteral("document_id"));
-        row->dbDetach();
-    }
-    // The old ids name the other document's rows now.
-    idMap.clear();
+    ChildRows::detach(*this, QStringLiteral("document_id"));
 }
 
 int InstallmentModel::columnCount(const QModelIndex &) const

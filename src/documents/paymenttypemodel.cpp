@@ -1,38 +1,19 @@
 #include "paymenttypemodel.h"
 
-#include "core/singleton.h"
 #include "documents/documentslog.h"
 #include "gui/resourceicon.h"
-
-#include <QCoreApplication>
-#include <QJsonObject>
-#include <QMutex>
-#include <QThread>
 
 PaymentTypeModel *PaymentTypeModel::one = nullptr;
 
 PaymentTypeModel::PaymentTypeModel(QObject *parent)
-    : SyncTableTemplate<PaymentType>(parent)
+    : TypeListTemplate(QStringLiteral("PaymentTypeModel"), parent)
 {
-    setObjectName(QStringLiteral("PaymentTypeModel"));
-}
-
-PaymentTypeModel::~PaymentTypeModel()
-{
-    if (one == this)
-        one = nullptr;
-}
-
-PaymentTypeModel *PaymentTypeModel::instance()
-{
-    return appThreadSingleton(one, [](PaymentTypeModel *model) { model->load(); });
 }
 
 void PaymentTypeModel::load()
 {
-    qCDebug(lcDocuments) << objectName() << "Učitavanje vrsta placanja...";
-    if (!loadRows(QStringLiteral("SELECT * FROM payment_type")))
-        qCCritical(lcDocuments) << objectName() << "Greska ucitavanja vrsta placanja iz baze";
+    loadList(QStringLiteral("SELECT * FROM payment_type"), "Učitavanje vrsta placanja...",
+             "Greska ucitavanja vrsta placanja iz baze");
 }
 
 PaymentType *PaymentTypeModel::defaultPayment(PaymentType::FiscalType kind) const
@@ -54,11 +35,7 @@ PaymentType *PaymentTypeModel::defaultPayment(PaymentType::FiscalType kind) cons
 
 void PaymentTypeModel::update(QJsonArray array)
 {
-    if (handedToOwnThread([this, array] { update(array); }))
-        return;
-    qCDebug(lcDocuments) << objectName() << "json update" << array.size();
-    QMap<int, Record *> map = recordsFromJson(array);
-    updateMap(map);
+    mergeSnapshot(array);
 }
 
 QIcon PaymentTypeModel::icon(int fiscalKind)
@@ -82,24 +59,13 @@ int PaymentTypeModel::columnCount(const QModelIndex &) const
     return 3;
 }
 
-QVariant PaymentTypeModel::data(const QModelIndex &index, int role) const
+QVariant PaymentTypeModel::shown(const PaymentType &type, int column)
 {
-    if (!index.isValid())
-        return QVariant();
-    const PaymentType *type = at(index.row());
-    if (!type)
-        return QVariant();
-    if (role == Qt::DecorationRole)
-        return icon(type->fiscalId());
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    switch (index.column()) {
-    case 0:
-        return type->id();
+    switch (column) {
     case 1:
-        return type->value(QStringLiteral("name"));
+        return type.value(QStringLiteral("name"));
     case 2:
-        return int(type->fiscalId());
+        return int(type.fiscalId());
     default:
         return QVariant();
     }

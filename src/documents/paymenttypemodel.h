@@ -1,22 +1,19 @@
 #pragma once
 
-#include "database/synctabletemplate.h"
 #include "documents/paymenttype.h"
+#include "documents/typelisttemplate.h"
 
 #include <QIcon>
 #include <QJsonArray>
 
 // The process-wide list of payment types, in id order, merged with the server's snapshots.
-class PaymentTypeModel : public SyncTableTemplate<PaymentType>
+class PaymentTypeModel : public TypeListTemplate<PaymentType, PaymentTypeModel>
 {
     Q_OBJECT
 
 public:
     explicit PaymentTypeModel(QObject *parent = nullptr);
-    ~PaymentTypeModel() override;
 
-    // Created and loaded on first use, on the application's thread; the service owner deletes it.
-    static PaymentTypeModel *instance();
     static PaymentTypeModel *one;
 
     // Reloads every row of table payment_type; a failed query changes nothing.
@@ -28,7 +25,9 @@ public:
     static QIcon icon(int fiscalKind);
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Column 1 the name, 2 the fiscal kind.
+    static QVariant shown(const PaymentType &type, int column);
+    static QIcon iconOf(const PaymentType &type) { return icon(type.fiscalId()); }
 
 public slots:
     // Merges the server's types and queues their writes for dbSaveErrorCount. Called from another thread it
