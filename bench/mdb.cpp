@@ -1,9 +1,12 @@
 // The MDB layer on a real line: 200 polls of a coin changer through the NRI box on a pseudo-terminal at 38400
 // baud, each answered at once. Each exchange is timed from the command frame leaving the layer to the changer
 // having handled the reply, and from the changer queuing the poll to the same moment; prints their sums against
-// the floor, the time the bytes need on the line plus one pseudo-terminal round trip per exchange.
+// the floor, the time the bytes need on the line plus one pseudo-terminal round trip per exchange. Then the coin
+// changer's flow: its start-up of five commands, run again after resets, against the same floor.
 #include "cash/mdb.h"
 #include "benchload.h"
+#include "cash/banknotestock.h"
+#include "cash/c2spider.h"
 #include "cash/mdbdevice.h"
 #include "fakedeviceline.h"
 #include "io/command.h"
@@ -16,6 +19,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
+#include <QState>
 #include <QTimer>
 
 #include <atomic>
@@ -151,6 +156,64 @@ int main(int argc, char **argv)
     std::printf("  per poll, in microseconds: to the port %.0f, on the line and in the device %.0f, to the finished "
                 "command %.0f, to the changer %.0f\n",
                 perPoll(toPort), perPoll(onLine), perPoll(toFinished), perPoll(toChanger));
+
+    // The changer's start-up (reset, its "just reset" event, setup, tubes, coins off) runs once unmeasured, then
+    // again after each of the resets: five exchanges a run, each step waiting for the one before.
+    const int runs = 10;
+    const int steps = 5;
+    // Without tube stocks the changer logs each coin type it finds; that is not the flow's time.
+    QLoggingCategory::setFilterRules(QStringLiteral("kasa.cash.debug=false\nkasa.cash.info=false\n"
+                                                    "kasa.cash.warning=false\nkasa.cash.critical=false"));
+    BanknoteStock escrow;
+    escrow.setObjectName(QStringLiteral("CoinEscrow"));
+    ObjectModel::instance()->registerObject(QStringLiteral("/bench/escrow"), &escrow);
+    auto *changer = new C2Spider;
+    changer->setObjectName(QStringLiteral("spider"));
+    changer->as(QStringLiteral("CommandDevice"))->setProperty("processor", QStringLiteral("/bench/mdb"));
+    changer->setEscrowStock(QStringLiteral("/bench/escrow"));
+    QEventLoop flow;
+    std::atomic<qint64> startedAt { 0 };
+    std::atomic<qint64> readyAt { 0 };
+    QObject::connect(
+        changer->subState(QStringLiteral("Waiting for item to dispense")), &QState::entered, changer,
+        [&] {
+            readyAt = timer.nsecsElapsed();
+            QMetaObject::invokeMethod(&flow, "quit", Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    QTimer::singleShot(120000, &flow, &QEventLoop::quit);
+    flow.exec();
+    if (readyAt == 0) {
+        std::fprintf(stderr, "C2Spider: the start-up did not finish\n");
+        return 1;
+    }
+    qint64 flowSum = 0;
+    const FakeDeviceLine::Mark flowBefore = line.mark();
+    for (int run = 0; run < runs; ++run) {
+        readyAt = 0;
+        QMetaObject::invokeMethod(
+            changer,
+            [&] {
+                startedAt = timer.nsecsElapsed();
+                emit changer->reset();
+            },
+            Qt::QueuedConnection);
+        QTimer::singleShot(60000, &flow, &QEventLoop::quit);
+        flow.exec();
+        if (readyAt == 0) {
+            std::fprintf(stderr, "C2Spider: start-up %d of %d did not finish\n", run + 1, runs);
+            return 1;
+        }
+        flowSum += readyAt - startedAt;
+    }
+    const double flowWire = line.lineMsSince(flowBefore);
+    const double flowFloor = flowWire + runs * steps * roundTripMs;
+    const double flowMs = double(flowSum) / 1e6;
+    std::printf("C2Spider start-up after a reset: %d runs of %d commands, %.0f ms, %.0f ms on the line, floor %.0f "
+                "ms; ratio %.2f of the floor; %.1f ms a command; %s\n",
+                runs, steps, flowMs, flowWire, flowFloor, flowMs / flowFloor, flowMs / (runs * steps),
+                qPrintable(benchLoad()));
+    delete changer;
     delete layer;
     port.close();
     line.stop();

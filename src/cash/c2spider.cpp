@@ -72,6 +72,7 @@ QState *C2Spider::addSubState(QState *parent, const QString &label)
     auto *state = new QState(parent);
     state->setObjectName(label);
     connect(state, &QState::entered, this, [this, label] { setCommandLabel(label); });
+    connect(state, &QState::entered, this, &C2Spider::stepSoon);
     m_subStates.append(state);
     return state;
 }
@@ -110,6 +111,23 @@ void C2Spider::startWorker()
         m_timer->start();
         startMachine();
     });
+}
+
+void C2Spider::stepSoon()
+{
+    if (m_stepSoon)
+        return;
+    m_stepSoon = true;
+    // After the handling of the reply that moved the flow, once the command is free again. A step that has sent
+    // meanwhile (the entry came from a step of its own) waits for its reply.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_stepSoon = false;
+            if (m_timer->isActive() && command()->state() == Command::Init)
+                process();
+        },
+        Qt::QueuedConnection);
 }
 
 void C2Spider::process()

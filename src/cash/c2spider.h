@@ -11,7 +11,9 @@ class QTimer;
 // The coin changer flow: resets the changer and reads its setup and tubes under Init, lets coins in and counts
 // them in a virtual escrow under Escrow, and under Return settles the escrow and pays out the reserved coins one
 // denomination at a time, in passes of at most 15. Runs its 200 ms loop and its state machine in a thread of its
-// own, started once the object's configuration has been applied.
+// own, started once the object's configuration has been applied; a reply that moves the flow to another sub-state
+// has that sub-state's step taken at once, so only a step that stays (a poll, a refused command) waits for the
+// loop.
 class C2Spider : public MDBDevice
 {
     Q_OBJECT
@@ -41,6 +43,7 @@ private slots:
 
 private:
     QState *addSubState(QState *parent, const QString &label);
+    void stepSoon();
     void processInit();
     void processEscrow();
     void processReturn();
@@ -53,6 +56,7 @@ private:
     QThread *m_home;
     // Coins asked for by the dispense in flight.
     int m_dispensedCount = 0;
+    bool m_stepSoon = false;
     QList<QState *> m_subStates;
     QState *m_reset;
     QState *m_waitReset;

@@ -31,6 +31,7 @@ const int magazineSize = 50;
 EscrowSorter::EscrowSorter(QObject *parent)
     : CCTalkDevice(parent)
     , m_escrow(new BanknoteStock(this))
+    , m_book(*this)
 {
     m_escrow->setObjectName(QStringLiteral("Escrow"));
     m_escrow->setCapacity(50);
@@ -120,14 +121,6 @@ bool EscrowSorter::active(const char *name) const
     return state && state->active();
 }
 
-QMap<int, BanknoteStock *> EscrowSorter::chutes() const
-{
-    QMap<int, BanknoteStock *> chutes;
-    for (auto it = m_chutes.cbegin(); it != m_chutes.cend(); ++it)
-        chutes.insert(it.key(), it.value());
-    return chutes;
-}
-
 void EscrowSorter::goIdle()
 {
     m_command->clear();
@@ -135,18 +128,9 @@ void EscrowSorter::goIdle()
     setCanChangeState(true);
 }
 
-void EscrowSorter::move(BanknoteStock *source, BanknoteStock *destination, const Banknote &coin, int count)
-{
-    if (count != 0)
-        moveBanknote(source, destination, coin, count);
-}
-
 void EscrowSorter::releaseInjectPlace()
 {
-    m_injectReserved = false;
-    if (m_injectPlace)
-        m_injectPlace->reserveSpace(-1);
-    m_injectPlace = nullptr;
+    m_book.releaseInjectPlace();
 }
 
 // Steps
@@ -243,21 +227,9 @@ void EscrowSorter::nextEscrowCommand()
             }
         }
         setPhaseLabel(QStringLiteral("Escrow->InjectCoin"));
-        // One place per coin: a retry of the same coin keeps the place and the chute it was given.
-        if (!m_injectReserved) {
-            m_injectChute = findBestChute(m_currentCoin);
-            m_injectReserved = true;
-            BanknoteStock *place = m_injectChute != 0 ? m_chutes.value(m_injectChute).data() : m_cashBoxStock.data();
-            if (place) {
-                if (place->reserveSpace(1))
-                    m_injectPlace = place;
-            } else {
-                setLastError(QStringLiteral("unable to reserve space, cashBoxStock not set"));
-                blockRecycler();
-            }
-        }
-        if (m_injectChute != 0)
-            injectCoin(m_injectChute, 2);
+        const uchar chute = m_book.reserveInjectPlace(m_currentCoin);
+        if (chute != 0)
+            injectCoin(chute, 2);
         else
             injectCoin(uchar(indexOfBanknote(m_currentCoin)), 3);
     }
@@ -459,13 +431,11 @@ void EscrowSorter::proccessAck()
             qCCritical(lcCash).noquote() << objectName() << "ERROR DURING INSERTION" << count;
         } else {
             qCInfo(lcCash).noquote() << objectName() << "coin injected" << m_currentCoin.banknote();
-            // The place stays taken for the coin in the magazine until the flush books it.
-            m_injectReserved = false;
-            m_injectPlace = nullptr;
+            m_book.injected();
             setCoinCount(uchar(count));
             emit coinInjected();
             setCurrentCoin(Banknote());
-            m_pocketMap.insert(uchar(count), Entry(sorterByte(sent, 0), sorterByte(sent, 1)));
+            m_book.addPocket(uchar(count), Entry(sorterByte(sent, 0), sorterByte(sent, 1)));
         }
         break;
     }
@@ -541,7 +511,7 @@ void EscrowSorter::decodeStatus(uchar status)
         if (status == 2) {
             emit statusPopulated();
         } else {
-            if (m_escrow->value() != 0 && !m_pocketMapTaken)
+            if (m_escrow->value() != 0 && !m_book.taken())
                 emit statusEmptyLost();
             emit statusEmpty();
         }
@@ -777,19 +747,7 @@ void EscrowSorter::startFlush()
 
 void EscrowSorter::setChute(uchar chute, QString path)
 {
-    ObjectModel *registry = ObjectModel::instance();
-    auto *stock = qobject_cast<BanknoteStock *>(registry->findObject(path, QStringLiteral("BanknoteStock")));
-    if (stock) {
-        m_chutes.insert(chute, stock);
-        qCDebug(lcCash).noquote() << objectName() << "Izlaz " << int(chute) << "dodijeljen" << stock->objectName();
-    } else {
-        qCCritical(lcCash).noquote() << objectName() << path << "nije BanknoteStock";
-    }
-    auto *recycler = qobject_cast<CashRecycler *>(registry->findObject(path, QStringLiteral("CashRecycler")));
-    if (recycler)
-        setChildRecycler(recycler);
-    else
-        qCWarning(lcCash).noquote() << objectName() << path << "nije CashRecycler";
+    m_book.setChute(chute, path);
 }
 
 void EscrowSorter::setCoinAcceptor(QString path)
@@ -837,179 +795,32 @@ int EscrowSorter::indexOfBanknote(Banknote banknote)
 
 uchar EscrowSorter::findBestChute(Banknote coin)
 {
-    int best = 0;
-    int bestSpace = 0;
-    for (auto it = m_chutes.cbegin(); it != m_chutes.cend(); ++it) {
-        if (it.key() == 0 || !it.value() || it.value()->banknote() != coin.banknote())
-            continue;
-        const int space = it.value()->availableSpace();
-        if (space > bestSpace) {
-            best = it.key();
-            bestSpace = space;
-        }
-    }
-    if (best == 0)
-        qCWarning(lcCash).noquote() << objectName() << "Best chute not found, using default 0";
-    return uchar(best);
+    return m_book.findBestChute(coin);
 }
 
 Banknote EscrowSorter::pocketCoin(uchar pocket, uchar mode)
 {
-    switch (mode) {
-    case 0:
-    case 2: {
-        BanknoteStock *stock = m_chutes.value(pocket);
-        return stock ? stock->defaultBanknote() : Banknote();
-    }
-    case 3:
-        return m_acceptor ? m_acceptor->banknoteAtIndex(pocket) : Banknote();
-    default:
-        qCCritical(lcCash).noquote() << objectName() << "Mode not supported" << int(mode);
-        return m_acceptor ? m_acceptor->banknoteAtIndex(pocket) : Banknote();
-    }
+    return m_book.pocketCoin(pocket, mode);
 }
 
 BanknoteStock *EscrowSorter::pocketStock(uchar pocket, uchar mode)
 {
-    BanknoteStock *stock = nullptr;
-    switch (mode) {
-    case 0:
-    case 2:
-        stock = m_chutes.value(pocket);
-        break;
-    case 3:
-        stock = m_cashBoxStock;
-        break;
-    default:
-        qCCritical(lcCash).noquote() << objectName() << "Mode not supported" << int(mode);
-        stock = bsInput();
-        break;
-    }
-    if (!stock)
-        qCCritical(lcCash).noquote() << objectName()
-                                     << tr("Pocket stock not found pocket %1, mode %2").arg(pocket).arg(mode);
-    return stock;
+    return m_book.pocketStock(pocket, mode);
 }
 
 void EscrowSorter::updatePocketMap(const PocketMap &map)
 {
-    if (!m_pocketMapTaken) {
-        m_pocketMap = map;
-        m_pocketMapTaken = true;
-    }
-    QMap<Entry, int> difference;
-    for (const Entry &entry : qAsConst(m_pocketMap))
-        ++difference[entry];
-    BanknoteMap newCoins;
-    for (const Entry &entry : map) {
-        --difference[entry];
-        newCoins.addBanknote(pocketCoin(entry.first, entry.second), 1);
-    }
-    BanknoteMap change;
-    for (auto it = difference.cbegin(); it != difference.cend(); ++it) {
-        const int f = it.value();
-        if (f == 0)
-            continue;
-        const Banknote coin = pocketCoin(it.key().first, it.key().second);
-        change.addBanknote(coin, f);
-        if (f > 0) {
-            if (m_ejectType == QLatin1String("FLS")) {
-                BanknoteStock *stock = pocketStock(it.key().first, it.key().second);
-                if (stock) {
-                    if (stock->reservedSpace() < f) {
-                        qCCritical(lcCash).noquote()
-                            << objectName() << coin.banknote() << "broj rezervacija nije dovoljan "
-                            << stock->objectName() << "rezervisano mjesta" << stock->reservedSpace() << ", ubaceno "
-                            << f;
-                        stock->setReservedSpace(0);
-                    } else {
-                        stock->reserveSpace(-f);
-                    }
-                }
-                // Coins flushed into a chute no stock stands for are gone from the books' view: lost, not
-                // vanished.
-                move(m_escrow, stock ? stock : lostStockNow(), coin, f);
-            } else if (m_ejectType.startsWith(QLatin1Char('E'))) {
-                move(m_escrow, m_ejectType.mid(1, 1) == QLatin1String("R") ? bsInput() : m_cashBoxStock.data(), coin,
-                     f);
-            } else {
-                qCCritical(lcCash).noquote()
-                    << objectName() << "Nije zadata eject komanda, izgubljena novcanica " << coin.banknote();
-                move(m_escrow, lostStockNow(), coin, f);
-            }
-        } else {
-            qCCritical(lcCash).noquote() << objectName() << " Zateknute nove kovanice u uredjaju, kod stanja "
-                                         << m_escrow->value();
-            move(lostStockNow(), m_escrow, coin, -f);
-        }
-    }
-    setEjectType(QString());
-    m_pocketMap = map;
-    qCDebug(lcCash).noquote() << objectName() << "Azurirana mapa kovanica za " << -change.value()
-                              << ", nova vrijednost " << newCoins.value();
-
-    const BanknoteMap held = m_escrow->banknoteMap();
-    // Both ways: a coin the device reports and the books lack is as much a mismatch as the reverse.
-    if (held == newCoins && newCoins == held)
-        return;
-    qCCritical(lcCash).noquote() << objectName() << " Mape novcanica se ne poklapaju, ocekivano " << m_escrow->value()
-                                 << " Uredjaj prijavio " << newCoins.value();
-    for (auto it = newCoins.cbegin(); it != newCoins.cend(); ++it) {
-        const int d = it.value() - held.QMap<Banknote, int>::value(it.key(), 0);
-        if (d == 0)
-            continue;
-        qCCritical(lcCash).noquote() << objectName() << "Updating map, " << it.key().banknote() << "diff" << d;
-        if (d > 0)
-            move(lostStockNow(), m_escrow, it.key(), d);
-        else
-            move(m_escrow, lostStockNow(), it.key(), -d);
-    }
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (it.value() == 0 || newCoins.contains(it.key()))
-            continue;
-        qCCritical(lcCash).noquote() << objectName() << "Updating map, " << it.key().banknote() << "lost" << it.value();
-        // A count below 0 (more booked out than was in) is booked back from the lost stock.
-        move(m_escrow, lostStockNow(), it.key(), it.value());
-    }
-    // The moves have brought the books to the device's content; what is left is the counters.
-    const BanknoteMap now = m_escrow->banknoteMap();
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        const int wanted = newCoins.QMap<Banknote, int>::value(it.key(), 0);
-        if (it.value() != wanted)
-            m_escrow->addBanknote(it.key(), wanted - it.value());
-    }
-    m_escrow->setOccupied(newCoins.occupied());
-    m_escrow->saveStock();
+    m_book.update(map);
 }
 
 void EscrowSorter::confirmEscrowReservations()
 {
-    for (auto it = m_chutes.cbegin(); it != m_chutes.cend(); ++it) {
-        BanknoteStock *stock = it.value();
-        if (!stock || stock->reservedSpace() == 0)
-            continue;
-        const int reserved = stock->reservedSpace();
-        stock->setReservedSpace(0);
-        move(m_escrow, stock, stock->defaultBanknote(), reserved);
-        stock->saveStock();
-    }
-    m_escrow->clear();
-    m_escrow->saveStock();
+    m_book.confirmReservations();
 }
 
 void EscrowSorter::cancelEscrowReservations()
 {
-    for (auto it = m_chutes.cbegin(); it != m_chutes.cend(); ++it) {
-        BanknoteStock *stock = it.value();
-        if (!stock || stock->reservedSpace() == 0)
-            continue;
-        const int reserved = stock->reservedSpace();
-        stock->setReservedSpace(0);
-        move(m_escrow, nullptr, stock->defaultBanknote(), reserved);
-        stock->saveStock();
-    }
-    m_escrow->clear();
-    m_escrow->saveStock();
+    m_book.cancelReservations();
 }
 
 // Properties

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "cash/banknote.h"
-#include "cash/banknotemap.h"
 #include "cash/banknotestockinterface.h"
 #include "cash/cctalkdevice.h"
 #include "cash/coinacceptor.h"
+#include "cash/escrowpocketbook.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -37,8 +37,8 @@ class EscrowSorter : public CCTalkDevice, public BanknoteStockInterface
     Q_PROPERTY(bool antiPinEnabled READ antiPinEnabled WRITE setAntiPinEnabled NOTIFY antiPinEnabledChanged)
 
 public:
-    using Entry = QPair<uchar, uchar>;
-    using PocketMap = QMap<uchar, Entry>;
+    using Entry = EscrowPocketBook::Entry;
+    using PocketMap = EscrowPocketBook::PocketMap;
 
     Q_INVOKABLE explicit EscrowSorter(QObject *parent = nullptr);
 
@@ -59,8 +59,8 @@ public:
     bool antiPinControlOutdated() const { return m_antiPinControl != m_antiPinAcknowledged; }
 
     BanknoteStock *escrow() const { return m_escrow; }
-    PocketMap pocketMap() const { return m_pocketMap; }
-    QMap<int, BanknoteStock *> chutes() const;
+    PocketMap pocketMap() const { return m_book.pocketMap(); }
+    QMap<int, BanknoteStock *> chutes() const { return m_book.chutes(); }
     QByteArray lastCoinList() const { return m_lastCoinList; }
     CoinAcceptor *acceptor() const { return m_acceptor; }
 
@@ -173,13 +173,13 @@ private:
     // Moves the sequence on when a reply of the sorter or its acceptor is handled.
     void stepOnReply();
     void goIdle();
-    void move(BanknoteStock *source, BanknoteStock *destination, const Banknote &coin, int count);
     void releaseInjectPlace();
 
+    // The book reaches the stocks the recycler keeps for its subclasses.
+    friend class EscrowPocketBook;
+
     BanknoteStock *m_escrow;
-    QMap<int, QPointer<BanknoteStock>> m_chutes;
-    PocketMap m_pocketMap;
-    bool m_pocketMapTaken = false;
+    EscrowPocketBook m_book;
     QByteArray m_lastCoinList;
     QPointer<CoinAcceptor> m_acceptor;
     QString m_coinAcceptorPath;
@@ -196,10 +196,5 @@ private:
     uchar m_antiPinControl = 0;
     uchar m_antiPinAcknowledged = 255;
     bool m_antiPinEnabled = false;
-    // The chute chosen for the coin being injected and the stock holding its place, kept over the retries of its
-    // inject step; the place goes back when the coin never gets in.
-    bool m_injectReserved = false;
-    uchar m_injectChute = 0;
-    QPointer<BanknoteStock> m_injectPlace;
     QList<QPair<QString, QState *>> m_states;
 };

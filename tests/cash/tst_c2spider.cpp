@@ -150,6 +150,20 @@ private slots:
         QCOMPARE(rig.device.thread(), QThread::currentThread());
     }
 
+    // With the loop's tick an hour away the start-up still runs through: each reply that moves the flow has the
+    // next sub-state's command sent at once.
+    void startUpStepsOnTheReplies()
+    {
+        Line line({ 0, 0, 0, 0, 0, 0 });
+        QVERIFY(line.open());
+        Changer changer(line, false);
+        Rig &rig = changer.rig;
+        // Before the changer's thread starts the loop, as a configuration item sets it.
+        rig.device.timer()->setInterval(3600 * 1000);
+        QVERIFY(started(rig));
+        QCOMPARE(line.with([&line] { return line.box.asked(); }), (QList<uchar> { 0x08, 0x0b, 0x09, 0x0a, 0x0c }));
+    }
+
     // The box never answers, so the changer's reset stays in flight: deleting the layer and stopping the changer,
     // as their owner does, each returns within its bound, and neither thread runs any more.
     void stopsWithTheBoxWedged()
