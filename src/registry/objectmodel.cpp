@@ -1,5 +1,7 @@
 #include "objectmodel.h"
+#include "registry/methodcall.h"
 #include "registry/registrylog.h"
+#include "registry/textvalue.h"
 
 #include "core/object.h"
 #include "core/secret.h"
@@ -16,7 +18,6 @@
 #include <QDebug>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QMetaType>
 #include <QMutex>
@@ -42,84 +43,6 @@ QObject *classTest(QObject *candidate, const QString &className)
             return object->as(className);
     }
     return nullptr;
-}
-
-// One step of a "::" walk: the object itself when it is of the class, else its companion, else null.
-QObject *walkStep(QObject *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    if (auto *object = qobject_cast<Object *>(from))
-        return object->as(name);
-    return from->qt_metacast(name.toUtf8().constData()) ? from : nullptr;
-}
-
-constexpr int kMaxArguments = 9;
-
-// The text as a value of the type, or an invalid value when it is not one. Numbers are read whole and
-// must fit the type: "23459x" or 99999999999 for an int do not become 0 or a truncated value.
-QVariant convertedText(const QString &text, int typeId)
-{
-    bool ok = true;
-    QVariant value;
-    switch (typeId) {
-    case QMetaType::Int:
-        value = text.toInt(&ok);
-        break;
-    case QMetaType::UInt:
-        value = text.toUInt(&ok);
-        break;
-    case QMetaType::Short:
-        value = QVariant::fromValue(text.toShort(&ok));
-        break;
-    case QMetaType::UShort:
-        value = QVariant::fromValue(text.toUShort(&ok));
-        break;
-    case QMetaType::Long:
-        value = QVariant::fromValue(text.toLong(&ok));
-        break;
-    case QMetaType::ULong:
-        value = QVariant::fromValue(text.toULong(&ok));
-        break;
-    case QMetaType::LongLong:
-        value = text.toLongLong(&ok);
-        break;
-    case QMetaType::ULongLong:
-        value = text.toULongLong(&ok);
-        break;
-    case QMetaType::Double:
-        value = text.toDouble(&ok);
-        break;
-    case QMetaType::Float:
-        value = QVariant::fromValue(text.toFloat(&ok));
-        break;
-    case QMetaType::QVariant:
-        value = text;
-        break;
-    default:
-        value = text;
-        ok = value.convert(typeId);
-    }
-    return ok ? value : QVariant();
-}
-
-bool isNumberType(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // The property of the class with the name, or an invalid one; each thread looks a class's name up once.
@@ -476,9 +399,7 @@ bool ObjectModel::saveProperty(QObject *object, QString property, QVariant value
 
 QString ObjectModel::percentDecoded(const QString &text)
 {
-    if (!text.contains(QLatin1Char('%')))
-        return text;
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+    return TextValue::percentDecoded(text);
 }
 
 namespace {
@@ -972,7 +893,8 @@ void ObjectModel::init(QObject *object, const QString &config)
             continue;
         const int equals = item.indexOf(QLatin1Char('='));
         if (equals >= 0 && item.indexOf(QLatin1Char('='), equals + 1) < 0)
-            loadProperty(object, item.left(equals).toString(), percentDecoded(item.mid(equals + 1).toString()));
+            loadProperty(object, item.left(equals).toString(),
+                         TextValue::percentDecoded(item.mid(equals + 1).toString()));
         else
             invokeObjectMethod(object, item.toString());
     }
@@ -997,7 +919,7 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
 
     QObject *target = object;
     for (int i = 0; i + 1 < parts.size(); ++i) {
-        target = walkStep(target, parts.at(i));
+        target = MethodCall::walkStep(target, parts.at(i));
         if (!target) {
             qCCritical(lcRegistry) << (object ? object->objectName() : QString()) << "Nije Klasa " << parts;
             return false;
@@ -1011,8 +933,8 @@ bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVaria
     }
     const QString text = value.toString().trimmed();
     const QMetaProperty property = declaredProperty(target->metaObject(), name);
-    if (property.isValid() && !property.isEnumType() && isNumberType(property.userType())) {
-        const QVariant number = convertedText(text, property.userType());
+    if (property.isValid() && !property.isEnumType() && TextValue::isNumberType(property.userType())) {
+        const QVariant number = TextValue::converted(text, property.userType());
         if (!number.isValid()) {
             qCCritical(lcRegistry) << target->objectName()
                                    << QStringLiteral(" property `%1` refuses `%2`, not a value of type %3")
@@ -1056,106 +978,5 @@ bool ObjectModel::invokeObjectMethod(const QString &pathOrId, const QString &cal
 
 bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
 {
-    const QStringList steps = text.split(QStringLiteral("::"));
-    QObject *target = object;
-    for (int i = 0; i + 1 < steps.size(); ++i)
-        target = walkStep(target, steps.at(i));
-    if (!target) {
-        qCCritical(lcRegistry) << QStringLiteral("Object %1 not found").arg(text);
-        return false;
-    }
-    const QString call = steps.last();
-    const int open = call.indexOf(QLatin1Char('('));
-    const int close = call.indexOf(QLatin1Char(')'));
-    if (!(open < close)) {
-        qCCritical(lcRegistry) << target->objectName() << QStringLiteral("method %1 not recognized %1 ").arg(text);
-        return false;
-    }
-    const QString name = open < 0 ? call : call.left(open);
-    QStringList arguments = call.mid(open + 1, close - open - 1).split(QLatin1Char(','));
-    for (QString &argument : arguments)
-        argument = percentDecoded(argument);
-
-    const QMetaObject *meta = target->metaObject();
-    const bool noArguments = call.endsWith(QLatin1String("()"));
-    const QByteArray prefix = (name + QLatin1Char('(')).toLatin1();
-    QStringList candidates;
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        const QByteArray signature = method.methodSignature();
-        bool qualifies;
-        if (noArguments)
-            qualifies = signature == call.toLatin1();
-        else
-            qualifies = signature.startsWith(prefix) && signature.count(',') + 1 == arguments.size();
-        if (qualifies && !candidates.contains(QString::fromLatin1(signature)))
-            candidates.append(QString::fromLatin1(signature));
-    }
-    if (candidates.isEmpty()) {
-        qCCritical(lcRegistry) << target->objectName() << QStringLiteral("method %1 not found").arg(name);
-        return false;
-    }
-    if (candidates.size() > 1) {
-        qCCritical(lcRegistry)
-            << target->objectName()
-            << QStringLiteral("too many possible methods with name %1").arg(candidates.join(QLatin1Char(',')));
-        return false;
-    }
-
-    const QString signature = candidates.first();
-    const int from = signature.indexOf(QLatin1Char('('));
-    const QStringList typeNames
-        = signature.mid(from + 1, signature.lastIndexOf(QLatin1Char(')')) - from - 1).split(QLatin1Char(','));
-    QList<QByteArray> argumentTypes;
-    QList<QVariant> values;
-    QList<int> typeIds;
-    for (int j = 0; j < typeNames.size(); ++j) {
-        if (typeNames.at(j).isEmpty())
-            continue;
-        const QByteArray typeName = typeNames.at(j).toLatin1();
-        const int typeId = QMetaType::type(typeName.constData());
-        const QString argumentText = arguments.value(j);
-        const QVariant value = convertedText(argumentText, typeId);
-        if (!value.isValid()) {
-            qCCritical(lcRegistry) << target->objectName()
-                                   << QStringLiteral("method %1 argument %2 refuses `%3`, not a value of type %4")
-                                          .arg(name)
-                                          .arg(j + 1)
-                                          .arg(isSecretName(name) ? maskedSecret(argumentText) : argumentText,
-                                               QString::fromLatin1(typeName));
-            return false;
-        }
-        argumentTypes.append(typeName);
-        values.append(value);
-        typeIds.append(typeId);
-    }
-
-    QGenericArgument generic[kMaxArguments + 1];
-    int count = 0;
-    for (int j = 0; j < values.size() && count < kMaxArguments; ++j) {
-        if (!values.at(j).isValid()) {
-            qCDebug(lcRegistry) << QStringLiteral("QVariant variable %1 is invalid").arg(values.at(j).toString());
-            break;
-        }
-        const void *data = typeIds.at(j) == QMetaType::QVariant ? static_cast<const void *>(&values.at(j))
-                                                                : values.at(j).constData();
-        generic[count++] = QGenericArgument(argumentTypes.at(j).constData(), data);
-    }
-    QStringList shownArguments = arguments;
-    if (isSecretName(name)) {
-        for (QString &argument : shownArguments)
-            argument = maskedSecret(argument);
-    }
-    qCDebug(lcRegistry) << target->objectName() << QStringLiteral("Invoking method %1").arg(name) << "args "
-                        << typeNames << "types " << typeIds << "values " << shownArguments;
-    const QByteArray methodName = name.toLatin1();
-    const bool ok = QMetaObject::invokeMethod(target, methodName.constData(), Qt::AutoConnection, generic[0],
-                                              generic[1], generic[2], generic[3], generic[4], generic[5], generic[6],
-                                              generic[7], generic[8], generic[9]);
-    if (!ok) {
-        qCCritical(lcRegistry) << target->objectName() << QStringLiteral("Invoke method %1 failed ").arg(signature);
-        return false;
-    }
-    qCDebug(lcRegistry) << "Invoke success";
-    return true;
+    return MethodCall::invoke(object, text);
 }
