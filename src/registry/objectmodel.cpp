@@ -1,4 +1,5 @@
 #include "objectmodel.h"
+#include "registry/connectionwiring.h"
 #include "registry/methodcall.h"
 #include "registry/propertyassignment.h"
 #include "registry/registrylog.h"
@@ -660,74 +661,20 @@ void ObjectModel::loadConnections()
     for (int i = 0; i < columns.count(); ++i)
         header << columns.fieldName(i);
     qCDebug(lcRegistry) << header.join(QLatin1Char('\t'));
-    // Objects named by several rows are looked up once; nothing is filed while connecting. A text that is not a
-    // path names an object by its number alone, so those are kept by number.
-    QHash<QString, QObject *> byPath;
-    QHash<int, QObject *> byId;
-    byId.reserve(pathMap.size());
-    const auto lookUp = [&](const QString &pathOrId) {
-        const bool path = pathOrId.startsWith(QLatin1Char('/'));
-        const int number = path ? 0 : pathOrId.toInt();
-        const auto known = path ? byPath.constFind(pathOrId) : byPath.constEnd();
-        if (known != byPath.constEnd())
-            return known.value();
-        const auto knownId = path ? byId.constEnd() : byId.constFind(number);
-        if (knownId != byId.constEnd())
-            return knownId.value();
-        QObject *object = findObject(pathOrId);
-        if (object && path)
-            byPath.insert(pathOrId, object);
-        else if (object)
-            byId.insert(number, object);
-        return object;
-    };
-    QString lastSignal;
-    QString lastSlot;
-    QByteArray signalText;
-    QByteArray slotText;
-    const auto connectRow = [&](const QVariant &id, const QString &emiter, const QString &signal,
-                                const QString &receiverId, const QString &slot) {
-        if (lcRegistry().isDebugEnabled())
-            qCDebug(lcRegistry) << QStringList { id.toString(), emiter, signal, receiverId, slot }.join(
-                QLatin1Char('\t'));
-        QObject *sender = lookUp(emiter);
-        if (!sender) {
-            qCCritical(lcRegistry) << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
-            return;
-        }
-        QObject *receiver = lookUp(receiverId);
-        if (!receiver) {
-            qCCritical(lcRegistry) << QStringLiteral(" receiver object id: %1 not found").arg(receiverId);
-            return;
-        }
-        // Rows mostly repeat the texts of the row before.
-        if (signal != lastSignal) {
-            lastSignal = signal;
-            signalText = signal.toLatin1();
-        }
-        if (slot != lastSlot) {
-            lastSlot = slot;
-            slotText = slot.toLatin1();
-        }
-        if (!QObject::connect(sender, signalText.constData(), receiver, slotText.constData(), Qt::AutoConnection)) {
-            qCCritical(lcRegistry) << QStringLiteral(
-                                          "error connecting signal %1 of %2 to slot %3 of %4, connection %5 failed ")
-                                          .arg(signal, emiter, slot, receiverId, id.toString());
-        }
-    };
+    ConnectionWiring wiring([this](const QString &pathOrId) { return findObject(pathOrId); }, pathMap.size());
     if (ahead) {
         QVector<QVariant> batch;
         while (ahead->nextBatch(statement, &batch)) {
             // The five columns of the statement, row after row.
             for (int at = 0; at + 5 <= batch.size(); at += 5)
-                connectRow(batch.at(at), batch.at(at + 1).toString(), batch.at(at + 2).toString(),
-                           batch.at(at + 3).toString(), batch.at(at + 4).toString());
+                wiring.connect(batch.at(at), batch.at(at + 1).toString(), batch.at(at + 2).toString(),
+                               batch.at(at + 3).toString(), batch.at(at + 4).toString());
         }
     }
     while (!ahead && query.isActive() && query.next()) {
         // The row's id is text only for the lines that show it.
-        connectRow(query.value(0), query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
-                   query.value(4).toString());
+        wiring.connect(query.value(0), query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                       query.value(4).toString());
     }
     // The property rows are still read, for configureObjects().
     kept.connections = -1;
