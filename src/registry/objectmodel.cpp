@@ -397,7 +397,7 @@ const QString propertyStatement = QStringLiteral("SELECT object_id, name, value 
 
 // Statements of the reader that loadTable() starts: the object rows while the objects are made, then the
 // connection rows and the property rows for the next steps.
-enum LoadStatement { ObjectRows, ConnectionRows, PropertyRows };
+enum LoadStatement { ReadObjects, ReadConnections, ReadProperties };
 
 // The objects made from read-ahead rows are checked for writes this often: what they write to the table is
 // then read again for the rows after them.
@@ -445,11 +445,11 @@ void ObjectModel::loadTable()
     // written in between.
     ReadAhead ahead
         = readAhead(db, { { objectStatement, { mask } }, { connectionStatement, {} }, { propertyStatement, {} } });
-    ahead.connections = ConnectionRows;
-    ahead.properties = PropertyRows;
+    ahead.connections = ReadConnections;
+    ahead.properties = ReadProperties;
     std::unique_ptr<RowPrefetch> &reader = ahead.rows;
     QSqlRecord prefetched;
-    if (reader && (!reader->columns(ObjectRows, &prefetched) || prefetched.indexOf(QStringLiteral("id")) < 0)) {
+    if (reader && (!reader->columns(ReadObjects, &prefetched) || prefetched.indexOf(QStringLiteral("id")) < 0)) {
         // Read here as before, with the errors it gives.
         reader.reset();
     }
@@ -523,7 +523,7 @@ void ObjectModel::loadTable()
         bool taken = false;
         int lastId = 0;
         bool written = false;
-        while (!written && reader->nextBatch(ObjectRows, &batch)) {
+        while (!written && reader->nextBatch(ReadObjects, &batch)) {
             for (int at = 0; at + columns.count <= batch.size(); at += columns.count) {
                 // What the objects made so far wrote to the table is read again from here on.
                 if (unchecked == kRowsBetweenChecks) {
@@ -539,7 +539,7 @@ void ObjectModel::loadTable()
                 loadRow(columns, values);
             }
         }
-        readHere = written || reader->failed(ObjectRows);
+        readHere = written || reader->failed(ReadObjects);
         if (readHere) {
             // The rows read ahead no longer count; the rest is read here, the rows after the last one taken.
             reader.reset();
@@ -693,29 +693,13 @@ void ObjectModel::configureObjects()
     const int statement = kept.properties;
     RowPrefetch *const reader = aheadRows(kept, statement);
     const bool ahead = reader;
-    if (reader) {
-        std::vector<QVector<QVariant>> batches;
-        size_t rows = 0;
-        for (QVector<QVariant> batch; reader->nextBatch(statement, &batch);) {
-            rows += size_t(batch.size() / 3);
-            batches.push_back(std::move(batch));
-        }
-        m_propertyRows.reserve(rows);
-        for (QVector<QVariant> &batch : batches) {
-            for (int at = 0; at + 3 <= batch.size(); at += 3)
-                m_propertyRows.push_back(
-                    { batch.at(at).toInt(), batch.at(at + 1).toString(), std::move(batch[at + 2]) });
-        }
-    }
+    if (reader)
+        m_propertyRows.take(reader, statement);
     kept = ReadAhead();
     if (ahead || query.exec(propertyStatement)) {
-        while (!ahead && query.next())
-            m_propertyRows.push_back({ query.value(0).toInt(), query.value(1).toString(), query.value(2) });
-        const auto byObject = [](const PropertyRow &a, const PropertyRow &b) { return a.objectId < b.objectId; };
-        // Rows are often written object by object: those need no sort.
-        if (!std::is_sorted(m_propertyRows.cbegin(), m_propertyRows.cend(), byObject))
-            std::stable_sort(m_propertyRows.begin(), m_propertyRows.end(), byObject);
-        m_propertyRowsLoaded = true;
+        if (!ahead)
+            m_propertyRows.read(query);
+        m_propertyRows.finish();
     }
     // In path order; an object that a configuration files later in the order is configured in its turn.
     for (auto it = pathMap.constBegin(); it != pathMap.constEnd();) {
@@ -737,8 +721,6 @@ void ObjectModel::configureObjects()
         it = changes == m_pathChanges ? std::next(it) : pathMap.upperBound(path);
     }
     m_propertyRows.clear();
-    m_propertyRows.shrink_to_fit();
-    m_propertyRowsLoaded = false;
 }
 
 void ObjectModel::reloadConfigTexts()
@@ -780,18 +762,15 @@ void ObjectModel::reloadConfigTexts()
 
 void ObjectModel::loadPropertyRows(QObject *object)
 {
-    if (m_propertyRowsLoaded) {
+    if (m_propertyRows.loaded()) {
         const QVariant id = object->property("id");
         bool numeric = false;
         const int number = id.toInt(&numeric);
         if (!numeric)
             return;
-        const auto byObject = [](const PropertyRow &row, int id) { return row.objectId < id; };
-        auto row = std::lower_bound(m_propertyRows.cbegin(), m_propertyRows.cend(), number, byObject);
-        // A row index, not an iterator: a configuration may configure objects itself.
-        for (size_t at = size_t(row - m_propertyRows.cbegin());
-             at < m_propertyRows.size() && m_propertyRows[at].objectId == number; ++at) {
-            const PropertyRow current = m_propertyRows[at];
+        for (size_t at = m_propertyRows.firstOf(number);
+             at < m_propertyRows.size() && m_propertyRows.at(at).objectId == number; ++at) {
+            const PropertyRows::Row current = m_propertyRows.at(at);
             loadProperty(object, current.name, current.value);
         }
         return;
@@ -827,7 +806,8 @@ void ObjectModel::init(QObject *object, const QString &config)
             invokeObjectMethod(object, item.toString());
     }
     // While configureObjects() runs the rows are at hand; no need to ask for the connection per object.
-    if (m_propertyRowsLoaded || QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
+    if (m_propertyRows.loaded()
+        || QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
         loadPropertyRows(object);
 }
 
