@@ -1,8 +1,11 @@
 #include "objectmodel.h"
+#include "registry/connectionwiring.h"
+#include "registry/methodcall.h"
+#include "registry/propertyassignment.h"
 #include "registry/registrylog.h"
+#include "registry/textvalue.h"
 
 #include "core/object.h"
-#include "core/secret.h"
 #include "core/serviceowner.h"
 #include "core/workerthread.h"
 
@@ -16,8 +19,6 @@
 #include <QDebug>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QMetaMethod>
-#include <QMetaProperty>
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
@@ -42,102 +43,6 @@ QObject *classTest(QObject *candidate, const QString &className)
             return object->as(className);
     }
     return nullptr;
-}
-
-// One step of a "::" walk: the object itself when it is of the class, else its companion, else null.
-QObject *walkStep(QObject *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    if (auto *object = qobject_cast<Object *>(from))
-        return object->as(name);
-    return from->qt_metacast(name.toUtf8().constData()) ? from : nullptr;
-}
-
-constexpr int kMaxArguments = 9;
-
-// The text as a value of the type, or an invalid value when it is not one. Numbers are read whole and
-// must fit the type: "23459x" or 99999999999 for an int do not become 0 or a truncated value.
-QVariant convertedText(const QString &text, int typeId)
-{
-    bool ok = true;
-    QVariant value;
-    switch (typeId) {
-    case QMetaType::Int:
-        value = text.toInt(&ok);
-        break;
-    case QMetaType::UInt:
-        value = text.toUInt(&ok);
-        break;
-    case QMetaType::Short:
-        value = QVariant::fromValue(text.toShort(&ok));
-        break;
-    case QMetaType::UShort:
-        value = QVariant::fromValue(text.toUShort(&ok));
-        break;
-    case QMetaType::Long:
-        value = QVariant::fromValue(text.toLong(&ok));
-        break;
-    case QMetaType::ULong:
-        value = QVariant::fromValue(text.toULong(&ok));
-        break;
-    case QMetaType::LongLong:
-        value = text.toLongLong(&ok);
-        break;
-    case QMetaType::ULongLong:
-        value = text.toULongLong(&ok);
-        break;
-    case QMetaType::Double:
-        value = text.toDouble(&ok);
-        break;
-    case QMetaType::Float:
-        value = QVariant::fromValue(text.toFloat(&ok));
-        break;
-    case QMetaType::QVariant:
-        value = text;
-        break;
-    default:
-        value = text;
-        ok = value.convert(typeId);
-    }
-    return ok ? value : QVariant();
-}
-
-bool isNumberType(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The property of the class with the name, or an invalid one; each thread looks a class's name up once.
-QMetaProperty declaredProperty(const QMetaObject *meta, const QString &name)
-{
-    thread_local QHash<QPair<const QMetaObject *, QString>, int> known;
-    const auto key = qMakePair(meta, name);
-    const auto found = known.constFind(key);
-    if (found != known.constEnd() && found.value() < meta->propertyCount()) {
-        const QMetaProperty property = meta->property(found.value());
-        // A class built at run time may take the place of one that is gone.
-        if (name == QLatin1String(property.name()))
-            return property;
-    }
-    const int index = meta->indexOfProperty(name.toLatin1().constData());
-    if (index >= 0)
-        known.insert(key, index);
-    return meta->property(index);
 }
 
 // A window class needs a graphical application; without one (--no-gui) it must not be created.
@@ -476,9 +381,7 @@ bool ObjectModel::saveProperty(QObject *object, QString property, QVariant value
 
 QString ObjectModel::percentDecoded(const QString &text)
 {
-    if (!text.contains(QLatin1Char('%')))
-        return text;
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+    return TextValue::percentDecoded(text);
 }
 
 namespace {
@@ -494,7 +397,7 @@ const QString propertyStatement = QStringLiteral("SELECT object_id, name, value 
 
 // Statements of the reader that loadTable() starts: the object rows while the objects are made, then the
 // connection rows and the property rows for the next steps.
-enum LoadStatement { ObjectRows, ConnectionRows, PropertyRows };
+enum LoadStatement { ReadObjects, ReadConnections, ReadProperties };
 
 // The objects made from read-ahead rows are checked for writes this often: what they write to the table is
 // then read again for the rows after them.
@@ -542,11 +445,11 @@ void ObjectModel::loadTable()
     // written in between.
     ReadAhead ahead
         = readAhead(db, { { objectStatement, { mask } }, { connectionStatement, {} }, { propertyStatement, {} } });
-    ahead.connections = ConnectionRows;
-    ahead.properties = PropertyRows;
+    ahead.connections = ReadConnections;
+    ahead.properties = ReadProperties;
     std::unique_ptr<RowPrefetch> &reader = ahead.rows;
     QSqlRecord prefetched;
-    if (reader && (!reader->columns(ObjectRows, &prefetched) || prefetched.indexOf(QStringLiteral("id")) < 0)) {
+    if (reader && (!reader->columns(ReadObjects, &prefetched) || prefetched.indexOf(QStringLiteral("id")) < 0)) {
         // Read here as before, with the errors it gives.
         reader.reset();
     }
@@ -620,7 +523,7 @@ void ObjectModel::loadTable()
         bool taken = false;
         int lastId = 0;
         bool written = false;
-        while (!written && reader->nextBatch(ObjectRows, &batch)) {
+        while (!written && reader->nextBatch(ReadObjects, &batch)) {
             for (int at = 0; at + columns.count <= batch.size(); at += columns.count) {
                 // What the objects made so far wrote to the table is read again from here on.
                 if (unchecked == kRowsBetweenChecks) {
@@ -636,7 +539,7 @@ void ObjectModel::loadTable()
                 loadRow(columns, values);
             }
         }
-        readHere = written || reader->failed(ObjectRows);
+        readHere = written || reader->failed(ReadObjects);
         if (readHere) {
             // The rows read ahead no longer count; the rest is read here, the rows after the last one taken.
             reader.reset();
@@ -758,74 +661,20 @@ void ObjectModel::loadConnections()
     for (int i = 0; i < columns.count(); ++i)
         header << columns.fieldName(i);
     qCDebug(lcRegistry) << header.join(QLatin1Char('\t'));
-    // Objects named by several rows are looked up once; nothing is filed while connecting. A text that is not a
-    // path names an object by its number alone, so those are kept by number.
-    QHash<QString, QObject *> byPath;
-    QHash<int, QObject *> byId;
-    byId.reserve(pathMap.size());
-    const auto lookUp = [&](const QString &pathOrId) {
-        const bool path = pathOrId.startsWith(QLatin1Char('/'));
-        const int number = path ? 0 : pathOrId.toInt();
-        const auto known = path ? byPath.constFind(pathOrId) : byPath.constEnd();
-        if (known != byPath.constEnd())
-            return known.value();
-        const auto knownId = path ? byId.constEnd() : byId.constFind(number);
-        if (knownId != byId.constEnd())
-            return knownId.value();
-        QObject *object = findObject(pathOrId);
-        if (object && path)
-            byPath.insert(pathOrId, object);
-        else if (object)
-            byId.insert(number, object);
-        return object;
-    };
-    QString lastSignal;
-    QString lastSlot;
-    QByteArray signalText;
-    QByteArray slotText;
-    const auto connectRow = [&](const QVariant &id, const QString &emiter, const QString &signal,
-                                const QString &receiverId, const QString &slot) {
-        if (lcRegistry().isDebugEnabled())
-            qCDebug(lcRegistry) << QStringList { id.toString(), emiter, signal, receiverId, slot }.join(
-                QLatin1Char('\t'));
-        QObject *sender = lookUp(emiter);
-        if (!sender) {
-            qCCritical(lcRegistry) << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
-            return;
-        }
-        QObject *receiver = lookUp(receiverId);
-        if (!receiver) {
-            qCCritical(lcRegistry) << QStringLiteral(" receiver object id: %1 not found").arg(receiverId);
-            return;
-        }
-        // Rows mostly repeat the texts of the row before.
-        if (signal != lastSignal) {
-            lastSignal = signal;
-            signalText = signal.toLatin1();
-        }
-        if (slot != lastSlot) {
-            lastSlot = slot;
-            slotText = slot.toLatin1();
-        }
-        if (!QObject::connect(sender, signalText.constData(), receiver, slotText.constData(), Qt::AutoConnection)) {
-            qCCritical(lcRegistry) << QStringLiteral(
-                                          "error connecting signal %1 of %2 to slot %3 of %4, connection %5 failed ")
-                                          .arg(signal, emiter, slot, receiverId, id.toString());
-        }
-    };
+    ConnectionWiring wiring([this](const QString &pathOrId) { return findObject(pathOrId); }, pathMap.size());
     if (ahead) {
         QVector<QVariant> batch;
         while (ahead->nextBatch(statement, &batch)) {
             // The five columns of the statement, row after row.
             for (int at = 0; at + 5 <= batch.size(); at += 5)
-                connectRow(batch.at(at), batch.at(at + 1).toString(), batch.at(at + 2).toString(),
-                           batch.at(at + 3).toString(), batch.at(at + 4).toString());
+                wiring.connect(batch.at(at), batch.at(at + 1).toString(), batch.at(at + 2).toString(),
+                               batch.at(at + 3).toString(), batch.at(at + 4).toString());
         }
     }
     while (!ahead && query.isActive() && query.next()) {
         // The row's id is text only for the lines that show it.
-        connectRow(query.value(0), query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
-                   query.value(4).toString());
+        wiring.connect(query.value(0), query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                       query.value(4).toString());
     }
     // The property rows are still read, for configureObjects().
     kept.connections = -1;
@@ -844,29 +693,13 @@ void ObjectModel::configureObjects()
     const int statement = kept.properties;
     RowPrefetch *const reader = aheadRows(kept, statement);
     const bool ahead = reader;
-    if (reader) {
-        std::vector<QVector<QVariant>> batches;
-        size_t rows = 0;
-        for (QVector<QVariant> batch; reader->nextBatch(statement, &batch);) {
-            rows += size_t(batch.size() / 3);
-            batches.push_back(std::move(batch));
-        }
-        m_propertyRows.reserve(rows);
-        for (QVector<QVariant> &batch : batches) {
-            for (int at = 0; at + 3 <= batch.size(); at += 3)
-                m_propertyRows.push_back(
-                    { batch.at(at).toInt(), batch.at(at + 1).toString(), std::move(batch[at + 2]) });
-        }
-    }
+    if (reader)
+        m_propertyRows.take(reader, statement);
     kept = ReadAhead();
     if (ahead || query.exec(propertyStatement)) {
-        while (!ahead && query.next())
-            m_propertyRows.push_back({ query.value(0).toInt(), query.value(1).toString(), query.value(2) });
-        const auto byObject = [](const PropertyRow &a, const PropertyRow &b) { return a.objectId < b.objectId; };
-        // Rows are often written object by object: those need no sort.
-        if (!std::is_sorted(m_propertyRows.cbegin(), m_propertyRows.cend(), byObject))
-            std::stable_sort(m_propertyRows.begin(), m_propertyRows.end(), byObject);
-        m_propertyRowsLoaded = true;
+        if (!ahead)
+            m_propertyRows.read(query);
+        m_propertyRows.finish();
     }
     // In path order; an object that a configuration files later in the order is configured in its turn.
     for (auto it = pathMap.constBegin(); it != pathMap.constEnd();) {
@@ -888,8 +721,6 @@ void ObjectModel::configureObjects()
         it = changes == m_pathChanges ? std::next(it) : pathMap.upperBound(path);
     }
     m_propertyRows.clear();
-    m_propertyRows.shrink_to_fit();
-    m_propertyRowsLoaded = false;
 }
 
 void ObjectModel::reloadConfigTexts()
@@ -931,18 +762,15 @@ void ObjectModel::reloadConfigTexts()
 
 void ObjectModel::loadPropertyRows(QObject *object)
 {
-    if (m_propertyRowsLoaded) {
+    if (m_propertyRows.loaded()) {
         const QVariant id = object->property("id");
         bool numeric = false;
         const int number = id.toInt(&numeric);
         if (!numeric)
             return;
-        const auto byObject = [](const PropertyRow &row, int id) { return row.objectId < id; };
-        auto row = std::lower_bound(m_propertyRows.cbegin(), m_propertyRows.cend(), number, byObject);
-        // A row index, not an iterator: a configuration may configure objects itself.
-        for (size_t at = size_t(row - m_propertyRows.cbegin());
-             at < m_propertyRows.size() && m_propertyRows[at].objectId == number; ++at) {
-            const PropertyRow current = m_propertyRows[at];
+        for (size_t at = m_propertyRows.firstOf(number);
+             at < m_propertyRows.size() && m_propertyRows.at(at).objectId == number; ++at) {
+            const PropertyRows::Row current = m_propertyRows.at(at);
             loadProperty(object, current.name, current.value);
         }
         return;
@@ -972,81 +800,20 @@ void ObjectModel::init(QObject *object, const QString &config)
             continue;
         const int equals = item.indexOf(QLatin1Char('='));
         if (equals >= 0 && item.indexOf(QLatin1Char('='), equals + 1) < 0)
-            loadProperty(object, item.left(equals).toString(), percentDecoded(item.mid(equals + 1).toString()));
+            loadProperty(object, item.left(equals).toString(),
+                         TextValue::percentDecoded(item.mid(equals + 1).toString()));
         else
             invokeObjectMethod(object, item.toString());
     }
     // While configureObjects() runs the rows are at hand; no need to ask for the connection per object.
-    if (m_propertyRowsLoaded || QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
+    if (m_propertyRows.loaded()
+        || QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen())
         loadPropertyRows(object);
 }
 
 bool ObjectModel::loadProperty(QObject *object, const QString &key, const QVariant &value)
 {
-    // Most keys name a property of the object itself: no walk, no list.
-    const bool walks = key.contains(QLatin1Char(':')) && key.contains(QLatin1String("::"));
-    const QStringList parts = walks ? key.split(QStringLiteral("::")) : QStringList();
-    const QString name = (walks ? parts.last() : key).trimmed();
-    // The debug lines cost more than the assignment itself; they are built only when shown.
-    const bool debug = lcRegistry().isDebugEnabled();
-    // A secret value shows only its length; it is worked out only for a line that is written.
-    auto shownValue = [&](const QString &text) { return isSecretName(name) ? maskedSecret(text) : text; };
-    const QString shown = debug ? shownValue(value.toString()) : QString();
-    if (debug)
-        qCDebug(lcRegistry) << QStringLiteral("Postavljam osobinu %1 na vrijednost %2 ").arg(key, shown);
-
-    QObject *target = object;
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        target = walkStep(target, parts.at(i));
-        if (!target) {
-            qCCritical(lcRegistry) << (object ? object->objectName() : QString()) << "Nije Klasa " << parts;
-            return false;
-        }
-    }
-    if (!object)
-        return false;
-    if (name.isEmpty() || name == QLatin1String("invoke")) {
-        invokeObjectMethod(object, value.toString());
-        return false;
-    }
-    const QString text = value.toString().trimmed();
-    const QMetaProperty property = declaredProperty(target->metaObject(), name);
-    if (property.isValid() && !property.isEnumType() && isNumberType(property.userType())) {
-        const QVariant number = convertedText(text, property.userType());
-        if (!number.isValid()) {
-            qCCritical(lcRegistry) << target->objectName()
-                                   << QStringLiteral(" property `%1` refuses `%2`, not a value of type %3")
-                                          .arg(key, shownValue(value.toString()),
-                                               QString::fromLatin1(property.typeName()));
-            return false;
-        }
-        if (property.write(target, number)) {
-            if (debug)
-                qCDebug(lcRegistry) << object->objectName()
-                                    << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
-            return true;
-        }
-    } else if (property.isValid() && property.isWritable() ? property.write(target, text)
-                                                           : target->setProperty(name.toLatin1().constData(), text)) {
-        if (debug)
-            qCDebug(lcRegistry) << object->objectName()
-                                << QStringLiteral(" property `%1` set to value `%2`").arg(key, shown);
-        return true;
-    }
-    // An enumeration may be given by its number.
-    bool whole = false;
-    const int number = text.toInt(&whole);
-    if (whole && target->setProperty(name.toLatin1().constData(), number)) {
-        if (debug)
-            qCDebug(lcRegistry)
-                << object->objectName()
-                << QStringLiteral(" property `%1` set to value `%2`").arg(key, shownValue(QString::number(number)));
-        return true;
-    }
-    qCCritical(lcRegistry) << target->objectName()
-                           << QStringLiteral(" property `%1` cannot be set to `%2`, does this prperty exist?")
-                                  .arg(key, shownValue(value.toString()));
-    return false;
+    return PropertyAssignment::apply(object, key, value);
 }
 
 bool ObjectModel::invokeObjectMethod(const QString &pathOrId, const QString &call)
@@ -1056,106 +823,5 @@ bool ObjectModel::invokeObjectMethod(const QString &pathOrId, const QString &cal
 
 bool ObjectModel::invokeObjectMethod(QObject *object, const QString &text)
 {
-    const QStringList steps = text.split(QStringLiteral("::"));
-    QObject *target = object;
-    for (int i = 0; i + 1 < steps.size(); ++i)
-        target = walkStep(target, steps.at(i));
-    if (!target) {
-        qCCritical(lcRegistry) << QStringLiteral("Object %1 not found").arg(text);
-        return false;
-    }
-    const QString call = steps.last();
-    const int open = call.indexOf(QLatin1Char('('));
-    const int close = call.indexOf(QLatin1Char(')'));
-    if (!(open < close)) {
-        qCCritical(lcRegistry) << target->objectName() << QStringLiteral("method %1 not recognized %1 ").arg(text);
-        return false;
-    }
-    const QString name = open < 0 ? call : call.left(open);
-    QStringList arguments = call.mid(open + 1, close - open - 1).split(QLatin1Char(','));
-    for (QString &argument : arguments)
-        argument = percentDecoded(argument);
-
-    const QMetaObject *meta = target->metaObject();
-    const bool noArguments = call.endsWith(QLatin1String("()"));
-    const QByteArray prefix = (name + QLatin1Char('(')).toLatin1();
-    QStringList candidates;
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        const QByteArray signature = method.methodSignature();
-        bool qualifies;
-        if (noArguments)
-            qualifies = signature == call.toLatin1();
-        else
-            qualifies = signature.startsWith(prefix) && signature.count(',') + 1 == arguments.size();
-        if (qualifies && !candidates.contains(QString::fromLatin1(signature)))
-            candidates.append(QString::fromLatin1(signature));
-    }
-    if (candidates.isEmpty()) {
-        qCCritical(lcRegistry) << target->objectName() << QStringLiteral("method %1 not found").arg(name);
-        return false;
-    }
-    if (candidates.size() > 1) {
-        qCCritical(lcRegistry)
-            << target->objectName()
-            << QStringLiteral("too many possible methods with name %1").arg(candidates.join(QLatin1Char(',')));
-        return false;
-    }
-
-    const QString signature = candidates.first();
-    const int from = signature.indexOf(QLatin1Char('('));
-    const QStringList typeNames
-        = signature.mid(from + 1, signature.lastIndexOf(QLatin1Char(')')) - from - 1).split(QLatin1Char(','));
-    QList<QByteArray> argumentTypes;
-    QList<QVariant> values;
-    QList<int> typeIds;
-    for (int j = 0; j < typeNames.size(); ++j) {
-        if (typeNames.at(j).isEmpty())
-            continue;
-        const QByteArray typeName = typeNames.at(j).toLatin1();
-        const int typeId = QMetaType::type(typeName.constData());
-        const QString argumentText = arguments.value(j);
-        const QVariant value = convertedText(argumentText, typeId);
-        if (!value.isValid()) {
-            qCCritical(lcRegistry) << target->objectName()
-                                   << QStringLiteral("method %1 argument %2 refuses `%3`, not a value of type %4")
-                                          .arg(name)
-                                          .arg(j + 1)
-                                          .arg(isSecretName(name) ? maskedSecret(argumentText) : argumentText,
-                                               QString::fromLatin1(typeName));
-            return false;
-        }
-        argumentTypes.append(typeName);
-        values.append(value);
-        typeIds.append(typeId);
-    }
-
-    QGenericArgument generic[kMaxArguments + 1];
-    int count = 0;
-    for (int j = 0; j < values.size() && count < kMaxArguments; ++j) {
-        if (!values.at(j).isValid()) {
-            qCDebug(lcRegistry) << QStringLiteral("QVariant variable %1 is invalid").arg(values.at(j).toString());
-            break;
-        }
-        const void *data = typeIds.at(j) == QMetaType::QVariant ? static_cast<const void *>(&values.at(j))
-                                                                : values.at(j).constData();
-        generic[count++] = QGenericArgument(argumentTypes.at(j).constData(), data);
-    }
-    QStringList shownArguments = arguments;
-    if (isSecretName(name)) {
-        for (QString &argument : shownArguments)
-            argument = maskedSecret(argument);
-    }
-    qCDebug(lcRegistry) << target->objectName() << QStringLiteral("Invoking method %1").arg(name) << "args "
-                        << typeNames << "types " << typeIds << "values " << shownArguments;
-    const QByteArray methodName = name.toLatin1();
-    const bool ok = QMetaObject::invokeMethod(target, methodName.constData(), Qt::AutoConnection, generic[0],
-                                              generic[1], generic[2], generic[3], generic[4], generic[5], generic[6],
-                                              generic[7], generic[8], generic[9]);
-    if (!ok) {
-        qCCritical(lcRegistry) << target->objectName() << QStringLiteral("Invoke method %1 failed ").arg(signature);
-        return false;
-    }
-    qCDebug(lcRegistry) << "Invoke success";
-    return true;
+    return MethodCall::invoke(object, text);
 }

@@ -2,6 +2,7 @@
 
 #include "database/subject.h"
 #include "database/synctabletemplate.h"
+#include "registry/propertyrows.h"
 #include "registry/rowprefetch.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 // The process-wide registry: creatable classes by name, configured objects by path and id; its rows are
 // the rows of table object that the loader read.
@@ -128,15 +128,8 @@ private:
     ReadAhead m_ahead;
     quint64 m_aheadGeneration = 0;
 
-    struct PropertyRow
-    {
-        int objectId;
-        QString name;
-        QVariant value;
-    };
-    // While configureObjects() runs: the rows of `object_property`, read in one query, by object id and id.
-    std::vector<PropertyRow> m_propertyRows;
-    bool m_propertyRowsLoaded = false;
+    // While configureObjects() runs: the rows of `object_property`, read in one query.
+    PropertyRows m_propertyRows;
     // Set while loadTable() reads its rows: rows not yet read may still carry texts that moved.
     bool m_loadingRows = false;
     bool m_reloadConfigTexts = false;
