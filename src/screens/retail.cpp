@@ -26,6 +26,7 @@
 #include "screens/screenslog.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGestureEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -193,6 +194,16 @@ Retail::~Retail()
 QWidget *Retail::newWidget()
 {
     return this;
+}
+
+bool Retail::event(QEvent *event)
+{
+    // The screen is polished before the widgets it holds.
+    if (event->type() == QEvent::Polish && !m_styled) {
+        m_styled = true;
+        ui->setUpStyleSheets();
+    }
+    return QWidget::event(event);
 }
 
 void Retail::showEvent(QShowEvent *event)
