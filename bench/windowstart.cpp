@@ -1,12 +1,12 @@
 // From the start of a process to the first paint of its window: the sales screen (its database opened, the
-// engine loaded on a small shop) beside a bare Qt window, on the same display (QT_QPA_PLATFORM, offscreen when
-// unset; run it under Xvfb or a desktop for a real one). Both sides start as the program does, painting with the
-// raster engine and probing no OpenGL. Each window is a process of its own, the sides taking turns; the time spent
-// making the test database (schema and rows, which the program finds made) is left out. The program itself is
-// timed too as ./run.sh starts it: its point-of-sale database with the sample catalogue (made once, and started
-// once before the timed runs, so that its first-start migrations are not counted) and a fake Datecs printer on a
-// pseudo-terminal, from its exec to the first paint of its sales screen, seen by a Qt plugin loaded into it.
-// Medians are printed beside the machine's load.
+// engine loaded on a small shop) beside a bare Qt main window with an icon and a status line, on the same display
+// (QT_QPA_PLATFORM, offscreen when unset; run it under Xvfb or a desktop for a real one). Both sides start as the
+// program does, painting with the raster engine and probing no OpenGL. Each window is a process of its own, the sides
+// taking turns; the time spent making the test database (schema and rows, which the program finds made) is left out.
+// The program itself is timed too as ./run.sh starts it: its point-of-sale database with the sample catalogue (made
+// once, and started once before the timed runs, so that its first-start migrations are not counted) and a fake Datecs
+// printer on a pseudo-terminal, from its exec to the first paint of its sales screen, seen by a Qt plugin loaded into
+// it. Medians are printed beside the machine's load.
 #include "../tests/screens/retailshop.h"
 #include "benchload.h"
 #include "gui/guitypes.h"
@@ -15,10 +15,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QMainWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -65,10 +68,15 @@ private:
 int bareWindow(int argc, char **argv, qint64 started)
 {
     // As the sales screen and the program start: the floor pays no OpenGL probe the other side does not.
+    qInstallMessageHandler(benchErrorsOnly);
     std::optional<Gui::RasterStart> raster(std::in_place);
     QApplication app(argc, argv);
     raster.reset();
-    QWidget window;
+    // A real program's bare main window: its icon and one line of text, which load the image plugins and the fonts
+    // that the sales screen needs too.
+    QMainWindow window;
+    window.setWindowIcon(QIcon(QStringLiteral(":/RES/home.png")));
+    window.statusBar()->showMessage(QStringLiteral("kasa"));
     window.resize(1024, 768);
     FirstPaint watch(started, 0);
     window.installEventFilter(&watch);

@@ -5,6 +5,7 @@
 #include "app/mainapp.h"
 #include "gui/hboxlayout.h"
 #include "gui/menuinterface.h"
+#include "gui/resourceicon.h"
 #include "gui/stackedwidget.h"
 #include "gui/vboxlayout.h"
 #include "registry/objectmodel.h"
@@ -18,9 +19,11 @@
 #include "users/shiftwatch.h"
 #include "users/user.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +37,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -54,6 +58,23 @@ MainWindow::MainWindow(QWidget *parent)
     if (screens.size() == 1 && screens.first()->orientation() == Qt::PortraitOrientation)
         m_toolBarArea = Qt::TopToolBarArea;
     ui->setupUi(this);
+    // The form's icons are set here, read when first drawn: a form's own icons decode every picture as it is
+    // built, and most of these actions sit in a closed menu.
+    setWindowIcon(Gui::resourceIcon(QStringLiteral(":/RES/home.png")));
+    const std::pair<QAction *, const char *> icons[] = {
+        { ui->actionPotvrdi_izlaz, ":/RES/off.png" },
+        { ui->actionPrijava_korisnika, ":/RES/Key.png" },
+        { ui->actionOdjava_korisnika, ":/RES/Lock.png" },
+        { ui->actionLock, ":/RES/Lock.png" },
+        { ui->actionSmjena, ":/RES/People.png" },
+        { ui->actionKorisnici_u_smjeni, ":/RES/Group.png" },
+        { ui->actionKraj_smjene, ":/RES/ExitShift.png" },
+        { ui->actionExit, ":/RES/Exit.png" },
+        { ui->actionPromjena_lozinke, ":/RES/Writing pencil.png" },
+        { ui->actionPodesavanja, ":/RES/Settings.png" },
+    };
+    for (const auto &[action, path] : icons)
+        action->setIcon(Gui::resourceIcon(QString::fromUtf8(path)));
     // Opens filling the screen: the form's own size leaves the bottom of the sales screen off a 1024x768 one.
     setWindowState(windowState() | Qt::WindowMaximized);
     m_shiftLabel = new QLabel(this);
@@ -211,12 +232,12 @@ QToolBar *MainWindow::newToolBar()
     bar->setToolTip(objectName());
     bar->setObjectName(QStringLiteral("mainToolBar"));
 
-    auto *exit = new QAction(QIcon(QStringLiteral(":/RES/off.png")), tr("Potvrdi izlaz"), bar);
+    auto *exit = new QAction(Gui::resourceIcon(QStringLiteral(":/RES/off.png")), tr("Potvrdi izlaz"), bar);
     exit->setObjectName(QStringLiteral("actionPotvrdi_izlaz"));
     exit->setVisible(true);
     connect(exit, &QAction::triggered, this, &MainWindow::on_actionPotvrdi_izlaz_triggered);
 
-    auto *shift = new QAction(QIcon(QStringLiteral(":/RES/People.png")), tr("Smjena"), bar);
+    auto *shift = new QAction(Gui::resourceIcon(QStringLiteral(":/RES/People.png")), tr("Smjena"), bar);
     shift->setObjectName(QStringLiteral("actionSmjena"));
     connect(shift, &QAction::triggered, this, &MainWindow::on_actionSmjena_triggered);
 

@@ -5,6 +5,7 @@
 #include "documents/citymodel.h"
 #include "documents/countrymodel.h"
 #include "documents/documentslog.h"
+#include "gui/resourceicon.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -47,7 +48,7 @@ QToolButton *formButton(QWidget *parent, const char *name, const QString &icon, 
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(icon));
+    button->setIcon(Gui::resourceIcon(icon));
     button->setIconSize(QSize(48, 48));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setText(text);
@@ -120,7 +121,7 @@ AddressForm::AddressForm(QWidget *parent, int firstRow)
     m_grid->addLayout(buttons.row, firstRow + 5, 0, 1, 2);
     m_grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), firstRow + 6, 1);
 
-    m_icon.setIcon(QIcon(QStringLiteral(":/RES/Save.png")));
+    m_icon.setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Save.png")));
     connect(&m_icon, &ActiveIcon::iconChanged, m_save, &QToolButton::setIcon);
     connect(this, &AddressForm::formEmpty, &m_icon, &ActiveIcon::clear);
     connect(this, &AddressForm::formChanged, &m_icon, &ActiveIcon::clock);

@@ -8,6 +8,7 @@
 #include "documents/countrymodel.h"
 #include "documents/document.h"
 #include "documents/documentslog.h"
+#include "gui/resourceicon.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -92,7 +93,7 @@ DocumentContactForm::DocumentContactForm(QWidget *parent)
         connect(edit, &QLineEdit::textChanged, this, &DocumentContactForm::checkEmpty);
     connect(m_address, &QPlainTextEdit::textChanged, this, &DocumentContactForm::checkEmpty);
 
-    m_icon.setIcon(QIcon(QStringLiteral(":/RES/Save.png")));
+    m_icon.setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Save.png")));
     connect(&m_icon, &ActiveIcon::iconChanged, m_save, &QToolButton::setIcon);
     connect(this, &DocumentContactForm::formEmpty, &m_icon, &ActiveIcon::clear);
     connect(this, &DocumentContactForm::formSaved, &m_icon, &ActiveIcon::success);
@@ -113,7 +114,7 @@ QLineEdit *DocumentContactForm::addLine(const char *name, const QString &placeho
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QLatin1String(name));
     edit->setPlaceholderText(placeholder);
-    edit->addAction(QIcon(icon), QLineEdit::LeadingPosition);
+    edit->addAction(Gui::resourceIcon(icon), QLineEdit::LeadingPosition);
     return edit;
 }
 

@@ -8,6 +8,7 @@
 #include "documents/installment.h"
 #include "documents/installmentmodel.h"
 #include "gui/numpadlineedit.h"
+#include "gui/resourceicon.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ InstallmentGeneratorForm::InstallmentGeneratorForm(QWidget *parent)
     m_installmentSum->setReadOnly(true);
     m_installmentSum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_installmentSum->setFocusPolicy(Qt::NoFocus);
-    m_clear = new QAction(QIcon(QStringLiteral(":/RES/broom.png")), QString(), this);
+    m_clear = new QAction(Gui::resourceIcon(QStringLiteral(":/RES/broom.png")), QString(), this);
     m_clear->setObjectName(QStringLiteral("clearInstallments"));
     m_clear->setToolTip(QStringLiteral("Obriši rate"));
     m_installmentSum->addAction(m_clear, QLineEdit::TrailingPosition);
@@ -81,18 +82,18 @@ InstallmentGeneratorForm::InstallmentGeneratorForm(QWidget *parent)
     m_count->setObjectName(QStringLiteral("count"));
     m_count->setPlaceholderText(QStringLiteral("Broj rata"));
     m_count->setTitle(QStringLiteral("Broj rata"));
-    m_count->addAction(QIcon(QStringLiteral(":/RES/asterisk.png")), QLineEdit::LeadingPosition);
+    m_count->addAction(Gui::resourceIcon(QStringLiteral(":/RES/asterisk.png")), QLineEdit::LeadingPosition);
 
     m_amount = new NumpadLineEdit(this);
     m_amount->setObjectName(QStringLiteral("amount"));
     m_amount->setPlaceholderText(QStringLiteral("Iznos rate"));
     m_amount->setTitle(QStringLiteral("Iznos rate"));
-    m_amount->addAction(QIcon(QStringLiteral(":/RES/euro.png")), QLineEdit::LeadingPosition);
+    m_amount->addAction(Gui::resourceIcon(QStringLiteral(":/RES/euro.png")), QLineEdit::LeadingPosition);
 
     m_generate = new QToolButton(this);
     m_generate->setObjectName(QStringLiteral("generate"));
     m_generate->setText(QStringLiteral("Generiši rate"));
-    m_generate->setIcon(QIcon(QStringLiteral(":/RES/Plan.png")));
+    m_generate->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Plan.png")));
     m_generate->setIconSize(QSize(48, 48));
     m_generate->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
 

@@ -1,6 +1,7 @@
 #include "activeicon.h"
 
 #include "guilog.h"
+#include "resourceicon.h"
 
 #include <QMutex>
 #include <QPainter>
@@ -68,7 +69,7 @@ void ActiveIcon::moving(const QString &symbol)
         qCDebug(lcGui) << objectName() << "state icon without a base icon";
         return;
     }
-    setOverIcon(QIcon(symbol));
+    setOverIcon(Gui::resourceIcon(symbol));
     m_phase = false;
     m_blinking = true;
 }
@@ -80,7 +81,7 @@ void ActiveIcon::success()
         return;
     }
     m_blinking = false;
-    setOverIcon(QIcon(QStringLiteral(":/RES/Apply.png")));
+    setOverIcon(Gui::resourceIcon(QStringLiteral(":/RES/Apply.png")));
 }
 
 void ActiveIcon::clock()

@@ -9,6 +9,7 @@
 #include "gui/activeicon.h"
 #include "gui/numpadlineedit.h"
 #include "gui/progressspinboxdelegate.h"
+#include "gui/resourceicon.h"
 #include "gui/soundeffect.h"
 #include "sale/poscore.h"
 #include "screens/retailclosing.h"
@@ -25,6 +26,7 @@
 #include "screens/screenslog.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGestureEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -83,22 +85,27 @@ Retail::Retail(QWidget *parent)
     deliveryIcon = new ActiveIcon(this);
     subjectIcon = new ActiveIcon(this);
 
-    QAction *action = ui->payed->addAction(QIcon(QStringLiteral(":/RES/Wallet.png")), QLineEdit::LeadingPosition);
+    QAction *action
+        = ui->payed->addAction(Gui::resourceIcon(QStringLiteral(":/RES/Wallet.png")), QLineEdit::LeadingPosition);
     action->setToolTip(QStringLiteral("Ukupno uplaćeno"));
-    action = ui->change->addAction(QIcon(QStringLiteral(":/RES/Coins.png")), QLineEdit::LeadingPosition);
+    action = ui->change->addAction(Gui::resourceIcon(QStringLiteral(":/RES/Coins.png")), QLineEdit::LeadingPosition);
     action->setToolTip(QStringLiteral("Kusur"));
-    action = ui->description->addAction(QIcon(QStringLiteral(":/RES/Save.png")), QLineEdit::TrailingPosition);
+    action
+        = ui->description->addAction(Gui::resourceIcon(QStringLiteral(":/RES/Save.png")), QLineEdit::TrailingPosition);
     action->setToolTip(QStringLiteral("Sačuvaj dokument"));
     connect(action, &QAction::triggered, this, &Retail::saveDocument);
-    action = ui->description->addAction(QIcon(QStringLiteral(":/RES/Note.png")), QLineEdit::LeadingPosition);
+    action
+        = ui->description->addAction(Gui::resourceIcon(QStringLiteral(":/RES/Note.png")), QLineEdit::LeadingPosition);
     action->setToolTip(QStringLiteral("Opis dokumenta\n(interna upotreba)"));
-    action = ui->searchString->addAction(QIcon(QStringLiteral(":/RES/Search.png")), QLineEdit::TrailingPosition);
+    action = ui->searchString->addAction(Gui::resourceIcon(QStringLiteral(":/RES/Search.png")),
+                                         QLineEdit::TrailingPosition);
     action->setToolTip(QStringLiteral("[F3] Napredna pretraga artikala"));
     action->setShortcut(QKeySequence(Qt::Key_F3));
     connect(action, &QAction::triggered, this, &Retail::searchItemForm);
-    action = ui->searchString->addAction(QIcon(QStringLiteral(":/RES/barcode.png")), QLineEdit::LeadingPosition);
+    action = ui->searchString->addAction(Gui::resourceIcon(QStringLiteral(":/RES/barcode.png")),
+                                         QLineEdit::LeadingPosition);
     action->setToolTip(QStringLiteral("Pretraga artikala po barkodu/šifri\n{kolicina * }barkod/sifra"));
-    action = ui->ukupno->addAction(QIcon(QStringLiteral(":/RES/Basket.png")), QLineEdit::LeadingPosition);
+    action = ui->ukupno->addAction(Gui::resourceIcon(QStringLiteral(":/RES/Basket.png")), QLineEdit::LeadingPosition);
     action->setToolTip(QStringLiteral("Vrijednost artikala"));
 
     createItemActions();
@@ -187,6 +194,16 @@ Retail::~Retail()
 QWidget *Retail::newWidget()
 {
     return this;
+}
+
+bool Retail::event(QEvent *event)
+{
+    // The screen is polished before the widgets it holds.
+    if (event->type() == QEvent::Polish && !m_styled) {
+        m_styled = true;
+        ui->setUpStyleSheets();
+    }
+    return QWidget::event(event);
 }
 
 void Retail::showEvent(QShowEvent *event)
@@ -542,7 +559,8 @@ void Retail::createItemActions()
           &Retail::editBarcode },
     };
     for (const Entry &entry : entries) {
-        auto *action = new QAction(QIcon(QLatin1String(entry.icon)), QString::fromUtf8(entry.text), ui->itemsTable);
+        auto *action
+            = new QAction(Gui::resourceIcon(QLatin1String(entry.icon)), QString::fromUtf8(entry.text), ui->itemsTable);
         action->setShortcut(entry.key);
         connect(action, &QAction::triggered, this, entry.slot);
         ui->itemsTable->addAction(action);

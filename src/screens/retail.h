@@ -213,6 +213,7 @@ public slots:
 
 protected:
     QWidget *newWidget() override;
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -243,4 +244,5 @@ private:
     bool m_userConfirm = false;
 
     bool m_shownOnce = false;
+    bool m_styled = false;
 };

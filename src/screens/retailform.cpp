@@ -617,6 +617,17 @@ void Ui_Retail::setupUi(QWidget *Retail)
     QMetaObject::connectSlotsByName(Retail);
 }
 
+void Ui_Retail::setUpStyleSheets()
+{
+    searchStringMessage->setStyleSheet(QCoreApplication::translate("Retail", "color: rgb(239, 41, 41);", nullptr));
+    itemsTable->setStyleSheet(QCoreApplication::translate("Retail",
+                                                          "selection-background-color: rgba(135,206,235,100);\n"
+                                                          "selection-color: black;",
+                                                          nullptr));
+    printDocument->setStyleSheet(
+        QCoreApplication::translate("Retail", "background-color: rgb(228, 255, 183);", nullptr));
+}
+
 void Ui_Retail::retranslateUi(QWidget *Retail)
 {
     Retail->setWindowTitle(QCoreApplication::translate("Retail", "kasa", nullptr));
@@ -673,12 +684,7 @@ void Ui_Retail::retranslateUi(QWidget *Retail)
     searchBarcode->setText(QCoreApplication::translate("Retail", "BarKod", nullptr));
     searchCode->setText(QCoreApplication::translate("Retail", "Šifra", nullptr));
     searchString->setPlaceholderText(QCoreApplication::translate("Retail", "{količina *} barkod/šifra", nullptr));
-    searchStringMessage->setStyleSheet(QCoreApplication::translate("Retail", "color: rgb(239, 41, 41);", nullptr));
     searchStringMessage->setText(QString());
-    itemsTable->setStyleSheet(QCoreApplication::translate("Retail",
-                                                          "selection-background-color: rgba(135,206,235,100);\n"
-                                                          "selection-color: black;",
-                                                          nullptr));
     documentTab->setTabText(documentTab->indexOf(basket), QString());
 #if QT_CONFIG(tooltip)
     documentTab->setTabToolTip(documentTab->indexOf(basket), QCoreApplication::translate("Retail", "Korpa", nullptr));
@@ -735,8 +741,6 @@ void Ui_Retail::retranslateUi(QWidget *Retail)
 #if QT_CONFIG(shortcut)
     printDocument->setShortcut(QCoreApplication::translate("Retail", "F10", nullptr));
 #endif // QT_CONFIG(shortcut)
-    printDocument->setStyleSheet(
-        QCoreApplication::translate("Retail", "background-color: rgb(228, 255, 183);", nullptr));
     tab1to0->setText(QCoreApplication::translate("Retail",
                                                  "[Esc]\n"
                                                  "Nazad",

@@ -130,6 +130,9 @@ public:
     QTableView *documentTable;
 
     void setupUi(QWidget *Retail);
+    // The fields with a style sheet of their own. Every move of such a field or of a widget above it works out
+    // its sheet anew for all it holds, so the screen sets them when it is first polished, where it is shown.
+    void setUpStyleSheets();
     void retranslateUi(QWidget *Retail);
 };
 

@@ -2,6 +2,7 @@
 
 #include "documents/document.h"
 #include "gui/activeicon.h"
+#include "gui/resourceicon.h"
 #include "screens/retail.h"
 #include "screens/retailform.h"
 
@@ -56,14 +57,14 @@ void RetailStateIcons::setUp()
         if (!samePicture(m_ui->customerSearch->icon(), image))
             m_ui->customerSearch->setIcon(image);
     });
-    m_screen->itemsIcon->setIcon(QIcon(QStringLiteral(":/RES/Basket.png")));
-    m_screen->paymentsIcon->setIcon(QIcon(QStringLiteral(":/RES/Wallet.png")));
-    m_screen->noteIcon->setIcon(QIcon(QStringLiteral(":/RES/Note.png")));
-    m_screen->installmentIcon->setIcon(QIcon(QStringLiteral(":/RES/Plan.png")));
-    m_screen->customerIcon->setIcon(QIcon(QStringLiteral(":/RES/Admin.png")));
-    m_screen->contactIcon->setIcon(QIcon(QStringLiteral(":/RES/Contact.png")));
-    m_screen->deliveryIcon->setIcon(QIcon(QStringLiteral(":/RES/Delivery.png")));
-    m_screen->subjectIcon->setIcon(QIcon(QStringLiteral(":/RES/Admin.png")));
+    m_screen->itemsIcon->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Basket.png")));
+    m_screen->paymentsIcon->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Wallet.png")));
+    m_screen->noteIcon->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Note.png")));
+    m_screen->installmentIcon->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Plan.png")));
+    m_screen->customerIcon->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Admin.png")));
+    m_screen->contactIcon->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Contact.png")));
+    m_screen->deliveryIcon->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Delivery.png")));
+    m_screen->subjectIcon->setIcon(Gui::resourceIcon(QStringLiteral(":/RES/Admin.png")));
 }
 
 void RetailStateIcons::follow(Document *document)

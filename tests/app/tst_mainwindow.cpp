@@ -9,6 +9,8 @@
 #include "registry/objectmodel.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -159,6 +161,49 @@ private slots:
                                   QStringLiteral("1002x750"), 60000);
         // No database here: the current shift names no known user.
         QCOMPARE(window->statusBar()->findChildren<QLabel *>().first()->text(), QStringLiteral("korisnik?"));
+    }
+
+    void formIcons_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("window") << QString() << ":/RES/home.png";
+        QTest::newRow("login") << "actionPrijava_korisnika"
+                               << ":/RES/Key.png";
+        QTest::newRow("logout") << "actionOdjava_korisnika"
+                                << ":/RES/Lock.png";
+        QTest::newRow("lock") << "actionLock"
+                              << ":/RES/Lock.png";
+        QTest::newRow("shift") << "actionSmjena"
+                               << ":/RES/People.png";
+        QTest::newRow("shift staff") << "actionKorisnici_u_smjeni"
+                                     << ":/RES/Group.png";
+        QTest::newRow("end of shift") << "actionKraj_smjene"
+                                      << ":/RES/ExitShift.png";
+        QTest::newRow("exit") << "actionExit"
+                              << ":/RES/Exit.png";
+        QTest::newRow("password") << "actionPromjena_lozinke"
+                                  << ":/RES/Writing pencil.png";
+        QTest::newRow("user management") << "actionPodesavanja"
+                                         << ":/RES/Settings.png";
+        QTest::newRow("exit from the tool bar") << "actionPotvrdi_izlaz"
+                                                << ":/RES/off.png";
+    }
+    // The form's icons are made when the window is, read when first drawn: each shows its own picture.
+    void formIcons()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, picture);
+        Tree tree;
+        MainWindow *window = tree.window();
+        QIcon icon = window->windowIcon();
+        if (!action.isEmpty()) {
+            auto *found = window->findChild<QAction *>(action, Qt::FindDirectChildrenOnly);
+            QVERIFY(found);
+            icon = found->icon();
+        }
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixmap(QSize(32, 32)).toImage(), QIcon(picture).pixmap(QSize(32, 32)).toImage());
     }
 
     void iconAndTray()

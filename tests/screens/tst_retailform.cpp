@@ -87,6 +87,33 @@ private slots:
         QVERIFY(checked > 0);
     }
 
+    // The fields with a style sheet of their own carry it once the screen is shown in the main window.
+    void ownStyleSheetsWhenDocked_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("message") << "searchStringMessage"
+                                 << "color: rgb(239, 41, 41);";
+        QTest::newRow("item list") << "itemsTable"
+                                   << "selection-background-color: rgba(135,206,235,100);\nselection-color: black;";
+        QTest::newRow("close key") << "printDocument"
+                                   << "background-color: rgb(228, 255, 183);";
+    }
+    void ownStyleSheetsWhenDocked()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, sheet);
+        QPointer<Retail> screen = new Retail();
+        auto *shown = screen->findChild<QWidget *>(field);
+        QVERIFY(shown);
+        QMainWindow window;
+        window.setCentralWidget(screen);
+        window.resize(1024, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(shown->styleSheet(), sheet);
+    }
+
 private:
     PolishCount *m_style = nullptr;
 };
