@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     std::printf("  after a poll's line time asleep, a round trip takes %.3f ms and a queued hop %.3f ms: the floor "
                 "is %.0f ms, ratio %.2f; with the three hops of an exchange %.0f ms, ratio %.2f\n",
                 idleRoundTripMs, hopMs, idleFloor, measured / idleFloor, threadFloor, measured / threadFloor);
-    const auto perPoll = [count](qint64 ns) { return double(ns) / count / 1e3; };
+    const auto perPoll = [=](qint64 ns) { return double(ns) / count / 1e3; };
     std::printf("  per poll, in microseconds: to the port %.0f, on the line and in the device %.0f, to the finished "
                 "command %.0f, to the changer %.0f\n",
                 perPoll(toPort), perPoll(onLine), perPoll(toFinished), perPoll(toChanger));
