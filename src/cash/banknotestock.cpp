@@ -13,7 +13,7 @@ namespace {
 // 500 gives "5", 50 "0.5", 2050 "20.5", 12000 "120".
 QString valueOfCents(int cents)
 {
-    QString text = QString::number(cents / 100.0, 'f', 2);
+    QString text = Money::fromCents(cents).toString();
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
     if (text.endsWith(QLatin1Char('.')))

@@ -2,6 +2,7 @@
 
 #include "cash/banknotestock.h"
 #include "cash/cashlog.h"
+#include "core/money.h"
 #include "io/command.h"
 #include "io/commanddevice.h"
 
@@ -34,7 +35,7 @@ Command *MDBDevice::command() const
 
 QString MDBDevice::coinText(int credit) const
 {
-    return QString::number(credit / 100.0, 'g', 6) + QLatin1Char(' ') + m_currency;
+    return QString::number(Money::fromCents(credit).toDouble(), 'g', 6) + QLatin1Char(' ') + m_currency;
 }
 
 void MDBDevice::setCurrency(QString currency)

@@ -50,10 +50,17 @@ public:
     static bool isSurplus(double difference) { return difference > 0.001; }
     // Whether a sum of payments counts as paid at all: above a tenth of a cent, as a surplus does.
     static bool isPayment(double sum) { return sum > 0.001; }
+    // Whether an item's price counts as a price: a tenth of a cent or more.
+    static bool isPrice(double price) { return price >= 0.001; }
+    // Whether a price is one of a free item: within a tenth of a cent of zero, both bounds left out.
+    static bool isFreePrice(double price) { return price > -0.001 && price < 0.001; }
+    // Whether a price is below zero by more than a tenth of a cent (minus a tenth itself is not).
+    static bool isNegativePrice(double price) { return price < -0.001; }
     // A rest of two sums of amounts, with the doubles' own error (at most 1e-12 either way) taken as none.
     static double settled(double rest) { return std::fabs(rest) <= 1e-12 ? 0 : rest; }
 
-    // A denomination's value or a change to plan in pieces: to the nearest cent by qRound64, halves up.
+    // An amount to the nearest cent by qRound64, halves up: a denomination's value, a change to plan in pieces,
+    // what a document still owes, two sums of rounded amounts compared.
     static Money fromCash(double amount) { return Money(halfUpQt(amount * 100)); }
     // A cash transaction's line (its charge, the change not given back): to the nearest cent, an exact half
     // cent toward zero, so that only an amount beyond half a cent either way is booked.

@@ -220,27 +220,27 @@ void InstallmentGeneratorForm::on_generate_clicked()
     }
     InstallmentModel *model = m_document->installments;
     model->deleteAll();
-    qint64 need = Money::instalmentCents(m_installmentNeed->text().toDouble());
-    qint64 rate = Money::instalmentCents(m_amount->doubleValue());
+    Money need = Money::fromInstalment(m_installmentNeed->text().toDouble());
+    Money rate = Money::fromInstalment(m_amount->doubleValue());
     const int n = m_count->intValue();
     const QDate first = m_firstDate->date();
     const QDate today = Clock::today();
     int made = 0;
     if (n > 0) {
-        while (need > 0 && made < n) {
+        while (need > Money() && made < n) {
             const QDate due = first.addMonths(made);
-            qint64 piece = 0;
+            Money piece;
             if (made == n - 1) {
                 piece = need;
-                need = 0;
+                need = Money();
             } else {
                 piece = need < rate ? need : rate;
-                const qint64 before = rate;
+                const Money before = rate;
                 rate = piece;
                 need -= before;
             }
             auto *installment = new Installment();
-            installment->insert(QStringLiteral("amount"), piece / 100.0);
+            installment->insert(QStringLiteral("amount"), piece.toDouble());
             installment->insert(QStringLiteral("due_date"), due);
             installment->insert(QStringLiteral("payment_date"), due <= today ? QVariant(due) : QVariant());
             model->add(installment);

@@ -2,6 +2,7 @@
 #include "parking/parkinglog.h"
 
 #include "core/clock.h"
+#include "core/money.h"
 #include "database/baza.h"
 #include "database/savesnapshot.h"
 #include "database/sqlquery.h"
@@ -79,10 +80,10 @@ bool hasNewLines(const Document *document)
     return false;
 }
 
-// What the document's lines come to beyond what its payments received, in whole cents.
-qint64 owedCents(const Document *document)
+// What the document's lines come to beyond what its payments received.
+Money owed(const Document *document)
 {
-    return qRound64((document->total() - document->paymentReceivedTotal()) * 100);
+    return Money::fromCash(document->total() - document->paymentReceivedTotal());
 }
 
 } // namespace
@@ -321,9 +322,9 @@ void ParkingPaymentForm::displayRecord()
         m_duration->setText(duration);
         m_payed->setText(property("payed").toString());
         // A paid ticket that overstayed owes only the lines of its overstay.
-        const qint64 owed = owedCents(m_document);
-        m_remainig->setText(QString::number(double(owed) / 100, 'g', 6));
-        m_printReceipt->setEnabled(!m_document->paymentDate().isValid() || owed > 0 || hasNewLines(m_document));
+        const Money rest = owed(m_document);
+        m_remainig->setText(QString::number(rest.toDouble(), 'g', 6));
+        m_printReceipt->setEnabled(!m_document->paymentDate().isValid() || rest > Money() || hasNewLines(m_document));
     }
     if (tariff) {
         if (tariff->penalty()) {

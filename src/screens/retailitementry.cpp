@@ -8,6 +8,7 @@
 #include "catalogue/itemstock.h"
 #include "catalogue/itemstockmodel.h"
 #include "catalogue/sizecolorform.h"
+#include "core/money.h"
 #include "documents/document.h"
 #include "documents/documentitem.h"
 #include "documents/documentitemmodel.h"
@@ -231,10 +232,10 @@ void RetailItemEntry::acceptItem(Item *item, double quantity, bool quickSale)
         m_ui->searchStringMessage->setText(QStringLiteral("Neispravna kolicina ") + RetailMessages::amount(quantity));
         qCCritical(lcScreens).noquote() << m_screen->objectName() << m_ui->searchStringMessage->text();
         m_screen->errorSound();
-    } else if ((price >= 0.001 || (m_screen->printFreeItem() && price > -0.001))
+    } else if ((Money::isPrice(price) || (m_screen->printFreeItem() && Money::isFreePrice(price)))
                && m_limits->refuse(-1, item->id(), quantity, price)) {
         // Nothing added (the refusal shows and sounds): a quick sale stops here too.
-    } else if (price >= 0.001 || (m_screen->printFreeItem() && price > -0.001)) {
+    } else if (Money::isPrice(price) || (m_screen->printFreeItem() && Money::isFreePrice(price))) {
         addItem(item, quantity);
         m_ui->searchString->clear();
         if (quickSale)
@@ -266,12 +267,12 @@ void RetailItemEntry::addPriced(Item *item, double quantity, double price)
         qCCritical(lcScreens) << m_screen->objectName() << "Forma zauzeta, artikal nije dodat" << item->name();
         return;
     }
-    if (price < -0.001) {
+    if (Money::isNegativePrice(price)) {
         qCCritical(lcScreens) << m_screen->objectName() << "Nije dozvoljena negativna cijena artikla" << price
                               << item->name();
         return;
     }
-    if (!(price >= 0.001 || m_screen->printFreeItem())) {
+    if (!(Money::isPrice(price) || m_screen->printFreeItem())) {
         qCCritical(lcScreens) << m_screen->objectName() << "Nije dozvoljena bespatan artikal - " << item->name();
         return;
     }

@@ -1,6 +1,7 @@
 #include "salesforshiftform.h"
 
 #include "core/clock.h"
+#include "core/money.h"
 #include "core/prompt.h"
 #include "database/baza.h"
 #include "fiscal/fiscalclosuremodel.h"
@@ -416,7 +417,7 @@ void SalesForShiftForm::on_filter_clicked()
     totalsQuery.finish();
 
     // Both sums are of amounts rounded to cents; compared as doubles they could differ in the last bit.
-    if (qRound64(paymentTotal * 100) == qRound64(itemTotal * 100)) {
+    if (Money::fromCash(paymentTotal) == Money::fromCash(itemTotal)) {
         m_paymentSum->setStyleSheet(QStringLiteral("QLabel {color : green; }"));
         m_paymentSum->setText(
             QStringLiteral("Broj izdatih racuna: %1, Ukupno: %2").arg(receiptCount).arg(amount(paymentTotal)));

@@ -222,6 +222,9 @@ private slots:
             { "cash: tenths added up", "cash", 0.1 + 0.2, 30 },
             { "cash: a half cent the float keeps below", "cash", 1.005, 100 },
             { "cash: past 64 bits", "cash", 1e300, most },
+            { "cash: below minus a half cent", "cash", -0.0051, -1 },
+            { "cash: an owed rest of tenths", "cash", 0.3 - 0.1, 20 },
+            { "cash: negative past 64 bits", "cash", -1e300, least },
             { "cash line: half cent books nothing", "cash line", 0.005, 0 },
             { "cash line: minus a half cent books nothing", "cash line", -0.005, 0 },
             { "cash line: just over a half cent", "cash line", 0.0051, 1 },
@@ -357,6 +360,38 @@ private slots:
         QFETCH(double, sum);
         QFETCH(bool, paid);
         QCOMPARE(Money::isPayment(sum), paid);
+    }
+
+    // What counts as a price, a free item's price and a negative one, each bound a tenth of a cent from zero.
+    void priceKinds_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<bool>("priced");
+        QTest::addColumn<bool>("free");
+        QTest::addColumn<bool>("negative");
+        const double infinity = std::numeric_limits<double>::infinity();
+        QTest::newRow("a tenth of a cent") << 0.001 << true << false << false;
+        QTest::newRow("just under a tenth") << 0.00099999 << false << true << false;
+        QTest::newRow("half a tenth") << 0.0005 << false << true << false;
+        QTest::newRow("zero") << 0.0 << false << true << false;
+        QTest::newRow("minus half a tenth") << -0.0005 << false << true << false;
+        QTest::newRow("minus a tenth is neither") << -0.001 << false << false << false;
+        QTest::newRow("just below minus a tenth") << -0.00100001 << false << false << true;
+        QTest::newRow("a price") << 9.99 << true << false << false;
+        QTest::newRow("minus a half") << -0.5 << false << false << true;
+        QTest::newRow("infinite") << infinity << true << false << false;
+        QTest::newRow("minus infinity") << -infinity << false << false << true;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false << false << false;
+    }
+    void priceKinds()
+    {
+        QFETCH(double, price);
+        QFETCH(bool, priced);
+        QFETCH(bool, free);
+        QFETCH(bool, negative);
+        QCOMPARE(Money::isPrice(price), priced);
+        QCOMPARE(Money::isFreePrice(price), free);
+        QCOMPARE(Money::isNegativePrice(price), negative);
     }
 
     // A rest within the doubles' own error is none; anything larger, a sub-cent rest included, stays as it is.

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 // The status rows and the reply fields of the Datecs printers.
 class TestDatecsReply : public QObject
 {
@@ -83,6 +85,10 @@ private slots:
         QTest::newRow("negative group") << QByteArray("0, -100,40") << qint64(-60);
         QTest::newRow("flag only") << QByteArray("1") << qint64(0);
         QTest::newRow("past 32 bits") << QByteArray("0,3000000000,1") << qint64(3000000001);
+        QTest::newRow("a sum past 64 bits saturates")
+            << QByteArray("0,9223372036854775807,1") << std::numeric_limits<qint64>::max();
+        QTest::newRow("a sum below 64 bits saturates")
+            << QByteArray("0,-9223372036854775808,-1") << std::numeric_limits<qint64>::min();
     }
     void receiptInfo()
     {

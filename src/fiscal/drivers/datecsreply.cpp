@@ -1,5 +1,7 @@
 #include "datecsreply.h"
 
+#include "core/money.h"
+
 #include <QLatin1String>
 #include <QtGlobal>
 
@@ -72,11 +74,11 @@ int DatecsReply::closeNumber(const QByteArray &data)
 
 qint64 DatecsReply::receiptInfoHundredths(const QByteArray &data)
 {
-    // The flag and its comma come first.
-    qint64 hundredths = 0;
+    // The flag and its comma come first. Fields too large for their sum saturate rather than wrap.
+    Money total;
     for (const QByteArray &part : fields(data.mid(2)))
-        hundredths += part.trimmed().toLongLong();
-    return hundredths;
+        total += Money::fromCents(part.trimmed().toLongLong());
+    return total.cents();
 }
 
 QList<double> DatecsReply::taxTotals(const QByteArray &data)
@@ -86,7 +88,7 @@ QList<double> DatecsReply::taxTotals(const QByteArray &data)
         list.removeFirst();
     QList<double> totals;
     for (const QByteArray &part : qAsConst(list))
-        totals.append(part.trimmed().toLongLong() / 100.0);
+        totals.append(Money::fromCents(part.trimmed().toLongLong()).toDouble());
     return totals;
 }
 

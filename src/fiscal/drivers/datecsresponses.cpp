@@ -229,18 +229,17 @@ void DatecsResponses::handleTest(const QByteArray &)
 void DatecsResponses::handleReceiptInfo(const QByteArray &data)
 {
     const char flag = data.isEmpty() ? '\0' : data.at(0);
-    const qint64 hundredths = DatecsReply::receiptInfoHundredths(data);
-    const double total = hundredths / 100.0;
+    const Money total = Money::fromCents(DatecsReply::receiptInfoHundredths(data));
     if (flag == '1') {
-        qCWarning(lcPrinter) << m_driver.objectName() << "Ponistavam iznos " << total;
+        qCWarning(lcPrinter) << m_driver.objectName() << "Ponistavam iznos " << total.toDouble();
         m_driver.doCancelReceipt();
         m_driver.prependLastCommand();
         m_driver.setWaitingResponse(false);
         emit m_driver.fastRollCall();
         return;
     }
-    if (hundredths != 0) {
-        m_driver.setLastError(QStringLiteral("NE MOZE SE PONISTITI IZNOS ") + Money::fromDecimals(total).toString()
+    if (!total.isZero()) {
+        m_driver.setLastError(QStringLiteral("NE MOZE SE PONISTITI IZNOS ") + total.toString()
                               + QStringLiteral(", OBRATITE SE SERVISERU"));
         m_driver.cancelAll();
         return;
@@ -397,14 +396,14 @@ void DatecsResponses::handleClose(const QByteArray &data)
 void DatecsResponses::handleTaxTotals(const QByteArray &data)
 {
     const QList<double> totals = DatecsReply::taxTotals(data);
-    double sum = 0;
+    Money sum;
     for (int k = 0; k < totals.size(); ++k) {
-        const double value = totals.at(k);
+        const Money value = Money::fromDecimals(totals.at(k));
         qCDebug(lcPrinter).noquote() << m_driver.objectName() << "Tax Value " + QString(QChar('A' + k))
-                                     << Money::fromDecimals(value).toString();
+                                     << value.toString();
         sum += value;
     }
-    emit m_driver.xReportCompleted(sum);
+    emit m_driver.xReportCompleted(sum.toDouble());
 }
 
 void DatecsResponses::handleReport(const QByteArray &data)

@@ -110,7 +110,7 @@ FPItem EpsonTMT81FReply::article(int id, const QByteArray &payload, int nameSize
 {
     FPItem item;
     item.id = id;
-    item.price = field(payload, 12, 4) / 100.0;
+    item.price = Money::fromCents(field(payload, 12, 4)).toDouble();
     item.taxGroup = payload.size() > 16 ? int(uchar(payload.at(16))) - 1 : 255;
     item.name = QString::fromUtf8(payload.mid(17, nameSize)).trimmed();
     return item;
@@ -118,10 +118,10 @@ FPItem EpsonTMT81FReply::article(int id, const QByteArray &payload, int nameSize
 
 double EpsonTMT81FReply::reportTotal(const QByteArray &payload)
 {
-    double total = 0;
+    Money total;
     for (int k = 0; k < 6; ++k)
-        total += field(payload, 81 + 5 * k, 5);
-    return total / 100.0;
+        total += amount(payload, 81 + 5 * k);
+    return total.toDouble();
 }
 
 QDateTime EpsonTMT81FReply::date(const QByteArray &payload)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.h"
 #include "fiscal/fpitem.h"
 
 #include <QByteArray>
@@ -15,7 +16,7 @@ public:
     // A field of size bytes; bytes past the end count as 0 and a value past a 32-bit int gives 0.
     static int field(const QByteArray &data, int offset, int size);
     // A 5-byte amount in hundredths.
-    static double amount(const QByteArray &data, int offset) { return field(data, offset, 5) / 100.0; }
+    static Money amount(const QByteArray &data, int offset) { return Money::fromCents(field(data, offset, 5)); }
     // An amount with two decimals, as the log lines show it.
     static QString decimals(double value) { return QString::number(value, 'f', 2); }
     static QByteArray hex(const QByteArray &bytes) { return bytes.toHex(' '); }

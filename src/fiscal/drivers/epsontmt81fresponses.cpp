@@ -1,6 +1,7 @@
 #include "epsontmt81fresponses.h"
 
 #include "core/clock.h"
+#include "core/money.h"
 #include "fiscal/drivers/epsontmt81f.h"
 #include "fiscal/drivers/epsontmt81freply.h"
 #include "fiscal/fiscaltaxmodel.h"
@@ -268,7 +269,7 @@ void EpsonTMT81FResponses::handleReportInfo(const QByteArray &payload)
     const auto list = [&payload](int offset, int step, int count) {
         QStringList values;
         for (int k = 0; k < count; ++k)
-            values.append(Reply::decimals(Reply::amount(payload, offset + step * k)));
+            values.append(Reply::amount(payload, offset + step * k).toString());
         return values.join(QStringLiteral(", "));
     };
     m_driver.reportTotal = Reply::reportTotal(payload);
@@ -280,12 +281,12 @@ void EpsonTMT81FResponses::handleReportInfo(const QByteArray &payload)
                                 << "Broj povracaja: " << Reply::field(payload, 6, 2)
                                 << "Broj storniranja: " << Reply::field(payload, 8, 2)
                                 << "Report status: " << QString::number(Reply::field(payload, 10, 2), 16)
-                                << "Iznos popusta: " << Reply::decimals(Reply::amount(payload, 12))
-                                << "Iznos doplata: " << Reply::decimals(Reply::amount(payload, 17))
-                                << "Iznos povracaja: " << Reply::decimals(Reply::amount(payload, 22))
-                                << "Iznos storniranja: " << Reply::decimals(Reply::amount(payload, 27))
+                                << "Iznos popusta: " << Reply::amount(payload, 12).toString()
+                                << "Iznos doplata: " << Reply::amount(payload, 17).toString()
+                                << "Iznos povracaja: " << Reply::amount(payload, 22).toString()
+                                << "Iznos storniranja: " << Reply::amount(payload, 27).toString()
                                 << "Promet po placanjima: " << list(32, 5, 8)
-                                << "Ukupno (sa depozitom): " << Reply::decimals(Reply::amount(payload, 72))
+                                << "Ukupno (sa depozitom): " << Reply::amount(payload, 72).toString()
                                 << "Broj reprogramiranja: " << Reply::field(payload, 77, 4)
                                 << "Promet po poreskim st0pama: " << list(81, 5, 6)
                                 << "Broj uplata:  " << Reply::field(payload, 111, 2)
@@ -342,10 +343,10 @@ void EpsonTMT81FResponses::handleReceiptInfo(const QByteArray &payload)
             + QString::fromLatin1(Reply::hex(payload.mid(offset, 2)));
     };
     const auto sum = [&payload](int offset) {
-        return Reply::decimals(Reply::amount(payload, offset)) + QLatin1Char(' ')
+        return Reply::amount(payload, offset).toString() + QLatin1Char(' ')
             + QString::fromLatin1(Reply::hex(payload.mid(offset, 5)));
     };
-    const double receiptAmount = Reply::amount(payload, 22);
+    const Money receiptAmount = Reply::amount(payload, 22);
     qCDebug(lcPrinter).noquote() << m_driver.objectName() << "Status Racuna"
                                  << "Greska: " << text << "Otvoran bon: " << flag(2) << "Zatvoren bon: " << flag(4)
                                  << "Poslednja komanda: " << Reply::field(payload, 6, 2)
@@ -371,15 +372,15 @@ void EpsonTMT81FResponses::handleReceiptInfo(const QByteArray &payload)
             }
             if (current)
                 qCDebug(lcPrinter).noquote() << "Zavrsen fiskalni racun racun " << id << ", fiscal_id "
-                                             << m_driver.lastReceiptId() << " iznos " << Reply::decimals(receiptAmount);
+                                             << m_driver.lastReceiptId() << " iznos " << receiptAmount.toString();
             else
                 qCWarning(lcPrinter).noquote()
                     << "Zavrsen fiskalni racun BEZ BROJA"
-                    << ", fiscal_id " << m_driver.lastReceiptId() << " iznos " << Reply::decimals(receiptAmount);
+                    << ", fiscal_id " << m_driver.lastReceiptId() << " iznos " << receiptAmount.toString();
             m_driver.completeReceipt(true);
         } else {
             qCWarning(lcPrinter).noquote() << "TODO racun nije zavrsen"
-                                           << " iznos " << Reply::decimals(receiptAmount);
+                                           << " iznos " << receiptAmount.toString();
             m_driver.completeReceipt(false);
         }
     }

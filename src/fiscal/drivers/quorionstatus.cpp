@@ -263,9 +263,9 @@ void QuorionStatus::readCounters(const QByteArray &text)
             m_lastZNumber = int(value);
         } else if (k == 6) {
             m_hasAmount = true;
-            m_amount = double(value) / 100;
+            m_amount = Money::fromCents(value);
         } else if (k > 6 && k < 10) {
-            m_amount += double(value) / 100;
+            m_amount += Money::fromCents(value);
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -39,7 +41,7 @@ public:
     int lastZNumber() const { return m_lastZNumber; }
     // The sum of the seventh to tenth counters present (taxable amounts and taxes, in hundredths).
     bool hasAmount() const { return m_hasAmount; }
-    double amount() const { return m_amount; }
+    double amount() const { return m_amount.toDouble(); }
 
 private:
     void readRows(const QByteArray &data);
@@ -52,5 +54,5 @@ private:
     bool m_hasLastZNumber = false;
     int m_lastZNumber = 0;
     bool m_hasAmount = false;
-    double m_amount = 0;
+    Money m_amount;
 };
