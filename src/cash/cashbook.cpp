@@ -3,11 +3,13 @@
 #include "cash/banknotestock.h"
 #include "cash/cashlog.h"
 #include "core/clock.h"
+#include "core/singleton.h"
 #include "database/baza.h"
 #include "database/itemlog.h"
 #include "database/savesnapshot.h"
 #include "documents/document.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMutexLocker>
 #include <QPointer>
@@ -32,22 +34,69 @@ struct UnsavedMove
     std::function<bool(QSqlDatabase &)> alongside;
 };
 
-QRecursiveMutex &movesLock()
-{
-    static QRecursiveMutex lock;
-    return lock;
-}
-
-// In the order booked; written first by the next write, each once.
-QList<UnsavedMove> &unsavedMoveList()
-{
-    static QList<UnsavedMove> moves;
-    return moves;
-}
-
 QString stockName(const BanknoteStock *stock)
 {
     return stock ? stock->objectName() : QStringLiteral("unknown");
+}
+
+// The moves not written yet, in the order booked; the next write writes them first, each once. One queue for every
+// recycler of the process, since a move may join the stocks of two of them. Owned with the tables' models: its
+// moves belong to the database they are to be written to, so that a fresh set of tables starts with none.
+class MoveQueue
+{
+public:
+    static MoveQueue *instance();
+    ~MoveQueue();
+
+    void append(UnsavedMove move);
+    int size();
+    bool write();
+
+private:
+    MoveQueue() = default;
+
+    static MoveQueue *one;
+    // Recursive: what is written alongside a move may book another.
+    QRecursiveMutex m_lock;
+    QList<UnsavedMove> m_moves;
+};
+
+MoveQueue *MoveQueue::one = nullptr;
+
+MoveQueue *MoveQueue::instance()
+{
+    return ownedSingleton(one, ServiceOwner::Table, [] {
+        // The database manager is made first, so that the owner deletes it after the queue's last write.
+        Baza::instance();
+        return new MoveQueue();
+    });
+}
+
+MoveQueue::~MoveQueue()
+{
+    QMutexLocker locker(&m_lock);
+    // The queue's last write; what still fails is money the stocks hold and the database does not, so every such
+    // move is named in full for the books.
+    if (m_moves.isEmpty() || (Baza::one && write()))
+        return;
+    for (const UnsavedMove &move : qAsConst(m_moves))
+        qCCritical(lcCash) << move.recycler << "Pomjeranje novcanice izgubljeno, nije upisano"
+                           << move.banknote.banknote() << stockName(move.source) << " -> "
+                           << stockName(move.destination) << move.count
+                           << move.row->value(QStringLiteral("document_id")).toInt()
+                           << move.row->value(QStringLiteral("at")).toDateTime().toString(Qt::ISODateWithMs);
+}
+
+void MoveQueue::append(UnsavedMove move)
+{
+    QMutexLocker locker(&m_lock);
+    m_moves.append(std::move(move));
+}
+
+int MoveQueue::size()
+{
+    QMutexLocker locker(&m_lock);
+    return m_moves.size();
 }
 
 } // namespace
@@ -73,10 +122,7 @@ bool CashBook::move(const QString &recycler, const Document *document, BanknoteS
     if (destination)
         destination->addBanknote(banknote, count);
     row->setCount(count);
-    {
-        QMutexLocker locker(&movesLock());
-        unsavedMoveList().append({ row, source, destination, banknote, count, recycler, std::move(alongside) });
-    }
+    MoveQueue::instance()->append({ row, source, destination, banknote, count, recycler, std::move(alongside) });
     if (write())
         return true;
     qCCritical(lcCash) << recycler << "Log pomjeranja novcanice nije sacuvan" << banknote.banknote()
@@ -87,14 +133,18 @@ bool CashBook::move(const QString &recycler, const Document *document, BanknoteS
 
 int CashBook::unsaved()
 {
-    QMutexLocker locker(&movesLock());
-    return unsavedMoveList().size();
+    return MoveQueue::instance()->size();
 }
 
 bool CashBook::write()
 {
-    QMutexLocker locker(&movesLock());
-    QList<UnsavedMove> &moves = unsavedMoveList();
+    return MoveQueue::instance()->write();
+}
+
+bool MoveQueue::write()
+{
+    QMutexLocker locker(&m_lock);
+    QList<UnsavedMove> &moves = m_moves;
     if (moves.isEmpty())
         return true;
     Baza *baza = Baza::instance();

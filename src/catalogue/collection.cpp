@@ -1,9 +1,7 @@
 #include "collection.h"
 
 #include "catalogue/collectioncompare.h"
-#include "core/serviceowner.h"
-
-#include <QMutex>
+#include "core/singleton.h"
 
 Collection *Collection::one = nullptr;
 
@@ -20,16 +18,13 @@ Collection::~Collection()
 
 Collection *Collection::instance()
 {
-    static QMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new Collection();
-        ServiceOwner::add(one, ServiceOwner::Lasting);
-        one->insert(QStringLiteral("id"), QVariant());
-        one->insert(QStringLiteral("name"), QStringLiteral("Home"));
-        one->insert(QStringLiteral("icon"), QStringLiteral(":/RES/home.png"));
-    }
-    return one;
+    return ownedSingleton(
+        one, ServiceOwner::Lasting, [] { return new Collection(); },
+        [](Collection *home) {
+            home->insert(QStringLiteral("id"), QVariant());
+            home->insert(QStringLiteral("name"), QStringLiteral("Home"));
+            home->insert(QStringLiteral("icon"), QStringLiteral(":/RES/home.png"));
+        });
 }
 
 Collection *Collection::parent() const

@@ -2,7 +2,7 @@
 #include "database/databaselog.h"
 
 #include "core/prompt.h"
-#include "core/serviceowner.h"
+#include "core/singleton.h"
 #include "core/workerthread.h"
 #include "database/connectionstates.h"
 #include "database/sqlitefunctions.h"
@@ -13,7 +13,6 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDriver>
@@ -103,16 +102,14 @@ Baza::~Baza()
 
 Baza *Baza::instance()
 {
-    static QMutex creation;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        initResources();
-        one = new Baza();
-        ServiceOwner::add(one, ServiceOwner::Lasting);
+    return ownedSingleton(
+        one, ServiceOwner::Lasting,
+        [] {
+            initResources();
+            return new Baza();
+        },
         // The manager belongs to the application's thread whoever asks first.
-        WorkerThread::toApplicationThread(one);
-    }
-    return one;
+        [](Baza *made) { WorkerThread::toApplicationThread(made); });
 }
 
 QString Baza::setting(const QString &key, const QString &fallback)

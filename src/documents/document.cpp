@@ -19,12 +19,11 @@
 #include "documents/documentsummary.h"
 #include "documents/documenttypemodel.h"
 #include "documents/documentvalidation.h"
+#include "documents/fiscalclosuresource.h"
 #include "documents/installmentmodel.h"
 
 #include <QJsonArray>
 #include <QSqlRecord>
-
-#include <functional>
 
 namespace {
 
@@ -93,8 +92,6 @@ double receivedOf(const Record *payment)
 }
 
 } // namespace
-
-std::function<int()> Document::currentFiscalClosureId;
 
 Document::Document(QObject *parent)
     : PartSignals(parent)
@@ -345,10 +342,10 @@ void Document::setContactId(int id)
 
 void Document::setFiscalId(int fcid)
 {
-    const int closure = currentFiscalClosureId ? currentFiscalClosureId() : 0;
-    if (!currentFiscalClosureId)
+    FiscalClosureSource *source = FiscalClosureSource::instance();
+    if (!source->available())
         qCWarning(lcDocuments) << objectName() << "Nije dostupan fiskalni period, dokument ostaje bez njega";
-    setFiscalClosureId(closure);
+    setFiscalClosureId(source->currentId());
     setIdField(QStringLiteral("fiscal_id"), fcid);
 }
 

@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class AccessModel;
 class Address;
 class Contact;
@@ -47,9 +45,6 @@ public:
     // The header row with the rows of every table that belongs to it (lines with their discounts, payments,
     // instalments, access rows, stock log), in one transaction: all of them or none.
     bool dbDelete() override;
-
-    // The current fiscal closure's id (0 for none); the fiscal printing library installs it.
-    static std::function<int()> currentFiscalClosureId;
 
     QString description() const;
     QString type() const;

@@ -1,10 +1,10 @@
 #include "paymentsmodel.h"
 
-#include "core/serviceowner.h"
+#include "core/singleton.h"
 #include "core/workerthread.h"
 #include "documents/paymenttypemodel.h"
 
-#include <QMutex>
+PaymentsModel *PaymentsModel::one = nullptr;
 
 PaymentsModel::PaymentsModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -14,15 +14,9 @@ PaymentsModel::PaymentsModel(QObject *parent)
 
 PaymentsModel *PaymentsModel::instance()
 {
-    static QMutex creation;
-    static PaymentsModel *one = nullptr;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new PaymentsModel();
-        ServiceOwner::add(one, ServiceOwner::Lasting);
-        WorkerThread::toApplicationThread(one);
-    }
-    return one;
+    return ownedSingleton(
+        one, ServiceOwner::Lasting, [] { return new PaymentsModel(); },
+        [](PaymentsModel *model) { WorkerThread::toApplicationThread(model); });
 }
 
 int PaymentsModel::rowCount(const QModelIndex &) const

@@ -8,7 +8,7 @@ class PaymentsModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    // Created on first use and kept until the process ends.
+    // Created on first use and kept until the service owner deletes it.
     static PaymentsModel *instance();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -17,4 +17,6 @@ public:
 
 private:
     explicit PaymentsModel(QObject *parent = nullptr);
+
+    static PaymentsModel *one;
 };

@@ -4,7 +4,7 @@
 #include "core/singleton.h"
 #include "database/baza.h"
 #include "database/sqlquery.h"
-#include "documents/document.h"
+#include "documents/fiscalclosuresource.h"
 #include "fiscal/printerlog.h"
 #include "registry/objectmodel.h"
 
@@ -33,7 +33,7 @@ FiscalClosureModel *FiscalClosureModel::instance()
         model->load();
         ObjectModel::instance()->registerObject(QStringLiteral("/fp-closure-model"), model);
         // Documents stamp their fiscal receipts with the current closure.
-        Document::currentFiscalClosureId = [] { return FiscalClosureModel::instance()->currentId(); };
+        FiscalClosureSource::instance()->setSource([] { return FiscalClosureModel::instance()->currentId(); });
     });
 }
 

@@ -1,6 +1,8 @@
 #include "focusmanager.h"
 
-#include "core/serviceowner.h"
+#include "core/singleton.h"
+
+FocusManager *FocusManager::one = nullptr;
 
 FocusManager::FocusManager(QObject *parent)
     : QObject(parent)
@@ -10,12 +12,7 @@ FocusManager::FocusManager(QObject *parent)
 FocusManager *FocusManager::instance()
 {
     // Widgets live on the application's thread only, and so does this.
-    static FocusManager *one = nullptr;
-    if (!one) {
-        one = new FocusManager;
-        ServiceOwner::add(one, ServiceOwner::Lasting);
-    }
-    return one;
+    return ownedSingleton(one, ServiceOwner::Lasting, [] { return new FocusManager(); });
 }
 
 void FocusManager::addFocusWidget(QWidget *widget)

@@ -20,6 +20,8 @@ public:
 private:
     explicit FocusManager(QObject *parent = nullptr);
 
+    static FocusManager *one;
+
     QList<QPointer<QWidget>> m_widgets;
     QPointer<QWidget> m_current;
 };

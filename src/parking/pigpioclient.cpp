@@ -38,6 +38,7 @@ public:
 
 PigpioClient *PigpioClient::daemon()
 {
+    // Holds nothing: each daemon connection is the handle its Pi object got from start() and ends with stop().
     static Pigpiod client;
     return &client;
 }

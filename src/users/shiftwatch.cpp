@@ -1,18 +1,10 @@
 #include "shiftwatch.h"
 
-#include "core/serviceowner.h"
+#include "core/singleton.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+ShiftWatch *ShiftWatch::one = nullptr;
 
 ShiftWatch *ShiftWatch::instance()
 {
-    static QMutex creation;
-    static ShiftWatch *one = nullptr;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new ShiftWatch();
-        ServiceOwner::add(one, ServiceOwner::Lasting);
-    }
-    return one;
+    return ownedSingleton(one, ServiceOwner::Lasting, [] { return new ShiftWatch(); });
 }

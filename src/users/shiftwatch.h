@@ -15,4 +15,6 @@ signals:
 
 private:
     ShiftWatch() = default;
+
+    static ShiftWatch *one;
 };

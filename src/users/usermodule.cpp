@@ -1,18 +1,10 @@
 #include "usermodule.h"
 
-#include "core/serviceowner.h"
+#include "core/singleton.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+UserModule *UserModule::one = nullptr;
 
 UserModule *UserModule::instance()
 {
-    static QMutex creation;
-    static UserModule *one = nullptr;
-    QMutexLocker lock(&creation);
-    if (!one) {
-        one = new UserModule();
-        ServiceOwner::add(one, ServiceOwner::Lasting);
-    }
-    return one;
+    return ownedSingleton(one, ServiceOwner::Lasting, [] { return new UserModule(); });
 }

@@ -12,4 +12,6 @@ public:
 
 private:
     UserModule() = default;
+
+    static UserModule *one;
 };

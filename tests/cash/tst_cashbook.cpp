@@ -1,6 +1,7 @@
 #include "cash/banknotestock.h"
 #include "cash/cashbook.h"
 #include "cashfixture.h"
+#include "core/serviceowner.h"
 #include "database/baza.h"
 #include "logcapture.h"
 
@@ -116,6 +117,50 @@ private slots:
         QCOMPARE(cashfixture::logRows(), QStringList { "50 4 6 1" });
         QCOMPARE(TestDatabase::column(QStringLiteral("SELECT count FROM marker")), QStringList { "2" });
         QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { { 4, 50 }, 4 } }));
+    }
+
+    // Moves still queued as the queue goes (the tables are reset, the program ends) are written then; each one that
+    // still fails is named in the log in full, as the stocks hold money the database does not.
+    void queueWritesOrNamesItsMovesAsItGoes_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("refused");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "written at last") << driver.second << false;
+            QTest::newRow(driver.first + "still refused") << driver.second << true;
+        }
+    }
+    void queueWritesOrNamesItsMovesAsItGoes()
+    {
+        QFETCH(bool, refused);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(cashfixture::storeRow(4, QStringLiteral("0.5 EUR"), 4));
+        const auto source = stock(QStringLiteral("Kasa"), 4);
+        const auto destination = stock(QStringLiteral("Kupac"), 6);
+        bool refuse = true;
+        const auto alongside = [&refuse](QSqlDatabase &) { return !refuse; };
+        {
+            LogCapture log;
+            QVERIFY(!CashBook::move(QStringLiteral("Recycler"), nullptr, source.get(), destination.get(),
+                                    Banknote("0.5 EUR"), 1, alongside));
+        }
+        QCOMPARE(CashBook::unsaved(), 1);
+
+        refuse = refused;
+        {
+            LogCapture log;
+            ServiceOwner::resetTables();
+            QCOMPARE(
+                log.contains(QStringLiteral("\"Recycler\" Pomjeranje novcanice izgubljeno, nije upisano \"0.5 EUR\" "
+                                            "\"Kasa\"  ->  \"Kupac\" 1 0"),
+                             QtCriticalMsg),
+                refused);
+        }
+        QCOMPARE(CashBook::unsaved(), 0);
+        QCOMPARE(cashfixture::logRows(), refused ? QStringList() : QStringList { "50 4 6 1" });
+        QCOMPARE(cashfixture::rows(4), refused ? QStringList { "50:4" } : QStringList { "50:3" });
     }
 };
 

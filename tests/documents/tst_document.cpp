@@ -7,6 +7,7 @@
 #include "documents/document.h"
 #include "documents/documentitemmodel.h"
 #include "documents/documentpaymentmodel.h"
+#include "documents/fiscalclosuresource.h"
 #include "documents/installmentmodel.h"
 #include "logcapture.h"
 #include "paymentlists.h"
@@ -244,7 +245,7 @@ private slots:
         resetDocumentLists();
         resetCatalogue();
         ServiceOwner::resetTables();
-        Document::currentFiscalClosureId = nullptr;
+        FiscalClosureSource::instance()->setSource({});
         TestDatabase::closeAll();
     }
 
@@ -431,7 +432,7 @@ private slots:
             QCOMPARE(document.fiscalId(), 12);
         }
         int current = 8;
-        Document::currentFiscalClosureId = [&current] { return current; };
+        FiscalClosureSource::instance()->setSource([&current] { return current; });
         document.setFiscalId(13);
         QCOMPARE(document.value(QStringLiteral("fiscal_closure_id")), QVariant(8));
         current = 0;
