@@ -1,9 +1,11 @@
 // The older fiscal printer driver on a real line: a receipt of 20 commands to a scripted printer on a
 // pseudo-terminal at 9600 baud, the poll step on a 1 ms timer. Prints the time taken against the time the
-// bytes need on the line plus the printer's answer times, and the ratio of the two.
+// bytes need on the line plus the printer's answer times, and the ratio of the two; and against the floor, that
+// time plus one pseudo-terminal round trip per command the printer answered.
 #include "legacy/camel.h"
 #include "camelprinter.h"
 #include "legacy/cport.h"
+#include "ptyroundtrip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int baud = 9600;
+    const double roundTripMs = benchPtyRoundTripMs();
     CamelPrinter printer;
     printer.answerDelayMs = 5;
     FakeDeviceLine line(baud, [&printer](const QByteArray &heard) { return printer.feed(heard); });
@@ -61,9 +64,11 @@ int main(int argc, char **argv)
     loop.exec();
     const double elapsed = clock.nsecsElapsed() / 1e6;
     const double wire = line.wireBytes() * 10.0 * 1000.0 / baud + line.delayedMs();
+    const int exchanges = line.answered();
     const int commands = line.with([&printer] { return printer.commands.size(); });
     std::printf("legacy fiscal printer: %d commands, %lld bytes both ways, %.1f ms, line and answers %.1f ms, "
                 "ratio %.3f\n",
                 commands, line.wireBytes(), elapsed, wire, elapsed / wire);
+    benchPrintFloor("  ", elapsed, wire, exchanges, roundTripMs);
     return commands == 19 ? 0 : 1;
 }

@@ -1,11 +1,13 @@
 // The ccTalk bus on a real line: 200 simple polls to one device through a serial port on a pseudo-terminal at
 // 9600 baud, every frame echoed by the single-wire bus and answered at once. Prints the time taken against the
-// time the bytes need on the line and the ratio of the two.
+// time the bytes need on the line and the ratio of the two, and against the floor: that time plus one
+// pseudo-terminal round trip per request the device answered.
 #include "cash/cctalk.h"
 #include "benchload.h"
 #include "cctalkresponder.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
+#include "ptyroundtrip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,6 +45,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = 200;
     const int baud = 9600;
+    const double roundTripMs = benchPtyRoundTripMs();
 
     CCTalkResponder responder;
     responder.addDevice(3);
@@ -97,6 +100,7 @@ int main(int argc, char **argv)
         bus.writeTo(3, QByteArray(1, char(0xfe)));
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     const FakeDeviceLine::Mark before = line.mark();
+    const int answered = line.answered();
     QElapsedTimer timer;
     timer.start();
     // Where the time goes: from a frame to its whole reply (line, port and device), and from a reply to the next
@@ -124,9 +128,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const double wire = line.lineMsSince(before);
+    const int exchanges = line.answered() - answered;
     std::printf(
         "ccTalk over a 9600 baud line: %d requests in %.0f ms, %.0f ms on the line; ratio %.2f (goal <= 1.20)\n", count,
         elapsed, wire, elapsed / wire);
+    benchPrintFloor("  ", elapsed, wire, exchanges, roundTripMs);
     std::printf("  a frame to its reply: %.2f ms (%.2f ms on the line); a reply to the next frame: %.2f ms\n",
                 double(waiting) / 1e6 / count, wire / count, double(gaps) / 1e6 / (count - 1));
     port.close();

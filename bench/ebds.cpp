@@ -1,6 +1,7 @@
 // The EBDS layer on a real line: 100 extended status exchanges of a note device through a 7E1 serial port on a
 // pseudo-terminal at 9600 baud, each answered at once. Each exchange is timed from the frame leaving the layer
-// to the device having handled the reply; prints their sum against the time the bytes need on the line.
+// to the device having handled the reply; prints their sum against the time the bytes need on the line, and
+// against the floor: that time plus one pseudo-terminal round trip per request the device answered.
 #include "cash/ebds.h"
 #include "benchload.h"
 #include "cash/ebdsdevice.h"
@@ -8,6 +9,7 @@
 #include "fakedeviceline.h"
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
+#include "ptyroundtrip.h"
 #include "registry/objectmodel.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = 100;
     const int baud = 9600;
+    const double roundTripMs = benchPtyRoundTripMs();
 
     EBDSResponder responder;
     responder.setPlainReplies(0);
@@ -61,6 +64,7 @@ int main(int argc, char **argv)
     int done = 0;
     qint64 sum = 0;
     FakeDeviceLine::Mark before;
+    int answered = 0;
     // The command is emptied as the last step of handling its reply.
     QObject::connect(device.command(), &Command::stateChanged, &device, [&](Command::State state) {
         if (state != Command::Init || !device.command()->responseHeader.isEmpty() || device.isBusy())
@@ -68,6 +72,7 @@ int main(int argc, char **argv)
         // The first exchange warms the port up and is not counted.
         if (done == 0) {
             before = line.mark();
+            answered = line.answered();
         } else {
             sum += timer.nsecsElapsed() - sentAt;
         }
@@ -85,10 +90,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const double wire = line.lineMsSince(before);
+    const int exchanges = line.answered() - answered;
     const double measured = double(sum) / 1e6;
     std::printf("EBDS over a 9600 baud line: %d extended status exchanges, %.0f ms from frame to handled reply, "
                 "%.0f ms on the line; ratio %.2f (goal <= 1.20)\n",
                 count, measured, wire, measured / wire);
+    benchPrintFloor("  ", measured, wire, exchanges, roundTripMs);
     delete layer;
     port.close();
     line.stop();

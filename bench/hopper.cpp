@@ -9,6 +9,7 @@
 #include "cctalkpeers.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
+#include "ptyroundtrip.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int baud = 9600;
     const int coins = 10;
+    const double roundTripMs = benchPtyRoundTripMs();
     TestDatabase database(QStringLiteral("QSQLITE"));
     if (!database.open()
         || !TestDatabase::exec(QStringLiteral("INSERT INTO item (id, name, price) VALUES (20, 'k', 0.2)"))
@@ -77,6 +79,7 @@ int main(int argc, char **argv)
     }
 
     const FakeDeviceLine::Mark before = line.mark();
+    const int answered = line.answered();
     QElapsedTimer timer;
     timer.start();
     hopper.coinStock()->reserveItem(coins);
@@ -89,9 +92,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const double wire = line.lineMsSince(before);
+    const int exchanges = line.answered() - answered;
     std::printf("Hopper payout of %d coins over a 9600 baud line: %.0f ms, %.0f ms on the line and in the hopper; "
                 "ratio %.2f (goal <= 1.20)\n",
                 coins, elapsed, wire, elapsed / wire);
+    benchPrintFloor("  ", elapsed, wire, exchanges, roundTripMs);
     port.close();
     line.stop();
     return 0;

@@ -7,6 +7,7 @@
 #include "fakedeviceline.h"
 #include "fuel/neksan.h"
 #include "io/ports/serial/portserial.h"
+#include "ptyroundtrip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int cycles = 100;
     const int baud = 9600;
+    const double roundTripMs = benchPtyRoundTripMs();
 
     kmux::Dispenser dispenser;
     dispenser.shortCycle = true;
@@ -57,6 +59,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     const FakeDeviceLine::Mark before = line.mark();
+    const int answered = line.answered();
     line.with([&dispenser] {
         dispenser.done = 0;
         dispenser.step = 0;
@@ -74,9 +77,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const double wire = line.lineMsSince(before);
+    const int exchanges = line.answered() - answered;
     std::printf("KMUX over a 9600 baud line: %d nozzle-lifted cycles in %.0f ms, %.0f ms on the line and in the "
                 "controller; ratio %.2f (goal <= 1.20)\n",
                 cycles, elapsed, wire, elapsed / wire);
+    benchPrintFloor("  ", elapsed, wire, exchanges, roundTripMs);
     port.close();
     line.stop();
     return 0;

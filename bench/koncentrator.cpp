@@ -1,9 +1,11 @@
 // The concentrator on a real line: 5 000 bytes for four channels from a device on a pseudo-terminal at 115200
 // baud, through the serial master to the slaves. Prints the time taken against the time the bytes need on the
 // line and the ratio.
+// Then against the floor: that time plus one pseudo-terminal round trip for the request the device answers.
 #include "legacy/koncentrator.h"
 #include "fakedeviceline.h"
 #include "legacy/cport.h"
+#include "ptyroundtrip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int baud = 115200;
+    const double roundTripMs = benchPtyRoundTripMs();
     // Four channels in turn, 25 data bytes behind each selector.
     QByteArray stream;
     int data = 0;
@@ -70,5 +73,8 @@ int main(int argc, char **argv)
     const double wire = (stream.size() + 1) * 10.0 * 1000.0 / baud;
     std::printf("concentrator: %d of %d data bytes, %d on the line, %.1f ms, line %.1f ms, ratio %.3f\n", heard, data,
                 int(stream.size()), elapsed, wire, elapsed / wire);
+    // The line counts an answer once all its bytes are written, a moment after the last of them may have come.
+    benchWaitFor([&line] { return line.answered() > 0; }, 5000);
+    benchPrintFloor("  ", elapsed, wire, line.answered(), roundTripMs);
     return heard == data ? 0 : 1;
 }

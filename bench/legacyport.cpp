@@ -1,7 +1,9 @@
 // The older serial port on a real line: 10 000 bytes from a device on a pseudo-terminal at 115200 baud, each
 // handed out as its own chunk. Prints the time taken against the time the bytes need on the line and the ratio.
+// Then against the floor: that time plus one pseudo-terminal round trip for the request the device answers.
 #include "fakedeviceline.h"
 #include "legacy/cport.h"
+#include "ptyroundtrip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     constexpr int count = 10000;
     const int baud = 115200;
+    const double roundTripMs = benchPtyRoundTripMs();
     FakeDeviceLine line(baud, [](const QByteArray &bytes) {
         return bytes.contains('G') ? QList<FakeDeviceLine::Output>({ { 0, QByteArray(count, 'b') } })
                                    : QList<FakeDeviceLine::Output>();
@@ -53,5 +56,8 @@ int main(int argc, char **argv)
     const double wire = (count + 1) * 10.0 * 1000.0 / baud;
     std::printf("legacy port: %d bytes in %d chunks, %.1f ms, line %.1f ms, ratio %.3f\n", bytes, chunks, elapsed, wire,
                 elapsed / wire);
+    // The line counts an answer once all its bytes are written, a moment after the last of them may have come.
+    benchWaitFor([&line] { return line.answered() > 0; }, 5000);
+    benchPrintFloor("  ", elapsed, wire, line.answered(), roundTripMs);
     return bytes == count && chunks == count ? 0 : 1;
 }

@@ -6,11 +6,13 @@
 #include "fakedeviceline.h"
 #include "fiscal/fpreceipt.h"
 #include "io/ports/serial/serialport.h"
+#include "ptyroundtrip.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -75,7 +77,9 @@ template<class Fake> struct Answering
 };
 
 // Rig: constructed from the baud rate and the delay, holds the fake's FakeDeviceLine as `line`.
-template<class Driver, class Rig> bool runAt(const Options &options, int baud, int receipts, int delayMs)
+// roundTripMs: one exchange's cost beyond its bytes; goal: this row is the one the floor's goal holds for.
+template<class Driver, class Rig>
+bool runAt(const Options &options, int baud, int receipts, int delayMs, double roundTripMs, bool goal)
 {
     Rig rig(baud, delayMs);
     auto &line = rig.line;
@@ -94,6 +98,9 @@ template<class Driver, class Rig> bool runAt(const Options &options, int baud, i
     double worst = 0;
     double sum = 0;
     double sumDriver = 0;
+    double sumElapsed = 0;
+    double sumWire = 0;
+    int sumExchanges = 0;
     for (int i = 0; i < receipts + 1; ++i) {
         FPReceipt receipt;
         options.fill(receipt, i + 1);
@@ -128,6 +135,10 @@ template<class Driver, class Rig> bool runAt(const Options &options, int baud, i
         }
         if (i == 0)
             continue; // warm-up
+        const int exchanges = line.answered() - answers;
+        sumElapsed += elapsed;
+        sumWire += wire;
+        sumExchanges += exchanges;
         const double ratio = elapsed / wire;
         const double driver = (elapsed - takenUp / 1e6) / wire;
         sum += ratio;
@@ -136,11 +147,14 @@ template<class Driver, class Rig> bool runAt(const Options &options, int baud, i
         const long long sentBytes = line.wireBytes() - bytes;
         if (options.takeUp)
             std::printf("%6d baud, %s %2d ms: %8.1f ms elapsed (%5.1f ms to take-up), %8.1f ms wire+delays, %6lld "
-                        "bytes, ratio %.3f, from take-up %.3f\n",
-                        baud, options.delayName, delayMs, elapsed, takenUp / 1e6, wire, sentBytes, ratio, driver);
+                        "bytes, ratio %.3f, from take-up %.3f; %d exchanges, ratio %.3f of the floor\n",
+                        baud, options.delayName, delayMs, elapsed, takenUp / 1e6, wire, sentBytes, ratio, driver,
+                        exchanges, elapsed / (wire + exchanges * roundTripMs));
         else
-            std::printf("%6d baud, %s %2d ms: %8.1f ms elapsed, %8.1f ms wire+delays, %6lld bytes, ratio %.3f\n", baud,
-                        options.delayName, delayMs, elapsed, wire, sentBytes, ratio);
+            std::printf("%6d baud, %s %2d ms: %8.1f ms elapsed, %8.1f ms wire+delays, %6lld bytes, ratio %.3f; %d "
+                        "exchanges, ratio %.3f of the floor\n",
+                        baud, options.delayName, delayMs, elapsed, wire, sentBytes, ratio, exchanges,
+                        elapsed / (wire + exchanges * roundTripMs));
     }
     if (options.takeUp)
         std::printf("%6d baud, %s %2d ms: mean ratio %.3f, worst %.3f, mean from take-up %.3f (goal <= 1.2)\n", baud,
@@ -148,6 +162,9 @@ template<class Driver, class Rig> bool runAt(const Options &options, int baud, i
     else
         std::printf("%6d baud, %s %2d ms: mean ratio %.3f, worst %.3f (goal <= 1.2)\n", baud, options.delayName,
                     delayMs, sum / receipts, worst);
+    // All receipts together against the floor of all.
+    std::printf("%6d baud, %s %2d ms: %d receipts, %.1f ms, ", baud, options.delayName, delayMs, receipts, sumElapsed);
+    benchPrintFloor("", sumElapsed, sumWire, sumExchanges, roundTripMs, goal);
     line.stop();
     return true;
 }
@@ -158,10 +175,12 @@ template<class Driver, class Rig> int runReceipts(int argc, char **argv, const O
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=false\nkasa.*.info=false\nkasa.*.warning=false"));
     const int receipts = argc > 1 ? QByteArray(argv[1]).toInt() : 3;
+    const double roundTripMs = benchPtyRoundTripMs();
+    const int fastest = *std::max_element(options.bauds.begin(), options.bauds.end());
     bool ok = true;
     for (const int baud : options.bauds)
         for (const int delay : options.delays)
-            ok = runAt<Driver, Rig>(options, baud, receipts, delay) && ok;
+            ok = runAt<Driver, Rig>(options, baud, receipts, delay, roundTripMs, baud == fastest && delay == 0) && ok;
     return ok ? 0 : 1;
 }
 

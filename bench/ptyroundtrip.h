@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -67,4 +68,17 @@ inline double benchPtyRoundTripMs(int trips = 2000, int answerUs = 0)
     echo->wait();
     ::close(end);
     return times.empty() ? 0 : double(median(times)) / 1e6;
+}
+
+// Prints a run's floor, its line time and one round trip per exchange it made, and the run's ratio to it, with
+// the machine's load; returns the floor in milliseconds. The goal holds at a device's fastest baud rate with
+// instant answers.
+inline double benchPrintFloor(const char *indent, double elapsedMs, double lineMs, int exchanges, double roundTripMs,
+                              bool goal = true)
+{
+    const double floor = lineMs + exchanges * roundTripMs;
+    std::printf("%sfloor %.1f ms (the line and %d round trips of %.3f ms); ratio %.2f of the floor%s; %s\n", indent,
+                floor, exchanges, roundTripMs, elapsedMs / floor, goal ? " (goal <= 1.10)" : "",
+                qPrintable(benchLoad()));
+    return floor;
 }

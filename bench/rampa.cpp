@@ -5,6 +5,7 @@
 #include "benchload.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
+#include "ptyroundtrip.h"
 #include "rampacontroller.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = 500;
     const int baud = 9600;
+    const double roundTripMs = benchPtyRoundTripMs();
 
     RampaController controller;
     controller.answerDelayMs = 2;
@@ -68,6 +70,7 @@ int main(int argc, char **argv)
     packets = 0;
     goal = count;
     const FakeDeviceLine::Mark before = line.mark();
+    const int answered = line.answered();
     QElapsedTimer timer;
     timer.start();
     guard.start(120000);
@@ -79,9 +82,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const double wire = line.lineMsSince(before);
+    const int exchanges = line.answered() - answered;
     std::printf("Barrier controller over a 9600 baud line: %d frames in %.0f ms, %.0f ms on the line and in answers; "
                 "ratio %.2f (goal <= 1.20)\n",
                 count, elapsed, wire, elapsed / wire);
+    benchPrintFloor("  ", elapsed, wire, exchanges, roundTripMs);
     port.close();
     line.stop();
     return 0;
