@@ -4,8 +4,6 @@
 #include "fiscal/plainletters.h"
 
 #include <QLatin1Char>
-#include <QList>
-#include <QPair>
 #include <QStringList>
 
 #include <utility>
