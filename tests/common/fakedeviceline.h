@@ -197,10 +197,10 @@ protected:
                 out.prepend({ 0, step.garbage });
             out[0].delayMs += step.delayMs;
             for (const Output &o : qAsConst(out)) {
-                due += std::chrono::milliseconds(o.delayMs) + lineTime(o.bytes.size());
+                const auto start = due + std::chrono::milliseconds(o.delayMs);
+                due = start + lineTime(o.bytes.size());
                 count(o.bytes.size(), o.delayMs, due);
-                pause(due);
-                writeAll(fd, o.bytes);
+                writePaced(fd, o.bytes, start);
             }
             ++m_answered;
         }
@@ -208,6 +208,7 @@ protected:
 
 private:
     static constexpr int onTimeUs = 200;
+    static constexpr int sliceBytes = 64;
 
     // Bytes and a delay begin on the line; their time is up at due.
     void count(qint64 bytes, int delayMs, std::chrono::steady_clock::time_point due)
@@ -236,6 +237,17 @@ private:
             std::this_thread::sleep_until(qMin(wake, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
         while (!m_stop && m_wantPower == m_powered && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
+    }
+    // A long answer leaves a slice at a time, each when the line has carried it, so a port reads its first bytes
+    // while the last are still on the way, as on a real line; an answer of one slice comes whole at its time.
+    void writePaced(int fd, const QByteArray &bytes, std::chrono::steady_clock::time_point start)
+    {
+        for (int done = 0; done < bytes.size() && !m_stop && m_wantPower == m_powered;) {
+            const int n = qMin(sliceBytes, bytes.size() - done);
+            pause(start + lineTime(done + n));
+            writeAll(fd, bytes.mid(done, n));
+            done += n;
+        }
     }
     void writeAll(int fd, const QByteArray &bytes)
     {
