@@ -5,6 +5,7 @@
 #include "io/digitalinput.h"
 #include "io/digitaloutput.h"
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
 #include "parking/emiparkinggate.h"
 #include "parking/rampa.h"
 
@@ -24,8 +25,7 @@ struct GateOnLine
     GateOnLine()
     {
         gate.setObjectName(QStringLiteral("izlaz"));
-        QObject::connect(&gate, &EmiParkingGate::sent, &line, &FakeDevice::write);
-        QObject::connect(&line, &FakeDevice::received, &gate, &EmiParkingGate::read);
+        wireToPort(gate, line);
     }
     EmiParkingGate gate;
     FakeDevice line;
@@ -115,16 +115,13 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         PortSerial port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600);
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         EmiParkingGate gate;
         gate.setObjectName(QStringLiteral("izlaz"));
-        connect(&gate, &EmiParkingGate::sent, &port, &PortSerial::write);
-        connect(&port, &PortSerial::received, &gate, &EmiParkingGate::read);
+        wireToPort(gate, port);
         gate.sendClose();
         QTRY_COMPARE_WITH_TIMEOUT(gate.gateClosed()->charValue(), '1', 60000);
         gate.red();
