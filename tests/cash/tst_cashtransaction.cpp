@@ -5,8 +5,8 @@
 #include "cashpoint.h"
 #include "commitdropproxy.h"
 #include "database/baza.h"
+#include "lineproxy.h"
 #include "logcapture.h"
-#include "proxiedlink.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -12,8 +12,8 @@
 #include "fakedeviceline.h"
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
+#include "lineproxy.h"
 #include "logcapture.h"
-#include "proxiedlink.h"
 #include "registry/objectmodel.h"
 #include "testprogram.h"
 

@@ -11,8 +11,8 @@
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
 #include "lineport.h"
+#include "lineproxy.h"
 #include "logcapture.h"
-#include "proxiedlink.h"
 #include "registry/objectmodel.h"
 
 #include <QSignalSpy>

@@ -2,6 +2,7 @@
 #include "fakedeviceline.h"
 #include "rampacontroller.h"
 
+#include "devicebytes.h"
 #include "io/digitalinput.h"
 #include "io/digitaloutput.h"
 #include "io/ports/serial/portserial.h"
@@ -14,11 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 struct GateOnLine
 {

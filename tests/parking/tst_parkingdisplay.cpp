@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "testdatabase.h"
 
+#include "devicebytes.h"
 #include "io/ports/serial/portserial.h"
 #include "io/stock.h"
 #include "lineport.h"
@@ -19,11 +20,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 struct DisplayOnLine
 {

@@ -4,6 +4,7 @@
 #include "rampacontroller.h"
 
 #include "core/clock.h"
+#include "devicebytes.h"
 #include "io/ports/serial/portserial.h"
 #include "lineport.h"
 #include "parking/inductionloop.h"
@@ -14,11 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 // A controller on an in-memory line: the frames it writes, one per write.
 struct RampaOnLine
