@@ -9,6 +9,7 @@
 #include "documents/access.h"
 #include "documents/accessmodel.h"
 #include "io/stock.h"
+#include "lineproxy.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
 
@@ -353,10 +354,8 @@ private slots:
                                                       CommitDropProxy::BeforeCommit);
             QVERIFY(proxy->isListening());
             Baza *baza = Baza::instance();
-            QSqlDatabase db = baza->threadConnection();
-            CommitDropProxy::route(db, proxy->path());
-            QVERIFY(baza->noteError(
-                db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+            QSqlDatabase db = routeThreadConnection(*proxy);
+            QVERIFY(baza->noteError(db, serverGone()));
             QVERIFY(baza->reopenIfLost(db));
             proxy->cutNextCommit();
         } else {

@@ -3,8 +3,10 @@
 #include "cashfixture.h"
 #include "cashpoint.h"
 #include "database/baza.h"
+#include "devicebytes.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
+#include "layerline.h"
 #include "logcapture.h"
 #include "mdbrig.h"
 #include "nriresponder.h"
@@ -20,58 +22,28 @@
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
-
 using Rig = MDBRig<C2Spider>;
 
 // Coin types 0.05, 0.1, 0.2, 0.5, 2 and 1 EUR: the 1 EUR coins are type 5.
 const QByteArray credits = hex("050a1432c864");
 
 // The box and changer behind a 38400 baud line, a port and the layer.
-struct Line
+struct Line : LayerLine<NRIResponder, MDB>
 {
     explicit Line(const QList<int> &tubes)
-        : line(38400, [this](const QByteArray &bytes) { return box.feed(bytes); })
+        : LayerLine(
+            38400, QStringLiteral("serial-mdb"), QStringLiteral("mdb"), QStringLiteral("/c2-line-%1/mdb"),
+            [&tubes](NRIResponder &box) {
+                box.setCoins(credits);
+                box.setTubes(tubes);
+            },
+            [](PortSerial &port) { port.setBaudRate(38400); })
     {
-        static int counter = 0;
-        box.setCoins(credits);
-        box.setTubes(tubes);
-        line.start();
-        port.setObjectName(QStringLiteral("serial-mdb"));
-        port.setAddress(line.path());
-        port.setBaudRate(38400);
-        port.start();
-        layer = new MDB;
-        layer->setObjectName(QStringLiteral("mdb"));
-        path = QStringLiteral("/c2-line-%1/mdb").arg(++counter);
-        ObjectModel::instance()->registerObject(path, layer);
-        QObject::connect(&port, SIGNAL(received(QByteArray)), layer, SLOT(read(QByteArray)));
-        QObject::connect(layer, SIGNAL(sent(QByteArray)), &port, SLOT(write(QByteArray)));
     }
-    ~Line()
-    {
-        delete layer;
-        port.close();
-        line.stop();
-    }
-    bool open()
-    {
-        return QTest::qWaitFor([this] { return port.state() == PortSerial::StateOpen; }, 60000);
-    }
-    template<typename F> auto with(F f) { return line.with(f); }
     QList<QByteArray> frames()
     {
-        return line.with([this] { return box.frames(); });
+        return line.with([this] { return responder.frames(); });
     }
-
-    NRIResponder box;
-    FakeDeviceLine line;
-    PortSerial port;
-    MDB *layer = nullptr;
-    QString path;
 };
 
 // The active sub-state, read in the changer's thread where its machine runs.
@@ -129,7 +101,7 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(phase(), QStringLiteral("Return->WaitItem"), 60000);
         // Reset, the polls until the changer reports its reset, setup, tubes, coins off.
-        const QList<uchar> asked = line.with([&line] { return line.box.asked(); });
+        const QList<uchar> asked = line.with([&line] { return line.responder.asked(); });
         QCOMPARE(asked.mid(0, 2), (QList<uchar> { 0x08, 0x0b }));
         QCOMPARE(asked.mid(2, 3), (QList<uchar> { 0x09, 0x0a, 0x0c }));
         QCOMPARE(line.frames().value(0).toHex(), QByteArray("02850a"));
@@ -161,7 +133,8 @@ private slots:
         // Before the changer's thread starts the loop, as a configuration item sets it.
         rig.device.timer()->setInterval(3600 * 1000);
         QVERIFY(started(rig));
-        QCOMPARE(line.with([&line] { return line.box.asked(); }), (QList<uchar> { 0x08, 0x0b, 0x09, 0x0a, 0x0c }));
+        QCOMPARE(line.with([&line] { return line.responder.asked(); }),
+                 (QList<uchar> { 0x08, 0x0b, 0x09, 0x0a, 0x0c }));
     }
 
     // The box never answers, so the changer's reset stays in flight: deleting the layer and stopping the changer,
@@ -227,8 +200,8 @@ private slots:
         rig.top.setTargetStateEscrow();
         QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Accepting coins"), 60000);
         line.with([&line] {
-            line.box.insert(5);
-            line.box.insert(1);
+            line.responder.insert(5);
+            line.responder.insert(1);
             return 0;
         });
         QTRY_COMPARE_WITH_TIMEOUT(rig.escrow->value(), 1.1, 60000);
@@ -289,14 +262,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Accepting coins"), 60000);
         LogCapture log;
         line.with([&line, corrupt, naks] {
-            line.box.corruptNext(corrupt);
-            line.box.nakNext(naks);
-            line.box.insert(5);
+            line.responder.corruptNext(corrupt);
+            line.responder.nakNext(naks);
+            line.responder.insert(5);
             return 0;
         });
         QTRY_COMPARE_WITH_TIMEOUT(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1, 60000);
         // Some polls more, long after the event was given up.
-        const auto polls = [&line] { return line.with([&line] { return line.box.asked().count(0x0b); }); };
+        const auto polls = [&line] { return line.with([&line] { return line.responder.asked().count(0x0b); }); };
         const int seen = polls();
         QTRY_VERIFY_WITH_TIMEOUT(polls() >= seen + 3, 60000);
         QCOMPARE(rig.tube("1 EUR")->count(Banknote("1 EUR")), 1);
@@ -315,7 +288,7 @@ private slots:
         Line line({ 0, 0, 0, 0, 0, 0 });
         line.with([&line] {
             // Still paying out when the test ends: nothing is booked meanwhile.
-            line.box.setPayoutPolls(100000);
+            line.responder.setPayoutPolls(100000);
             return 0;
         });
         QVERIFY(line.open());
@@ -355,7 +328,7 @@ private slots:
         LogCapture log;
         BanknoteStock *euro = rig.tube("1 EUR");
         line.with([&line] {
-            line.box.nakNext(1);
+            line.responder.nakNext(1);
             return 0;
         });
         QVERIFY(euro->reserveItem(18));
@@ -368,7 +341,7 @@ private slots:
         }
         QCOMPARE(dispenses, (QList<QByteArray> { "0df5", "0df5", "0d35" }));
         QVERIFY(log.contains(QStringLiteral("coins Protokol ogranicava dispense na  15"), QtWarningMsg));
-        QCOMPARE(line.with([&line] { return line.box.dispensed(); }), 18);
+        QCOMPARE(line.with([&line] { return line.responder.dispensed(); }), 18);
         // The tube's count changes before the changer's thread has booked the payout and written its rows.
         QTRY_COMPARE_WITH_TIMEOUT(rig.supplier->count(Banknote("1 EUR")), 18, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(rig.device.returnMap().value(), 18.0, 60000);
@@ -386,7 +359,7 @@ private slots:
         Line line({ 0, 0, 0, 0, 0, 20 });
         line.with([&line] {
             // Still paying out when it dies.
-            line.box.setPayoutPolls(100000);
+            line.responder.setPayoutPolls(100000);
             return 0;
         });
         QVERIFY(line.open());
@@ -394,7 +367,7 @@ private slots:
         Rig &rig = changer.rig;
         QVERIFY(started(rig));
         QVERIFY(rig.tube("1 EUR")->reserveItem(18));
-        QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.box.dispensed(); }), 15, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(line.with([&line] { return line.responder.dispensed(); }), 15, 60000);
         cashfixture::waitToBeKilled("ready");
     }
 

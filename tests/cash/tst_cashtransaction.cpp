@@ -5,6 +5,7 @@
 #include "cashpoint.h"
 #include "commitdropproxy.h"
 #include "database/baza.h"
+#include "lineproxy.h"
 #include "logcapture.h"
 
 #include <QCoreApplication>
@@ -629,10 +630,8 @@ private slots:
         CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
         QVERIFY(proxy.isListening());
         Baza *baza = Baza::instance();
-        QSqlDatabase db = baza->threadConnection();
-        CommitDropProxy::route(db, proxy.path());
-        QVERIFY(
-            baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+        QSqlDatabase db = routeThreadConnection(proxy);
+        QVERIFY(baza->noteError(db, serverGone()));
         QVERIFY(baza->reopenIfLost(db));
         QCOMPARE(proxy.links(), 1);
 

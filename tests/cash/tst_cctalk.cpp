@@ -1,6 +1,7 @@
 #include "cash/cctalk.h"
 #include "cash/cctalkdevice.h"
 #include "core/clock.h"
+#include "devicebytes.h"
 #include "io/command.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
@@ -12,11 +13,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 // A device above the layer: records what the layer hands to its read slot.
 class Master : public QObject

@@ -1,6 +1,7 @@
 #include "cash/cctalk.h"
 #include "cash/cctalkdevice.h"
 #include "cctalkresponder.h"
+#include "devicebytes.h"
 #include "io/command.h"
 #include "logcapture.h"
 
@@ -8,11 +9,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 // Script entries "request header:reply header:reply data in hex", taken in turn per request header.
 void scriptFrom(CCTalkResponder &responder, uchar address, const QStringList &entries)

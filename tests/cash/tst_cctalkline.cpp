@@ -1,9 +1,11 @@
 #include "cash/cctalk.h"
 #include "cash/cctalkdevice.h"
 #include "cctalkresponder.h"
+#include "devicebytes.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
 #include "io/ports/tcp/tcpsocket.h"
+#include "lineport.h"
 #include "logcapture.h"
 
 #include <QHostAddress>
@@ -13,11 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 // An acceptor at address 3 that answers every identification request.
 void scriptAcceptor(CCTalkResponder &responder)
@@ -40,8 +37,7 @@ struct Chain
     {
         layer.setObjectName(QStringLiteral("cc"));
         device.setObjectName(QStringLiteral("coin"));
-        QObject::connect(port, SIGNAL(received(QByteArray)), &layer, SLOT(read(QByteArray)));
-        QObject::connect(&layer, SIGNAL(sent(QByteArray)), port, SLOT(write(QByteArray)));
+        wireLayer(port, &layer);
         layer.masters.insert("3", &device);
         QObject::connect(&device, &CCTalkDevice::sent, &layer, &CCTalk::write);
         device.setPollTime(5);
@@ -99,9 +95,7 @@ private slots:
         line.start();
 
         PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600, QStringLiteral("ps"));
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
@@ -140,9 +134,7 @@ private slots:
         line.setEcho(true);
         line.start();
         PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600, QStringLiteral("ps"));
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 

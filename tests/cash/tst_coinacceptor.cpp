@@ -1,20 +1,17 @@
 #include "cash/cctalk.h"
 #include "cash/coinacceptor.h"
 #include "cctalkpeers.h"
+#include "devicebytes.h"
 #include "fakedeviceline.h"
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
 #include "logcapture.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 // An acceptor alone: its requests recorded, replies handed in by the test.
 struct Alone
@@ -318,16 +315,13 @@ private slots:
         line.setEcho(true);
         line.start();
         PortSerial port;
-        port.setObjectName(QStringLiteral("ps"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600, QStringLiteral("ps"));
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         CCTalk layer;
         layer.setObjectName(QStringLiteral("cc"));
-        QObject::connect(&port, SIGNAL(received(QByteArray)), &layer, SLOT(read(QByteArray)));
-        QObject::connect(&layer, SIGNAL(sent(QByteArray)), &port, SLOT(write(QByteArray)));
+        wireLayer(&port, &layer);
         CoinAcceptor acceptor;
         acceptor.setObjectName(QStringLiteral("coins"));
         layer.masters.insert("2", &acceptor);

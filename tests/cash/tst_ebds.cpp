@@ -1,8 +1,10 @@
 #include "cash/ebds.h"
+#include "devicebytes.h"
 #include "ebdsresponder.h"
 #include "fakedeviceline.h"
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
 #include "logcapture.h"
 
 #include <QMetaObject>
@@ -15,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 // A status request as a device sends it: CTL, subtype, omnibus bytes, one extra byte.
 QByteArray statusRequest()
@@ -156,8 +153,7 @@ private slots:
         LogCapture log;
         EBDS layer;
         layer.setObjectName(QStringLiteral("ebds"));
-        connect(&port, SIGNAL(received(QByteArray)), &layer, SLOT(read(QByteArray)));
-        connect(&layer, SIGNAL(sent(QByteArray)), &port, SLOT(write(QByteArray)));
+        wireLayer(&port, &layer);
         Command command;
         command.setName(QStringLiteral("Get status"));
         command.requestHeader = statusRequest().left(2);

@@ -3,6 +3,7 @@
 #include "cashpoint.h"
 #include "core/clock.h"
 #include "database/baza.h"
+#include "devicebytes.h"
 #include "documents/document.h"
 #include "ebdsrig.h"
 #include "logcapture.h"
@@ -13,11 +14,6 @@
 #include <QThread>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 using Rig = EBDSRig<EBDSDevice>;
 

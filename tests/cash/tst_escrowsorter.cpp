@@ -8,9 +8,11 @@
 #include "cctalkpeers.h"
 #include "commitdropproxy.h"
 #include "database/baza.h"
+#include "devicebytes.h"
 #include "fakedeviceline.h"
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
+#include "lineproxy.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
 #include "testprogram.h"
@@ -23,11 +25,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 QString filed(QObject *object, const QString &name)
 {
@@ -707,10 +704,8 @@ private slots:
         CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
         QVERIFY(proxy.isListening());
         Baza *baza = Baza::instance();
-        QSqlDatabase db = baza->threadConnection();
-        CommitDropProxy::route(db, proxy.path());
-        QVERIFY(
-            baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+        QSqlDatabase db = routeThreadConnection(proxy);
+        QVERIFY(baza->noteError(db, serverGone()));
         QVERIFY(baza->reopenIfLost(db));
         proxy.cutNextCommit();
         alone.sorter.flushCoins();

@@ -7,8 +7,10 @@
 #include "cashpoint.h"
 #include "cctalkpeers.h"
 #include "database/baza.h"
+#include "devicebytes.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
 
@@ -18,11 +20,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 const QString restartQuestion = QStringLiteral(
     "Escrow sorter will try to restart, eject required, accept(eject to cashbox) or reject(eject out)");
@@ -74,14 +71,11 @@ struct Bus
 {
     explicit Bus(const QString &line)
     {
-        port.setObjectName(QStringLiteral("ps"));
-        port.setAddress(line);
-        port.setBaudRate(9600);
+        aimPort(port, line, 9600, QStringLiteral("ps"));
         port.start();
         layer.setObjectName(QStringLiteral("cc"));
         layer.setPollTime(5);
-        QObject::connect(&port, SIGNAL(received(QByteArray)), &layer, SLOT(read(QByteArray)));
-        QObject::connect(&layer, SIGNAL(sent(QByteArray)), &port, SLOT(write(QByteArray)));
+        wireLayer(&port, &layer);
         const QList<QPair<const char *, CCTalkDevice *>> devices
             = { { "2", &acceptor }, { "3", &one }, { "4", &half }, { "160", &sorter } };
         for (const auto &device : devices) {

@@ -6,9 +6,12 @@
 #include "cctalkpeers.h"
 #include "commitdropproxy.h"
 #include "database/baza.h"
+#include "devicebytes.h"
 #include "fakedeviceline.h"
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
+#include "lineproxy.h"
 #include "logcapture.h"
 #include "registry/objectmodel.h"
 
@@ -19,11 +22,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 // A hopper alone: its requests recorded, replies handed in by the test.
 struct Alone
@@ -70,13 +68,10 @@ struct Bus
 {
     explicit Bus(const QString &line)
     {
-        port.setObjectName(QStringLiteral("ps"));
-        port.setAddress(line);
-        port.setBaudRate(9600);
+        aimPort(port, line, 9600, QStringLiteral("ps"));
         port.start();
         layer.setObjectName(QStringLiteral("cc"));
-        QObject::connect(&port, SIGNAL(received(QByteArray)), &layer, SLOT(read(QByteArray)));
-        QObject::connect(&layer, SIGNAL(sent(QByteArray)), &port, SLOT(write(QByteArray)));
+        wireLayer(&port, &layer);
         hopper.setObjectName(QStringLiteral("hopper"));
         layer.masters.insert("3", &hopper);
         QObject::connect(&hopper, &CCTalkDevice::sent, &layer, &CCTalk::write);
@@ -652,10 +647,8 @@ private slots:
         CommitDropProxy proxy(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
         QVERIFY(proxy.isListening());
         Baza *baza = Baza::instance();
-        QSqlDatabase db = baza->threadConnection();
-        CommitDropProxy::route(db, proxy.path());
-        QVERIFY(
-            baza->noteError(db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+        QSqlDatabase db = routeThreadConnection(proxy);
+        QVERIFY(baza->noteError(db, serverGone()));
         QVERIFY(baza->reopenIfLost(db));
 
         QVERIFY(bus.hopper.coinStock()->reserveItem(4));

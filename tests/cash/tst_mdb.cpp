@@ -1,9 +1,11 @@
 #include "cash/mdb.h"
 #include "core/clock.h"
+#include "devicebytes.h"
 #include "fakedeviceline.h"
 #include "io/command.h"
 #include "io/ports/serial/portserial.h"
 #include "io/ports/tcp/tcpsocket.h"
+#include "lineport.h"
 #include "logcapture.h"
 #include "nriresponder.h"
 
@@ -18,11 +20,6 @@
 #include <QTimer>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 // Runs a slot of the layer in its thread and waits for it.
 void feed(MDB &layer, const QByteArray &bytes)
@@ -302,8 +299,7 @@ private slots:
         LogCapture lines;
         MDB layer;
         layer.setObjectName(QStringLiteral("mdb"));
-        connect(port, SIGNAL(received(QByteArray)), &layer, SLOT(read(QByteArray)));
-        connect(&layer, SIGNAL(sent(QByteArray)), port, SLOT(write(QByteArray)));
+        wireLayer(port, &layer);
         Command tubes;
         tubes.setName(QStringLiteral("Get Tube Status"));
         tubes.requestBody = hex("0a");

@@ -2,6 +2,7 @@
 #include "cashfixture.h"
 #include "cashpoint.h"
 #include "database/baza.h"
+#include "devicebytes.h"
 #include "logcapture.h"
 #include "mdbrig.h"
 
@@ -11,11 +12,6 @@
 #include <QThread>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 using Rig = MDBRig<MDBDevice>;
 

@@ -5,10 +5,12 @@
 #include "core/clock.h"
 #include "core/timer.h"
 #include "database/baza.h"
+#include "devicebytes.h"
 #include "ebdsresponder.h"
 #include "ebdsrig.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
+#include "layerline.h"
 #include "logcapture.h"
 
 #include <QPointer>
@@ -19,11 +21,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 using Rig = EBDSRig<MeiSCR>;
 
@@ -40,43 +37,18 @@ void scriptRecycler(EBDSResponder &responder, int fives, int tens)
 }
 
 // The scripted recycler behind a 7E1 line, a port and the layer, registered for the device's command device.
-struct Line
+struct Line : LayerLine<EBDSResponder, EBDS>
 {
     explicit Line(int fives = 10, int tens = 0)
-        : line(9600, [this](const QByteArray &bytes) { return responder.feed(bytes); })
+        : LayerLine(
+            9600, QStringLiteral("serial-ebds"), QStringLiteral("ebds"), QStringLiteral("/mei-line-%1/ebds"),
+            [fives, tens](EBDSResponder &responder) { scriptRecycler(responder, fives, tens); },
+            [](PortSerial &port) {
+                port.setByteSize(7);
+                port.setParity(2);
+            })
     {
-        static int counter = 0;
-        scriptRecycler(responder, fives, tens);
-        line.start();
-        port.setObjectName(QStringLiteral("serial-ebds"));
-        port.setAddress(line.path());
-        port.setByteSize(7);
-        port.setParity(2);
-        port.start();
-        layer = new EBDS;
-        layer->setObjectName(QStringLiteral("ebds"));
-        path = QStringLiteral("/mei-line-%1/ebds").arg(++counter);
-        ObjectModel::instance()->registerObject(path, layer);
-        QObject::connect(&port, SIGNAL(received(QByteArray)), layer, SLOT(read(QByteArray)));
-        QObject::connect(layer, SIGNAL(sent(QByteArray)), &port, SLOT(write(QByteArray)));
     }
-    ~Line()
-    {
-        delete layer;
-        port.close();
-        line.stop();
-    }
-    bool open()
-    {
-        return QTest::qWaitFor([this] { return port.state() == PortSerial::StateOpen; }, 60000);
-    }
-    template<typename F> auto with(F f) { return line.with(f); }
-
-    EBDSResponder responder;
-    FakeDeviceLine line;
-    PortSerial port;
-    EBDS *layer = nullptr;
-    QString path;
 };
 
 // Starts the device on the line and waits until its Init has read both tables and it rests in Return.

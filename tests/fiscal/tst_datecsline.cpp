@@ -2,6 +2,7 @@
 #include "fiscal/drivers/datecs.h"
 #include "io/ports/serial/serialport.h"
 #include "logcapture.h"
+#include "printerline.h"
 #include "pseudoterminal.h"
 #include "scriptedprompt.h"
 
@@ -16,22 +17,12 @@
 
 namespace {
 
-FPSale sale(int item, double quantity, double price)
-{
-    FPSale line;
-    line.item = item;
-    line.quantity = quantity;
-    line.price = price;
-    line.name = QStringLiteral("Sok");
-    return line;
-}
-
 void fill(FPReceipt &receipt, int id)
 {
     receipt.id = id;
     receipt.user.id = 2;
     receipt.user.name = QStringLiteral("Ana");
-    receipt.sales = { sale(17, 2, 1.5), sale(4, 1, 2.25) };
+    receipt.sales = { sokSale(17, 2, 1.5), sokSale(4, 1, 2.25) };
     FPPayment cash;
     cash.received = 10;
     receipt.payments = { cash };
@@ -44,17 +35,6 @@ class TestDatecsLine : public QObject
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<FP700> startDriver(SerialPort &port)
-    {
-        auto fp = std::make_unique<FP700>();
-        fp->setObjectName(QStringLiteral("fp"));
-        connect(&port, &SerialPort::received, fp.get(), &Datecs::read);
-        connect(fp.get(), &Datecs::sent, &port, &SerialPort::write);
-        fp->start();
-        return fp;
-    }
-
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=true")); }
 
@@ -65,13 +45,10 @@ private slots:
         FakeDatecsLine line(pty.master(), 115200);
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(pty.otherEnd());
-        port.setBaudRate(115200);
-        port.start();
+        openPrinterPort(port, pty.otherEnd(), 115200);
 
         LogCapture log;
-        auto fp = startDriver(port);
+        auto fp = startPrinterOn<FP700>(port);
         FPReceipt first;
         fill(first, 7);
         QSignalSpy firstDone(&first, &FPReceipt::completed);
@@ -86,7 +63,7 @@ private slots:
             printer.lastSeq = 0x20;
             return 0;
         });
-        fp = startDriver(port);
+        fp = startPrinterOn<FP700>(port);
         FPReceipt second;
         fill(second, 8);
         QSignalSpy secondDone(&second, &FPReceipt::completed);
@@ -117,15 +94,12 @@ private slots:
         FakeDatecsLine line(pty.master(), 115200);
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(pty.otherEnd());
-        port.setBaudRate(115200);
-        port.start();
+        openPrinterPort(port, pty.otherEnd(), 115200);
         ScriptedPrompt prompt;
         prompt.answer(chosen);
         const QString here = QDir::currentPath();
         QDir::setCurrent(folder.path());
-        auto fp = startDriver(port);
+        auto fp = startPrinterOn<FP700>(port);
         QMetaObject::invokeMethod(fp.get(), "setLogo", Qt::QueuedConnection);
         const auto logoLines = [&line]() {
             return line.with([](FakeDatecs &printer) {

@@ -1,8 +1,10 @@
+#include "devicebytes.h"
 #include "driverharness.h"
 #include "epsonframes.h"
 #include "fakeepson.h"
 #include "fiscal/drivers/epsontmt81f.h"
 #include "logcapture.h"
+#include "printerline.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -12,21 +14,6 @@
 using namespace EpsonFrames;
 
 namespace {
-
-QByteArray hexBytes(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-FPSale saleLine(int item, double quantity, double price)
-{
-    FPSale line;
-    line.item = item;
-    line.quantity = quantity;
-    line.price = price;
-    line.name = QStringLiteral("Sok");
-    return line;
-}
 
 FPPayment paid(int type, double received, double change = 0)
 {
@@ -64,10 +51,10 @@ private slots:
         DriverHarness<EpsonTMT81F> h;
         h.driver.getStatus();
         h.tick();
-        QCOMPARE(h.takeSent(), QList<QByteArray> { hexBytes("aa55000270008e") });
+        QCOMPARE(h.takeSent(), QList<QByteArray> { hex("aa55000270008e") });
         h.driver.sequence = 4;
         h.driver.writeCommand(0x33, QByteArray(2, '\0'));
-        QCOMPARE(h.takeSent(), QList<QByteArray> { hexBytes("aa55000533020000c6") });
+        QCOMPARE(h.takeSent(), QList<QByteArray> { hex("aa55000533020000c6") });
         h.driver.sequence = 255;
         h.driver.brojacSledeci();
         QCOMPARE(int(h.driver.sequence), 1);
@@ -146,7 +133,7 @@ private slots:
         QCOMPARE(h.driver.commands.size(), 2);
         QCOMPARE(int(h.driver.commands.at(0).code), 0x23);
         QCOMPARE(int(h.driver.commands.at(1).code), 0x33);
-        QCOMPARE(h.driver.commands.at(1).data, hexBytes("ffff"));
+        QCOMPARE(h.driver.commands.at(1).data, hex("ffff"));
         QSignalSpy info(&h.driver, &FiscalPrinter::xReportCompleted);
         QSignalSpy closure(&h.driver, &FiscalPrinter::zReportCompleted);
         h.tick();
@@ -164,7 +151,7 @@ private slots:
         QVERIFY(h.takeSent().isEmpty());
         QCOMPARE(h.driver.commands.size(), 1);
         QVERIFY(log.contains(QStringLiteral("Cekam odgovor za X/Z izvjestaj...")));
-        h.reply(reply(0x33, hexBytes("ffff")));
+        h.reply(reply(0x33, hex("ffff")));
         QCOMPARE(closure.count(), 1);
         QCOMPARE(closure.first().at(0).toDouble(), 126.0);
         QCOMPARE(closure.first().at(1).toInt(), 42);
@@ -180,11 +167,11 @@ private slots:
         h.tick();
         h.reply(reply(0x23, reportInfo({ 100 }, 3)));
         h.tick();
-        h.reply(reply(0x33, hexBytes("ffff")));
+        h.reply(reply(0x33, hex("ffff")));
         QCOMPARE(closure.count(), 0);
         QVERIFY(log.contains(QStringLiteral("Presjek stanja:  4 1.00")));
         // A report reply with nothing in flight is logged and changes nothing.
-        h.reply(reply(0x33, hexBytes("ffff"), 9));
+        h.reply(reply(0x33, hex("ffff"), 9));
         QCOMPARE(closure.count(), 0);
     }
 
@@ -301,10 +288,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("waits");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("Nepoznata greska kod: 0") << false;
-        QTest::newRow("paper") << hexBytes("02") << QStringLiteral("Nema papira") << true;
-        QTest::newRow("display") << hexBytes("05") << QStringLiteral("Displej nije prikljucen") << true;
-        QTest::newRow("sd card") << hexBytes("2a") << QStringLiteral("Nedostaje SD kartica") << false;
-        QTest::newRow("unknown") << hexBytes("63") << QStringLiteral("Nepoznata greska kod: 99") << false;
+        QTest::newRow("paper") << hex("02") << QStringLiteral("Nema papira") << true;
+        QTest::newRow("display") << hex("05") << QStringLiteral("Displej nije prikljucen") << true;
+        QTest::newRow("sd card") << hex("2a") << QStringLiteral("Nedostaje SD kartica") << false;
+        QTest::newRow("unknown") << hex("63") << QStringLiteral("Nepoznata greska kod: 99") << false;
     }
     void printerErrors()
     {
@@ -339,28 +326,27 @@ private slots:
             call(driver);
             return driver.commands.isEmpty() ? QByteArray() : driver.commands.last().data;
         };
-        QTest::newRow("percent off") << queued([](EpsonTMT81F &d) { d.popustPosto(10); }) << hexBytes("05fffffc18");
-        QTest::newRow("percent up") << queued([](EpsonTMT81F &d) { d.popustPosto(-10); }) << hexBytes("06fffffc18");
-        QTest::newRow("amount off") << queued([](EpsonTMT81F &d) { d.popustIznos(2.5); }) << hexBytes("04000000fa");
-        QTest::newRow("amount up") << queued([](EpsonTMT81F &d) { d.popustIznos(-2.5); }) << hexBytes("03000000fa");
+        QTest::newRow("percent off") << queued([](EpsonTMT81F &d) { d.popustPosto(10); }) << hex("05fffffc18");
+        QTest::newRow("percent up") << queued([](EpsonTMT81F &d) { d.popustPosto(-10); }) << hex("06fffffc18");
+        QTest::newRow("amount off") << queued([](EpsonTMT81F &d) { d.popustIznos(2.5); }) << hex("04000000fa");
+        QTest::newRow("amount up") << queued([](EpsonTMT81F &d) { d.popustIznos(-2.5); }) << hex("03000000fa");
         QTest::newRow("sum by date") << queued([](EpsonTMT81F &d) {
             d.sumReportByDate(QDateTime(QDate(2018, 12, 1), QTime()), QDateTime(QDate(2018, 12, 31), QTime()));
-        }) << hexBytes("0112180031121800");
+        }) << hex("0112180031121800");
         QTest::newRow("sale without price")
-            << queued([](EpsonTMT81F &d) { d.registerSale(7, 1.5, 0); }) << hexBytes("0200000007000005dc");
+            << queued([](EpsonTMT81F &d) { d.registerSale(7, 1.5, 0); }) << hex("0200000007000005dc");
         QTest::newRow("sale") << queued([](EpsonTMT81F &d) { d.registerSale(7, 1, 2.35); })
-                              << hexBytes("0200000007000003e80000000000eb");
-        QTest::newRow("cash 20.00") << queued([](EpsonTMT81F &d) { d.registerPayment(20, 0); })
-                                    << hexBytes("0900000007d0");
-        QTest::newRow("negative deposit") << queued([](EpsonTMT81F &d) { d.deposit(-1); }) << hexBytes("01ffffffff9c");
-        QTest::newRow("delete all") << queued([](EpsonTMT81F &d) { d.deleteAllItems(); }) << hexBytes("00000002");
+                              << hex("0200000007000003e80000000000eb");
+        QTest::newRow("cash 20.00") << queued([](EpsonTMT81F &d) { d.registerPayment(20, 0); }) << hex("0900000007d0");
+        QTest::newRow("negative deposit") << queued([](EpsonTMT81F &d) { d.deposit(-1); }) << hex("01ffffffff9c");
+        QTest::newRow("delete all") << queued([](EpsonTMT81F &d) { d.deleteAllItems(); }) << hex("00000002");
         QTest::newRow("display") << queued([](EpsonTMT81F &d) {
             FPSale line;
             line.name = QStringLiteral("Sok");
             line.price = 1.5;
             d.displayFPSale(line);
         }) << QByteArray("Sok").leftJustified(35, ' ') + QByteArray(" 1.50");
-        QTest::newRow("summer time") << queued([](EpsonTMT81F &d) { d.setDST(true); }) << hexBytes("ffff");
+        QTest::newRow("summer time") << queued([](EpsonTMT81F &d) { d.setDST(true); }) << hex("ffff");
         QTest::newRow("login") << queued(
             [](EpsonTMT81F &d) { d.setOperater(258, QStringLiteral("Blagajnaprodavnica")); })
                                << QByteArray("\x00\x03"
@@ -380,7 +366,7 @@ private slots:
         DriverHarness<EpsonTMT81F> h;
         Clock::setNow(QDateTime(QDate(2018, 12, 23), QTime(18, 35)));
         h.driver.setDateTime();
-        QCOMPARE(h.driver.commands.last().data.toHex(), hexBytes("231218013518").toHex());
+        QCOMPARE(h.driver.commands.last().data.toHex(), hex("231218013518").toHex());
         QCOMPARE(h.driver.translate(QStringLiteral("Čokolada šećer €")), QStringLiteral("Cokolada secer EUR"));
         FPItem item;
         item.id = 3;
@@ -391,7 +377,7 @@ private slots:
         const QByteArray data = h.driver.commands.first().data;
         QCOMPARE(data.size(), 53);
         QCOMPARE(data.mid(9, 4), QByteArray("Djus"));
-        QCOMPARE(data.right(4).toHex(), hexBytes("000003e8").toHex());
+        QCOMPARE(data.right(4).toHex(), hex("000003e8").toHex());
         h.driver.loginOperater(1, QStringLiteral("Blagajna Jutarnja Smjena Dva"));
         QCOMPARE(h.driver.loginRecord.mid(2, 16), QByteArray("Blagajna J.S.Dva"));
     }
@@ -422,14 +408,14 @@ private slots:
         QCOMPARE(h.driver.commands.at(0).data.right(13), QByteArray("     02012345"));
         QCOMPARE(int(h.driver.commands.at(1).code), 0x19);
         h.tick();
-        h.reply(reply(0x36, hexBytes("ffff")));
+        h.reply(reply(0x36, hex("ffff")));
         h.tick();
-        h.reply(reply(0x19, hexBytes("09c40352") + QByteArray(14, '\0')));
+        h.reply(reply(0x19, hex("09c40352") + QByteArray(14, '\0')));
         QCOMPARE(h.driver.taxModel->taxList(), (QList<double> { 25, 8.5, 0, 0, 0, 0 }));
         // Another length leaves the table as it is.
         h.driver.getTaxRates();
         h.tick();
-        h.reply(reply(0x19, hexBytes("0000"), 3));
+        h.reply(reply(0x19, hex("0000"), 3));
         QVERIFY(log.contains(QStringLiteral("pogresni podaci za poreske stope")));
         QCOMPARE(h.driver.taxModel->taxList(), (QList<double> { 25, 8.5, 0, 0, 0, 0 }));
     }
@@ -440,20 +426,19 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("sent");
         QTest::addColumn<QString>("warning");
         QTest::newRow("cash with change")
-            << QList<FPPayment> { paid(0, 20, 10) } << QList<QByteArray> { hexBytes("0900000007d0") } << QString();
-        QTest::newRow("exact cash") << QList<FPPayment> { paid(0, 10) }
-                                    << QList<QByteArray> { hexBytes("090000000000") } << QString();
+            << QList<FPPayment> { paid(0, 20, 10) } << QList<QByteArray> { hex("0900000007d0") } << QString();
+        QTest::newRow("exact cash") << QList<FPPayment> { paid(0, 10) } << QList<QByteArray> { hex("090000000000") }
+                                    << QString();
         QTest::newRow("card then cash") << QList<FPPayment> { paid(3, 6), paid(0, 10, 6) }
-                                        << QList<QByteArray> { hexBytes("0c0000000258"), hexBytes("0900000003e8") }
-                                        << QString();
+                                        << QList<QByteArray> { hex("0c0000000258"), hex("0900000003e8") } << QString();
         QTest::newRow("card above total")
-            << QList<FPPayment> { paid(3, 15) } << QList<QByteArray> { hexBytes("0c0000000000") }
+            << QList<FPPayment> { paid(3, 15) } << QList<QByteArray> { hex("0c0000000000") }
             << QStringLiteral("Placanje 15 prihvaceno u iznosu od 10");
         QTest::newRow("paid already") << QList<FPPayment> { paid(0, 10, 6), paid(3, 6) }
-                                      << QList<QByteArray> { hexBytes("0900000003e8") }
+                                      << QList<QByteArray> { hex("0900000003e8") }
                                       << QStringLiteral("Racun je vec placen, odbijeno placanje 6");
         QTest::newRow("two cash") << QList<FPPayment> { paid(0, 4), paid(0, 6) }
-                                  << QList<QByteArray> { hexBytes("090000000000") } << QString();
+                                  << QList<QByteArray> { hex("090000000000") } << QString();
     }
     void payments()
     {
@@ -462,12 +447,12 @@ private slots:
         QFETCH(QString, warning);
         DriverHarness<EpsonTMT81F> h;
         FPReceipt receipt;
-        receipt.sales = { saleLine(5, 1, 10), saleLine(0, 0, 0) };
+        receipt.sales = { sokSale(5, 1, 10), sokSale(0, 0, 0) };
         receipt.payments = payments;
         LogCapture log;
         h.driver.loadReceipt(&receipt);
         QList<QByteArray> list = transactions(h.driver);
-        QCOMPARE(list.takeFirst().toHex(), hexBytes("0200000005000003e80000000003e8").toHex());
+        QCOMPARE(list.takeFirst().toHex(), hex("0200000005000003e80000000003e8").toHex());
         QCOMPARE(list, sent);
         QCOMPARE(int(h.driver.commands.last().code), 0x2C);
         QVERIFY(log.contains(QStringLiteral("Nije omoguceno stampanje komentara u fiskalnom racunu")));
@@ -498,7 +483,7 @@ private slots:
         QFETCH(QString, error);
         DriverHarness<EpsonTMT81F> h;
         FPReceipt receipt;
-        receipt.sales = { saleLine(5, 1, 10) };
+        receipt.sales = { sokSale(5, 1, 10) };
         receipt.payments = { paid(0, 10) };
         QSignalSpy done(&receipt, &FPReceipt::completed);
         QSignalSpy lost(&receipt, &FPReceipt::failed);
@@ -509,7 +494,7 @@ private slots:
         for (int i = 0; i < 10 && int(h.driver.commands.first().code) != 0x2C; ++i) {
             const QByteArray frame = h.takeSent().value(0);
             QVERIFY(!frame.isEmpty());
-            h.reply(reply(code(frame), code(frame) == 0x2E ? hexBytes("0001") : hexBytes("ffff"), seq(frame)));
+            h.reply(reply(code(frame), code(frame) == 0x2E ? hex("0001") : hex("ffff"), seq(frame)));
             h.tick();
         }
         h.takeSent();
@@ -541,14 +526,14 @@ private slots:
         DriverHarness<EpsonTMT81F> h;
         FPReceipt receipt;
         receipt.id = 31;
-        receipt.sales = { saleLine(5, 1, 10) };
+        receipt.sales = { sokSale(5, 1, 10) };
         receipt.payments = { paid(0, 10) };
         QSignalSpy lost(&receipt, &FPReceipt::failed);
         h.driver.printReceipt(&receipt);
         h.tick();
         for (int i = 0; i < answered; ++i) {
             const QByteArray frame = h.takeSent().value(0);
-            h.reply(reply(code(frame), code(frame) == 0x2E ? hexBytes("0001") : hexBytes("ffff"), seq(frame)));
+            h.reply(reply(code(frame), code(frame) == 0x2E ? hex("0001") : hex("ffff"), seq(frame)));
             h.tick();
         }
         for (int i = 0; i < 200 && lost.isEmpty(); ++i) {
@@ -566,7 +551,7 @@ private slots:
         h.driver.getReceiptInfo();
         h.tick();
         QSignalSpy errors(&h.driver, &FiscalPrinter::lastErrorChanged);
-        h.reply(reply(0x2E, hexBytes("00000007")));
+        h.reply(reply(0x2E, hex("00000007")));
         QVERIFY(h.driver.commands.isEmpty());
         QCOMPARE(errors.first().first().toString(),
                  QStringLiteral(" Komanda: 0x2E NIJE IZVRSENA, kod greske = 0x0007"));
@@ -590,12 +575,12 @@ private slots:
         const QByteArray login = h.takeSent().value(0);
         QCOMPARE(code(login), quint8(0x2A));
         QCOMPARE(data(login), wanted);
-        h.reply(reply(0x2A, hexBytes("ffff"), 3));
+        h.reply(reply(0x2A, hex("ffff"), 3));
         // The same record on the printer: nothing more is logged in.
         h.driver.getOperater();
         h.tick();
         QCOMPARE(code(h.takeSent().value(0)), quint8(0x2D));
-        h.reply(reply(0x2D, hexBytes("ffff"), 4));
+        h.reply(reply(0x2D, hex("ffff"), 4));
         h.tick();
         h.takeSent();
         h.reply(reply(0x1A, wanted, 5));
@@ -617,7 +602,7 @@ private slots:
         // A short payload is an article the printer does not have; the fake id of the reply is not used.
         h.driver.getItem(10);
         h.tick();
-        h.reply(reply(0x22, hexBytes("0000"), 3));
+        h.reply(reply(0x22, hex("0000"), 3));
         QVERIFY(h.driver.commands.isEmpty());
     }
 
@@ -628,7 +613,7 @@ private slots:
         receipt.id = 44;
         receipt.user.id = 2;
         receipt.user.name = QStringLiteral("Ana");
-        receipt.sales = { saleLine(5, 2, 2.5), saleLine(6, 1, 5) };
+        receipt.sales = { sokSale(5, 2, 2.5), sokSale(6, 1, 5) };
         receipt.payments = { paid(0, 20, 10) };
         QSignalSpy done(&receipt, &FPReceipt::completed);
         loop.h.driver.printReceipt(&receipt);

@@ -2,25 +2,12 @@
 #include "fakeepson.h"
 #include "fiscal/drivers/epsontmt81f.h"
 #include "io/ports/serial/serialport.h"
+#include "printerline.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
-
-namespace {
-
-FPSale lineOf(int item, double quantity, double price)
-{
-    FPSale line;
-    line.item = item;
-    line.quantity = quantity;
-    line.price = price;
-    line.name = QStringLiteral("Sok");
-    return line;
-}
-
-} // namespace
 
 // Receipts and the journal over a serial line to the fake printer on a pseudo-terminal.
 class TestEpsonTMT81FLine : public QObject
@@ -35,21 +22,14 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(line.path());
-        port.setBaudRate(115200);
-        port.start();
-        auto fp = std::make_unique<EpsonTMT81F>();
-        fp->setObjectName(QStringLiteral("fp"));
-        connect(&port, &SerialPort::received, fp.get(), &EpsonTMT81F::read);
-        connect(fp.get(), &EpsonTMT81F::sent, &port, &SerialPort::write);
-        fp->start();
+        openPrinterPort(port, line.path(), 115200);
+        auto fp = startPrinterOn<EpsonTMT81F>(port);
 
         FPReceipt receipt;
         receipt.id = 9;
         receipt.user.id = 3;
         receipt.user.name = QStringLiteral("Ana");
-        receipt.sales = { lineOf(17, 2, 1.5), lineOf(4, 1, 2.25) };
+        receipt.sales = { sokSale(17, 2, 1.5), sokSale(4, 1, 2.25) };
         FPPayment cash;
         cash.received = 10;
         cash.change = 4.75;

@@ -2,6 +2,7 @@
 #include "catalogue/itemmodel.h"
 #include "catalogue/taxmodel.h"
 #include "core/serviceowner.h"
+#include "devicebytes.h"
 #include "driverharness.h"
 #include "fakehcp.h"
 #include "fiscal/drivers/hcpbest.h"
@@ -20,11 +21,6 @@
 namespace {
 
 using Harness = DriverHarness<HCPBest>;
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 FPSale sale(int item, double quantity, double price)
 {

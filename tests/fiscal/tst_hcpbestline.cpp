@@ -2,26 +2,13 @@
 #include "fiscal/drivers/hcpbest.h"
 #include "io/ports/serial/serialport.h"
 #include "logcapture.h"
+#include "printerline.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
 #include <memory>
-
-namespace {
-
-FPSale sale(int item, double quantity, double price)
-{
-    FPSale line;
-    line.item = item;
-    line.quantity = quantity;
-    line.price = price;
-    line.name = QStringLiteral("Sok");
-    return line;
-}
-
-} // namespace
 
 // Receipts from the driver in its own thread over a serial port to the fake HCP printer on a pseudo-terminal.
 class TestHcpBestLine : public QObject
@@ -54,19 +41,12 @@ private slots:
         line.setSilent(silent);
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(line.path());
-        port.setBaudRate(115200);
-        port.start();
-        auto fp = std::make_unique<HCPBest>();
-        fp->setObjectName(QStringLiteral("fp"));
-        connect(&port, &SerialPort::received, fp.get(), &HCPBest::read);
-        connect(fp.get(), &HCPBest::sent, &port, &SerialPort::write);
-        fp->start();
+        openPrinterPort(port, line.path(), 115200);
+        auto fp = startPrinterOn<HCPBest>(port);
 
         FPReceipt receipt;
         receipt.id = 21;
-        receipt.sales = { sale(17, 2, 1.5), sale(4, 1, 2.25) };
+        receipt.sales = { sokSale(17, 2, 1.5), sokSale(4, 1, 2.25) };
         FPPayment cash;
         cash.received = 10;
         receipt.payments = { cash };

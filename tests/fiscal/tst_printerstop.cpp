@@ -5,6 +5,7 @@
 #include "fiscal/fiscalclosuremodel.h"
 #include "io/ports/serial/serialport.h"
 #include "logcapture.h"
+#include "printerline.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -40,15 +41,8 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(line.path());
-        port.setBaudRate(115200);
-        port.start();
-        auto fp = std::make_unique<FP700>();
-        fp->setObjectName(QStringLiteral("fp"));
-        connect(&port, &SerialPort::received, fp.get(), &Datecs::read);
-        connect(fp.get(), &Datecs::sent, &port, &SerialPort::write);
-        fp->start();
+        openPrinterPort(port, line.path(), 115200);
+        auto fp = startPrinterOn<FP700>(port);
         FPReceipt receipt;
         receipt.id = 5;
         receipt.user.id = 1;

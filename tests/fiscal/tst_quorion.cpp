@@ -3,6 +3,7 @@
 #include "fiscal/drivers/quorion.h"
 #include "io/protocols/bisync.h"
 #include "logcapture.h"
+#include "printerline.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -13,17 +14,6 @@
 #include <memory>
 
 namespace {
-
-FPSale sale(int item, double quantity, double price, double discountPrice = 0)
-{
-    FPSale line;
-    line.item = item;
-    line.quantity = quantity;
-    line.price = price;
-    line.discountPrice = discountPrice;
-    line.name = QStringLiteral("Sok");
-    return line;
-}
 
 FPPayment payment(int type, double received, double change = 0)
 {
@@ -341,7 +331,7 @@ private slots:
         receipt.id = 567;
         receipt.user.id = 3;
         receipt.user.name = QStringLiteral("Ana");
-        receipt.sales = { sale(5, 2, 10), sale(6, 1, 0) };
+        receipt.sales = { sokSale(5, 2, 10), sokSale(6, 1, 0) };
         receipt.payments = paid;
         d.loadReceipt(&receipt);
         const QList<QByteArray> want
@@ -453,7 +443,7 @@ private slots:
         FPReceipt receipt;
         receipt.user.id = 1;
         receipt.user.name = QStringLiteral("Ana");
-        receipt.sales = { sale(5, 1, 2) };
+        receipt.sales = { sokSale(5, 1, 2) };
         receipt.payments = { payment(0, 2) };
         QSignalSpy completed(&receipt, &FPReceipt::completed);
         h.driver.printReceipt(&receipt);
@@ -476,7 +466,7 @@ private slots:
         Harness h;
         FPReceipt receipt;
         receipt.user.id = 1;
-        receipt.sales = { sale(5, 1, 60) };
+        receipt.sales = { sokSale(5, 1, 60) };
         receipt.payments = { payment(4, 10), payment(3, 20), payment(0, 30) };
         QSignalSpy completed(&receipt, &FPReceipt::completed);
         QSignalSpy failed(&receipt, &FPReceipt::failed);
@@ -683,7 +673,7 @@ private slots:
         receipt.id = 41;
         receipt.user.id = 2;
         receipt.user.name = QStringLiteral("Ana Anić");
-        receipt.sales = { sale(5, 2, 2.5), sale(6, 1, 1.2) };
+        receipt.sales = { sokSale(5, 2, 2.5), sokSale(6, 1, 1.2) };
         receipt.payments = { payment(3, 3), payment(0, 5, 1.8) };
         QSignalSpy completed(&receipt, &FPReceipt::completed);
         QSignalSpy failed(&receipt, &FPReceipt::failed);
@@ -712,7 +702,7 @@ private slots:
         loop.fake.state = left;
         FPReceipt receipt;
         receipt.fiscal = false;
-        receipt.sales = { sale(5, 2, 2.5) };
+        receipt.sales = { sokSale(5, 2, 2.5) };
         QSignalSpy completed(&receipt, &FPReceipt::completed);
         int closesAtCompletion = 0;
         connect(&receipt, &FPReceipt::completed, this,
@@ -733,7 +723,7 @@ private slots:
         loop.fake.script = { 0, 0, 0, 0, 0, -1, -1 };
         FPReceipt receipt;
         receipt.user.id = 1;
-        receipt.sales = { sale(5, 2, 2.5) };
+        receipt.sales = { sokSale(5, 2, 2.5) };
         receipt.payments = { payment(0, 5) };
         QSignalSpy completed(&receipt, &FPReceipt::completed);
         QSignalSpy failed(&receipt, &FPReceipt::failed);
@@ -770,7 +760,7 @@ private slots:
             FPReceipt receipt;
             receipt.id = 7;
             receipt.user.id = 1;
-            receipt.sales = { sale(5, 2, 2.5) };
+            receipt.sales = { sokSale(5, 2, 2.5) };
             receipt.payments = { payment(3, 1), payment(0, 5) };
             first.h.driver.printReceipt(&receipt);
             for (int i = 0; i < 100 && first.fake.commands.size() <= answered; ++i) {

@@ -2,6 +2,7 @@
 #include "fakequorion.h"
 #include "fiscal/drivers/quorion.h"
 #include "io/ports/serial/serialport.h"
+#include "printerline.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -26,12 +27,7 @@ void fill(FPReceipt &receipt, int id)
     receipt.id = id;
     receipt.user.id = 2;
     receipt.user.name = QStringLiteral("Ana");
-    FPSale line;
-    line.item = 5;
-    line.quantity = 2;
-    line.price = 2.5;
-    line.name = QStringLiteral("Sok");
-    receipt.sales = { line };
+    receipt.sales = { sokSale(5, 2, 2.5) };
     FPPayment cash;
     cash.received = 10;
     cash.change = 5;
@@ -57,15 +53,8 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(line.path());
-        port.setBaudRate(57600);
-        port.start();
-        auto fp = std::make_unique<CR21>();
-        fp->setObjectName(QStringLiteral("fp"));
-        connect(&port, &SerialPort::received, fp.get(), &QUORION::read);
-        connect(fp.get(), &QUORION::sent, &port, &SerialPort::write);
-        fp->start();
+        openPrinterPort(port, line.path(), 57600);
+        auto fp = startPrinterOn<CR21>(port);
 
         for (int id : { 7, 8 }) {
             FPReceipt receipt;
@@ -93,15 +82,8 @@ private slots:
         line.setSilent(true);
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(line.path());
-        port.setBaudRate(57600);
-        port.start();
-        auto fp = std::make_unique<QPrintFM>();
-        fp->setObjectName(QStringLiteral("fp"));
-        connect(&port, &SerialPort::received, fp.get(), &QUORION::read);
-        connect(fp.get(), &QUORION::sent, &port, &SerialPort::write);
-        fp->start();
+        openPrinterPort(port, line.path(), 57600);
+        auto fp = startPrinterOn<QPrintFM>(port);
         FPReceipt receipt;
         fill(receipt, 9);
         QSignalSpy done(&receipt, &FPReceipt::completed);

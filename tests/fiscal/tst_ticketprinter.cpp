@@ -1,3 +1,4 @@
+#include "devicebytes.h"
 #include "fiscal/ticketprinter.h"
 #include "logcapture.h"
 #include "testdatabase.h"
@@ -25,11 +26,6 @@ QSqlRecord record(const QList<QPair<QString, QVariant>> &fields)
         result.append(column);
     }
     return result;
-}
-
-QByteArray hex(const char *bytes)
-{
-    return QByteArray::fromHex(bytes);
 }
 
 QByteArray onlySent(TicketPrinter &printer, const std::function<void()> &action)

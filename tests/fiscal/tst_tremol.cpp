@@ -1,8 +1,10 @@
 #include "catalogue/taxmodel.h"
+#include "devicebytes.h"
 #include "driverharness.h"
 #include "faketremol.h"
 #include "fiscal/drivers/tremol.h"
 #include "logcapture.h"
+#include "printerline.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -13,22 +15,6 @@
 using namespace TremolFrames;
 
 namespace {
-
-QByteArray hexBytes(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-FPSale saleLine(int item, double quantity, double price, double discountPrice = 0)
-{
-    FPSale line;
-    line.item = item;
-    line.quantity = quantity;
-    line.price = price;
-    line.discountPrice = discountPrice;
-    line.name = QStringLiteral("Sok");
-    return line;
-}
 
 FPPayment paid(int type, double received, double change = 0)
 {
@@ -65,13 +51,13 @@ private slots:
         DriverHarness<Tremol> h;
         h.driver.test();
         h.tick();
-        QCOMPARE(h.takeSent(), QList<QByteArray> { hexBytes("0223202032330a") });
+        QCOMPARE(h.takeSent(), QList<QByteArray> { hex("0223202032330a") });
         h.reply(ack(0x20));
         h.driver.getUser(1);
         h.tick();
-        QCOMPARE(h.takeSent(), QList<QByteArray> { hexBytes("0224216a31353e0a") });
-        QCOMPARE(Tremol::frame(0x23, '|', "Z"), hexBytes("0224237c5a32310a"));
-        QCOMPARE(Tremol::frame(0x24, '8', QByteArray()), hexBytes("02232438333f0a"));
+        QCOMPARE(h.takeSent(), QList<QByteArray> { hex("0224216a31353e0a") });
+        QCOMPARE(Tremol::frame(0x23, '|', "Z"), hex("0224237c5a32310a"));
+        QCOMPARE(Tremol::frame(0x24, '8', QByteArray()), hex("02232438333f0a"));
         h.driver.nbl = 0x7F;
         h.driver.writeCommand(' ');
         QCOMPARE(int(h.driver.nbl), 0x21);
@@ -93,7 +79,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Razlicit redni broj pitanja i odgovora ACK")));
         QCOMPARE(h.driver.commands.size(), 1);
         // Noise before the packet is ignored.
-        h.reply("xx" + hexBytes("022620713132373a3f0a"));
+        h.reply("xx" + hex("022620713132373a3f0a"));
         QVERIFY(log.contains(QStringLiteral("CSUM greska, neispravan paket")));
         h.reply("xx" + dataPacket(0x20, 'q', "127"));
         QVERIFY(h.driver.commands.isEmpty());
@@ -107,7 +93,7 @@ private slots:
         h.driver.getReceiptNumber();
         h.tick();
         QCOMPARE(nbl(h.takeSent().value(0)), quint8(0x25));
-        h.reply(hexBytes("0226257131323734360a"));
+        h.reply(hex("0226257131323734360a"));
         QCOMPARE(h.driver.lastReceiptId(), 128);
     }
 
@@ -212,8 +198,8 @@ private slots:
         h.tick();
         h.driver.nbl = 0x21;
         QSignalSpy errors(&h.driver, &FiscalPrinter::lastErrorChanged);
-        h.reply(hexBytes("06213034323"
-                         "50a"));
+        h.reply(hex("06213034323"
+                    "50a"));
         QCOMPARE(errors.first().first().toString(), QStringLiteral("CMD error: Syntax error"));
         QVERIFY(h.driver.commands.isEmpty());
         // A status request answered by a bare ACK.
@@ -238,7 +224,7 @@ private slots:
         h.driver.test();
         h.tick();
         QSignalSpy changed(&h.driver, &FiscalPrinter::statusChanged);
-        h.reply(dataPacket(0x20, ' ', hexBytes("8180808080")));
+        h.reply(dataPacket(0x20, ' ', hex("8180808080")));
         QCOMPARE(changed.count(), 1);
         for (auto it = h.driver.statusNames.constBegin(); it != h.driver.statusNames.constEnd(); ++it)
             QCOMPARE(h.driver.statusValues.value(it.key()).toBool(), it.key() == 0 || it.key() == 31);
@@ -246,7 +232,7 @@ private slots:
         h.driver.test();
         h.driver.openDrawer();
         h.tick();
-        h.reply(dataPacket(h.driver.nbl, ' ', hexBytes("8080828080")));
+        h.reply(dataPacket(h.driver.nbl, ' ', hex("8080828080")));
         QCOMPARE(int(h.driver.commands.first().code), int(Tremol::CmdVoidReceipt));
     }
 
@@ -298,7 +284,7 @@ private slots:
         FPReceipt receipt;
         receipt.id = 42;
         receipt.user.id = 3;
-        receipt.sales = { saleLine(12, 2, 2.5, 0.5) };
+        receipt.sales = { sokSale(12, 2, 2.5, 0.5) };
         receipt.payments = payments;
         h.driver.loadReceipt(&receipt);
         QStringList list;
@@ -378,11 +364,11 @@ private slots:
         FPReceipt receipt;
         receipt.user.id = 1;
         receipt.user.name = QStringLiteral("Ana");
-        receipt.sales = { saleLine(12, 1, 1) };
+        receipt.sales = { sokSale(12, 1, 1) };
         receipt.payments = { paid(0, 1) };
         h.driver.printReceipt(&receipt);
         h.tick();
-        h.reply(dataPacket(h.driver.nbl, ' ', hexBytes("8080808080")));
+        h.reply(dataPacket(h.driver.nbl, ' ', hex("8080808080")));
         h.tick();
         QCOMPARE(code(h.takeSent().last()), 'j');
         LogCapture log;
@@ -416,7 +402,7 @@ private slots:
         receipt.id = 77;
         receipt.user.id = 1;
         receipt.user.name = QStringLiteral("Operater 1");
-        receipt.sales = { saleLine(12, 1, 2) };
+        receipt.sales = { sokSale(12, 1, 2) };
         receipt.payments = { paid(0, 2) };
         QSignalSpy lost(&receipt, &FPReceipt::failed);
         loop.h.driver.printReceipt(&receipt);
@@ -445,7 +431,7 @@ private slots:
         h.driver.setPrintEmpty(false);
         h.driver.setLastReceiptId(77);
         FPReceipt receipt;
-        receipt.sales = { saleLine(1, 1, 0) };
+        receipt.sales = { sokSale(1, 1, 0) };
         QSignalSpy completed(&receipt, &FPReceipt::completed);
         LogCapture log;
         h.driver.printReceipt(&receipt);
@@ -487,7 +473,7 @@ private slots:
         receipt.id = 8;
         receipt.user.id = 3;
         receipt.user.name = QStringLiteral("Ana");
-        receipt.sales = { saleLine(12, 2, 2.5), saleLine(13, 1, 5) };
+        receipt.sales = { sokSale(12, 2, 2.5), sokSale(13, 1, 5) };
         receipt.payments = { paid(0, 20, 10) };
         QSignalSpy done(&receipt, &FPReceipt::completed);
         LogCapture log;
@@ -500,7 +486,7 @@ private slots:
         FPReceipt next;
         next.id = 9;
         next.user = receipt.user;
-        next.sales = { saleLine(12, 1, 2.5) };
+        next.sales = { sokSale(12, 1, 2.5) };
         next.payments = { paid(0, 2.5) };
         loop.h.driver.printReceipt(&next);
         loop.run();

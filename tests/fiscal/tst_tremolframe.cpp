@@ -1,13 +1,9 @@
+#include "devicebytes.h"
 #include "fiscal/drivers/tremolframe.h"
 
 #include <QTest>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // An ACK packet with a right checksum.
 QByteArray ackPacket(char nbl, char fpr, char cmd)

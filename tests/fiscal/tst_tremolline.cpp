@@ -3,6 +3,7 @@
 #include "fiscal/drivers/tremol.h"
 #include "io/ports/serial/serialport.h"
 #include "logcapture.h"
+#include "printerline.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -25,27 +26,15 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(line.path());
-        port.setBaudRate(115200);
-        port.start();
+        openPrinterPort(port, line.path(), 115200);
         LogCapture log;
-        auto fp = std::make_unique<TremolFP05>();
-        fp->setObjectName(QStringLiteral("fp"));
-        connect(&port, &SerialPort::received, fp.get(), &Tremol::read);
-        connect(fp.get(), &Tremol::sent, &port, &SerialPort::write);
-        fp->start();
+        auto fp = startPrinterOn<TremolFP05>(port);
 
         FPReceipt receipt;
         receipt.id = 5;
         receipt.user.id = 1;
         receipt.user.name = QStringLiteral("Operater 1");
-        FPSale sale;
-        sale.item = 17;
-        sale.quantity = 2;
-        sale.price = 1.5;
-        sale.name = QStringLiteral("Sok");
-        receipt.sales = { sale };
+        receipt.sales = { sokSale(17, 2, 1.5) };
         FPPayment cash;
         cash.received = 5;
         cash.change = 2;

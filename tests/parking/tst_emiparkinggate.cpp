@@ -2,9 +2,11 @@
 #include "fakedeviceline.h"
 #include "rampacontroller.h"
 
+#include "devicebytes.h"
 #include "io/digitalinput.h"
 #include "io/digitaloutput.h"
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
 #include "parking/emiparkinggate.h"
 #include "parking/rampa.h"
 
@@ -14,18 +16,12 @@
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
 struct GateOnLine
 {
     GateOnLine()
     {
         gate.setObjectName(QStringLiteral("izlaz"));
-        QObject::connect(&gate, &EmiParkingGate::sent, &line, &FakeDevice::write);
-        QObject::connect(&line, &FakeDevice::received, &gate, &EmiParkingGate::read);
+        wireToPort(gate, line);
     }
     EmiParkingGate gate;
     FakeDevice line;
@@ -115,16 +111,13 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         PortSerial port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600);
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         EmiParkingGate gate;
         gate.setObjectName(QStringLiteral("izlaz"));
-        connect(&gate, &EmiParkingGate::sent, &port, &PortSerial::write);
-        connect(&port, &PortSerial::received, &gate, &EmiParkingGate::read);
+        wireToPort(gate, port);
         gate.sendClose();
         QTRY_COMPARE_WITH_TIMEOUT(gate.gateClosed()->charValue(), '1', 60000);
         gate.red();

@@ -3,6 +3,7 @@
 #include "logcapture.h"
 
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
 #include "parking/garagedoor.h"
 
 #include <QLoggingCategory>
@@ -20,8 +21,7 @@ struct DoorOnLine
     {
         door.setObjectName(QStringLiteral("garaza"));
         door.setAddress(address);
-        QObject::connect(&door, &GarageDoor::sent, &line, &FakeDevice::write);
-        QObject::connect(&line, &FakeDevice::received, &door, &GarageDoor::read);
+        wireToPort(door, line);
         QObject::connect(&door, &Barrier::stateChanged, &door,
                          [this](Barrier::State s) { states.append(Barrier::stateName(s)); });
     }
@@ -231,9 +231,7 @@ private slots:
         line.start();
 
         PortSerial port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600);
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
@@ -244,8 +242,7 @@ private slots:
         b.setObjectName(QStringLiteral("b"));
         b.setAddress('B');
         for (GarageDoor *door : { &a, &b }) {
-            connect(door, &GarageDoor::sent, &port, &PortSerial::write);
-            connect(&port, &PortSerial::received, door, &GarageDoor::read);
+            wireToPort(*door, port);
         }
         QSignalSpy aStates(&a, &Barrier::stateChanged);
         QSignalSpy bStates(&b, &Barrier::stateChanged);

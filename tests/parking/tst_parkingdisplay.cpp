@@ -3,8 +3,10 @@
 #include "logcapture.h"
 #include "testdatabase.h"
 
+#include "devicebytes.h"
 #include "io/ports/serial/portserial.h"
 #include "io/stock.h"
+#include "lineport.h"
 #include "parking/parking.h"
 #include "parking/parkingdisplay.h"
 #include "parking/proximitysensor.h"
@@ -18,11 +20,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 struct DisplayOnLine
 {
@@ -141,9 +138,7 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         PortSerial port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600);
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
         ParkingDisplay display;

@@ -4,6 +4,7 @@
 #include "documents/documentitemmodel.h"
 #include "fakefiscalprinter.h"
 #include "keptdatabase.h"
+#include "lineproxy.h"
 #include "logcapture.h"
 #include "parking/parking.h"
 #include "parking/parkingaccesscontrol.h"
@@ -495,10 +496,8 @@ private slots:
                 = std::make_unique<CommitDropProxy>(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
             QVERIFY(proxy->isListening());
             Baza *baza = Baza::instance();
-            QSqlDatabase db = baza->threadConnection();
-            CommitDropProxy::route(db, proxy->path());
-            QVERIFY(baza->noteError(
-                db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+            QSqlDatabase db = routeThreadConnection(*proxy);
+            QVERIFY(baza->noteError(db, serverGone()));
             QVERIFY(baza->reopenIfLost(db));
         }
         Desk desk;
@@ -819,10 +818,8 @@ private slots:
                 = std::make_unique<CommitDropProxy>(qEnvironmentVariable("MYSQL_UNIX_PORT"), CommitDropProxy::Cut(cut));
             QVERIFY(proxy->isListening());
             Baza *baza = Baza::instance();
-            QSqlDatabase db = baza->threadConnection();
-            CommitDropProxy::route(db, proxy->path());
-            QVERIFY(baza->noteError(
-                db, QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("2006"))));
+            QSqlDatabase db = routeThreadConnection(*proxy);
+            QVERIFY(baza->noteError(db, serverGone()));
             QVERIFY(baza->reopenIfLost(db));
         }
         Desk desk;

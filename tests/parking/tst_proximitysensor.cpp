@@ -3,6 +3,7 @@
 #include "logcapture.h"
 
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
 #include "parking/proximitysensor.h"
 
 #include <QLoggingCategory>
@@ -17,8 +18,7 @@ struct SensorOnLine
     {
         sensor.setObjectName(QStringLiteral("senzor"));
         sensor.setAddress(address);
-        QObject::connect(&sensor, &ProximitySensor::sent, &line, &FakeDevice::write);
-        QObject::connect(&line, &FakeDevice::received, &sensor, &ProximitySensor::read);
+        wireToPort(sensor, line);
         QObject::connect(&sensor, &ProximitySensor::nearChanged, &sensor, [this](bool near) { signals_.append(near); });
     }
     ProximitySensor sensor;
@@ -133,15 +133,12 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         PortSerial port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600);
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
         ProximitySensor sensor;
         sensor.setAddress('B');
-        connect(&sensor, &ProximitySensor::sent, &port, &PortSerial::write);
-        connect(&port, &PortSerial::received, &sensor, &ProximitySensor::read);
+        wireToPort(sensor, port);
         QSignalSpy near(&sensor, &ProximitySensor::nearChanged);
         sensor.readState();
         QTRY_COMPARE_WITH_TIMEOUT(near.count(), 2, 60000);

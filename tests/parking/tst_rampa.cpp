@@ -4,7 +4,9 @@
 #include "rampacontroller.h"
 
 #include "core/clock.h"
+#include "devicebytes.h"
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
 #include "parking/inductionloop.h"
 #include "parking/rampa.h"
 
@@ -14,19 +16,13 @@
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
 // A controller on an in-memory line: the frames it writes, one per write.
 struct RampaOnLine
 {
     RampaOnLine()
     {
         rampa.setObjectName(QStringLiteral("rampa"));
-        QObject::connect(&rampa, &Rampa::sent, &line, &FakeDevice::write);
-        QObject::connect(&line, &FakeDevice::received, &rampa, &Rampa::read);
+        wireToPort(rampa, line);
     }
     void packet(uchar outputs, uchar inputs, uchar a = 1, uchar b = 1, uchar source = 0x10, uchar status = 0)
     {
@@ -412,16 +408,13 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         PortSerial port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600);
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
 
         Rampa rampa;
         rampa.setObjectName(QStringLiteral("rampa"));
-        connect(&rampa, &Rampa::sent, &port, &PortSerial::write);
-        connect(&port, &PortSerial::received, &rampa, &Rampa::read);
+        wireToPort(rampa, port);
         rampa.check();
         rampa.rollCall();
         QTRY_COMPARE_WITH_TIMEOUT(rampa.state(), Barrier::stClosed, 60000);

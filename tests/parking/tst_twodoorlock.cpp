@@ -3,6 +3,7 @@
 #include "logcapture.h"
 
 #include "io/ports/serial/portserial.h"
+#include "lineport.h"
 #include "parking/twodoorlock.h"
 
 #include <QLoggingCategory>
@@ -103,16 +104,13 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         PortSerial port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600);
         port.setRxBufferSize(TwoDoorLock::answerBytes);
         port.setRxBufferTimeout(500);
         port.start();
         QTRY_COMPARE_WITH_TIMEOUT(port.state(), PortSerial::StateOpen, 60000);
         TwoDoorLock lock;
-        connect(&lock, &TwoDoorLock::sent, &port, &PortSerial::write);
-        connect(&port, &PortSerial::received, &lock, &TwoDoorLock::read);
+        wireToPort(lock, port);
         lock.readState();
         QTRY_COMPARE_WITH_TIMEOUT(lock.getInput(), QStringLiteral("1010"), 60000);
         QCOMPARE(lock.getOutput(), QStringLiteral("01"));

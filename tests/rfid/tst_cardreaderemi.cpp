@@ -5,8 +5,10 @@
 #include "fakedeviceline.h"
 #include "io/crccalc.h"
 #include "io/ports/serial/serialport.h"
+#include "lineport.h"
 #include "logcapture.h"
 #include "readerdatabase.h"
+#include "readerspy.h"
 #include "registry/objectmodel.h"
 #include "rfid/cardreaderemi.h"
 #include "rfid/rfid.h"
@@ -41,14 +43,6 @@ QByteArray withCrc(QByteArray bytes)
 {
     bytes.append(char(CRCCalc::CRC8(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size())));
     return bytes;
-}
-
-QStringList codes(const QSignalSpy &spy)
-{
-    QStringList found;
-    for (const QList<QVariant> &call : spy)
-        found.append(call.at(0).toString());
-    return found;
 }
 
 int problems(const LogCapture &log)
@@ -91,13 +85,6 @@ class TestCardReaderEMI : public QObject
 
 private:
     ReaderDatabase m_database;
-
-    bool openDatabase(const QString &driver)
-    {
-        if (!m_database.open(driver))
-            return false;
-        return true;
-    }
 
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=true")); }
@@ -177,7 +164,7 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(QString, message);
         QFETCH(int, level);
-        if (!openDatabase(QStringLiteral("QSQLITE")))
+        if (!m_database.open(QStringLiteral("QSQLITE")))
             return;
         CardReaderEMI reader;
         reader.setObjectName(QStringLiteral("emi"));
@@ -188,7 +175,7 @@ private slots:
         reader.read(bytes);
         QCOMPARE(up.count(), 1);
         QCOMPARE(up.at(0).at(0).toByteArray(), bytes);
-        QCOMPARE(codes(detected), expected);
+        QCOMPARE(detectedCodes(detected), expected);
         if (level < 0) {
             QCOMPARE(problems(log), 0);
         } else {
@@ -211,7 +198,7 @@ private slots:
     {
         QFETCH(qint64, pause);
         QFETCH(bool, kept);
-        if (!openDatabase(QStringLiteral("QSQLITE")))
+        if (!m_database.open(QStringLiteral("QSQLITE")))
             return;
         for (const bool unsafe : { false, true }) {
             CardReaderEMI reader;
@@ -227,7 +214,7 @@ private slots:
             const QString warning = QStringLiteral(" ponisten paket na znaku br  5  zbog pauze od  %1  ms").arg(pause);
             QCOMPARE(log.count(warning, QtWarningMsg), kept ? 0 : 1);
             if (!unsafe)
-                QCOMPARE(codes(detected), kept ? QStringList { "44332211" } : QStringList());
+                QCOMPARE(detectedCodes(detected), kept ? QStringList { "44332211" } : QStringList());
             Clock::setElapsed(100000);
         }
     }
@@ -263,7 +250,7 @@ private slots:
     void overPseudoTerminal()
     {
         QFETCH(QString, driver);
-        if (!openDatabase(driver))
+        if (!m_database.open(driver))
             return;
         // A loaded machine may pause the line: only the time stepped by hand counts here.
         FakeEmiReader device;
@@ -271,14 +258,11 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600);
         CardReaderEMI reader;
         reader.setObjectName(QStringLiteral("emi"));
         reader.setType(QStringLiteral("em"));
-        connect(&port, &SerialPort::received, &reader, &CardReaderEMI::read);
-        connect(&reader, &CardReaderEMI::sent, &port, &SerialPort::write);
+        wireToPort(reader, port);
         port.start();
         QSignalSpy cardIn(&reader, &CardReader::cardIn);
 

@@ -3,6 +3,7 @@
 #include "formfixture.h"
 #include "logcapture.h"
 #include "readerdatabase.h"
+#include "readerspy.h"
 #include "registry/objectmodel.h"
 #include "rfid/cardform.h"
 #include "rfid/cardreader.h"
@@ -170,10 +171,7 @@ private slots:
         QCOMPARE(dialogTitle, QStringLiteral("QInputDialog::testInput()"));
         QCOMPARE(label, QStringLiteral("Tekst:"));
         QCOMPARE(emitted.count(), codes.size());
-        QStringList found;
-        for (const QList<QVariant> &call : detected)
-            found.append(call.at(0).toString());
-        QCOMPARE(found, codes);
+        QCOMPARE(detectedCodes(detected), codes);
     }
 };
 

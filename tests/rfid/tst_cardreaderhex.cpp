@@ -5,8 +5,10 @@
 #include "fakedeviceline.h"
 #include "io/ports/serial/serialport.h"
 #include "io/protocols/tildeprotocol.h"
+#include "lineport.h"
 #include "logcapture.h"
 #include "readerdatabase.h"
+#include "readerspy.h"
 #include "registry/objectmodel.h"
 #include "rfid/cardreaderhex.h"
 #include "rfid/rfid.h"
@@ -19,14 +21,6 @@
 #include <memory>
 
 namespace {
-
-QStringList codes(const QSignalSpy &spy)
-{
-    QStringList found;
-    for (const QList<QVariant> &call : spy)
-        found.append(call.at(0).toString());
-    return found;
-}
 
 QByteArray joined(const QSignalSpy &spy)
 {
@@ -74,13 +68,6 @@ class TestCardReaderHEX : public QObject
 
 private:
     ReaderDatabase m_database;
-
-    bool openDatabase(const QString &driver)
-    {
-        if (!m_database.open(driver))
-            return false;
-        return true;
-    }
 
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=true")); }
@@ -172,7 +159,7 @@ private slots:
         QFETCH(int, buttons);
         QFETCH(QString, message);
         QFETCH(int, level);
-        if (!openDatabase(QStringLiteral("QSQLITE")))
+        if (!m_database.open(QStringLiteral("QSQLITE")))
             return;
         CardReaderHEX reader;
         reader.setObjectName(QStringLiteral("hex"));
@@ -186,7 +173,7 @@ private slots:
         reader.read(line);
         QCOMPARE(joined(up), line);
         QCOMPARE(up.count(), 1);
-        QCOMPARE(codes(detected), expected);
+        QCOMPARE(detectedCodes(detected), expected);
         QCOMPARE(cardIn.count(), expected.size());
         if (!expected.isEmpty())
             QCOMPARE(cardIn.at(0).at(0).value<Card *>()->type(), QStringLiteral("mifare"));
@@ -267,7 +254,7 @@ private slots:
     // Straight on a port, the reader executes what the older framing completes, for its address only.
     void readOld()
     {
-        if (!openDatabase(QStringLiteral("QSQLITE")))
+        if (!m_database.open(QStringLiteral("QSQLITE")))
             return;
         CardReaderHEX reader;
         reader.setObjectName(QStringLiteral("hex"));
@@ -279,7 +266,7 @@ private slots:
         for (const QByteArray &chunk : { QByteArray("~"), QByteArray("\x35"), QByteArray("k0012AB34CD"),
                                          QByteArray("\r~6t\r~5"), QByteArray("t\r") })
             reader.readOld(chunk);
-        QCOMPARE(codes(detected), QStringList { "0012AB34CD" });
+        QCOMPARE(detectedCodes(detected), QStringList { "0012AB34CD" });
         QCOMPARE(pressed.count(), 1);
         QCOMPARE(problems(log), 0);
     }
@@ -290,7 +277,7 @@ private slots:
     void overPseudoTerminal()
     {
         QFETCH(QString, driver);
-        if (!openDatabase(driver))
+        if (!m_database.open(driver))
             return;
         FakeHexReader device;
         FakeDeviceLine line(9600, [&device](const QByteArray &bytes) { return device.feed(bytes); });
@@ -298,9 +285,7 @@ private slots:
         line.start();
 
         SerialPort port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(9600);
+        aimPort(port, line.path(), 9600);
         CardReaderHEX reader;
         reader.setObjectName(QStringLiteral("hex"));
         TildeProtocol layer;
@@ -315,7 +300,7 @@ private slots:
 
         reader.identify();
         QTRY_COMPARE_WITH_TIMEOUT(detected.count(), 2, 60000);
-        QCOMPARE(codes(detected), QStringList({ "1234567808", "1234567808" }));
+        QCOMPARE(detectedCodes(detected), QStringList({ "1234567808", "1234567808" }));
         QCOMPARE(cardIn.count(), 1);
         auto *card = cardIn.at(0).at(0).value<Card *>();
         QCOMPARE(card->code(), QStringLiteral("1234567808"));

@@ -1,7 +1,9 @@
 #include "fakedeviceline.h"
 #include "io/ports/serial/serialport.h"
+#include "lineport.h"
 #include "logcapture.h"
 #include "readerdatabase.h"
+#include "readerspy.h"
 #include "registry/objectmodel.h"
 #include "rfid/pn532reader.h"
 #include "rfid/rfid.h"
@@ -322,10 +324,7 @@ private slots:
         QSignalSpy detected(&reader, &CardReader::codeDetected);
         LogCapture log;
         reader.readTag();
-        QStringList found;
-        for (const QList<QVariant> &call : detected)
-            found.append(call.at(0).toString());
-        QCOMPARE(found, codes);
+        QCOMPARE(detectedCodes(detected), codes);
         if (!codes.isEmpty()) {
             QVERIFY(log.contains(QStringLiteral("Found an ISO14443A card UID Length:  %1 , UID Value:  \"%2\"")
                                      .arg(uid.size())
@@ -410,14 +409,11 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(115200);
+        aimPort(port, line.path(), 115200);
         PN532Reader reader;
         reader.setObjectName(QStringLiteral("nfc"));
         reader.setType(QStringLiteral("mifare"));
-        connect(&port, &SerialPort::received, &reader, &PN532Reader::read);
-        connect(&reader, &PN532Reader::sent, &port, &SerialPort::write);
+        wireToPort(reader, port);
         port.start();
         QSignalSpy cardIn(&reader, &CardReader::cardIn);
         reader.setInterval(100);
@@ -471,13 +467,10 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(115200);
+        aimPort(port, line.path(), 115200);
         PN532Reader reader;
         reader.setObjectName(QStringLiteral("nfc"));
-        connect(&port, &SerialPort::received, &reader, &PN532Reader::read);
-        connect(&reader, &PN532Reader::sent, &port, &SerialPort::write);
+        wireToPort(reader, port);
         port.start();
         QSignalSpy detected(&reader, &CardReader::codeDetected);
         LogCapture log;

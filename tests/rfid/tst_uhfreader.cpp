@@ -4,6 +4,7 @@
 #include "documents/cardmodel.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/serialport.h"
+#include "lineport.h"
 #include "logcapture.h"
 #include "readerdatabase.h"
 #include "registry/objectmodel.h"
@@ -118,13 +119,6 @@ class TestUHFReader : public QObject
 private:
     ReaderDatabase m_database;
 
-    bool openDatabase(const QString &driver)
-    {
-        if (!m_database.open(driver))
-            return false;
-        return true;
-    }
-
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kasa.*.debug=true")); }
     void init() { at(0); }
@@ -155,7 +149,7 @@ private slots:
     void cycle()
     {
         QFETCH(QString, driver);
-        if (!openDatabase(driver))
+        if (!m_database.open(driver))
             return;
         Rig rig;
         QSignalSpy detected(&rig.reader, &CardReader::codeDetected);
@@ -237,7 +231,7 @@ private slots:
         QFETCH(uint, count);
         QFETCH(int, state);
         QFETCH(QString, message);
-        if (!openDatabase(QStringLiteral("QSQLITE")))
+        if (!m_database.open(QStringLiteral("QSQLITE")))
             return;
         Rig rig;
         rig.poll();
@@ -254,7 +248,7 @@ private slots:
     // The layer gives up: the reader says so and asks again at a later tick.
     void noAnswer()
     {
-        if (!openDatabase(QStringLiteral("QSQLITE")))
+        if (!m_database.open(QStringLiteral("QSQLITE")))
             return;
         Rig rig;
         LogCapture log;
@@ -278,7 +272,7 @@ private slots:
     void overPseudoTerminal()
     {
         QFETCH(QString, driver);
-        if (!openDatabase(driver))
+        if (!m_database.open(driver))
             return;
         // Frozen time: a slow machine cannot make a command time out here.
         FakeUhfReader device;
@@ -286,9 +280,7 @@ private slots:
         QVERIFY(line.isValid());
         line.start();
         SerialPort port;
-        port.setObjectName(QStringLiteral("port"));
-        port.setAddress(line.path());
-        port.setBaudRate(57600);
+        aimPort(port, line.path(), 57600);
         ObjectModel::instance()->registerObject(QStringLiteral("/uhfport"), &port);
         Rig rig;
         rig.layer.setSlave(QStringLiteral("/uhfport"));
