@@ -40,6 +40,13 @@ inline std::unique_ptr<TestDatabase> openCatalogueDatabase()
     return database;
 }
 
+// Items 10 Voda, 11 Sok and 12 Pivo, the items the link and barcode tables point at.
+inline bool storeDrinks()
+{
+    return TestDatabase::exec(QStringLiteral("INSERT INTO item (id, name, price) VALUES (10, 'Voda', 1), "
+                                             "(11, 'Sok', 2), (12, 'Pivo', 3)"));
+}
+
 // A tax model installed as the process-wide one, with the given taxes as rows; nothing is read from a database.
 inline TaxModel *installTaxes(const QList<Tax *> &taxes)
 {

@@ -1,6 +1,7 @@
 #include "catalogue.h"
 #include "catalogue/collectiongraphmodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -11,21 +12,10 @@ namespace {
 
 bool storeLinks()
 {
-    return TestDatabase::exec(QStringLiteral("INSERT INTO item (id, name, price) VALUES (10, 'Voda', 1), "
-                                             "(11, 'Sok', 2), (12, 'Pivo', 3)"))
+    return storeDrinks()
         && TestDatabase::exec(QStringLiteral("INSERT INTO collection (id, name) VALUES (1, 'A'), (2, 'B'), (3, 'C')"))
         && TestDatabase::exec(QStringLiteral(
             "INSERT INTO collection_graph (id, parent_id, child_id, version) VALUES (3, 1, 2, 7), (1, NULL, 1, NULL)"));
-}
-
-QStringList cells(const QAbstractItemModel &model, int row)
-{
-    QStringList list;
-    for (int column = 0; column < model.columnCount(); ++column) {
-        const QVariant value = model.data(model.index(row, column));
-        list.append(value.isNull() ? QString() : value.toString());
-    }
-    return list;
 }
 
 } // namespace
@@ -57,8 +47,8 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("\"CollectionGraphModel\" Učitavanje stabla za grupe artikala..."),
                              QtDebugMsg));
         QCOMPARE(model.columnCount(), 4);
-        QCOMPARE(cells(model, 0).mid(0, 3), (QStringList { "1", "", "1" }));
-        QCOMPARE(cells(model, 1).mid(0, 3), (QStringList { "3", "1", "2" }));
+        QCOMPARE(shownCells(&model, 0).mid(0, 3), (QStringList { "1", "", "1" }));
+        QCOMPARE(shownCells(&model, 1).mid(0, 3), (QStringList { "3", "1", "2" }));
         QCOMPARE(model.data(model.index(0, 1), Qt::EditRole), QVariant());
 
         model.update(QJsonArray {

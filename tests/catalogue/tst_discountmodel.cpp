@@ -3,6 +3,7 @@
 #include "catalogue/discountmodelfiltered.h"
 #include "core/clock.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -36,14 +37,6 @@ bool storeDiscounts()
         "(5, 'Od sjutra', 'O', 1, 7, NULL, '2026-03-16', NULL, NULL, 0)"));
 }
 
-QStringList column(const QAbstractItemModel *model, int column)
-{
-    QStringList cells;
-    for (int row = 0; row < model->rowCount(); ++row)
-        cells.append(model->data(model->index(row, column)).toString());
-    return cells;
-}
-
 } // namespace
 
 // The process-wide discount table and the proxy of the discounts active today.
@@ -75,12 +68,12 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("\"DiscountModel\" Učitavanje popusta..."), QtDebugMsg));
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->columnCount(), 8);
-        QCOMPARE(column(model, 0), (QStringList { "1", "2", "3", "4", "5" }));
-        QCOMPARE(column(model, 1), (QStringList { "Penzioneri", "Rucni", "Obrisan", "Istekao", "Od sjutra" }));
-        QCOMPARE(column(model, 4), (QStringList { "0", "1", "1", "1", "1" }));
-        QCOMPARE(column(model, 5), (QStringList { "O", "P", "O", "O", "O" }));
-        QCOMPARE(column(model, 6), (QStringList { "", "", "Broj kartice", "", "" }));
-        QCOMPARE(column(model, 7), (QStringList { "true", "false", "true", "false", "false" }));
+        QCOMPARE(columnCells(model, 0), (QStringList { "1", "2", "3", "4", "5" }));
+        QCOMPARE(columnCells(model, 1), (QStringList { "Penzioneri", "Rucni", "Obrisan", "Istekao", "Od sjutra" }));
+        QCOMPARE(columnCells(model, 4), (QStringList { "0", "1", "1", "1", "1" }));
+        QCOMPARE(columnCells(model, 5), (QStringList { "O", "P", "O", "O", "O" }));
+        QCOMPARE(columnCells(model, 6), (QStringList { "", "", "Broj kartice", "", "" }));
+        QCOMPARE(columnCells(model, 7), (QStringList { "true", "false", "true", "false", "false" }));
         QCOMPARE(model->data(model->index(0, 2)).toDouble(), 10.0);
         QCOMPARE(model->data(model->index(2, 3)).toDouble(), 2.5);
         QCOMPARE(model->data(model->index(0, 7)).type(), QVariant::Bool);
@@ -91,13 +84,13 @@ private slots:
         QCOMPARE(model->filterModel(), active);
         QCOMPARE(active->parent(), model);
         QCOMPARE(active->sourceModel(), model);
-        QCOMPARE(column(active, 1), (QStringList { "Penzioneri", "Obrisan" }));
+        QCOMPARE(columnCells(active, 1), (QStringList { "Penzioneri", "Obrisan" }));
 
         // A new day is seen when the proxy filters again.
         Clock::setNow(QDateTime(QDate(2026, 3, 16), QTime(8, 0)));
         QCOMPARE(active->rowCount(), 2);
         active->invalidate();
-        QCOMPARE(column(active, 1), (QStringList { "Penzioneri", "Od sjutra" }));
+        QCOMPARE(columnCells(active, 1), (QStringList { "Penzioneri", "Od sjutra" }));
     }
 
     void failedLoadKeepsTheRows()
@@ -158,7 +151,7 @@ private slots:
         QCOMPARE(model->insertQueue.size(), 1);
         // Discount 1 is unchanged but for its amount, which is no number on either side.
         QCOMPARE(model->updateQueue.size(), 2);
-        QCOMPARE(column(active, 1), (QStringList { "Penzioneri", "Rucni", "Novi" }));
+        QCOMPARE(columnCells(active, 1), (QStringList { "Penzioneri", "Rucni", "Novi" }));
         QCOMPARE(model->dbSaveErrorCount(), 0);
         QCOMPARE(storedDiscounts(), (QStringList { "1 Penzioneri O", "2 Rucni O", "9 Novi O" }));
     }

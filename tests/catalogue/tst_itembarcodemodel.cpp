@@ -1,6 +1,7 @@
 #include "catalogue.h"
 #include "catalogue/itembarcodemodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -13,8 +14,7 @@ namespace {
 
 bool storeBarcodes()
 {
-    return TestDatabase::exec(QStringLiteral("INSERT INTO item (id, name, price) VALUES (10, 'Voda', 1), "
-                                             "(11, 'Sok', 2), (12, 'Pivo', 3)"))
+    return storeDrinks()
         && TestDatabase::exec(QStringLiteral("INSERT INTO item_barcode (id, item_id, barcode, quantity, version) "
                                              "VALUES (3, 11, '0123', 1, 1), (1, 10, '123', 6, 1), "
                                              "(2, 12, '456', 1, NULL)"));
@@ -33,14 +33,6 @@ QStringList storedBarcodes()
                         .arg(query.value(2).toString())
                         .arg(query.value(3).toDouble()));
     return list;
-}
-
-QStringList column(const QAbstractItemModel *model, int column)
-{
-    QStringList cells;
-    for (int row = 0; row < model->rowCount(); ++row)
-        cells.append(model->data(model->index(row, column)).toString());
-    return cells;
 }
 
 } // namespace
@@ -71,9 +63,9 @@ private slots:
         model.load();
         QVERIFY(log.contains(QStringLiteral("\"ItemBarcodeModel\" Učitavanje barkodova..."), QtDebugMsg));
         QCOMPARE(model.columnCount(), 5);
-        QCOMPARE(column(&model, 0), (QStringList { "1", "2", "3" }));
-        QCOMPARE(column(&model, 1), (QStringList { "123", "456", "0123" }));
-        QCOMPARE(column(&model, 2), (QStringList { "10", "12", "11" }));
+        QCOMPARE(columnCells(&model, 0), (QStringList { "1", "2", "3" }));
+        QCOMPARE(columnCells(&model, 1), (QStringList { "123", "456", "0123" }));
+        QCOMPARE(columnCells(&model, 2), (QStringList { "10", "12", "11" }));
         QCOMPARE(model.data(model.index(0, 3)).toDouble(), 6.0);
         QCOMPARE(model.data(model.index(0, 4)).toInt(), 1);
         QVERIFY(model.data(model.index(1, 4)).isNull());

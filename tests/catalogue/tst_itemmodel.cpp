@@ -2,6 +2,7 @@
 #include "catalogue/itemmodel.h"
 #include "core/serviceowner.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QIcon>
@@ -290,9 +291,7 @@ private slots:
                                            { "fiscal_id", 14 },
                                            { "fiscal_name", "SOK" } }) } });
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QStringList cells;
-        for (int column = 0; column < 13; ++column)
-            cells.append(model->data(model->index(0, column)).toString());
+        const QStringList cells = rowCells(model, 0, 13);
         QCOMPARE(cells.join(QLatin1Char('|')), QString::fromUtf8("Sok\r\n2.50€|4|Sok|S4|77|2||2.5||3|14|SOK|"));
         QCOMPARE(model->data(model->index(0, 1), Qt::DecorationRole), QVariant());
         QCOMPARE(model->data(model->index(0, 1), Qt::ToolTipRole), QVariant());

@@ -1,6 +1,7 @@
 #include "catalogue.h"
 #include "catalogue/itemstockmodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>
@@ -32,14 +33,6 @@ QList<int> ids(const QList<ItemStock *> &rows)
     for (const ItemStock *row : rows)
         list.append(row->id());
     return list;
-}
-
-QStringList column(const QAbstractItemModel *model, int column, int role = Qt::DisplayRole)
-{
-    QStringList cells;
-    for (int row = 0; row < model->rowCount(); ++row)
-        cells.append(model->data(model->index(row, column), role).toString());
-    return cells;
 }
 
 QImage iconImage(const QVariant &decoration)
@@ -103,7 +96,7 @@ private slots:
             log.contains(QStringLiteral("\"StockItemsModel\" Učitavanje stanja artikala za magacin  5"), QtDebugMsg));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(model.stockId(), 5);
-        QCOMPARE(column(&model, 0), (QStringList { "2", "3", "4" }));
+        QCOMPARE(columnCells(&model, 0), (QStringList { "2", "3", "4" }));
         // Two sizes of one item: the row read last first.
         QCOMPARE(ids(model.itemStock(10)), (QList<int> { 4, 2 }));
         QCOMPARE(ids(model.itemStock(11)), QList<int> { 3 });
@@ -313,13 +306,13 @@ private slots:
               { 2, fromRow<ItemStock>({ { "id", 2 }, { "subject_id", 6 }, { "item_id", 11 }, { "quantity", 0 } }) } });
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.columnCount(), 7);
-        QCOMPARE(column(&model, 0), (QStringList { "1", "2" }));
-        QCOMPARE(column(&model, 1), (QStringList { "Majica", "" }));
-        QCOMPARE(column(&model, 2), (QStringList { "Centar", "" }));
-        QCOMPARE(column(&model, 3), (QStringList { "1.50", "0.00" }));
-        QCOMPARE(column(&model, 4), (QStringList { "", "" }));
-        QCOMPARE(column(&model, 5), (QStringList { "", "" }));
-        QCOMPARE(column(&model, 6), (QStringList { "2.00", "0.00" }));
+        QCOMPARE(columnCells(&model, 0), (QStringList { "1", "2" }));
+        QCOMPARE(columnCells(&model, 1), (QStringList { "Majica", "" }));
+        QCOMPARE(columnCells(&model, 2), (QStringList { "Centar", "" }));
+        QCOMPARE(columnCells(&model, 3), (QStringList { "1.50", "0.00" }));
+        QCOMPARE(columnCells(&model, 4), (QStringList { "", "" }));
+        QCOMPARE(columnCells(&model, 5), (QStringList { "", "" }));
+        QCOMPARE(columnCells(&model, 6), (QStringList { "2.00", "0.00" }));
         QCOMPARE(model.stockValue(), 3.0);
         QCOMPARE(model.property("stockValue").toDouble(), 3.0);
 
@@ -329,7 +322,7 @@ private slots:
         QCOMPARE(model.data(model.index(0, 6), Qt::FontRole).value<QFont>().weight(), 75);
         QVERIFY(!model.data(model.index(1, 6), Qt::FontRole).value<QFont>().bold());
         QCOMPARE(model.data(model.index(0, 2), Qt::FontRole), QVariant());
-        QCOMPARE(column(&model, 0, Qt::TextAlignmentRole).first(), QStringLiteral("130"));
+        QCOMPARE(columnCells(&model, 0, Qt::TextAlignmentRole).first(), QStringLiteral("130"));
         QStringList alignments;
         for (int section = 0; section < 7; ++section)
             alignments.append(model.data(model.index(0, section), Qt::TextAlignmentRole).toString());

@@ -1,6 +1,7 @@
 #include "catalogue.h"
 #include "catalogue/remotestockmodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>
@@ -22,14 +23,6 @@ bool storeStock()
         && TestDatabase::exec(QStringLiteral("INSERT INTO item_stock (id, subject_id, item_id, size, color, quantity) "
                                              "VALUES (1, 5, 10, 'L', 'crvena', 2), (2, 7, 10, 'L', 'crvena', 9), "
                                              "(3, 5, 11, NULL, NULL, 1), (4, 7, 10, 'M', 'plava', 4)"));
-}
-
-QStringList column(const QAbstractItemModel *model, int column, int role = Qt::DisplayRole)
-{
-    QStringList cells;
-    for (int row = 0; row < model->rowCount(); ++row)
-        cells.append(model->data(model->index(row, column), role).toString());
-    return cells;
 }
 
 // A row of a pull response: the item's id as its id, the store attached by name.
@@ -80,13 +73,13 @@ private slots:
         QCOMPARE(model.itemId(), 10);
         // Store 7 holds two rows of the item: the later one stays.
         QCOMPARE(model.idMap.keys(), (QList<int> { 5, 7 }));
-        QCOMPARE(column(&model, 0), (QStringList { "1", "4" }));
-        QCOMPARE(column(&model, 1), (QStringList { "Majica", "Majica" }));
-        QCOMPARE(column(&model, 2), (QStringList { "Centar", "Tuzi" }));
-        QCOMPARE(column(&model, 3), (QStringList { "crvena", "plava" }));
-        QCOMPARE(column(&model, 4), (QStringList { "L", "M" }));
-        QCOMPARE(column(&model, 5), (QStringList { "0.00", "0.00" }));
-        QCOMPARE(column(&model, 6), (QStringList { "2.00", "4.00" }));
+        QCOMPARE(columnCells(&model, 0), (QStringList { "1", "4" }));
+        QCOMPARE(columnCells(&model, 1), (QStringList { "Majica", "Majica" }));
+        QCOMPARE(columnCells(&model, 2), (QStringList { "Centar", "Tuzi" }));
+        QCOMPARE(columnCells(&model, 3), (QStringList { "crvena", "plava" }));
+        QCOMPARE(columnCells(&model, 4), (QStringList { "L", "M" }));
+        QCOMPARE(columnCells(&model, 5), (QStringList { "0.00", "0.00" }));
+        QCOMPARE(columnCells(&model, 6), (QStringList { "2.00", "4.00" }));
 
         QVERIFY(TestDatabase::exec(QStringLiteral("DROP TABLE item_stock")));
         model.load(11);
@@ -126,11 +119,11 @@ private slots:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setStockList({ remoteRow("Bar", 0), remoteRow("Budva", 2, "siva"), remoteRow("Kotor", 1) });
         QCOMPARE(model.idMap.keys(), (QList<int> { -3, -2, -1 }));
-        QCOMPARE(column(&model, 0), (QStringList { "10", "10", "10" }));
-        QCOMPARE(column(&model, 1), (QStringList { "Majica", "Majica", "Majica" }));
-        QCOMPARE(column(&model, 2), (QStringList { "Kotor", "Budva", "Bar" }));
-        QCOMPARE(column(&model, 3), (QStringList { "", "siva", "" }));
-        QCOMPARE(column(&model, 5), (QStringList { "15.00", "15.00", "15.00" }));
+        QCOMPARE(columnCells(&model, 0), (QStringList { "10", "10", "10" }));
+        QCOMPARE(columnCells(&model, 1), (QStringList { "Majica", "Majica", "Majica" }));
+        QCOMPARE(columnCells(&model, 2), (QStringList { "Kotor", "Budva", "Bar" }));
+        QCOMPARE(columnCells(&model, 3), (QStringList { "", "siva", "" }));
+        QCOMPARE(columnCells(&model, 5), (QStringList { "15.00", "15.00", "15.00" }));
         QCOMPARE(model.stockValue(), 45.0);
         QVERIFY(!model.data(model.index(2, 6), Qt::FontRole).value<QFont>().bold());
         QVERIFY(model.data(model.index(1, 6), Qt::FontRole).value<QFont>().bold());

@@ -2,6 +2,7 @@
 #include "catalogue/subjectmodel.h"
 #include "core/serviceowner.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -15,14 +16,6 @@ bool storeSubjects()
 {
     return TestDatabase::exec(QStringLiteral("INSERT INTO subject (id, name, type, code, version) VALUES "
                                              "(7, 'Zeta', 'store', 'M7', 3), (3, '  Alfa', 'partner', NULL, NULL)"));
-}
-
-QStringList column(const QAbstractItemModel *model, int column)
-{
-    QStringList cells;
-    for (int row = 0; row < model->rowCount(); ++row)
-        cells.append(model->data(model->index(row, column)).toString());
-    return cells;
 }
 
 } // namespace
@@ -55,10 +48,10 @@ private slots:
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->columnCount(), 5);
         // Rows in id order; the name trimmed.
-        QCOMPARE(column(model, 0), (QStringList { "3", "7" }));
-        QCOMPARE(column(model, 1), (QStringList { "Alfa", "Zeta" }));
-        QCOMPARE(column(model, 2), (QStringList { "partner", "store" }));
-        QCOMPARE(column(model, 3), (QStringList { "", "M7" }));
+        QCOMPARE(columnCells(model, 0), (QStringList { "3", "7" }));
+        QCOMPARE(columnCells(model, 1), (QStringList { "Alfa", "Zeta" }));
+        QCOMPARE(columnCells(model, 2), (QStringList { "partner", "store" }));
+        QCOMPARE(columnCells(model, 3), (QStringList { "", "M7" }));
         QCOMPARE(model->data(model->index(0, 4)), QVariant(0));
         QCOMPARE(model->data(model->index(1, 4)), QVariant(3));
         QCOMPARE(model->data(model->index(1, 1), Qt::EditRole), QVariant("Zeta"));
@@ -159,7 +152,7 @@ private slots:
                                      QJsonObject { { "id", 3 }, { "name", "  Alfa" }, { "type", "partner" } },
                                      QJsonObject { { "id", 7 }, { "name", "Drugi" }, { "type", "store" } } });
         QVERIFY(log.contains(QStringLiteral("\"SubjectModel\" json update 3"), QtDebugMsg));
-        QCOMPARE(column(model, 1), (QStringList { "Alfa", "Drugi" }));
+        QCOMPARE(columnCells(model, 1), (QStringList { "Alfa", "Drugi" }));
         QCOMPARE(model->dbSaveErrorCount(), 0);
         QCOMPARE(TestDatabase::value(QStringLiteral("SELECT name FROM subject WHERE id = 7")).toString(),
                  QStringLiteral("Drugi"));
@@ -179,7 +172,7 @@ private slots:
         worker->start();
         QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 60000);
         QCOMPARE(resetOn, QThread::currentThread());
-        QCOMPARE(column(&model, 1), QStringList { "Magacin" });
+        QCOMPARE(columnCells(&model, 1), QStringList { "Magacin" });
     }
 };
 

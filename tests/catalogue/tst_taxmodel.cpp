@@ -1,6 +1,7 @@
 #include "catalogue.h"
 #include "catalogue/taxmodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -117,9 +118,7 @@ private slots:
         QCOMPARE(TaxModel::instance(), model);
 
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QStringList cells;
-        for (int column = 0; column < 6; ++column)
-            cells.append(model->data(model->index(2, column)).toString());
+        const QStringList cells = rowCells(model, 2, 6);
         QCOMPARE(cells.join(QLatin1Char('|')), QStringLiteral("3|PDV 21%|21|A|1|"));
         QCOMPARE(model->data(model->index(0, 3)).toString(), QStringLiteral("H"));
         QCOMPARE(model->data(model->index(2, 0)).type(), QVariant::Int);

@@ -1,6 +1,7 @@
 #include "database/baza.h"
 #include "database/objectpropertymodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 #include "testdatabase.h"
 
 #include <QAbstractItemModelTester>
@@ -53,10 +54,7 @@ private slots:
         QCOMPARE(model.columnCount(), 3);
         const QStringList expected { "3 baud 9600", "7 parity none", "12 port /serial" };
         for (int row = 0; row < 3; ++row) {
-            QStringList cells;
-            for (int column = 0; column < 3; ++column)
-                cells.append(model.data(model.index(row, column)).toString());
-            QCOMPARE(cells.join(' '), expected.at(row));
+            QCOMPARE(rowCells(&model, row, 3).join(' '), expected.at(row));
         }
         QCOMPARE(model.data(model.index(0, 0)).type(), QVariant::Int);
         QCOMPARE(int(model.flags(model.index(0, 2))), 35);

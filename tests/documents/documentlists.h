@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 
 // Forgets the process-wide lists of documents and payments, so that the next instance() makes and loads new ones.
 inline void resetDocumentLists()
@@ -36,4 +37,16 @@ inline QString customerColumn()
     const QSqlDatabase db = Baza::instance()->threadConnection();
     return db.record(QStringLiteral("document_type")).contains(QStringLiteral("customer")) ? QStringLiteral("customer")
                                                                                            : QStringLiteral("client");
+}
+
+// A server database the migrations have not reached keeps contacts in document_contact, without contact_id.
+inline bool contactTable()
+{
+    const QSqlDatabase db = Baza::instance()->threadConnection();
+    if (!db.record(QStringLiteral("contact")).isEmpty())
+        return true;
+    return TestDatabase::exec(QStringLiteral("RENAME TABLE document_contact TO contact"))
+        && TestDatabase::exec(QStringLiteral("ALTER TABLE contact ADD PRIMARY KEY (id)"))
+        && TestDatabase::exec(QStringLiteral("ALTER TABLE contact MODIFY id INT(20) NOT NULL AUTO_INCREMENT"))
+        && TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD contact_id INT NULL AFTER guarantor_id"));
 }

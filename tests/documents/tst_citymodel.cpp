@@ -1,6 +1,7 @@
 #include "documentlists.h"
 #include "documents/citymodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -35,11 +36,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("\"\" Učitavanje gradova..."), QtDebugMsg));
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->columnCount(), 2);
-        QStringList cells;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            for (int column = 0; column < 3; ++column)
-                cells.append(model->data(model->index(row, column)).toString());
-        }
+        const QStringList cells = tableCells(model, 3);
         // The country is not a column.
         QCOMPARE(cells.join(QLatin1Char('|')), QStringLiteral("2|Bar||13|Nikšić||18|Podgorica|"));
         QCOMPARE(model->data(model->index(0, 0)).type(), QVariant::Int);

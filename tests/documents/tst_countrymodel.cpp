@@ -1,6 +1,7 @@
 #include "documentlists.h"
 #include "documents/countrymodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -50,9 +51,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("\"\" Učitavanje drzava..."), QtDebugMsg));
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->columnCount(), 4);
-        QStringList cells;
-        for (int column = 0; column < 5; ++column)
-            cells.append(model->data(model->index(0, column)).toString());
+        const QStringList cells = rowCells(model, 0, 5);
         QCOMPARE(cells.join(QLatin1Char('|')), QStringLiteral("1|Crna Gora|ME|MNE|"));
         QCOMPARE(model->data(model->index(0, 0)).type(), QVariant::Int);
         QCOMPARE(model->data(model->index(model->rowCount() - 1, 2)).toString(), QStringLiteral("DE"));

@@ -1,6 +1,7 @@
 #include "core/serviceowner.h"
 #include "database/contact.h"
 #include "documentlines.h"
+#include "documentlists.h"
 #include "documents/accessmodel.h"
 #include "documents/address.h"
 #include "documents/deliverytypemodel.h"
@@ -120,18 +121,6 @@ private:
 int countRows(const QString &statement)
 {
     return TestDatabase::value(statement).toInt();
-}
-
-// A server database the migrations have not reached keeps contacts in document_contact, without contact_id.
-bool contactTable()
-{
-    const QSqlDatabase db = Baza::instance()->threadConnection();
-    if (!db.record(QStringLiteral("contact")).isEmpty())
-        return true;
-    return TestDatabase::exec(QStringLiteral("RENAME TABLE document_contact TO contact"))
-        && TestDatabase::exec(QStringLiteral("ALTER TABLE contact ADD PRIMARY KEY (id)"))
-        && TestDatabase::exec(QStringLiteral("ALTER TABLE contact MODIFY id INT(20) NOT NULL AUTO_INCREMENT"))
-        && TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD contact_id INT NULL AFTER guarantor_id"));
 }
 
 // Document 1 with two lines, two payments, two instalments, an access row, a contact and a delivery address.

@@ -1,5 +1,6 @@
 #include "../catalogue/catalogue.h"
 #include "database/contact.h"
+#include "documentlists.h"
 #include "documents/city.h"
 #include "documents/citymodel.h"
 #include "documents/country.h"
@@ -25,18 +26,6 @@ void installLists()
     installRows(CityModel::one,
                 QList<City *> { fromRow<City>(QJsonObject { { "id", 1 }, { "name", "Podgorica" } }),
                                 fromRow<City>(QJsonObject { { "id", 2 }, { "name", "Bar" } }) });
-}
-
-// A server database the migrations have not reached keeps contacts in document_contact, without contact_id.
-bool contactTable()
-{
-    const QSqlDatabase db = Baza::instance()->threadConnection();
-    if (!db.record(QStringLiteral("contact")).isEmpty())
-        return true;
-    return TestDatabase::exec(QStringLiteral("RENAME TABLE document_contact TO contact"))
-        && TestDatabase::exec(QStringLiteral("ALTER TABLE contact ADD PRIMARY KEY (id)"))
-        && TestDatabase::exec(QStringLiteral("ALTER TABLE contact MODIFY id INT(20) NOT NULL AUTO_INCREMENT"))
-        && TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD contact_id INT NULL AFTER guarantor_id"));
 }
 
 template<typename T> T *field(QWidget &form, const char *name)

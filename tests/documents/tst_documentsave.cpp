@@ -30,18 +30,6 @@ bool isMysql()
     return Baza::dbType == QLatin1String("QMYSQL");
 }
 
-// A server database the migrations have not reached keeps contacts in document_contact, without contact_id.
-bool contactTable()
-{
-    const QSqlDatabase db = Baza::instance()->threadConnection();
-    if (!db.record(QStringLiteral("contact")).isEmpty())
-        return true;
-    return TestDatabase::exec(QStringLiteral("RENAME TABLE document_contact TO contact"))
-        && TestDatabase::exec(QStringLiteral("ALTER TABLE contact ADD PRIMARY KEY (id)"))
-        && TestDatabase::exec(QStringLiteral("ALTER TABLE contact MODIFY id INT(20) NOT NULL AUTO_INCREMENT"))
-        && TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD contact_id INT NULL AFTER guarantor_id"));
-}
-
 // Catalogue rows, document 1 and payment type 1 in the database.
 bool storeRows()
 {

@@ -1,6 +1,7 @@
 #include "documentlists.h"
 #include "documents/documenttypemodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -18,14 +19,6 @@ bool storeType(int id, const QString &name, const QString &kind, int active, int
                                   .arg(report)
                                   .arg(fiscal)
                                   .arg(active));
-}
-
-QStringList column(const QAbstractItemModel *model, int column)
-{
-    QStringList cells;
-    for (int row = 0; row < model->rowCount(); ++row)
-        cells.append(model->data(model->index(row, column)).toString());
-    return cells;
 }
 
 } // namespace
@@ -62,8 +55,8 @@ private slots:
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         QCOMPARE(model->columnCount(), 2);
-        QCOMPARE(column(model, 0), (QStringList { "1", "2", "3" }));
-        QCOMPARE(column(model, 1), (QStringList { "Fiskalni račun", "Račun bez PDV-a", "Povrat" }));
+        QCOMPARE(columnCells(model, 0), (QStringList { "1", "2", "3" }));
+        QCOMPARE(columnCells(model, 1), (QStringList { "Fiskalni račun", "Račun bez PDV-a", "Povrat" }));
         QCOMPARE(model->data(model->index(0, 0)).type(), QVariant::Int);
         QVERIFY(!model->idMap.contains(4));
 

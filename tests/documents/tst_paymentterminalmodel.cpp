@@ -1,6 +1,7 @@
 #include "documentlists.h"
 #include "documents/paymentterminalmodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -46,11 +47,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("\"PaymentTerminalModel\" Učitavanje platnih terminala..."), QtDebugMsg));
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->columnCount(), 5);
-        QStringList cells;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            for (int column = 0; column < 5; ++column)
-                cells.append(model->data(model->index(row, column)).toString());
-        }
+        const QStringList cells = tableCells(model, 5);
         // Deleted terminals are shown; a NULL version reads 0.
         QCOMPARE(cells.join(QLatin1Char('|')), QStringLiteral("1|POS 1|5|0|4|2|POS 2|7|1|0"));
         QCOMPARE(model->data(model->index(1, 4)).type(), QVariant::Int);

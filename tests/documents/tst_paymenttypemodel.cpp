@@ -1,6 +1,7 @@
 #include "documentlists.h"
 #include "documents/paymenttypemodel.h"
 #include "logcapture.h"
+#include "modelcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -74,11 +75,7 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("Greska")));
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->columnCount(), 3);
-        QStringList cells;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            for (int column = 0; column < 3; ++column)
-                cells.append(model->data(model->index(row, column)).toString());
-        }
+        const QStringList cells = tableCells(model, 3);
         // A NULL kind is cash.
         QCOMPARE(cells.join(QLatin1Char('|')), QStringLiteral("1|Gotovina|0|2|Virman|0|3|Kartica|3"));
         QCOMPARE(model->data(model->index(2, 2)).type(), QVariant::Int);

@@ -10,6 +10,7 @@
 #include "documents/documentitem.h"
 #include "documents/documentitemmodel.h"
 #include "documents/opendocumentmodel.h"
+#include "enginedatabase.h"
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinter.h"
 #include "logcapture.h"
@@ -32,8 +33,7 @@ bool storeShop(double stock, int stockEffect, int report, int fiscal, int code)
     if (!db.record(QStringLiteral("document_item")).contains(QStringLiteral("item_stock_id"))
         && !TestDatabase::exec(QStringLiteral("ALTER TABLE document_item ADD item_stock_id INT NULL")))
         return false;
-    if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
-        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
+    if (!enginedatabase::addClosureColumn())
         return false;
     return TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"))
         && TestDatabase::exec(QStringLiteral("INSERT INTO item (id, code, name, price, tax_id) VALUES "

@@ -51,22 +51,9 @@ private:
 
     bool openShop()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+        if (!enginedatabase::open(database, [] { return storeReportDocuments(0); }))
             return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeReportDocuments(0)) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        // The server schema gets the closure id from the migrations.
-        const QSqlDatabase db = Baza::instance()->threadConnection();
-        if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
-            && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
+        if (!enginedatabase::addClosureColumn())
             return false;
         // Document 7 has a fiscal receipt already.
         return TestDatabase::exec(QStringLiteral("UPDATE document SET fiscal_id = 55 WHERE id = 7"));

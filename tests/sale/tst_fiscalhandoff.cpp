@@ -27,29 +27,20 @@ namespace {
 // item 2 and no payment. Document 8 is open: one line of item 1 paid in cash.
 bool storeDocuments()
 {
-    const QStringList statements = {
-        QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"),
-        QStringLiteral("INSERT INTO item (id, code, name, price, tax_id, fiscal_id) VALUES "
-                       "(1, 'A1', 'Majica', 3, 1, 11), (2, 'B2', 'Kapa', 20, 1, 12)"),
-        QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (1, 'ana', 'x')"),
-        QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id) VALUES (1, 'Gotovina', 0), (3, 'Kartica', 3)"),
-        QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, report, fiscal, sync) "
-                       "VALUES (1, 'Racun', 'invoice', 0, 0, 1, 0, 0, 1, 0)")
-            .arg(customerColumn()),
-        QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
-                       "(6, 'invoice', 1, 5, 'R-5', '2026-03-15 10:00:00', 'ok'), "
-                       "(7, 'invoice', 1, 6, 'R-6', '2026-03-15 11:00:00', 'ok'), "
-                       "(8, 'invoice', 1, 0, NULL, '2026-03-15 12:00:00', 'open')"),
-        QStringLiteral("INSERT INTO document_item (id, document_id, item_id, description, quantity, price, discount) "
-                       "VALUES (21, 6, 1, 'Majica', 2, 3, 0), (22, 6, 2, 'Kapa', 1, 20, 2), "
-                       "(23, 6, 1, 'Majica', 1, 3, 0.5), (24, 7, 2, 'Kapa', 1, 20, 0), (25, 8, 1, 'Majica', 1, 3, 0)"),
-        QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, price) VALUES "
-                       "(31, 6, 1, 0, 10, 6.5), (32, 6, 3, 3, 20, 20), (33, 8, 1, 0, 3, 3)"),
-    };
-    // The server schema gets the closure id from the migrations.
-    const QSqlDatabase db = Baza::instance()->threadConnection();
-    if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
-        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
+    const QStringList statements = enginedatabase::fiscalShopStatements()
+        + QStringList {
+              QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
+                             "(6, 'invoice', 1, 5, 'R-5', '2026-03-15 10:00:00', 'ok'), "
+                             "(7, 'invoice', 1, 6, 'R-6', '2026-03-15 11:00:00', 'ok'), "
+                             "(8, 'invoice', 1, 0, NULL, '2026-03-15 12:00:00', 'open')"),
+              QStringLiteral(
+                  "INSERT INTO document_item (id, document_id, item_id, description, quantity, price, discount) "
+                  "VALUES (21, 6, 1, 'Majica', 2, 3, 0), (22, 6, 2, 'Kapa', 1, 20, 2), "
+                  "(23, 6, 1, 'Majica', 1, 3, 0.5), (24, 7, 2, 'Kapa', 1, 20, 0), (25, 8, 1, 'Majica', 1, 3, 0)"),
+              QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, price) VALUES "
+                             "(31, 6, 1, 0, 10, 6.5), (32, 6, 3, 3, 20, 20), (33, 8, 1, 0, 3, 3)"),
+          };
+    if (!enginedatabase::addClosureColumn())
         return false;
     for (const QString &statement : statements) {
         if (!TestDatabase::exec(statement))

@@ -28,27 +28,19 @@ namespace {
 // Document 6 is a closed sale of 26.50 paid with 30 and not fiscalised yet.
 bool storeSale()
 {
-    const QStringList statements = {
-        QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV 21', 21)"),
-        QStringLiteral("INSERT INTO item (id, code, name, price, tax_id, fiscal_id) VALUES "
-                       "(1, 'A1', 'Majica', 3, 1, 11), (2, 'B2', 'Kapa', 20, 1, 12)"),
-        QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (1, 'ana', 'x')"),
-        QStringLiteral("INSERT INTO payment_type (id, name, fiscal_id) VALUES (1, 'Gotovina', 0), (3, 'Kartica', 3)"),
-        QStringLiteral("INSERT INTO document_type (id, name, type, %1, stock, payment, code, report, fiscal, sync) "
-                       "VALUES (1, 'Racun', 'invoice', 0, 0, 1, 0, 0, 1, 0)")
-            .arg(customerColumn()),
-        QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
-                       "(6, 'invoice', 1, 5, 'R-5', '2026-03-15 10:00:00', 'ok')"),
-        QStringLiteral("INSERT INTO document_item (id, document_id, item_id, description, quantity, price, discount) "
-                       "VALUES (21, 6, 1, 'Majica', 2, 3, 0), (22, 6, 2, 'Kapa', 1, 20, 2), "
-                       "(23, 6, 1, 'Majica', 1, 3, 0.5)"),
-        QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, price) VALUES "
-                       "(31, 6, 1, 0, 10, 6.5), (32, 6, 3, 3, 20, 20)"),
-        QStringLiteral("INSERT INTO shift (id, user_id, `start`) VALUES (3, 1, '2026-12-01 08:00:00')"),
-    };
-    const QSqlDatabase db = Baza::instance()->threadConnection();
-    if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
-        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
+    const QStringList statements = enginedatabase::fiscalShopStatements()
+        + QStringList {
+              QStringLiteral("INSERT INTO document (id, type, type_id, number, code, issue_date, status) VALUES "
+                             "(6, 'invoice', 1, 5, 'R-5', '2026-03-15 10:00:00', 'ok')"),
+              QStringLiteral(
+                  "INSERT INTO document_item (id, document_id, item_id, description, quantity, price, discount) "
+                  "VALUES (21, 6, 1, 'Majica', 2, 3, 0), (22, 6, 2, 'Kapa', 1, 20, 2), "
+                  "(23, 6, 1, 'Majica', 1, 3, 0.5)"),
+              QStringLiteral("INSERT INTO payment (id, document_id, payment_type_id, type, received, price) VALUES "
+                             "(31, 6, 1, 0, 10, 6.5), (32, 6, 3, 3, 20, 20)"),
+              QStringLiteral("INSERT INTO shift (id, user_id, `start`) VALUES (3, 1, '2026-12-01 08:00:00')"),
+          };
+    if (!enginedatabase::addClosureColumn())
         return false;
     for (const QString &statement : statements) {
         if (!TestDatabase::exec(statement))

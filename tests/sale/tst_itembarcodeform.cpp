@@ -66,18 +66,8 @@ private:
 
     bool open()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+        if (!enginedatabase::open(database, storeItems))
             return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeItems()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
         engine = std::make_unique<PosCore>();
         return true;
     }

@@ -1,4 +1,5 @@
 #include "../documents/paymentlists.h"
+#include "modelcells.h"
 #include "sale/receiptpaymentsmodel.h"
 
 #include <QFont>
@@ -21,12 +22,8 @@ Payment payment(int type, double amount, double received = 0, int terminalRow = 
 QString cells(const ReceiptPaymentsModel &model)
 {
     QStringList rows;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model.columnCount(); ++column)
-            cells.append(model.data(model.index(row, column)).toString());
-        rows.append(cells.join(QLatin1Char('|')));
-    }
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows.append(rowCells(&model, row, model.columnCount()).join(QLatin1Char('|')));
     return rows.join(QLatin1Char(' '));
 }
 

@@ -94,22 +94,7 @@ private:
     QStringList printed;
     PreviewCloser previews;
 
-    bool openShop()
-    {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeDocuments()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        return true;
-    }
+    bool openShop() { return enginedatabase::open(database, storeDocuments); }
 
 private slots:
     void initTestCase()

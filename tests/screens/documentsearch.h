@@ -113,9 +113,7 @@ inline bool storeDocuments()
     // The templates read the contacts as the migrated schema keeps them.
     if (!migrateContacts())
         return false;
-    const QSqlDatabase db = Baza::instance()->threadConnection();
-    if (!db.record(QStringLiteral("document")).contains(QStringLiteral("fiscal_closure_id"))
-        && !TestDatabase::exec(QStringLiteral("ALTER TABLE document ADD fiscal_closure_id BIGINT NULL")))
+    if (!enginedatabase::addClosureColumn())
         return false;
     for (const QString &statement : statements) {
         if (!TestDatabase::exec(statement))
@@ -205,22 +203,7 @@ public:
     std::unique_ptr<QTemporaryDir> installation;
     QString startDirectory = QDir::currentPath();
 
-    bool openShop()
-    {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return false;
-        }
-        resetTables();
-        TestDatabase::closeAll();
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open() || !storeDocuments()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        return true;
-    }
+    bool openShop() { return enginedatabase::open(database, storeDocuments); }
     // A fresh installation: no report files on disk yet.
     bool init()
     {

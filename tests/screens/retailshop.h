@@ -188,6 +188,28 @@ struct Shop
     }
 };
 
+// The databases a sales screen test class keeps, the one the running test uses (or has of its own) and the
+// engine on it; a test class takes them as members by deriving from this beside QObject.
+template<typename Engine> struct ShopFixture
+{
+    KeptDatabases databases;
+    TestDatabase *database = nullptr;
+    // A database of a test's own.
+    std::unique_ptr<TestDatabase> own;
+    std::unique_ptr<Engine> engine;
+
+    // The end of a test: the engine before the tables it read, then the databases, the kept ones put back.
+    void releaseShop()
+    {
+        engine.reset();
+        resetTables();
+        database = nullptr;
+        own.reset();
+        databases.release();
+        TestDatabase::closeAll();
+    }
+};
+
 inline DocumentItem *line(int itemId, double quantity, double price)
 {
     auto *item = new DocumentItem();

@@ -59,6 +59,7 @@ using retailcatalogue::storeShop;
 using retailshop::child;
 using retailshop::count;
 using retailshop::resetTables;
+using retailshop::ShopFixture;
 
 DocumentItem *line(int itemId, double quantity, double price)
 {
@@ -81,17 +82,11 @@ QAction *actionFor(QWidget *widget, const QKeySequence &key)
 
 } // namespace
 
-class TestRetail : public QObject
+class TestRetail : public QObject, public ShopFixture<PosCore>
 {
     Q_OBJECT
 
 private:
-    KeptDatabases databases;
-    TestDatabase *database = nullptr;
-    // A database of a test's own.
-    std::unique_ptr<TestDatabase> own;
-    std::unique_ptr<PosCore> engine;
-
     // The shop on the row's driver with an engine on store 2.
     bool openShop() { return retailshop::open(databases, database, engine, storeShop); }
 
@@ -111,12 +106,7 @@ private slots:
     {
         ItemSearchForm::setExecHandler({});
         closeBarcodeForms();
-        engine.reset();
-        resetTables();
-        database = nullptr;
-        own.reset();
-        databases.release();
-        TestDatabase::closeAll();
+        releaseShop();
     }
 
     void withoutEngine()

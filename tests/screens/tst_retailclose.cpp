@@ -68,17 +68,12 @@ QList<Prompt::Question> confirmations(const ScriptedPrompt &prompt)
 
 } // namespace
 
-class TestRetailClose : public QObject
+class TestRetailClose : public QObject, public ShopFixture<CountingPos>
 {
     Q_OBJECT
 
 private:
-    KeptDatabases databases;
-    TestDatabase *database = nullptr;
-    // A database of a test's own.
-    std::unique_ptr<TestDatabase> own;
-    std::unique_ptr<CountingPos> engine;
-    // Declared after the engine: the receipt it holds goes first.
+    // Destroyed before the fixture's engine: the receipt it holds goes first.
     std::unique_ptr<FakeFiscalPrinter> printer;
 
     bool openShop(bool withPrinter = false)
@@ -129,12 +124,7 @@ private slots:
         SubjectSearchForm::setExecHandler({});
         // The printer first: it stops before the engine's receipt goes away.
         printer.reset();
-        engine.reset();
-        resetTables();
-        database = nullptr;
-        own.reset();
-        databases.release();
-        TestDatabase::closeAll();
+        releaseShop();
     }
 
     // F10 hands the sale to the printer once; while that receipt waits, a second F10 closes nothing.

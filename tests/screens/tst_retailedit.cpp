@@ -100,17 +100,11 @@ int storedLines()
 
 } // namespace
 
-class TestRetailEdit : public QObject
+class TestRetailEdit : public QObject, public ShopFixture<CountingPos>
 {
     Q_OBJECT
 
 private:
-    KeptDatabases databases;
-    TestDatabase *database = nullptr;
-    // A database of a test's own.
-    std::unique_ptr<TestDatabase> own;
-    std::unique_ptr<CountingPos> engine;
-
     bool openShop()
     {
         return retailshop::open(databases, database, engine, [] { return storeShop(); });
@@ -134,12 +128,7 @@ private slots:
         NumpadForm::setExecHandler({});
         qDeleteAll(stockForms());
         qDeleteAll(barcodeForms());
-        engine.reset();
-        resetTables();
-        database = nullptr;
-        own.reset();
-        databases.release();
-        TestDatabase::closeAll();
+        releaseShop();
     }
 
     // F2 on three rows sets all three; the keypad shows the first row's quantity.

@@ -24,19 +24,16 @@ using retailcatalogue::closeBarcodeForms;
 using retailcatalogue::quantityOf;
 using retailshop::child;
 using retailshop::resetTables;
+using retailshop::ShopFixture;
 
 } // namespace
 
 // What the sales screen makes of what is typed into its search field.
-class TestRetailEntries : public QObject
+class TestRetailEntries : public QObject, public ShopFixture<PosCore>
 {
     Q_OBJECT
 
 private:
-    KeptDatabases databases;
-    TestDatabase *database = nullptr;
-    std::unique_ptr<PosCore> engine;
-
     bool openShop() { return retailshop::open(databases, database, engine, retailcatalogue::storeShop); }
 
 private slots:
@@ -45,11 +42,7 @@ private slots:
     void cleanup()
     {
         closeBarcodeForms();
-        engine.reset();
-        resetTables();
-        database = nullptr;
-        databases.release();
-        TestDatabase::closeAll();
+        releaseShop();
     }
 
     // The entry grammar against the catalogue and barcodes of the database.

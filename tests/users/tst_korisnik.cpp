@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "scriptedprompt.h"
 #include "testdatabase.h"
+#include "userdatabase.h"
 #include "users/korisnik.h"
 #include "users/shift.h"
 #include "users/shiftusermodel.h"
@@ -20,10 +21,8 @@ class TestKorisnik : public QObject
 
 private:
     static QVariant value(const QString &statement) { return TestDatabase::value(statement); }
-    static bool openWithUsers(TestDatabase &database)
+    static bool storeTwoUsers()
     {
-        if (!database.open())
-            return false;
         return TestDatabase::exec(QStringLiteral("DELETE FROM user"))
             && TestDatabase::exec(
                    QStringLiteral("INSERT INTO user (id, username, password_hash, flags) VALUES "
@@ -43,11 +42,10 @@ private slots:
     void loadWidensTheRights_data() { TestDatabase::driverRows(); }
     void loadWidensTheRights()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(openWithUsers(database));
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
+        QVERIFY(storeTwoUsers());
         Korisnik user;
         user.load(1);
         QCOMPARE(user.id, 1);
@@ -68,11 +66,10 @@ private slots:
     void insertAndSave_data() { TestDatabase::driverRows(); }
     void insertAndSave()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(openWithUsers(database));
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
+        QVERIFY(storeTwoUsers());
         LogCapture log;
         Korisnik user;
         user.korisnickoIme = QStringLiteral("vesna");
@@ -116,11 +113,10 @@ private slots:
     void failedWritesLogNoSecret_data() { TestDatabase::driverRows(); }
     void failedWritesLogNoSecret()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(openWithUsers(database));
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
+        QVERIFY(storeTwoUsers());
         Korisnik user;
         user.load(2);
         QVERIFY(TestDatabase::exec(QStringLiteral("ALTER TABLE user RENAME TO user_gone")));
@@ -147,11 +143,10 @@ private slots:
     void passwordChange_data() { TestDatabase::driverRows(); }
     void passwordChange()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(openWithUsers(database));
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
+        QVERIFY(storeTwoUsers());
         Korisnik user;
         user.load(2);
         LogCapture log;
@@ -177,11 +172,10 @@ private slots:
     void removeAsksFirst_data() { TestDatabase::driverRows(); }
     void removeAsksFirst()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(openWithUsers(database));
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
+        QVERIFY(storeTwoUsers());
         Korisnik user;
         user.load(2);
         {
@@ -236,11 +230,10 @@ private slots:
     void startShiftEndsTheOpenOnes_data() { TestDatabase::driverRows(); }
     void startShiftEndsTheOpenOnes()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(openWithUsers(database));
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
+        QVERIFY(storeTwoUsers());
         QVERIFY(
             TestDatabase::exec(QStringLiteral("INSERT INTO shift (id, user_id, `start`, remote_version) VALUES "
                                               "(1, 1, '2026-12-16 08:00:00', 5), (2, 2, '2026-12-16 09:00:00', 6)")));
@@ -283,13 +276,12 @@ private slots:
     }
     void startShiftNumbersAndStaffsIt()
     {
-        QFETCH(QString, driver);
         QFETCH(QString, numbers);
         QFETCH(int, expected);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(openWithUsers(database));
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
+        QVERIFY(storeTwoUsers());
         const QStringList number = numbers.split(QStringLiteral(", "));
         QVERIFY(TestDatabase::exec(
             QStringLiteral(

@@ -1,6 +1,7 @@
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testdatabase.h"
+#include "userdatabase.h"
 #include "users/prijava.h"
 #include "users/user.h"
 
@@ -44,11 +45,9 @@ private slots:
     void form_data() { TestDatabase::driverRows(); }
     void form()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
         QVERIFY(storeUsers());
         Prijava dialog;
         QCOMPARE(dialog.objectName(), QStringLiteral("Prijava"));
@@ -108,17 +107,15 @@ private slots:
     }
     void attempts()
     {
-        QFETCH(QString, driver);
         QFETCH(qulonglong, mask);
         QFETCH(QString, username);
         QFETCH(QString, password);
         QFETCH(bool, accepted);
         QFETCH(int, id);
         QFETCH(QString, message);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
         QVERIFY(storeUsers());
         Prijava dialog;
         dialog.potrebnoPravo = mask;

@@ -3,6 +3,7 @@
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testdatabase.h"
+#include "userdatabase.h"
 #include "users/shift.h"
 #include "users/shiftmodel.h"
 #include "users/shiftusermodel.h"
@@ -34,11 +35,9 @@ private slots:
     void emptyTableGetsAFirstShift_data() { TestDatabase::driverRows(); }
     void emptyTableGetsAFirstShift()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM shift_user")));
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM shift")));
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
@@ -61,10 +60,9 @@ private slots:
     void newestRowIsCurrent()
     {
         QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
         QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES "
                                                   "(1, 'ana', 'x'), (2, 'bojan', 'y')")));
@@ -112,11 +110,9 @@ private slots:
     void joinAndLeave_data() { TestDatabase::driverRows(); }
     void joinAndLeave()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
         QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES "
                                                   "(1, 'ana', 'x'), (7, 'sedmi', 'y')")));
@@ -157,11 +153,9 @@ private slots:
     void markForSync_data() { TestDatabase::driverRows(); }
     void markForSync()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
         QVERIFY(TestDatabase::exec(
             QStringLiteral("INSERT INTO user (id, username, password_hash) VALUES (1, 'ana', 'x')")));
         QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO shift (id, user_id, `start`, remote_version) VALUES "

@@ -2,6 +2,7 @@
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testdatabase.h"
+#include "userdatabase.h"
 #include "users/user.h"
 #include "users/usermodel.h"
 
@@ -34,11 +35,9 @@ private slots:
     void emptyTableGetsTwoDefaultUsers_data() { TestDatabase::driverRows(); }
     void emptyTableGetsTwoDefaultUsers()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
         LogCapture log;
         UserModel *model = UserModel::instance();
@@ -73,11 +72,9 @@ private slots:
     void findReadsUsersMadeAfterTheLoad_data() { TestDatabase::driverRows(); }
     void findReadsUsersMadeAfterTheLoad()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
         UserModel *model = UserModel::instance();
         QCOMPARE(model->rowCount(), 0);
@@ -102,11 +99,9 @@ private slots:
     void dataColumns_data() { TestDatabase::driverRows(); }
     void dataColumns()
     {
-        QFETCH(QString, driver);
-        if (!TestDatabase::available(driver))
-            QSKIP(TestDatabase::skipReason());
-        TestDatabase database(driver);
-        QVERIFY(database.open());
+        const auto database = openUserDatabase();
+        if (!database)
+            return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
         QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO user (id, username, password_hash, version) VALUES "
                                                   "(4, 'ana', 'x', 7), (2, 'bojan', 'y', NULL)")));
