@@ -25,16 +25,9 @@ constexpr int escrowSubject = 3;
 // denomination (its value in cents as id) and the subjects 3 to 6. Null when the row is skipped or failed.
 inline std::unique_ptr<TestDatabase> openDatabase()
 {
-    QFETCH(QString, driver);
-    if (!TestDatabase::available(driver)) {
-        QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
+    auto database = TestDatabase::openForRow();
+    if (!database)
         return nullptr;
-    }
-    auto database = std::make_unique<TestDatabase>(driver);
-    if (!database->open()) {
-        QTest::qFail("the test database did not open", __FILE__, __LINE__);
-        return nullptr;
-    }
     QStringList items;
     for (int cents : { 5, 10, 20, 50, 100, 200, 250, 500, 1000, 2000, 2050, 5000, 12000 })
         items.append(QStringLiteral("(%1, 'novcanica %1', %2)").arg(cents).arg(cents / 100.0));

@@ -25,19 +25,10 @@ inline void resetCatalogue()
 // (no MariaDB test server) or has failed; the test then returns.
 inline std::unique_ptr<TestDatabase> openCatalogueDatabase()
 {
-    QFETCH(QString, driver);
-    if (!TestDatabase::available(driver)) {
-        QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-        return nullptr;
-    }
-    resetCatalogue();
-    TestDatabase::closeAll();
-    auto database = std::make_unique<TestDatabase>(driver);
-    if (!database->open()) {
-        QTest::qFail("the test database did not open", __FILE__, __LINE__);
-        return nullptr;
-    }
-    return database;
+    return TestDatabase::openForRow([] {
+        resetCatalogue();
+        TestDatabase::closeAll();
+    });
 }
 
 // Items 10 Voda, 11 Sok and 12 Pivo, the items the link and barcode tables point at.

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
 // A fresh kasa database for one test, opened by the manager's first run as its default connection: an SQLite
 // file in a folder of its own, or a database and user of their own on the private MariaDB server of ./test.sh.
 class TestDatabase
@@ -23,6 +26,32 @@ public:
     // False for MySQL without the test server: the test then skips its row.
     static bool available(const QString &driver) { return driver != QLatin1String("QMYSQL") || mysqlEnabled(); }
     static const char *skipReason() { return "KASA_TEST_MYSQL is not set: no MariaDB test server"; }
+
+    // A fresh, open database of the driver. Null when the driver's server is missing (the row is skipped) or the
+    // database did not open (the row has failed); the test then returns. beforeOpen runs once the row is known
+    // to run, before the database is made.
+    static std::unique_ptr<TestDatabase> openFor(const QString &driver,
+                                                 const std::function<void()> &beforeOpen = std::function<void()>())
+    {
+        if (!available(driver)) {
+            QTest::qSkip(skipReason(), __FILE__, __LINE__);
+            return nullptr;
+        }
+        if (beforeOpen)
+            beforeOpen();
+        auto database = std::make_unique<TestDatabase>(driver);
+        if (!database->open()) {
+            QTest::qFail("the test database did not open", __FILE__, __LINE__);
+            return nullptr;
+        }
+        return database;
+    }
+    // The same for the driver in the current row's column "driver".
+    static std::unique_ptr<TestDatabase> openForRow(const std::function<void()> &beforeOpen = std::function<void()>())
+    {
+        QFETCH(QString, driver);
+        return openFor(driver, beforeOpen);
+    }
 
     // Rows "sqlite" and "mysql" of a data-driven test, in a column "driver".
     static void driverRows()

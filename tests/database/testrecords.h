@@ -38,18 +38,7 @@ inline QSqlRecord sqlRow(const QList<QPair<QString, QVariant>> &columns)
 // (no MariaDB test server) or has failed; the test then returns.
 inline std::unique_ptr<TestDatabase> openTestDatabase()
 {
-    QFETCH(QString, driver);
-    if (!TestDatabase::available(driver)) {
-        QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-        return nullptr;
-    }
-    TestDatabase::closeAll();
-    auto database = std::make_unique<TestDatabase>(driver);
-    if (!database->open()) {
-        QTest::qFail("the test database did not open", __FILE__, __LINE__);
-        return nullptr;
-    }
-    return database;
+    return TestDatabase::openForRow(&TestDatabase::closeAll);
 }
 
 // Rows of secret values for writes that fail on a unique secret column, whose error text the server may quote.

@@ -21,18 +21,7 @@ const QDateTime startOfTest(QDate(2026, 3, 14), QTime(9, 30, 0));
 // A fresh, open database of the driver in the current row's column "driver"; null when the row is skipped.
 std::unique_ptr<TestDatabase> openDatabase()
 {
-    QFETCH(QString, driver);
-    if (!TestDatabase::available(driver)) {
-        QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-        return nullptr;
-    }
-    TestDatabase::closeAll();
-    auto database = std::make_unique<TestDatabase>(driver);
-    if (!database->open()) {
-        QTest::qFail("the test database did not open", __FILE__, __LINE__);
-        return nullptr;
-    }
-    return database;
+    return TestDatabase::openForRow(&TestDatabase::closeAll);
 }
 
 bool isMysql()

@@ -17,15 +17,7 @@ public:
     {
         QFETCH(QString, driver);
         forgetModels();
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return;
-        }
-        m_database = std::make_unique<TestDatabase>(driver);
-        if (!m_database->open()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            m_database.reset();
-        }
+        m_database = TestDatabase::openFor(driver);
     }
     ~TableTestDatabase() { forgetModels(); }
 

@@ -19,16 +19,8 @@ struct ReaderDatabase
     // Skips without the driver's server; fails when the database does not open.
     bool open(const QString &driver)
     {
-        if (!TestDatabase::available(driver)) {
-            QTest::qSkip(TestDatabase::skipReason(), __FILE__, __LINE__);
-            return false;
-        }
-        database = std::make_unique<TestDatabase>(driver);
-        if (!database->open()) {
-            QTest::qFail("the test database did not open", __FILE__, __LINE__);
-            return false;
-        }
-        return true;
+        database = TestDatabase::openFor(driver);
+        return database != nullptr;
     }
 
     void close()

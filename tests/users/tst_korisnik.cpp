@@ -4,7 +4,6 @@
 #include "logcapture.h"
 #include "scriptedprompt.h"
 #include "testdatabase.h"
-#include "userdatabase.h"
 #include "users/korisnik.h"
 #include "users/shift.h"
 #include "users/shiftusermodel.h"
@@ -42,7 +41,7 @@ private slots:
     void loadWidensTheRights_data() { TestDatabase::driverRows(); }
     void loadWidensTheRights()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(storeTwoUsers());
@@ -66,7 +65,7 @@ private slots:
     void insertAndSave_data() { TestDatabase::driverRows(); }
     void insertAndSave()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(storeTwoUsers());
@@ -113,7 +112,7 @@ private slots:
     void failedWritesLogNoSecret_data() { TestDatabase::driverRows(); }
     void failedWritesLogNoSecret()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(storeTwoUsers());
@@ -143,7 +142,7 @@ private slots:
     void passwordChange_data() { TestDatabase::driverRows(); }
     void passwordChange()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(storeTwoUsers());
@@ -172,7 +171,7 @@ private slots:
     void removeAsksFirst_data() { TestDatabase::driverRows(); }
     void removeAsksFirst()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(storeTwoUsers());
@@ -230,7 +229,7 @@ private slots:
     void startShiftEndsTheOpenOnes_data() { TestDatabase::driverRows(); }
     void startShiftEndsTheOpenOnes()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(storeTwoUsers());
@@ -278,7 +277,7 @@ private slots:
     {
         QFETCH(QString, numbers);
         QFETCH(int, expected);
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(storeTwoUsers());

@@ -1,7 +1,6 @@
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testdatabase.h"
-#include "userdatabase.h"
 #include "users/prijava.h"
 #include "users/user.h"
 
@@ -45,7 +44,7 @@ private slots:
     void form_data() { TestDatabase::driverRows(); }
     void form()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(storeUsers());
@@ -113,7 +112,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, id);
         QFETCH(QString, message);
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(storeUsers());

@@ -3,7 +3,6 @@
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testdatabase.h"
-#include "userdatabase.h"
 #include "users/shift.h"
 #include "users/shiftmodel.h"
 #include "users/shiftusermodel.h"
@@ -35,7 +34,7 @@ private slots:
     void emptyTableGetsAFirstShift_data() { TestDatabase::driverRows(); }
     void emptyTableGetsAFirstShift()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM shift_user")));
@@ -60,7 +59,7 @@ private slots:
     void newestRowIsCurrent()
     {
         QFETCH(QString, driver);
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
@@ -110,7 +109,7 @@ private slots:
     void joinAndLeave_data() { TestDatabase::driverRows(); }
     void joinAndLeave()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
@@ -153,7 +152,7 @@ private slots:
     void markForSync_data() { TestDatabase::driverRows(); }
     void markForSync()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(TestDatabase::exec(

@@ -2,7 +2,6 @@
 #include "database/baza.h"
 #include "logcapture.h"
 #include "testdatabase.h"
-#include "userdatabase.h"
 #include "users/user.h"
 #include "users/usermodel.h"
 
@@ -35,7 +34,7 @@ private slots:
     void emptyTableGetsTwoDefaultUsers_data() { TestDatabase::driverRows(); }
     void emptyTableGetsTwoDefaultUsers()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
@@ -72,7 +71,7 @@ private slots:
     void findReadsUsersMadeAfterTheLoad_data() { TestDatabase::driverRows(); }
     void findReadsUsersMadeAfterTheLoad()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
@@ -99,7 +98,7 @@ private slots:
     void dataColumns_data() { TestDatabase::driverRows(); }
     void dataColumns()
     {
-        const auto database = openUserDatabase();
+        const auto database = TestDatabase::openForRow();
         if (!database)
             return;
         QVERIFY(TestDatabase::exec(QStringLiteral("DELETE FROM user")));
