@@ -82,14 +82,5 @@ inline bool accessDriverAvailable()
 // (no MariaDB test server) or has failed; the test then returns.
 inline std::unique_ptr<TestDatabase> openAccessDatabase()
 {
-    if (!accessDriverAvailable())
-        return nullptr;
-    QFETCH(QString, driver);
-    resetSharedModels();
-    auto database = std::make_unique<TestDatabase>(driver);
-    if (!database->open()) {
-        QTest::qFail("the test database did not open", __FILE__, __LINE__);
-        return nullptr;
-    }
-    return database;
+    return TestDatabase::openForRow(&resetSharedModels);
 }

@@ -1,17 +1,9 @@
+#include "devicebytes.h"
 #include "io/crccalc.h"
 #include "io/protocols/bisync.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-} // namespace
 
 class TestBisync : public QObject
 {

@@ -1,5 +1,6 @@
 #include "camelprinter.h"
 #include "core/clock.h"
+#include "devicebytes.h"
 #include "legacy/camel.h"
 #include "legacy/cport.h"
 #include "logcapture.h"
@@ -55,11 +56,6 @@ private:
     qint64 m_ms = 0;
 };
 
-QByteArray bytes(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}
-
 } // namespace
 
 class tst_camel : public QObject
@@ -93,23 +89,23 @@ void tst_camel::newDriverAsksDc1First()
     QVERIFY(bench.camel.active());
     QCOMPARE(bench.camel.pending(), 1);
     bench.poll();
-    QCOMPARE(bench.lastSent(), bytes("11"));
-    QCOMPARE(bench.camel.lastFrame(), bytes("11"));
+    QCOMPARE(bench.lastSent(), hex("11"));
+    QCOMPARE(bench.camel.lastFrame(), hex("11"));
 }
 
 void tst_camel::commandsOnTheLine_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("S3") << 0 << bytes("0253330363");
-    QTest::newRow("X report") << 1 << bytes("0249E05803F2");
-    QTest::newRow("DC1 status unframed") << 2 << bytes("11");
-    QTest::newRow("ENQ status unframed") << 3 << bytes("05");
-    QTest::newRow("Z report") << 4 << bytes("0249E05A03F0");
-    QTest::newRow("payment") << 5 << bytes("023138030A");
+    QTest::newRow("S3") << 0 << hex("0253330363");
+    QTest::newRow("X report") << 1 << hex("0249E05803F2");
+    QTest::newRow("DC1 status unframed") << 2 << hex("11");
+    QTest::newRow("ENQ status unframed") << 3 << hex("05");
+    QTest::newRow("Z report") << 4 << hex("0249E05A03F0");
+    QTest::newRow("payment") << 5 << hex("023138030A");
     QTest::newRow("item") << 6 << QByteArray("\x02*0000100000001\x03\x19");
-    QTest::newRow("high first byte unframed") << 7 << bytes("80414243");
-    QTest::newRow("S1") << 8 << bytes("0253310361");
+    QTest::newRow("high first byte unframed") << 7 << hex("80414243");
+    QTest::newRow("S1") << 8 << hex("0253310361");
 }
 
 void tst_camel::commandsOnTheLine()
@@ -127,7 +123,7 @@ void tst_camel::commandsOnTheLine()
         [](Camel &c) { c.PotvrdiPlacanje('8'); },
         [](Camel &c) { c.DodajArtikal(3, 2.5f); },
         [](Camel &c) {
-            QByteArray raw = bytes("80414243");
+            QByteArray raw = hex("80414243");
             c.DodajKomandu(&raw);
         },
         [](Camel &c) { c.askInfo1(); },
@@ -145,11 +141,11 @@ void tst_camel::statusAnswers_data()
     QTest::addColumn<QList<bool>>("flags");
     // otvorenFiskalni, fiskalniMod, errOpstaGreska, errPapir, errFiskalnaGreska, errIznos, errKomanda
     QTest::newRow("fiscal receipt open, no error")
-        << bytes("0221400362") << true << QList<bool>({ true, true, false, false, false, false, false });
-    QTest::newRow("wrong command") << bytes("02215C037E") << false
+        << hex("0221400362") << true << QList<bool>({ true, true, false, false, false, false, false });
+    QTest::newRow("wrong command") << hex("02215C037E") << false
                                    << QList<bool>({ true, true, true, false, false, false, true });
     QTest::newRow("0x71: paper, fiscal error, parameter")
-        << bytes("0221710353") << false << QList<bool>({ true, true, true, true, true, true, false });
+        << hex("0221710353") << false << QList<bool>({ true, true, true, true, true, true, false });
 }
 
 void tst_camel::statusAnswers()
@@ -165,11 +161,11 @@ void tst_camel::statusAnswers()
     bench.camel.errPorez = true;
     bench.camel.errKorisnik = true;
     bench.poll();
-    QCOMPARE(bench.lastSent(), bytes("05"));
+    QCOMPARE(bench.lastSent(), hex("05"));
     const int read = bench.camel.readIndex();
     bench.answer(answer);
-    QCOMPARE(bench.lastSent(), bytes("06"));
-    QCOMPARE(bench.camel.lastFrame(), bytes("05"));
+    QCOMPARE(bench.lastSent(), hex("06"));
+    QCOMPARE(bench.camel.lastFrame(), hex("05"));
     QCOMPARE(bench.texts.count(), 1);
     QCOMPARE(bench.texts.at(0).at(0).toByteArray(), "SS" + answer.mid(1, 3));
     const Camel &c = bench.camel;
@@ -192,9 +188,9 @@ void tst_camel::badLrcIsNotAnswered()
     bench.camel.PotvrdiRacun();
     bench.poll();
     LogCapture log;
-    bench.answer(bytes("0221400300"));
+    bench.answer(hex("0221400300"));
     QVERIFY(log.contains(QStringLiteral("LRC greska FP paketa"), QtCriticalMsg));
-    QCOMPARE(bench.lastSent(), bytes("05"));
+    QCOMPARE(bench.lastSent(), hex("05"));
     QCOMPARE(bench.texts.count(), 0);
     QCOMPARE(bench.camel.readIndex(), 0);
 }
@@ -209,8 +205,8 @@ void tst_camel::nakResendsUntilTheSixth()
     LogCapture log;
     for (int nak = 1; nak <= 5; ++nak) {
         bench.poll();
-        QCOMPARE(bench.lastSent(), bytes("0253310361"));
-        bench.answer(bytes("15"));
+        QCOMPARE(bench.lastSent(), hex("0253310361"));
+        bench.answer(hex("15"));
         QCOMPARE(bench.texts.last().at(0).toByteArray(), QByteArray("NAK"));
         QVERIFY(bench.camel.active());
         QCOMPARE(bench.camel.readIndex(), 0);
@@ -218,7 +214,7 @@ void tst_camel::nakResendsUntilTheSixth()
     QCOMPARE(bench.sent.count(), 5);
     bench.poll();
     QCOMPARE(bench.sent.count(), 6);
-    bench.answer(bytes("15"));
+    bench.answer(hex("15"));
     QVERIFY(log.contains(QStringLiteral("Stampac ne prima ispravne pakete "), QtCriticalMsg));
     QVERIFY(!bench.camel.active());
     QCOMPARE(bench.camel.pending(), 0);
@@ -230,7 +226,7 @@ void tst_camel::silentPrinterGetsEnq()
 {
     Bench bench;
     bench.poll();
-    QCOMPARE(bench.lastSent(), bytes("11"));
+    QCOMPARE(bench.lastSent(), hex("11"));
     LogCapture log;
     bench.later(4000);
     bench.camel.Prozivka();
@@ -239,9 +235,9 @@ void tst_camel::silentPrinterGetsEnq()
     bench.camel.Prozivka();
     QVERIFY(log.contains(QStringLiteral("Stampac ne odgovara 5 sek"), QtCriticalMsg));
     QCOMPARE(bench.sent.count(), 2);
-    QCOMPARE(bench.lastSent(), bytes("05"));
+    QCOMPARE(bench.lastSent(), hex("05"));
     // The status answer moves the ring on.
-    bench.answer(bytes("0220400363"));
+    bench.answer(hex("0220400363"));
     QCOMPARE(bench.camel.readIndex(), 1);
 }
 
@@ -254,14 +250,14 @@ void tst_camel::rejectedCommandCancels()
     bench.camel.PotvrdiRacun();
     bench.poll();
     LogCapture log;
-    bench.answer(bytes("05"));
+    bench.answer(hex("05"));
     QVERIFY(log.contains(QStringLiteral("Greska u komandi: S1"), QtCriticalMsg));
     QCOMPARE(bench.texts.last().at(0).toByteArray(), QByteArray("?Pogresna  komanda: S1"));
-    QCOMPARE(bench.lastSent(), bytes("06"));
-    QCOMPARE(bench.camel.lastFrame(), bytes("06"));
+    QCOMPARE(bench.lastSent(), hex("06"));
+    QCOMPARE(bench.camel.lastFrame(), hex("06"));
     QVERIFY(bench.camel.active());
     // The status answer that follows ends the receipt.
-    bench.answer(bytes("0220400363"));
+    bench.answer(hex("0220400363"));
     QVERIFY(!bench.camel.active());
     QCOMPARE(bench.camel.pending(), 0);
 }
@@ -285,7 +281,7 @@ void tst_camel::endOfReceipt()
     QSignalSpy printed(&bench.camel, &Camel::StampaRacuna);
     LogCapture log;
     bench.poll();
-    bench.answer(bytes("06"));
+    bench.answer(hex("06"));
     QVERIFY(log.contains(QStringLiteral("Racun %1").arg(number), QtCriticalMsg));
     QCOMPARE(bench.texts.last().at(0).toByteArray(), QByteArray("ACK"));
     QCOMPARE(printed.count(), number ? 1 : 0);
@@ -331,26 +327,26 @@ void tst_camel::closedPrinterIsOpenedFirst()
     bench.camel.setCashierPassword(QStringLiteral("54321"));
     bench.camel.askInfo1();
     bench.poll();
-    QCOMPARE(bench.lastSent(), bytes("11"));
-    bench.answer(bytes("02000303"));
+    QCOMPARE(bench.lastSent(), hex("11"));
+    bench.answer(hex("02000303"));
     QVERIFY(!bench.camel.fpOtvoren);
-    QCOMPARE(bench.texts.last().at(0).toByteArray(), "S0" + bytes("0003"));
+    QCOMPARE(bench.texts.last().at(0).toByteArray(), "S0" + hex("0003"));
     QCOMPARE(bench.camel.readIndex(), 126);
     QCOMPARE(bench.camel.pending(), 4);
     QCOMPARE(bench.camel.command(126), QByteArray("o0112345"));
     QCOMPARE(bench.camel.command(127), QByteArray("554321"));
-    QCOMPARE(bench.camel.command(0), bytes("11"));
+    QCOMPARE(bench.camel.command(0), hex("11"));
     QCOMPARE(bench.camel.command(1), QByteArray("S1"));
     bench.poll();
     QCOMPARE(bench.lastSent(), Camel::frame("o0112345"));
-    bench.answer(bytes("06"));
+    bench.answer(hex("06"));
     bench.poll();
     QCOMPARE(bench.lastSent(), Camel::frame("554321"));
 
     // An open printer moves the ring on.
-    bench.answer(bytes("06"));
+    bench.answer(hex("06"));
     bench.poll();
-    bench.answer(bytes("02010302"));
+    bench.answer(hex("02010302"));
     QVERIFY(bench.camel.fpOtvoren);
     QCOMPARE(bench.camel.readIndex(), 1);
 }
@@ -390,7 +386,7 @@ void tst_camel::passwordsStayOutOfTheLog()
     bench.camel.PotvrdiRacun();
     bench.poll();
     QCOMPARE(bench.lastSent(), Camel::frame("o0198765"));
-    bench.answer(bytes("05"));
+    bench.answer(hex("05"));
     QVERIFY(log.contains(QStringLiteral("Ne korisnti se parametar ids, pass 3")));
     QVERIFY(log.contains(QStringLiteral("Greska u komandi: o01*****")));
     QVERIFY(!log.text().contains(QStringLiteral("98765")));

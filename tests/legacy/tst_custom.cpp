@@ -1,3 +1,4 @@
+#include "devicebytes.h"
 #include "fakedeviceline.h"
 #include "io/crccalc.h"
 #include "legacy/cport.h"
@@ -10,11 +11,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray bytes(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}
 
 // The ticket printer's side: a print frame is whole when its header, length and CRC agree.
 struct CustomPrinter
@@ -67,9 +63,9 @@ void tst_custom::frames_data()
 {
     QTest::addColumn<int>("ticket");
     QTest::addColumn<QByteArray>("frame");
-    QTest::newRow("init") << 0 << bytes("AA5511000102021B4085AE");
-    QTest::newRow("init, full cut") << 1 << bytes("AA5511000102041B401B69660A");
-    QTest::newRow("init, text, partial cut") << 2 << bytes("AA5511000102061B404F4B1B6DC771");
+    QTest::newRow("init") << 0 << hex("AA5511000102021B4085AE");
+    QTest::newRow("init, full cut") << 1 << hex("AA5511000102041B401B69660A");
+    QTest::newRow("init, text, partial cut") << 2 << hex("AA5511000102061B404F4B1B6DC771");
 }
 
 void tst_custom::frames()
@@ -96,14 +92,14 @@ void tst_custom::commands_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QByteArray>("appended");
-    QTest::newRow("RAM bank of 100") << 0 << bytes("1BFB3200");
-    QTest::newRow("RAM bank of 600") << 1 << bytes("1BFB2C01");
-    QTest::newRow("centring, no text") << 2 << bytes("1B6131");
-    QTest::newRow("barcode of 12") << 3 << bytes("1D7C341D77021D68A01D48321D6B4508") + "012345678901";
-    QTest::newRow("wide bold") << 4 << bytes("1B21281B6131");
-    QTest::newRow("small") << 5 << bytes("1B21010A0A");
-    QTest::newRow("read bank 2") << 6 << bytes("1BFC021BFB0A00");
-    QTest::newRow("RAM to bank 3") << 7 << bytes("1BFE03");
+    QTest::newRow("RAM bank of 100") << 0 << hex("1BFB3200");
+    QTest::newRow("RAM bank of 600") << 1 << hex("1BFB2C01");
+    QTest::newRow("centring, no text") << 2 << hex("1B6131");
+    QTest::newRow("barcode of 12") << 3 << hex("1D7C341D77021D68A01D48321D6B4508") + "012345678901";
+    QTest::newRow("wide bold") << 4 << hex("1B21281B6131");
+    QTest::newRow("small") << 5 << hex("1B21010A0A");
+    QTest::newRow("read bank 2") << 6 << hex("1BFC021BFB0A00");
+    QTest::newRow("RAM to bank 3") << 7 << hex("1BFE03");
 }
 
 void tst_custom::commands()
@@ -124,7 +120,7 @@ void tst_custom::commands()
         [&] { custom.PrebaciRamUBanku(3); },
     };
     operations[operation]();
-    QCOMPARE(custom.buffer().toHex(' '), (bytes("1B40") + appended).toHex(' '));
+    QCOMPARE(custom.buffer().toHex(' '), (hex("1B40") + appended).toHex(' '));
     if (operation == 2)
         QVERIFY(log.contains(QStringLiteral("Ne korisnti se parametar txt sredina"), QtCriticalMsg));
 }
@@ -165,7 +161,7 @@ void tst_custom::sameBufferTwice()
     const QByteArray frame = sent.at(0).at(0).toByteArray();
     QCOMPARE(frame.size(), 74);
     QCOMPARE(uchar(frame.at(6)), uchar(0x41));
-    QCOMPARE(frame.right(2), bytes("3A06"));
+    QCOMPARE(frame.right(2), hex("3A06"));
     QCOMPARE(sent.at(1).at(0).toByteArray(), frame);
     // Without a port nothing goes anywhere.
     Custom alone;
