@@ -203,7 +203,22 @@ bool Retail::event(QEvent *event)
         m_styled = true;
         ui->setUpStyleSheets();
     }
-    return QWidget::event(event);
+    const bool painted = QWidget::event(event);
+    // The hidden tabs' forms are made once the screen is on show, not before its first paint.
+    if (event->type() == QEvent::Paint && !m_tabFormsAsked && !ui->tabFormsMade()) {
+        m_tabFormsAsked = true;
+        QMetaObject::invokeMethod(this, &Retail::makeTabForms, Qt::QueuedConnection);
+    }
+    return painted;
+}
+
+void Retail::makeTabForms()
+{
+    if (ui->tabFormsMade())
+        return;
+    ui->setUpTabForms();
+    m_forms->setUpTabForms();
+    m_layout->compactTabForms();
 }
 
 void Retail::showEvent(QShowEvent *event)
@@ -489,6 +504,8 @@ void Retail::previousTab()
 
 void Retail::on_documentTab_currentChanged(int index)
 {
+    // A tab opened before its form was made.
+    makeTabForms();
     if (index == 0) {
         ui->searchString->setFocus();
     } else if (index == 2) {

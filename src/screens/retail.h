@@ -211,6 +211,9 @@ public slots:
     void editItemTotal(int row);
     void editItemDiscountPercent(int row);
 
+    // Makes the forms of the delivery, contact and instalment tabs, which follow the screen's first paint, now.
+    void makeTabForms();
+
 protected:
     QWidget *newWidget() override;
     bool event(QEvent *event) override;
@@ -244,5 +247,6 @@ private:
     bool m_userConfirm = false;
 
     bool m_shownOnce = false;
+    bool m_tabFormsAsked = false;
     bool m_styled = false;
 };

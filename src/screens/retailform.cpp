@@ -18,6 +18,26 @@ QScrollArea *tabScrollArea(QWidget *page, const QString &name)
     return area;
 }
 
+// A form made after the screen comes last in its focus chain: its fields, in their own order, move in front of
+// `before`, where they stand when the form is made with the screen.
+void moveFocusBefore(QWidget *form, QWidget *before)
+{
+    QWidget *at = before->previousInFocusChain();
+    while (at->focusPolicy() == Qt::NoFocus)
+        at = at->previousInFocusChain();
+    QList<QWidget *> fields;
+    QWidget *field = form;
+    do {
+        if (field->focusPolicy() != Qt::NoFocus && (field == form || form->isAncestorOf(field)))
+            fields << field;
+        field = field->nextInFocusChain();
+    } while (field != form);
+    for (QWidget *next : qAsConst(fields)) {
+        QWidget::setTabOrder(at, next);
+        at = next;
+    }
+}
+
 } // namespace
 
 void Ui_Retail::setupUi(QWidget *Retail)
@@ -312,13 +332,10 @@ void Ui_Retail::setupUi(QWidget *Retail)
     installmentsFormScroll = tabScrollArea(installment, QStringLiteral("installmentsFormScroll"));
     verticalLayout_9->addWidget(installmentsFormScroll);
     // The form builds its fields as it is made: the area is given an empty holder to size instead.
-    auto *installmentsHolder = new QWidget();
+    installmentsHolder = new QWidget();
     installmentsFormScroll->setWidget(installmentsHolder);
-    auto *installmentsLayout = new QVBoxLayout(installmentsHolder);
+    installmentsLayout = new QVBoxLayout(installmentsHolder);
     installmentsLayout->setContentsMargins(0, 0, 0, 0);
-    installmentsForm = new InstallmentGeneratorForm(installmentsHolder);
-    installmentsForm->setObjectName(QString::fromUtf8("installmentsForm"));
-    installmentsLayout->addWidget(installmentsForm);
 
     const QIcon icon9 = Gui::resourceIcon(QStringLiteral(":/RES/Plan.png"));
     documentTab->setTabIcon(documentTab->indexOf(installment), icon9);
@@ -336,11 +353,6 @@ void Ui_Retail::setupUi(QWidget *Retail)
     verticalLayout_12 = new QVBoxLayout(scrollAreaWidgetContents_3);
     verticalLayout_12->setObjectName(QString::fromUtf8("verticalLayout_12"));
     verticalLayout_12->setContentsMargins(0, 0, 0, 0);
-    contactForm = new DocumentContactForm(scrollAreaWidgetContents_3);
-    contactForm->setObjectName(QString::fromUtf8("contactForm"));
-
-    verticalLayout_12->addWidget(contactForm);
-
     verticalLayout_7->addWidget(scrollArea_3);
 
     const QIcon icon10 = Gui::resourceIcon(QStringLiteral(":/RES/Contact.png"));
@@ -379,11 +391,6 @@ void Ui_Retail::setupUi(QWidget *Retail)
     tabWidget->addTab(address, QString());
     horizontalLayout_10 = new QHBoxLayout(address);
     horizontalLayout_10->setObjectName(QString::fromUtf8("horizontalLayout_10"));
-    deliveryForm = new DeliveryAddressForm(address);
-    deliveryForm->setObjectName(QString::fromUtf8("deliveryForm"));
-
-    horizontalLayout_10->addWidget(deliveryForm);
-
     const QIcon icon12 = Gui::resourceIcon(QStringLiteral(":/RES/map.png"));
     tabWidget->setTabIcon(tabWidget->indexOf(address), icon12);
 
@@ -615,6 +622,29 @@ void Ui_Retail::setupUi(QWidget *Retail)
     tabWidget->setCurrentIndex(0);
 
     QMetaObject::connectSlotsByName(Retail);
+}
+
+void Ui_Retail::setUpTabForms()
+{
+    if (tabFormsMade())
+        return;
+    // Each form is made on its own and then laid into its page: a form that puts the focus on one of its fields as
+    // it is made does so in its own window, not in the screen the cashier types into. In the chain the delivery
+    // address goes before the delivery's item list, the instalments and the contact before the tab scroll areas.
+    deliveryForm = new DeliveryAddressForm();
+    deliveryForm->setObjectName(QString::fromUtf8("deliveryForm"));
+    horizontalLayout_10->addWidget(deliveryForm);
+    moveFocusBefore(deliveryForm, deliveryItems);
+
+    installmentsForm = new InstallmentGeneratorForm();
+    installmentsForm->setObjectName(QString::fromUtf8("installmentsForm"));
+    installmentsLayout->addWidget(installmentsForm);
+    moveFocusBefore(installmentsForm, tabWidgetScroll);
+
+    contactForm = new DocumentContactForm();
+    contactForm->setObjectName(QString::fromUtf8("contactForm"));
+    verticalLayout_12->addWidget(contactForm);
+    moveFocusBefore(contactForm, tabWidgetScroll);
 }
 
 void Ui_Retail::setUpStyleSheets()

@@ -83,13 +83,15 @@ public:
     QWidget *installment;
     QVBoxLayout *verticalLayout_9;
     QScrollArea *installmentsFormScroll;
-    InstallmentGeneratorForm *installmentsForm;
+    QWidget *installmentsHolder;
+    QVBoxLayout *installmentsLayout;
+    InstallmentGeneratorForm *installmentsForm = nullptr;
     QWidget *contact;
     QVBoxLayout *verticalLayout_7;
     QScrollArea *scrollArea_3;
     QWidget *scrollAreaWidgetContents_3;
     QVBoxLayout *verticalLayout_12;
-    DocumentContactForm *contactForm;
+    DocumentContactForm *contactForm = nullptr;
     QWidget *delivery;
     QVBoxLayout *verticalLayout_16;
     QScrollArea *tabWidgetScroll;
@@ -99,7 +101,7 @@ public:
     QTableView *deliveryItems;
     QWidget *address;
     QHBoxLayout *horizontalLayout_10;
-    DeliveryAddressForm *deliveryForm;
+    DeliveryAddressForm *deliveryForm = nullptr;
     QWidget *loyalty;
     QVBoxLayout *verticalLayout_8;
     QVBoxLayout *hlZakljuci;
@@ -130,6 +132,11 @@ public:
     QTableView *documentTable;
 
     void setupUi(QWidget *Retail);
+    // The forms of the instalment, contact and delivery tabs, which no first view of the screen shows: made into
+    // their pages once, after the screen is first painted or when something needs them first, each taking in the
+    // tab order the place it has in the form.
+    void setUpTabForms();
+    bool tabFormsMade() const { return deliveryForm != nullptr; }
     // The fields with a style sheet of their own. Every move of such a field or of a widget above it works out
     // its sheet anew for all it holds, so the screen sets them when it is first polished, where it is shown.
     void setUpStyleSheets();

@@ -98,9 +98,8 @@ void RetailLayout::compact()
     for (QToolButton *button : { m_ui->clear, m_ui->insert, m_ui->save, m_ui->tab0to1, m_ui->setDebit, m_ui->setCash,
                                  m_ui->setVirman, m_ui->printDocument })
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_ui->installmentsForm->responsive();
-    m_ui->contactForm->responsive();
-    m_ui->deliveryForm->responsive();
+    m_compact = true;
+    compactTabForms();
     m_ui->paymentsForm->responsive();
     for (int index : { 5, 4, 3, 1 })
         m_ui->documentTab->removeTab(index);
@@ -112,6 +111,15 @@ void RetailLayout::compact()
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_ui->paymentsForm->responsive();
     m_ui->documentTab->adjustSize();
+}
+
+void RetailLayout::compactTabForms()
+{
+    if (!m_compact || !m_ui->tabFormsMade())
+        return;
+    m_ui->installmentsForm->responsive();
+    m_ui->contactForm->responsive();
+    m_ui->deliveryForm->responsive();
 }
 
 bool RetailLayout::eventFilter(QObject *watched, QEvent *event)

@@ -28,6 +28,8 @@ public:
     void releaseLines();
     // Icons without captions, the basket and note tabs only, the payment keys hidden.
     void compact();
+    // The compact layout of the delivery, contact and instalment forms, once they are made.
+    void compactTabForms();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -41,4 +43,5 @@ private:
     Ui::Retail *m_ui;
     // Set while the lines are shown: the list's own scrolling to the last screenful sizes nothing.
     bool m_sizingLastRows = false;
+    bool m_compact = false;
 };

@@ -18,6 +18,14 @@ RetailSubForms::RetailSubForms(Retail *screen, Ui::Retail *ui)
 
 void RetailSubForms::setUp()
 {
+    connect(m_ui->paymentsForm, &PaymentsForm::paymentsChanged, this, [this] {
+        m_screen->saveDocument();
+        m_ui->documentTab->adjustSize();
+    });
+}
+
+void RetailSubForms::setUpTabForms()
+{
     connect(m_ui->deliveryForm, &AddressForm::accept, this, [this] {
         if (m_screen->document()) {
             DeliveryType *type = m_ui->deliveryForm->type();
@@ -34,10 +42,6 @@ void RetailSubForms::setUp()
         m_screen->saveDocument();
     });
     connect(m_screen, &Retail::readOnlyChanged, m_ui->deliveryForm, &AddressForm::setReadOnly);
-    connect(m_ui->paymentsForm, &PaymentsForm::paymentsChanged, this, [this] {
-        m_screen->saveDocument();
-        m_ui->documentTab->adjustSize();
-    });
     connect(m_ui->installmentsForm, &InstallmentGeneratorForm::installmentsChanged, m_screen, &Retail::saveDocument);
     connect(m_ui->contactForm, &DocumentContactForm::accept, this, [this] {
         if (m_screen->document())
@@ -49,9 +53,19 @@ void RetailSubForms::setUp()
         m_ui->documentTab->setCurrentWidget(m_ui->basket);
         m_screen->saveDocument();
     });
+    if (Document *document = m_screen->document())
+        showTabForms(document);
+    m_ui->deliveryForm->setReadOnly(m_screen->readOnly());
 }
 
 void RetailSubForms::show(Document *document)
+{
+    if (m_ui->tabFormsMade())
+        showTabForms(document);
+    m_ui->paymentsForm->setDocument(document);
+}
+
+void RetailSubForms::showTabForms(Document *document)
 {
     m_ui->installmentsForm->setCurrentDocument(document);
     m_ui->deliveryForm->setReadOnly(RetailDocumentCommands::closed(document));
@@ -59,7 +73,6 @@ void RetailSubForms::show(Document *document)
     m_ui->deliveryForm->setType(document->deliveryType());
     m_ui->deliveryForm->setDate(document->deliveryDate());
     m_ui->contactForm->setDocument(document);
-    m_ui->paymentsForm->setDocument(document);
 }
 
 void RetailSubForms::repaintDelivery()
@@ -68,6 +81,7 @@ void RetailSubForms::repaintDelivery()
         m_screen->deliveryIcon->success();
     } else {
         m_screen->deliveryIcon->clear();
-        m_ui->deliveryForm->clear();
+        if (m_ui->tabFormsMade())
+            m_ui->deliveryForm->clear();
     }
 }

@@ -6,10 +6,12 @@
 #include "documents/deliveryaddressform.h"
 #include "documents/deliverytypemodel.h"
 #include "documents/document.h"
+#include "documents/documentcontactform.h"
 #include "documents/documentitem.h"
 #include "documents/documentitemmodel.h"
 #include "documents/documentpayment.h"
 #include "documents/documentpaymentmodel.h"
+#include "documents/installmentgeneratorform.h"
 #include "documents/opendocumentmodel.h"
 #include "fiscal/fiscalclosuremodel.h"
 #include "fiscal/fiscalprinter.h"
@@ -169,7 +171,16 @@ private slots:
     // (tab bar scroll buttons, spin box editors) are left out.
     void tabOrder()
     {
+        // The forms of the delivery, contact and instalment tabs are made once the screen is on show, into their
+        // places in the chain.
         Retail screen;
+        QVERIFY(!child<DeliveryAddressForm>(screen, "deliveryForm"));
+        screen.resize(1024, 768);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY_WITH_TIMEOUT(child<DeliveryAddressForm>(screen, "deliveryForm"), 60000);
+        QVERIFY(child<InstallmentGeneratorForm>(screen, "installmentsForm"));
+        QVERIFY(child<DocumentContactForm>(screen, "contactForm"));
         QStringList names;
         QWidget *at = &screen;
         do {
@@ -398,11 +409,14 @@ private slots:
         Retail screen;
         QVERIFY(screen.readOnly());
         QVERIFY(!child<QComboBox>(screen, "type")->isEnabled());
+        // The delivery form, made after the document was shown, is read-only with it and follows it.
+        screen.makeTabForms();
         QVERIFY(child<DeliveryAddressForm>(screen, "deliveryForm")->readOnly());
         sale->setStatus(QStringLiteral("open"));
         screen.repaintDocument();
         QVERIFY(!screen.readOnly());
         QVERIFY(child<QComboBox>(screen, "type")->isEnabled());
+        QVERIFY(!child<DeliveryAddressForm>(screen, "deliveryForm")->readOnly());
     }
 
     // "+" ends the entry at once: the item, the rest in cash, then the closing command.
@@ -703,6 +717,34 @@ private slots:
         // F9 still pays in cash though the payments tab is gone.
         QTest::keyClick(&screen, Qt::Key_F9);
         QCOMPARE(screen.document()->payments->rowCount(), 1);
+    }
+
+    // The compact layout reaches the forms of the hidden tabs whether they are made before it or after.
+    void compactTabForms_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("madeFirst");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "made first") << driver.second << true;
+            QTest::newRow(driver.first + "made after") << driver.second << false;
+        }
+    }
+    void compactTabForms()
+    {
+        QFETCH(bool, madeFirst);
+        if (!openShop())
+            return;
+        Retail screen;
+        if (madeFirst)
+            screen.makeTabForms();
+        screen.responsive();
+        screen.makeTabForms();
+        auto *plan = child<InstallmentGeneratorForm>(screen, "installmentsForm");
+        QCOMPARE(plan->findChild<QToolButton *>(QStringLiteral("generate"))->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        auto *delivery = child<DeliveryAddressForm>(screen, "deliveryForm");
+        QCOMPARE(delivery->findChild<QToolButton *>(QStringLiteral("save"))->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        auto *contact = child<DocumentContactForm>(screen, "contactForm");
+        QCOMPARE(contact->findChild<QToolButton *>(QStringLiteral("save"))->toolButtonStyle(), Qt::ToolButtonIconOnly);
     }
 
     // F9 pays the rest in cash and the change is saved with the document.

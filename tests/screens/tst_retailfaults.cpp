@@ -431,6 +431,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 60000);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("searchString"));
+        // The hidden tabs' forms, made after the first paint, leave it there: the delivery form puts the focus on
+        // its date as it is made.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QWidget *>(QStringLiteral("deliveryForm")), 60000);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("searchString"));
     }
 
     // However the payments tab is opened, an amount typed there and Enter add the payment.

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace {
@@ -27,7 +28,7 @@ public:
 } // namespace
 
 // The sales screen's form under the application's style sheet: made on its own and placed in the main window as
-// the program starts, the forms and fields of its pages are polished once, when the screen is first shown.
+// the program starts, the forms and fields of its pages are polished once, by the time they are first shown.
 class TestRetailForm : public QObject
 {
     Q_OBJECT
@@ -62,15 +63,24 @@ private slots:
         QFETCH(QString, form);
         m_style->counts.clear();
         QPointer<Retail> screen = new Retail();
-        auto *shown = screen->findChild<QWidget *>(form);
-        QVERIFY(shown);
-        QList<QWidget *> widgets = shown->findChildren<QWidget *>();
-        widgets.prepend(shown);
         QMainWindow window;
         window.setCentralWidget(screen);
         window.resize(1024, 768);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The forms of the delivery, contact and instalment tabs are made after the screen is first painted; each
+        // is checked once its page is opened.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QWidget *>(form), 60000);
+        auto *shown = screen->findChild<QWidget *>(form);
+        for (QStackedWidget *pages : screen->findChildren<QStackedWidget *>()) {
+            for (int index = 0; index < pages->count(); ++index) {
+                if (pages->widget(index)->isAncestorOf(shown))
+                    pages->setCurrentIndex(index);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), 60000);
+        QList<QWidget *> widgets = shown->findChildren<QWidget *>();
+        widgets.prepend(shown);
         // Qt's own parts of a widget (scroll bars, viewports, buttons inside fields) are polished while they are
         // made, and a widget with a style sheet of its own is polished again whenever it moves: neither is ours.
         int checked = 0;

@@ -3,7 +3,6 @@
 #include "documents/documentcontactform.h"
 #include "retailshop.h"
 #include "screens/retail.h"
-#include "screens/retailsubforms.h"
 #include "testdatabase.h"
 
 #include <QDate>
@@ -51,10 +50,12 @@ private slots:
         Retail screen;
         Document *sale = screen.document();
         auto *tabs = child<QTabWidget>(screen, "documentTab");
-        auto *delivery = child<DeliveryAddressForm>(screen, "deliveryForm");
         const QDate date(2026, 12, 24);
+        // Opening the tab makes its form, on a screen never shown too.
         if (form == QLatin1String("delivery")) {
             tabs->setCurrentWidget(child<QWidget>(screen, "delivery"));
+            auto *delivery = child<DeliveryAddressForm>(screen, "deliveryForm");
+            QVERIFY(delivery);
             delivery->setDate(date);
             if (accepted)
                 emit delivery->accept();
@@ -63,6 +64,7 @@ private slots:
         } else {
             tabs->setCurrentWidget(child<QWidget>(screen, "contact"));
             auto *contact = child<DocumentContactForm>(screen, "contactForm");
+            QVERIFY(contact);
             if (accepted)
                 emit contact->accept();
             else
@@ -74,26 +76,35 @@ private slots:
             QCOMPARE(sale->deliveryDate() == date, accepted);
     }
 
-    // A document shown to the sub-forms: the delivery form is read-only exactly for a closed one.
+    // A document shown by the screen: the delivery form shows its date and is read-only exactly for a closed one,
+    // whether it was made before the document was shown or after.
     void show_data()
     {
         QTest::addColumn<QString>("driver");
         QTest::addColumn<int>("fiscalId");
+        QTest::addColumn<bool>("madeFirst");
         for (const auto &driver : TestDatabase::drivers()) {
-            QTest::newRow(driver.first + "open") << driver.second << 0;
-            QTest::newRow(driver.first + "fiscalised") << driver.second << 7;
+            QTest::newRow(driver.first + "open") << driver.second << 0 << true;
+            QTest::newRow(driver.first + "fiscalised") << driver.second << 7 << true;
+            QTest::newRow(driver.first + "open, form made after") << driver.second << 0 << false;
+            QTest::newRow(driver.first + "fiscalised, form made after") << driver.second << 7 << false;
         }
     }
     void show()
     {
         QFETCH(int, fiscalId);
+        QFETCH(bool, madeFirst);
         if (!shop.open())
             return;
         Retail screen;
+        if (madeFirst)
+            screen.makeTabForms();
         Document *sale = screen.document();
         sale->setFiscalId(fiscalId);
         sale->setDeliveryDate(QDate(2026, 12, 24));
-        screen.findChild<RetailSubForms *>()->show(sale);
+        screen.setDocument(sale);
+        QCOMPARE(child<DeliveryAddressForm>(screen, "deliveryForm") != nullptr, madeFirst);
+        screen.makeTabForms();
         auto *delivery = child<DeliveryAddressForm>(screen, "deliveryForm");
         QCOMPARE(delivery->date(), QDate(2026, 12, 24));
         QCOMPARE(delivery->readOnly(), fiscalId != 0);
