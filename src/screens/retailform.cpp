@@ -631,20 +631,25 @@ void Ui_Retail::setUpTabForms()
     // Each form is made on its own and then laid into its page: a form that puts the focus on one of its fields as
     // it is made does so in its own window, not in the screen the cashier types into. In the chain the delivery
     // address goes before the delivery's item list, the instalments and the contact before the tab scroll areas.
-    deliveryForm = new DeliveryAddressForm();
-    deliveryForm->setObjectName(QString::fromUtf8("deliveryForm"));
-    horizontalLayout_10->addWidget(deliveryForm);
-    moveFocusBefore(deliveryForm, deliveryItems);
+    // The three count as made once all of them are.
+    auto *delivery = new DeliveryAddressForm();
+    delivery->setObjectName(QString::fromUtf8("deliveryForm"));
+    horizontalLayout_10->addWidget(delivery);
+    moveFocusBefore(delivery, deliveryItems);
 
-    installmentsForm = new InstallmentGeneratorForm();
-    installmentsForm->setObjectName(QString::fromUtf8("installmentsForm"));
-    installmentsLayout->addWidget(installmentsForm);
-    moveFocusBefore(installmentsForm, tabWidgetScroll);
+    auto *plan = new InstallmentGeneratorForm();
+    plan->setObjectName(QString::fromUtf8("installmentsForm"));
+    installmentsLayout->addWidget(plan);
+    moveFocusBefore(plan, tabWidgetScroll);
 
-    contactForm = new DocumentContactForm();
-    contactForm->setObjectName(QString::fromUtf8("contactForm"));
-    verticalLayout_12->addWidget(contactForm);
-    moveFocusBefore(contactForm, tabWidgetScroll);
+    auto *buyer = new DocumentContactForm();
+    buyer->setObjectName(QString::fromUtf8("contactForm"));
+    verticalLayout_12->addWidget(buyer);
+    moveFocusBefore(buyer, tabWidgetScroll);
+
+    installmentsForm = plan;
+    contactForm = buyer;
+    deliveryForm = delivery;
 }
 
 void Ui_Retail::setUpStyleSheets()
