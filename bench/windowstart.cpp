@@ -2,7 +2,8 @@
 // engine loaded on a small shop) beside a bare Qt main window with an icon and a status line, on the same display
 // (QT_QPA_PLATFORM, offscreen when unset; run it under Xvfb or a desktop for a real one). Both sides start as the
 // program does, painting with the raster engine and probing no OpenGL. Each window is a process of its own, the sides
-// taking turns; the time spent making the test database (schema and rows, which the program finds made) is left out.
+// taking turns; the time spent making the test database (schema and rows, and what a first start writes, all of
+// which the program finds made) is left out.
 // The program itself is timed too as ./run.sh starts it: its point-of-sale database with the sample catalogue (made
 // once, and started once before the timed runs, so that its first-start migrations are not counted) and a fake Datecs
 // printer on a pseudo-terminal, from its exec to the first paint of its sales screen, seen by a Qt plugin loaded into
@@ -84,15 +85,25 @@ int bareWindow(int argc, char **argv, qint64 started)
     return app.exec();
 }
 
+// What the first start on a new shop's database writes into it: a fiscal number for each item and the open fiscal
+// day. The program as ./run.sh starts it is started once before it is timed; the sales screen's database is given
+// the same rows, so that neither side counts the writes of a first start.
+bool firstStartRows()
+{
+    return TestDatabase::exec(QStringLiteral("UPDATE item SET fiscal_id = id WHERE fiscal_id IS NULL"))
+        && TestDatabase::exec(QStringLiteral("INSERT INTO fiscal_closure (closure, total, started_at) "
+                                             "VALUES (0, 0, '2026-12-01 08:00:00')"));
+}
+
 int salesScreen(int argc, char **argv, qint64 started)
 {
-    // The program opens a database that is made already: its making is not counted. Made before the display is
-    // opened, so that nothing of the display's start goes on meanwhile.
+    // The program opens a database that is made already, and started on before: its making is not counted. Made
+    // before the display is opened, so that nothing of the display's start goes on meanwhile.
     const qint64 setupStart = nowNs();
     qInstallMessageHandler(benchErrorsOnly);
     retailshop::resetTables();
     TestDatabase database(QStringLiteral("QSQLITE"));
-    if (!database.open() || !retailshop::storeShop()) {
+    if (!database.open() || !retailshop::storeShop() || !firstStartRows()) {
         fprintf(stderr, "the database did not open\n");
         return 1;
     }
