@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -151,6 +152,20 @@ private:
                                .arg(caption.bottom())
                                .arg(icon.top())
                                .arg(icon.bottom());
+            }
+            // A header lower than its captions cuts off their lines.
+            const auto *header = qobject_cast<QHeaderView *>(control);
+            if (header && header->model() && header->orientation() == Qt::Horizontal) {
+                for (int section = 0; section < header->count(); ++section) {
+                    const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
+                    const int needed = header->fontMetrics().size(0, caption).height();
+                    if (!header->isSectionHidden(section) && header->height() < needed)
+                        cut << QStringLiteral("caption \"%1\" of %2 %3 high of the %4 it needs")
+                                   .arg(QString(caption).replace(QLatin1Char('\n'), QLatin1Char('/')),
+                                        header->parentWidget()->objectName())
+                                   .arg(header->height())
+                                   .arg(needed);
+                }
             }
             // The tabs of a tab bar that runs out of room go behind its scroll buttons.
             if (auto *tabs = qobject_cast<QTabBar *>(control)) {
