@@ -13,6 +13,17 @@ CommandDevice::CommandDevice(QObject *parent)
 {
 }
 
+CommandDevice::~CommandDevice()
+{
+    // The processor may run in another thread, with the command waiting there, in use or on its way: it lets go of
+    // it there first. One that does not answer in time may still use it, so the command is left undeleted.
+    CommandProcessor *processor = processorObject.data();
+    if (processor && !processor->release(command)) {
+        qCCritical(lcIo) << objectName() << "Procesor komandi ne odgovara, komanda nije obrisana";
+        command->setParent(nullptr);
+    }
+}
+
 void CommandDevice::setProcessor(QString processor)
 {
     if (processor == m_processor)

@@ -16,6 +16,7 @@ class CommandDevice : public QObject
 
 public:
     explicit CommandDevice(QObject *parent = nullptr);
+    ~CommandDevice() override;
 
     QString processor() const { return m_processor; }
 

@@ -5,7 +5,10 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QSemaphore>
 #include <QThread>
+
+#include <memory>
 
 CommandProcessor::CommandProcessor(QObject *parent)
     : Object(parent)
@@ -34,6 +37,35 @@ void CommandProcessor::queue(Command *command, bool prepend)
     else
         commands.append(command);
     emit queueSizeChanged(commands.size());
+}
+
+bool CommandProcessor::release(Command *command, int ms)
+{
+    if (!command)
+        return true;
+    const auto forget = [this, command] {
+        if (current == command)
+            current = nullptr;
+        if (commands.removeAll(QPointer<Command>(command)) > 0)
+            emit queueSizeChanged(commands.size());
+    };
+    QThread *own = thread();
+    // In its own thread, or with no thread running it, nothing else uses the queue now.
+    if (own == QThread::currentThread() || !own || !own->isRunning()) {
+        forget();
+        return true;
+    }
+    // A guarded pointer is not enough across threads: the command could go while this processor's thread is using
+    // it. That thread lets go of it, behind whatever is pending there, the call handing this command over included.
+    auto taken = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        this,
+        [forget, taken] {
+            forget();
+            taken->release();
+        },
+        Qt::QueuedConnection);
+    return taken->tryAcquire(1, ms);
 }
 
 void CommandProcessor::requeue(bool prepend)

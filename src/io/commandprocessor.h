@@ -19,6 +19,12 @@ public:
 
     int queueSize() const { return commands.size(); }
 
+    static constexpr int releaseMs = 1000;
+    // Lets go of a command its owner is about to delete, waiting or current, in this processor's thread. From
+    // another thread it waits at most ms for that thread to take the call: false when it did not, and the command
+    // may still be in use there.
+    bool release(Command *command, int ms = releaseMs);
+
     // Guarded: a command deleted while it waits is dropped from the queue instead of being used.
     QPointer<Command> current;
     QDateTime lastSent;

@@ -3,6 +3,7 @@
 #include "io/commandprocessor.h"
 #include "registry/objectmodel.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -21,6 +22,25 @@ class TestCommand : public QObject
         for (const QPointer<Command> &command : processor.commands)
             list.append(command.data());
         return list;
+    }
+
+    // Whether the processor holds no command, as its own thread sees it once what is pending there has run.
+    static bool holdsNothing(CommandProcessor &processor)
+    {
+        bool none = false;
+        QMetaObject::invokeMethod(
+            &processor, [&] { none = !processor.current && processor.queueSize() == 0; }, Qt::BlockingQueuedConnection);
+        return none;
+    }
+
+    // Brings the processor back from the worker and ends the worker.
+    static bool stopWorker(CommandProcessor &processor, QThread &worker)
+    {
+        QThread *main = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            &processor, [&] { processor.moveToThread(main); }, Qt::BlockingQueuedConnection);
+        worker.quit();
+        return worker.wait(60000);
     }
 
 private slots:
@@ -354,6 +374,80 @@ private slots:
             &processor, [&] { processor.moveToThread(main); }, Qt::BlockingQueuedConnection);
         worker.quit();
         QVERIFY(worker.wait(60000));
+    }
+
+    // A device deleted while the processor's thread is using its command: the deletion waits until that thread
+    // has let go of it, and no part of the command is written after it has gone.
+    void deviceDeletedWhileItsCommandIsInUse()
+    {
+        QThread worker;
+        worker.start();
+        CommandProcessor processor;
+        ObjectModel::instance()->registerObject(QStringLiteral("/proc"), &processor);
+        processor.moveToThread(&worker);
+        auto *device = new CommandDevice;
+        device->setProcessor(QStringLiteral("/proc"));
+        device->command->requestBody = "poll";
+        device->sendCommand();
+
+        // As a driver answers its current command: it holds it while it writes the answer in.
+        QSemaphore taken;
+        QMetaObject::invokeMethod(
+            &processor,
+            [&processor, &taken] {
+                processor.nextCommand();
+                Command *held = processor.current;
+                taken.release();
+                QThread::msleep(50);
+                if (held) {
+                    held->responseBody = "answer";
+                    held->setState(Command::Finished);
+                }
+            },
+            Qt::QueuedConnection);
+        QVERIFY(taken.tryAcquire(1, 60000));
+        delete device;
+
+        QVERIFY(holdsNothing(processor));
+        QVERIFY(stopWorker(processor, worker));
+    }
+
+    // A processor's thread that does not answer does not hold the device's deletion up, and its command, which
+    // that thread may still use, is left undeleted.
+    void deviceDeletedWhileItsProcessorHangs()
+    {
+        QThread worker;
+        worker.start();
+        CommandProcessor processor;
+        ObjectModel::instance()->registerObject(QStringLiteral("/proc"), &processor);
+        processor.moveToThread(&worker);
+        QSemaphore hung;
+        QSemaphore unblock;
+        QMetaObject::invokeMethod(
+            &processor,
+            [&] {
+                hung.release();
+                unblock.tryAcquire(1, 60000);
+            },
+            Qt::QueuedConnection);
+        QVERIFY(hung.tryAcquire(1, 60000));
+
+        auto *device = new CommandDevice;
+        device->setObjectName(QStringLiteral("dev"));
+        device->setProcessor(QStringLiteral("/proc"));
+        device->command->requestBody = "poll";
+        device->sendCommand();
+        QPointer<Command> command = device->command;
+        QTest::ignoreMessage(QtCriticalMsg, "\"dev\" Procesor komandi ne odgovara, komanda nije obrisana");
+        delete device;
+        QVERIFY(command);
+        QCOMPARE(command->parent(), nullptr);
+
+        // Once the thread goes on, the command reaches the queue and is let go of there.
+        unblock.release();
+        QVERIFY(holdsNothing(processor));
+        QVERIFY(stopWorker(processor, worker));
+        delete command.data();
     }
 };
 
