@@ -33,15 +33,32 @@ class TestCommand : public QObject
         return none;
     }
 
-    // Brings the processor back from the worker and ends the worker.
-    static bool stopWorker(CommandProcessor &processor, QThread &worker)
+    // A processor registered as /proc that runs in a thread of its own.
+    struct ProcessorInWorker
     {
-        QThread *main = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            &processor, [&] { processor.moveToThread(main); }, Qt::BlockingQueuedConnection);
-        worker.quit();
-        return worker.wait(60000);
-    }
+        QThread worker;
+        CommandProcessor processor;
+
+        ProcessorInWorker()
+        {
+            worker.start();
+            ObjectModel::instance()->registerObject(QStringLiteral("/proc"), &processor);
+            processor.moveToThread(&worker);
+        }
+        ~ProcessorInWorker() { stop(); }
+
+        // Brings the processor back and ends the thread.
+        bool stop()
+        {
+            if (!worker.isRunning())
+                return true;
+            QThread *main = QThread::currentThread();
+            QMetaObject::invokeMethod(
+                &processor, [this, main] { processor.moveToThread(main); }, Qt::BlockingQueuedConnection);
+            worker.quit();
+            return worker.wait(60000);
+        }
+    };
 
 private slots:
     void cleanup() { ObjectModel::instance()->pathMap.clear(); }
@@ -338,11 +355,8 @@ private slots:
     // A producer in another thread hands its command over to the processor's thread.
     void queueFromAnotherThread()
     {
-        QThread worker;
-        worker.start();
-        CommandProcessor processor;
-        ObjectModel::instance()->registerObject(QStringLiteral("/proc"), &processor);
-        processor.moveToThread(&worker);
+        ProcessorInWorker line;
+        CommandProcessor &processor = line.processor;
 
         std::atomic<QThread *> queuedIn { nullptr };
         std::atomic<QThread *> stateIn { nullptr };
@@ -362,29 +376,22 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(seen, Command::Queued, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(queuedIn.load() != nullptr, 60000);
-        QCOMPARE(queuedIn.load(), &worker);
-        QCOMPARE(stateIn.load(), &worker);
+        QCOMPARE(queuedIn.load(), &line.worker);
+        QCOMPARE(stateIn.load(), &line.worker);
         int size = 0;
         QMetaObject::invokeMethod(
             &processor, [&] { size = processor.queueSize(); }, Qt::BlockingQueuedConnection);
         QCOMPARE(size, 1);
 
-        QThread *main = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            &processor, [&] { processor.moveToThread(main); }, Qt::BlockingQueuedConnection);
-        worker.quit();
-        QVERIFY(worker.wait(60000));
+        QVERIFY(line.stop());
     }
 
     // A device deleted while the processor's thread is using its command: the deletion waits until that thread
     // has let go of it, and no part of the command is written after it has gone.
     void deviceDeletedWhileItsCommandIsInUse()
     {
-        QThread worker;
-        worker.start();
-        CommandProcessor processor;
-        ObjectModel::instance()->registerObject(QStringLiteral("/proc"), &processor);
-        processor.moveToThread(&worker);
+        ProcessorInWorker line;
+        CommandProcessor &processor = line.processor;
         auto *device = new CommandDevice;
         device->setProcessor(QStringLiteral("/proc"));
         device->command->requestBody = "poll";
@@ -409,18 +416,15 @@ private slots:
         delete device;
 
         QVERIFY(holdsNothing(processor));
-        QVERIFY(stopWorker(processor, worker));
+        QVERIFY(line.stop());
     }
 
     // A processor's thread that does not answer does not hold the device's deletion up, and its command, which
     // that thread may still use, is left undeleted.
     void deviceDeletedWhileItsProcessorHangs()
     {
-        QThread worker;
-        worker.start();
-        CommandProcessor processor;
-        ObjectModel::instance()->registerObject(QStringLiteral("/proc"), &processor);
-        processor.moveToThread(&worker);
+        ProcessorInWorker line;
+        CommandProcessor &processor = line.processor;
         QSemaphore hung;
         QSemaphore unblock;
         QMetaObject::invokeMethod(
@@ -446,7 +450,7 @@ private slots:
         // Once the thread goes on, the command reaches the queue and is let go of there.
         unblock.release();
         QVERIFY(holdsNothing(processor));
-        QVERIFY(stopWorker(processor, worker));
+        QVERIFY(line.stop());
         delete command.data();
     }
 };
