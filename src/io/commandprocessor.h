@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/object.h"
+#include "core/workerthread.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,11 +20,10 @@ public:
 
     int queueSize() const { return commands.size(); }
 
-    static constexpr int releaseMs = 1000;
     // Lets go of a command its owner is about to delete, waiting or current, in this processor's thread. From
     // another thread it waits at most ms for that thread to take the call: false when it did not, and the command
     // may still be in use there.
-    bool release(Command *command, int ms = releaseMs);
+    bool release(Command *command, int ms = WorkerThread::defaultStopMs);
 
     // Guarded: a command deleted while it waits is dropped from the queue instead of being used.
     QPointer<Command> current;
