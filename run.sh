@@ -35,6 +35,10 @@ pos-sqlite | sqlite | web2sms | tracktrace | zelvo_ocr | none) dialect=sqlite ;;
     ;;
 esac
 
+# Several starts at once share the packages and the build tree: one installs and builds while the others wait
+# (on a lock of this script), then find nothing left to do.
+exec {setup_lock}<"./${0##*/}"
+flock "$setup_lock"
 kasa_install "${KASA_PACKAGES[@]}"
 [ "$dialect" = sqlite ] || kasa_install mariadb-server mariadb-client python3
 
@@ -43,6 +47,7 @@ kasa_program_tree "$build"
 cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs fake_tremol fake_quorion fake_epson fake_hcp fake_lanes \
     fake_card_reader fake_access_center
 [ "$scenario" != automat_karata ] || cmake --build "$build" -j"$(nproc)" --target fake_ebds fake_mdb
+exec {setup_lock}<&-
 
 binary="$PWD/$build/src/app/kasa"
 fake="$PWD/$build/tools/fake_datecs"
