@@ -26,15 +26,19 @@ scenario=${KASA_SCENARIO:-pos-sqlite}
 case "$scenario" in
 pos | collector | alpr | parking | kontrola_pristupa | automat_karata) dialect=mysql ;;
 pos-podgorica | pos-niksic | pos-cetinje | pos-bar | pos-budva | pos-kotor | pos-bijelo-polje) dialect=mysql ;;
-pos-sqlite | sqlite | web2sms | tracktrace | zelvo_ocr) dialect=sqlite ;;
+pos-sqlite | sqlite | web2sms | tracktrace | zelvo_ocr | none) dialect=sqlite ;;
 *)
     echo "No installation \"$scenario\": KASA_SCENARIO is one of pos-sqlite, sqlite, web2sms, tracktrace, zelvo_ocr," \
-        "pos, collector, alpr, parking, kontrola_pristupa, automat_karata, pos-podgorica, pos-niksic, pos-cetinje," \
-        "pos-bar, pos-budva, pos-kotor, pos-bijelo-polje" >&2
+        "none, pos, collector, alpr, parking, kontrola_pristupa, automat_karata, pos-podgorica, pos-niksic," \
+        "pos-cetinje, pos-bar, pos-budva, pos-kotor, pos-bijelo-polje" >&2
     exit 1
     ;;
 esac
 
+# Several starts at once share the packages and the build tree: one installs and builds while the others wait
+# (on a lock of this script), then find nothing left to do.
+exec {setup_lock}<"./${0##*/}"
+flock "$setup_lock"
 kasa_install "${KASA_PACKAGES[@]}"
 [ "$dialect" = sqlite ] || kasa_install mariadb-server mariadb-client python3
 
@@ -43,6 +47,7 @@ kasa_program_tree "$build"
 cmake --build "$build" -j"$(nproc)" --target kasa fake_datecs fake_tremol fake_quorion fake_epson fake_hcp fake_lanes \
     fake_card_reader fake_access_center
 [ "$scenario" != automat_karata ] || cmake --build "$build" -j"$(nproc)" --target fake_ebds fake_mdb
+exec {setup_lock}<&-
 
 binary="$PWD/$build/src/app/kasa"
 fake="$PWD/$build/tools/fake_datecs"
@@ -66,10 +71,18 @@ half_made() {
     [ "$rows" = 0 ]
 }
 
-if [ "$dialect" = sqlite ] && [ -f "$database" ] && half_made "$database"; then
+# The empty installation has no objects by design.
+if [ "$dialect" = sqlite ] && [ "$scenario" != none ] && [ -f "$database" ] && half_made "$database"; then
     echo "Removing the half-made $database"
     # With its write-ahead log: a log left beside a new file would be read into it.
     rm -f "$database" "$database-wal" "$database-shm"
+fi
+# The file holds the users' password digests: it is this account's only, also when an older start made it
+# readable by others (its write-ahead log and shared-memory files take the file's mode when they are made).
+if [ "$dialect" = sqlite ]; then
+    for file in "$database" "$database-wal" "$database-shm"; do
+        [ ! -e "$file" ] || chmod 600 "$file"
+    done
 fi
 # The statements of the installation's database, on its own engine.
 run_sql() {
@@ -82,19 +95,23 @@ run_sql() {
 
 mariadb_pid=
 if [ "$dialect" = mysql ]; then
-    # One server for all MySQL installations, in the data folder, on a socket only.
+    # One server for all MySQL installations, in the data folder, on a socket only. Its folder is this
+    # account's only, so no other local account reaches its files or its socket; its root logs in only as the
+    # system's root (no password to know). Its temporary files go to a folder of its own: servers of other data
+    # folders started at the same time would clash in a shared one.
     server=$data/mariadb
-    mkdir -p "$server"
+    mkdir -p "$server/tmp"
+    chmod 700 "$server" "$server/tmp"
     export MYSQL_UNIX_PORT=$server/mysqld.sock
     if [ ! -d "$server/data" ]; then
-        mariadb-install-db --no-defaults --datadir="$server/data" --user=root \
-            --auth-root-authentication-method=normal >"$server/install.log" 2>&1 || {
+        mariadb-install-db --no-defaults --datadir="$server/data" --user=root --tmpdir="$server/tmp" \
+            --auth-root-authentication-method=socket >"$server/install.log" 2>&1 || {
             cat "$server/install.log" >&2
             exit 1
         }
     fi
     mariadbd --no-defaults --datadir="$server/data" --socket="$MYSQL_UNIX_PORT" --skip-networking --user=root \
-        --log-error="$server/error.log" --pid-file="$server/mysqld.pid" &
+        --tmpdir="$server/tmp" --log-error="$server/error.log" --pid-file="$server/mysqld.pid" &
     mariadb_pid=$!
     trap 'kill "$mariadb_pid" 2>/dev/null || true; wait "$mariadb_pid" 2>/dev/null || true' EXIT
     for _ in $(seq 1 150); do
@@ -120,10 +137,14 @@ if [ "$dialect" = mysql ]; then
             exit 1
         fi
     fi
-    # The program's own user, with the password of this start.
-    mariadb --no-defaults -uroot -e "CREATE USER IF NOT EXISTS 'morvant'@'localhost';
-        ALTER USER 'morvant'@'localhost' IDENTIFIED BY '${KASA_DB_PASSWORD//$quote/$quote$quote}';
-        GRANT ALL PRIVILEGES ON $db_name.* TO 'morvant'@'localhost'"
+    # The program's own user, with the password of this start: on standard input, never on a command line that
+    # every local account can list. kasa reads it from the environment.
+    backslash='\'
+    password=${KASA_DB_PASSWORD//$backslash/$backslash$backslash}
+    printf '%s\n' "CREATE USER IF NOT EXISTS 'morvant'@'localhost';" \
+        "ALTER USER 'morvant'@'localhost' IDENTIFIED BY '${password//$quote/$quote$quote}';" \
+        "GRANT ALL PRIVILEGES ON $db_name.* TO 'morvant'@'localhost';" | mariadb --no-defaults -uroot
+    unset password
     args=(--db-type QMYSQL --db-host localhost --db-name "$db_name")
 else
     args=(--db-type QSQLITE --db-name "$database")
@@ -147,8 +168,9 @@ if [ "$dialect" = sqlite ] && [ "$scenario" = pos-sqlite ] && [ ! -f "$database"
 elif [ "$dialect" = sqlite ] && [ ! -f "$database" ]; then
     echo "Building $database: installation $scenario"
     kasa_install python3
+    # Made readable by this account only, as the shop's file.
     if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql; python3 scripts/answer_placeholders.py "resources/sql/$scenario.sql"
-        echo 'COMMIT;'; } | sqlite3 -bail "$database"; then
+        echo 'COMMIT;'; } | (umask 077 && sqlite3 -bail "$database"); then
         rm -f "$database" "$database-wal" "$database-shm"
         echo "The database could not be built" >&2
         exit 1

@@ -64,15 +64,15 @@ kasa_fuzz_build() {
 
 # kasa_shop_database <file>: builds the shop's SQLite database in one transaction: the schema, the point-of-sale
 # scenario and a sample catalogue. The scenario asks the password of its first user, morvant, who administers the
-# installation: here it is KASA_ADMIN_PASSWORD (default vellido), stored only as its digest. A build that fails
-# leaves no file behind.
+# installation: here it is KASA_ADMIN_PASSWORD (default vellido), stored only as its digest, in a file readable by
+# this account only. A build that fails leaves no file behind.
 kasa_shop_database() {
     local password=${KASA_ADMIN_PASSWORD:-vellido} digest rows
     digest=$(printf %s "$password" | md5sum | cut -c1-32)
     rows=$(cat resources/sql/pos-sqlite.sql)
     rows=${rows//"md5('{{*Lozinka korisnika morvant}}')"/"'$digest'"}
     if ! { echo 'BEGIN;'; cat resources/sql/QSQLITE.sql; printf '%s\n' "$rows"; cat resources/sql/pos-sqlite-items.sql
-        echo 'COMMIT;'; } | sqlite3 -bail "$1"; then
+        echo 'COMMIT;'; } | (umask 077 && sqlite3 -bail "$1"); then
         rm -f "$1" "$1-wal" "$1-shm"
         return 1
     fi

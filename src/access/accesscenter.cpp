@@ -3,11 +3,13 @@
 #include "access/accesslog.h"
 #include "access/accessmessage.h"
 #include "access/presence.h"
+#include "access/presencecolumns.h"
 #include "access/presencemodel.h"
 #include "access/subjectgraphmodel.h"
 #include "catalogue/itemmodel.h"
 #include "catalogue/subjectmodel.h"
 #include "core/clock.h"
+#include "database/record.h"
 #include "database/savesnapshot.h"
 #include "database/subject.h"
 #include "documents/access.h"
@@ -19,6 +21,9 @@
 #include <QJsonArray>
 #include <QTimer>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QString dayFormat = QStringLiteral("yyyy-MM-dd");
@@ -26,6 +31,45 @@ const QString dayFormat = QStringLiteral("yyyy-MM-dd");
 QVariant nullForZero(int id)
 {
     return id == 0 ? QVariant() : QVariant(id);
+}
+
+// The members of a pushed row that are columns of its table (and the named arrays of its child rows): the reply
+// and the notice go to every client, so nothing a client made up travels on with them.
+QJsonObject columnsOnly(const QJsonObject &object, const QString &table, const QStringList &also = QStringList())
+{
+    const QStringList columns = Record::fields(table);
+    QJsonObject kept;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (columns.contains(it.key()) || also.contains(it.key()))
+            kept.insert(it.key(), it.value());
+    }
+    if (kept.size() != object.size())
+        qCDebug(lcAccess) << "Odbacena polja koja nisu kolone tabele" << table << object.size() - kept.size();
+    return kept;
+}
+
+QJsonArray columnsOnly(const QJsonArray &rows, const QString &table)
+{
+    QJsonArray kept;
+    for (const QJsonValue &row : rows)
+        kept.append(columnsOnly(row.toObject(), table));
+    return kept;
+}
+
+// A pushed id a new row may be stored under: none (absent, null, 0 or no number: the table numbers the row), or
+// a whole number from 1 to below the largest value of an id. An id at that value would leave the table no number
+// for the rows made after it, and one below 1 is no row's id.
+bool storableId(const QJsonValue &id)
+{
+    if (!id.isDouble() || id.toDouble() == 0)
+        return true;
+    const double value = id.toDouble();
+    return std::trunc(value) == value && value >= 1 && value < double(std::numeric_limits<int>::max());
+}
+
+QString idText(const QJsonValue &id)
+{
+    return QString::number(id.toDouble(), 'g', 17);
 }
 
 } // namespace
@@ -127,9 +171,15 @@ QByteArray AccessCenter::process(QByteArray data)
 
 void AccessCenter::pushSubject(const QJsonObject &object, QJsonObject &reply)
 {
-    const int id = object.value(QStringLiteral("id")).toInt();
+    const QJsonValue sentId = object.value(QStringLiteral("id"));
+    const int id = sentId.toInt();
     Subject *subject = id != 0 ? static_cast<Subject *>(m_subjects->idMap.value(id)) : nullptr;
     const bool isNew = subject == nullptr;
+    if (isNew && !storableId(sentId)) {
+        qCWarning(lcAccess) << objectName() << "Neispravan id subjekta" << idText(sentId);
+        reply.insert(QStringLiteral("error"), QStringLiteral("Neispravan id subjekta ") + idText(sentId));
+        return;
+    }
     if (isNew)
         subject = new Subject();
     // A failed save leaves the held record as it was.
@@ -137,7 +187,7 @@ void AccessCenter::pushSubject(const QJsonObject &object, QJsonObject &reply)
     if (!isNew)
         snapshot.add(subject);
     // Zero stands for none: a file database would store a row under it.
-    QJsonObject fields = object;
+    QJsonObject fields = columnsOnly(object, QStringLiteral("subject"));
     if (id == 0)
         fields.remove(QStringLiteral("id"));
     subject->loadJsonObject(fields);
@@ -172,20 +222,34 @@ void AccessCenter::pushDisplay(const QJsonObject &object, QJsonObject &reply)
 
 void AccessCenter::pushPresence(const QJsonObject &object, QJsonObject &reply)
 {
-    auto *sent = new Presence(this);
-    QJsonObject fields = object;
-    if (object.value(QStringLiteral("id")).toInt() == 0)
-        fields.remove(QStringLiteral("id"));
-    sent->loadJsonObject(fields);
-    const QDateTime now = Clock::now();
-    const int id = sent->id();
+    const QJsonValue sentId = object.value(QStringLiteral("id"));
+    const int id = sentId.toInt();
     auto *existing = id != 0 ? static_cast<Document *>(m_presences->idMap.value(id)) : nullptr;
+    const QDateTime now = Clock::now();
     if (existing) {
-        delete sent;
         moveDocument(existing, object, now, reply);
-    } else {
-        newEntry(sent, now, reply);
+        return;
     }
+    if (!storableId(sentId)) {
+        qCWarning(lcAccess) << objectName() << "Neispravan id dokumenta" << idText(sentId);
+        reply.insert(QStringLiteral("error"), QStringLiteral("Neispravan id dokumenta ") + idText(sentId));
+        return;
+    }
+    QJsonObject fields = columnsOnly(object, QStringLiteral("document"),
+                                     PresenceColumns::names()
+                                         + QStringList { QStringLiteral("documentItem"), QStringLiteral("access") });
+    if (id == 0)
+        fields.remove(QStringLiteral("id"));
+    if (fields.contains(QStringLiteral("documentItem")))
+        fields.insert(
+            QStringLiteral("documentItem"),
+            columnsOnly(fields.value(QStringLiteral("documentItem")).toArray(), QStringLiteral("document_item")));
+    if (fields.contains(QStringLiteral("access")))
+        fields.insert(QStringLiteral("access"),
+                      columnsOnly(fields.value(QStringLiteral("access")).toArray(), QStringLiteral("access")));
+    auto *sent = new Presence(this);
+    sent->loadJsonObject(fields);
+    newEntry(sent, now, reply);
 }
 
 int AccessCenter::accessSubject(const Document *document) const

@@ -22,6 +22,9 @@
 #include <QThread>
 #include <QtAlgorithms>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString mysql = QStringLiteral("QMYSQL");
@@ -38,6 +41,16 @@ void useWriteAheadLog(const QSqlDatabase &db)
         qCWarning(lcDatabase) << "Baza radi bez WAL dnevnika" << db.databaseName() << query.lastError().text();
     if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
         qCWarning(lcDatabase) << "Greska podesavanja sinhronog upisa" << query.lastError().text();
+}
+
+// A new database file holds the users' password digests: it is made readable by its owner only before SQLite
+// writes to it (its write-ahead log and shared-memory files take the file's mode). Made with its mode, so no other
+// account can open it in between; when it cannot be made here the open that follows says why.
+void createPrivateFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 QString threadObjectName()
@@ -276,6 +289,7 @@ bool Baza::openConnection(const QString &name, bool firstRun)
         db.setPassword(s_dbPassword);
         if (isSqlite && firstRun && !inMemory && !QFile::exists(dbName)) {
             qCDebug(lcDatabase) << "Kreiram bazu is upita";
+            createPrivateFile(dbName);
             if (!db.open())
                 break;
             // The scenario may use what the server's SQL has and SQLite lacks (MD5 of the first password).

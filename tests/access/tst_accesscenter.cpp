@@ -289,6 +289,91 @@ private slots:
         QCOMPARE(table->rowCount(), rows + 2);
     }
 
+    // Pushed ids are kept, but none that is no row's id or that would leave the table no number for the subjects
+    // made after it: those are refused, and new subjects are still numbered.
+    void pushedIdsKeepTheNumbering_data() { TestDatabase::driverRows(); }
+    void pushedIdsKeepTheNumbering()
+    {
+        if (!accessDriverAvailable())
+            return;
+        QVERIFY(startSite());
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        SubjectModel *table = SubjectModel::instance();
+        const int rows = table->rowCount();
+
+        const auto refused = [&](const char *payload, const QString &error) {
+            const QJsonObject reply = client.exchange(push(payload));
+            QCOMPARE(reply.value(QStringLiteral("error")).toString(), error);
+            QVERIFY(!reply.contains(QStringLiteral("subject")));
+        };
+        refused(R"({"subject": {"id": 2147483647, "type": "driver", "name": "Prvi", "code": "X1"}})",
+                QStringLiteral("Neispravan id subjekta 2147483647"));
+        refused(R"({"subject": {"id": -1, "type": "driver", "name": "Drugi", "code": "X2"}})",
+                QStringLiteral("Neispravan id subjekta -1"));
+        refused(R"({"subject": {"id": 4294967296, "type": "driver", "name": "Treci", "code": "X3"}})",
+                QStringLiteral("Neispravan id subjekta 4294967296"));
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM subject WHERE id < 1 OR id > 43")).toInt(),
+                 0);
+        QCOMPARE(table->rowCount(), rows);
+
+        // An id the table does not hold is kept as it came, and the numbering goes on after it.
+        const QJsonObject kept
+            = client.exchange(push(R"({"subject": {"id": 1000, "type": "vehicle", "name": "Tam", "code": "BD1"}})"));
+        QCOMPARE(kept.value(QStringLiteral("subject")).toObject().value(QStringLiteral("id")).toInt(), 1000);
+        for (const char *payload : { R"({"subject": {"type": "driver", "name": "Marko", "code": "MM"}})",
+                                     R"({"subject": {"id": 0, "type": "driver", "name": "Janko", "code": "JJ"}})" }) {
+            const QJsonObject reply = client.exchange(push(payload));
+            QVERIFY2(!reply.contains(QStringLiteral("error")), payload);
+            const int id = reply.value(QStringLiteral("subject")).toObject().value(QStringLiteral("id")).toInt();
+            QVERIFY2(id > 1000 && id < 1010, qPrintable(QString::number(id)));
+        }
+        QCOMPARE(table->rowCount(), rows + 3);
+
+        // A visit's document as well.
+        const QJsonObject visit = client.exchange(push(
+            R"({"presence": {"id": -1, "customer_id": 10, "driver_id": 20, "vehicle_id": 30, "location_id": 40}})"));
+        QCOMPARE(visit.value(QStringLiteral("error")).toString(), QStringLiteral("Neispravan id dokumenta -1"));
+        QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM document")).toInt(), 0);
+    }
+
+    // A reply or a notice goes to every client: it carries the table's columns only, whatever a push added.
+    void pushedKeysThatAreNoColumnsAreDropped_data() { TestDatabase::driverRows(); }
+    void pushedKeysThatAreNoColumnsAreDropped()
+    {
+        if (!accessDriverAvailable())
+            return;
+        QVERIFY(startSite());
+        Client client;
+        QVERIFY(client.connectTo(port()));
+        const QString injected = QStringLiteral("`name`=(select password_hash from user)");
+        QJsonObject subject = object(R"({"type": "driver", "name": "Ivo", "code": "IV"})");
+        subject.insert(injected, 1);
+        QJsonObject line = object(R"({"item_id": 1, "quantity": 1, "price": 2.5})");
+        line.insert(injected, 1);
+        QJsonObject presence = object(R"({"customer_id": 10, "driver_id": 20, "vehicle_id": 30, "location_id": 40})");
+        presence.insert(injected, 1);
+        presence.insert(QStringLiteral("documentItem"), QJsonArray { line });
+        QJsonObject request = push("{}");
+        request.insert(QStringLiteral("subject"), subject);
+        request.insert(QStringLiteral("presence"), presence);
+
+        const QJsonObject reply = client.exchange(request);
+        QVERIFY(!reply.contains(QStringLiteral("error")));
+        QVERIFY(client.notifiedAfterReply());
+        const QJsonObject savedSubject = reply.value(QStringLiteral("subject")).toObject();
+        QCOMPARE(savedSubject.value(QStringLiteral("name")).toString(), QStringLiteral("Ivo"));
+        const QJsonObject savedPresence = reply.value(QStringLiteral("presence")).toObject();
+        QCOMPARE(savedPresence.value(QStringLiteral("vehicle_id")).toInt(), 30);
+        QCOMPARE(savedPresence.value(QStringLiteral("documentItem")).toArray().size(), 1);
+        const QJsonObject notice = client.notifications().value(0);
+        QCOMPARE(notice.value(QStringLiteral("subject")).toArray(), QJsonArray { savedSubject });
+        for (const QJsonObject &sent : { reply, notice }) {
+            const QByteArray text = QJsonDocument(sent).toJson();
+            QVERIFY2(!text.contains("select"), text.constData());
+        }
+    }
+
     void numbering_data() { TestDatabase::driverRows(); }
     void numbering()
     {

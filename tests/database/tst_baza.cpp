@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every table each schema must create.
@@ -136,6 +138,30 @@ private slots:
         QVERIFY(Baza::instance()->dbConnect());
         QCOMPARE(again.asked(), 0);
         QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM object")) > 0);
+    }
+
+    // The file holds the users' password digests: it and its write-ahead log are the owner's only, whatever the
+    // umask of the start lets through.
+    void sqliteFilesAreTheOwnersOnly_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("database") << QString();
+        QTest::newRow("write-ahead log") << QStringLiteral("-wal");
+        QTest::newRow("shared memory") << QStringLiteral("-shm");
+    }
+    void sqliteFilesAreTheOwnersOnly()
+    {
+        QFETCH(QString, suffix);
+        TestDatabase database(QStringLiteral("QSQLITE"));
+        const mode_t before = ::umask(0);
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        QVERIFY(database.open());
+        QVERIFY(TestDatabase::exec(QStringLiteral("INSERT INTO tax (id, name, percent) VALUES (1, 'PDV', 21)")));
+        struct stat status
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(database.name() + suffix).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0600));
     }
 
     void brokenSchemaFailsTheFirstRun_data()
