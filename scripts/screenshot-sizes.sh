@@ -3,8 +3,9 @@
 # fake Datecs printer, under Xvfb at 1024x768 and 1366x768, without a window manager (the window must take the
 # screen itself) and with one (openbox maximises it). In each, 5*105 and 3*101 (9.90) are sold from the keyboard
 # and paid with 50.00 in cash from the payments tab (F12 to the tab, the amount, Enter), so the change reads 40.10;
-# a picture of the screen is saved as sizes-<size>-<nowm|wm>.png. Fails when the window does not fill the screen
-# or the sale or the payment did not arrive; lists the ERROR lines of the start.
+# a picture of the screen is saved as sizes-<size>-<nowm|wm>.png. Before the sale a quantity of 1000000 the printer
+# refuses and an entry of 2,000 characters are typed (pictures -refused and -long): the window keeps its size. Fails
+# when the window does not fill the screen or the sale or the payment did not arrive; lists the ERROR lines.
 # Usage: scripts/screenshot-sizes.sh [build folder] [picture folder]   (defaults build-test and <build>/screenshots)
 # Needs Xvfb, xdotool, openbox, x11-utils (xprop), imagemagick (import) and sqlite3; ./test.sh installs them.
 set -euo pipefail
@@ -96,6 +97,20 @@ shoot() {
 
     xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate --sync "$window"
     sleep 1
+    # Long messages keep to their line: a quantity the printer refuses, then a whole line of text taken for a
+    # barcode. The window keeps the screen's size after each.
+    xdotool type --delay 40 '1000000*101'
+    xdotool key Return
+    within 30 grep -q "je van granica fiskalnog stampaca" "$dir/kasa.out" || fail "the quantity was not refused"
+    sleep 1
+    within 10 fills || fail "after the refused quantity the window is $(xdotool getwindowgeometry "$window" | tail -n 1)"
+    import -window root "$out/sizes-$run-refused.png"
+    xdotool type --delay 2 "$(printf 'x%.0s' $(seq 2000))"
+    xdotool key Return
+    within 60 grep -q "x\{2000\}; Artikal nije pronadjen" "$dir/kasa.out" || fail "the long entry was not looked up"
+    sleep 1
+    within 10 fills || fail "after the long entry the window is $(xdotool getwindowgeometry "$window" | tail -n 1)"
+    import -window root "$out/sizes-$run-long.png"
     xdotool type --delay 40 '5*105'
     xdotool key Return
     xdotool type --delay 40 '3*101'
