@@ -8,6 +8,7 @@
 #include "documents/paymentterminalmodel.h"
 #include "documents/paymenttype.h"
 #include "documents/paymenttypemodel.h"
+#include "gui/keyfit.h"
 #include "gui/numpadform.h"
 #include "gui/numpadlineedit.h"
 #include "sale/salelog.h"
@@ -39,6 +40,7 @@ QLabel *label(QWidget *parent, const char *objectName, const QString &text)
 SelectPaymentTypeForm::SelectPaymentTypeForm(QWidget *parent)
     : QWidget(parent)
 {
+    KeyFit::keepWhole(this);
     setWindowTitle(QStringLiteral("Form"));
     auto *layout = new QFormLayout(this);
     layout->setObjectName(QStringLiteral("formLayout"));

@@ -1,4 +1,5 @@
 #include "documentsearchform.h"
+#include "gui/keyfit.h"
 #include "ui_documentsearchform.h"
 
 #include "core/prompt.h"
@@ -125,6 +126,7 @@ DocumentSearchForm::DocumentSearchForm(QWidget *parent)
     , sortModel(new QSortFilterProxyModel(this))
     , ui(new Ui::DocumentSearchForm)
 {
+    KeyFit::keepWhole(this);
     ui->setupUi(this);
     // Embedded, the owner decides when the form goes.
     if (!parent)

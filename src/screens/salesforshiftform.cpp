@@ -8,6 +8,7 @@
 #include "fiscal/fiscalprinter.h"
 #include "gui/commandbutton.h"
 #include "gui/decimalnumberdelegate.h"
+#include "gui/keyfit.h"
 #include "registry/objectmodel.h"
 #include "screens/datetimedelegate.h"
 #include "screens/documentsearchform.h"
@@ -128,6 +129,7 @@ SalesForShiftForm::SalesForShiftForm(int homeId, QWidget *parent)
     , totalsQuery(Baza::instance()->threadConnection())
     , m_homeId(homeId)
 {
+    KeyFit::keepWhole(this);
     setObjectName(QStringLiteral("SalesForShiftForm"));
     buildWidgets();
 
