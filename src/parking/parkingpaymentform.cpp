@@ -57,6 +57,13 @@ QLineEdit *formField(QWidget *parent, const char *name, bool readOnly = true)
     return edit;
 }
 
+// An amount field keeps the width of the largest amount a printer takes, so the sum due always reads whole.
+void fitAmounts(QLineEdit *field)
+{
+    const int text = field->fontMetrics().horizontalAdvance(QStringLiteral("9999999.99"));
+    field->setMinimumWidth(text + 2 * field->fontMetrics().averageCharWidth() + 16);
+}
+
 QString shown(const QDateTime &moment)
 {
     return moment.isValid() ? moment.toString(shownDateTime) : QString();
@@ -197,6 +204,8 @@ void ParkingPaymentForm::buildForm()
     m_selectPaymentTypeForm->setObjectName(QStringLiteral("selectPaymentTypeForm"));
     // F3 and F4 are the receipt and the barrier here.
     m_selectPaymentTypeForm->setOwnKeysEnabled(false);
+    // The ticket is paid whole by the chosen type: the desk fits a 768-high screen with the type alone.
+    m_selectPaymentTypeForm->showTypeOnly();
     grid->addWidget(m_selectPaymentTypeForm, 9, 1, 1, 2);
 
     grid->addWidget(formLabel(box, "label_7", QStringLiteral("plaćen iznos")), 10, 0);
@@ -216,6 +225,8 @@ void ParkingPaymentForm::buildForm()
     strong.setBold(true);
     m_remainig->setFont(strong);
     grid->addWidget(m_remainig, 11, 1);
+    fitAmounts(m_payed);
+    fitAmounts(m_remainig);
     m_pass = new QPushButton(box);
     m_pass->setObjectName(QStringLiteral("pass"));
     m_pass->setText(QStringLiteral("[F4]\nRampa"));

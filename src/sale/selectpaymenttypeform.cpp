@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <initializer_list>
+
 namespace {
 
 bool flag(const PaymentType *type, const char *name)
@@ -375,6 +377,14 @@ void SelectPaymentTypeForm::on_reference_returnPressed()
 void SelectPaymentTypeForm::on_placanjeComboBox_activated(const QString &text)
 {
     qCDebug(lcSale) << objectName() << "Aktivirano placanje " << text;
+}
+
+void SelectPaymentTypeForm::showTypeOnly()
+{
+    for (QWidget *widget :
+         std::initializer_list<QWidget *> { placanjeLabel, bankLabel, bank, referenceLabel, reference, referenceLabel_2,
+                                            guarantor, karticaLabel_2, received, addPaymentButton })
+        widget->hide();
 }
 
 void SelectPaymentTypeForm::responsive()
