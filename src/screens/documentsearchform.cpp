@@ -128,6 +128,9 @@ DocumentSearchForm::DocumentSearchForm(QWidget *parent)
 {
     KeyFit::keepWhole(this);
     ui->setupUi(this);
+    // The filters and the ten keys in a row fit a 1024-wide screen only without the style's wide spacing.
+    ui->gridLayout->setHorizontalSpacing(2);
+    ui->horizontalLayout_2->setSpacing(2);
     // Embedded, the owner decides when the form goes.
     if (!parent)
         setAttribute(Qt::WA_DeleteOnClose);
