@@ -3,6 +3,7 @@
 #include "controlfit.h"
 #include "database/baza.h"
 #include "fiscal/fiscalprinter.h"
+#include "gui/elidedlabel.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 
@@ -230,10 +231,12 @@ private slots:
         const QStringList cut = cutControls();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
         // Cut short where it does not fit, and then whole in the tool tip.
+        auto *line = qobject_cast<ElidedLabel *>(shown);
+        QVERIFY(line);
         if (shown->width() < shown->fontMetrics().horizontalAdvance(shown->text()))
             QCOMPARE(shownToolTip(shown), shown->text());
         else
-            QCOMPARE(shownToolTip(shown), QString());
+            QCOMPARE(line->shownText(), shown->text());
         shown->clear();
     }
 };
