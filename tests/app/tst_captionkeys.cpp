@@ -132,8 +132,6 @@ private slots:
         form->resize(form->size().boundedTo(screen));
         QApplication::processEvents();
         const QStringList cut = cutCaptions(form.get());
-        // Known: its report keys and period need some 12 pixels more than a 1024-wide screen gives (they scroll).
-        QEXPECT_FAIL("sales for a shift at 1024x768", "the sales view is wider than 1024 pixels", Abort);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     }
 
