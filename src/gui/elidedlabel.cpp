@@ -15,15 +15,17 @@ ElidedLabel::ElidedLabel(QWidget *parent)
 
 QSize ElidedLabel::sizeHint() const
 {
-    // The height of one line of text (none while it is empty, as a plain label); the width is the layout's.
-    return QSize(minimumSizeHint().width(), QLabel::sizeHint().height());
+    return minimumSizeHint();
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
+    // One line of text high (as a plain label while it is empty); the width is the layout's.
     const QMargins margins = contentsMargins();
     const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("…"));
-    return QSize(ellipsis + margins.left() + margins.right() + 2 * margin(), QLabel::minimumSizeHint().height());
+    const int height = text().isEmpty() ? QLabel::minimumSizeHint().height()
+                                        : fontMetrics().height() + margins.top() + margins.bottom() + 2 * margin();
+    return QSize(ellipsis + margins.left() + margins.right() + 2 * margin(), height);
 }
 
 QString ElidedLabel::oneLine() const

@@ -58,10 +58,11 @@ QLineEdit *formField(QWidget *parent, const char *name, bool readOnly = true)
 }
 
 // An amount field keeps the width of the largest amount a printer takes, so the sum due always reads whole.
-void fitAmounts(QLineEdit *field)
+void fitLargestAmount(QLineEdit *field)
 {
-    const int text = field->fontMetrics().horizontalAdvance(QStringLiteral("9999999.99"));
-    field->setMinimumWidth(text + 2 * field->fontMetrics().averageCharWidth() + 16);
+    const QString largest = QString::number(FiscalPrinter::maxAmount, 'f', 2);
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(largest) + 2 * field->fontMetrics().averageCharWidth()
+                           + 16);
 }
 
 QString shown(const QDateTime &moment)
@@ -225,8 +226,8 @@ void ParkingPaymentForm::buildForm()
     strong.setBold(true);
     m_remainig->setFont(strong);
     grid->addWidget(m_remainig, 11, 1);
-    fitAmounts(m_payed);
-    fitAmounts(m_remainig);
+    fitLargestAmount(m_payed);
+    fitLargestAmount(m_remainig);
     m_pass = new QPushButton(box);
     m_pass->setObjectName(QStringLiteral("pass"));
     m_pass->setText(QStringLiteral("[F4]\nRampa"));
