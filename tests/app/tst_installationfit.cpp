@@ -92,14 +92,14 @@ private slots:
             window->resize(size.second);
             // The platform may still be leaving the maximised state of the start; a window that needs more room
             // than the screen never gets its size.
-            QTest::qWaitFor([&] { return ControlFit::sized(window, size.second); }, 5000);
+            const bool gotSize = QTest::qWaitFor([&] { return ControlFit::sized(window, size.second); }, 30000);
             QApplication::processEvents();
             if (qEnvironmentVariableIsSet("KASA_FIT_PICTURES"))
                 window->grab().save(QStringLiteral("%1/%2-%3x%4.png")
                                         .arg(qEnvironmentVariable("KASA_FIT_PICTURES"), installation)
                                         .arg(size.second.width())
                                         .arg(size.second.height()));
-            if (window->size() != size.second) {
+            if (!gotSize) {
                 const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
                 failures << QStringLiteral("%1: the window is %2x%3 (it needs %4x%5)")
                                 .arg(size.first)
