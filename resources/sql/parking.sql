@@ -60,7 +60,7 @@ INSERT INTO `object` (`id`, `path`, `pid`, `group`, `class`, `name`, `config`, `
 (29, '/gui/tab', NULL, 'gui', 'TabWidget', 'Stranice', NULL, 1),
 (30, '/gui/tab/1h', NULL, 'gui', 'HBoxLayout', 'Naplata', NULL, 1),
 (31, '/gui/tab/1h/1naplata', NULL, 'gui', 'ParkingPaymentForm', 'Naplata parkinga', 'fiscalPrinterId=/fp;homeId=1;tariffId=1026;tariffId=1024;tariffId=1025;tariffId=1029;tariffId=1027;tariffId=1028;cardReaderId=/rfid-naplata;parkingAccessControlId=/pk-izlaz', 1),
-(32, '/gui/tab/1h/2v', NULL, 'gui', 'VBoxLayout', 'Rampe', NULL, 1),
+(32, '/gui/tab/1h/2v', NULL, 'gui', 'TabWidget', 'Rampe', NULL, 1),
 (33, '/gui/tab/1h/2v/1stock', NULL, 'gui', 'StockForm', 'Zauzetost', 'setViewee(/stock)', 1),
 (34, '/gui/tab/1h/2v/2ulaz', NULL, 'gui', 'RampaFr', 'Ulazna rampa', 'setViewee(/plc-ulaz);simulate=true;add(/tp-form)', 1),
 (35, '/gui/tab/1h/2v/3izlaz', NULL, 'gui', 'RampaFr', 'Izlazna rampa', 'setViewee(/plc-izlaz);simulate=true;add(/bc-form)', 1),

@@ -1,6 +1,7 @@
 #include "displaycontrolform.h"
 
 #include "gui/commandbutton.h"
+#include "gui/keyfit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 DisplayControlForm::DisplayControlForm(QWidget *parent)
     : QWidget(parent)
 {
+    KeyFit::keepWhole(this);
     setObjectName(QStringLiteral("DisplayControlForm"));
     resize(781, 180);
     setMaximumHeight(180);

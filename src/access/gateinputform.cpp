@@ -9,6 +9,7 @@
 #include "database/subject.h"
 #include "documents/documentitemmodel.h"
 #include "gui/commandbutton.h"
+#include "gui/keyfit.h"
 #include "io/command.h"
 #include "io/commanddevice.h"
 #include "registry/objectmodel.h"
@@ -31,6 +32,7 @@
 GateInputForm::GateInputForm(QWidget *parent)
     : QWidget(parent)
 {
+    KeyFit::keepWhole(this);
     m_device = new CommandDevice(this);
     connect(m_device->command, &Command::finished, this, &GateInputForm::commandFinished);
     buildTree();

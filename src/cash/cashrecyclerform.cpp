@@ -24,6 +24,8 @@ CashRecyclerForm::CashRecyclerForm(QWidget *parent)
 
     auto *form = new QFormLayout(this);
     form->setObjectName(QStringLiteral("formLayout"));
+    // Sixteen rows of touch-sized fields: with the style's spacing the panel is taller than a 768-high screen.
+    form->setVerticalSpacing(2);
     const auto label = [this](const char *name, const char *text) {
         auto *widget = new QLabel(tr(text), this);
         widget->setObjectName(QLatin1String(name));

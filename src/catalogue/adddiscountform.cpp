@@ -3,6 +3,7 @@
 #include "catalogue/cataloguelog.h"
 #include "catalogue/discountmodel.h"
 #include "gui/commandbutton.h"
+#include "gui/keyfit.h"
 #include "gui/lineedit.h"
 #include "gui/numpadlineedit.h"
 
@@ -43,6 +44,7 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy)
 AddDiscountForm::AddDiscountForm(QWidget *parent)
     : QDialog(parent)
 {
+    KeyFit::keepWhole(this);
     setWindowTitle(QStringLiteral("Popusti"));
     resize(320, 389);
 

@@ -7,6 +7,7 @@
 #include "documents/documentslog.h"
 #include "documents/installment.h"
 #include "documents/installmentmodel.h"
+#include "gui/keyfit.h"
 #include "gui/numpadlineedit.h"
 #include "gui/resourceicon.h"
 
@@ -40,6 +41,7 @@ QString money(double value)
 InstallmentGeneratorForm::InstallmentGeneratorForm(QWidget *parent)
     : QWidget(parent)
 {
+    KeyFit::keepWhole(this);
     setObjectName(QStringLiteral("InstallmentGeneratorForm"));
     setWindowTitle(QStringLiteral("Plan otplate"));
     resize(642, 413);

@@ -1,4 +1,5 @@
 #include "fiscalprinterklenform.h"
+#include "gui/keyfit.h"
 #include "ui_fiscalprinterklenform.h"
 
 #include "core/clock.h"
@@ -14,6 +15,7 @@ FiscalPrinterKlenForm::FiscalPrinterKlenForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::FiscalPrinterKlenForm)
 {
+    KeyFit::keepWhole(this);
     ui->setupUi(this);
     const QDateTime today(Clock::today(), QTime(0, 0));
     ui->dtStart->setDateTime(today);

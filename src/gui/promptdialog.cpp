@@ -1,6 +1,7 @@
 #include "promptdialog.h"
 
 #include "core/prompt.h"
+#include "gui/keyfit.h"
 
 #include <QFileDialog>
 #include <QIcon>
@@ -107,6 +108,7 @@ QVariantMap PromptDialog::ask(const QVariantMap &map)
             box.addButton(no, QMessageBox::RejectRole);
             box.addButton(yes, QMessageBox::AcceptRole);
             box.setEscapeButton(no);
+            KeyFit::keepWhole(&box);
         }
         box.exec();
         answer.insert(QStringLiteral("accepted"), box.clickedButton() == yes);

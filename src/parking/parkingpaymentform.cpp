@@ -57,6 +57,14 @@ QLineEdit *formField(QWidget *parent, const char *name, bool readOnly = true)
     return edit;
 }
 
+// An amount field keeps the width of the largest amount a printer takes, so the sum due always reads whole.
+void fitLargestAmount(QLineEdit *field)
+{
+    const QString largest = QString::number(FiscalPrinter::maxAmount, 'f', 2);
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(largest) + 2 * field->fontMetrics().averageCharWidth()
+                           + 16);
+}
+
 QString shown(const QDateTime &moment)
 {
     return moment.isValid() ? moment.toString(shownDateTime) : QString();
@@ -197,6 +205,8 @@ void ParkingPaymentForm::buildForm()
     m_selectPaymentTypeForm->setObjectName(QStringLiteral("selectPaymentTypeForm"));
     // F3 and F4 are the receipt and the barrier here.
     m_selectPaymentTypeForm->setOwnKeysEnabled(false);
+    // The ticket is paid whole by the chosen type: the desk fits a 768-high screen with the type alone.
+    m_selectPaymentTypeForm->showTypeOnly();
     grid->addWidget(m_selectPaymentTypeForm, 9, 1, 1, 2);
 
     grid->addWidget(formLabel(box, "label_7", QStringLiteral("plaćen iznos")), 10, 0);
@@ -216,6 +226,8 @@ void ParkingPaymentForm::buildForm()
     strong.setBold(true);
     m_remainig->setFont(strong);
     grid->addWidget(m_remainig, 11, 1);
+    fitLargestAmount(m_payed);
+    fitLargestAmount(m_remainig);
     m_pass = new QPushButton(box);
     m_pass->setObjectName(QStringLiteral("pass"));
     m_pass->setText(QStringLiteral("[F4]\nRampa"));

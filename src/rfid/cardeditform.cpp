@@ -1,4 +1,5 @@
 #include "cardeditform.h"
+#include "gui/keyfit.h"
 #include "ui_cardeditform.h"
 
 #include "catalogue/subjectmodel.h"
@@ -53,6 +54,7 @@ CardEditForm::CardEditForm(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::CardEditForm)
 {
+    KeyFit::keepWhole(this);
     ui->setupUi(this);
     m_subjects = SubjectModel::instance();
     m_cards = CardModel::instance();

@@ -4,6 +4,7 @@
 #include "documents/document.h"
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
+#include "gui/keyfit.h"
 #include "gui/report/datamanager.h"
 #include "gui/report/reportengine.h"
 #include "gui/resourcebrowser.h"
@@ -48,6 +49,7 @@ QCheckBox *choice(QWidget *parent, const QString &name, const QString &text, boo
 DocumentPrintForm::DocumentPrintForm(QWidget *parent)
     : QDialog(parent)
 {
+    KeyFit::keepWhole(this);
     setObjectName(QStringLiteral("DocumentPrintForm"));
     setWindowTitle(QStringLiteral("Štampa"));
     setWindowIcon(QIcon(QStringLiteral(":/RES/printer.png")));

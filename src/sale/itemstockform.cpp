@@ -4,6 +4,7 @@
 #include "catalogue/itemmodel.h"
 #include "catalogue/itemsearch.h"
 #include "fiscal/fiscalprinter.h"
+#include "gui/keyfit.h"
 #include "sale/poscore.h"
 #include "sale/salelog.h"
 
@@ -55,6 +56,7 @@ QLabel *valueLabel(QWidget *parent, const char *name, bool bold)
 ItemStockForm::ItemStockForm(QWidget *parent)
     : QDialog(parent)
 {
+    KeyFit::keepWhole(this);
     setWindowTitle(QStringLiteral("Zalihe Artikala"));
     setWindowIcon(QIcon(QStringLiteral(":/RES/pallet.png")));
     resize(851, 546);

@@ -8,6 +8,7 @@
 #include "documents/paymentterminalmodel.h"
 #include "documents/paymenttype.h"
 #include "documents/paymenttypemodel.h"
+#include "gui/keyfit.h"
 #include "gui/numpadform.h"
 #include "gui/numpadlineedit.h"
 #include "sale/salelog.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <initializer_list>
 
 namespace {
 
@@ -39,6 +42,7 @@ QLabel *label(QWidget *parent, const char *objectName, const QString &text)
 SelectPaymentTypeForm::SelectPaymentTypeForm(QWidget *parent)
     : QWidget(parent)
 {
+    KeyFit::keepWhole(this);
     setWindowTitle(QStringLiteral("Form"));
     auto *layout = new QFormLayout(this);
     layout->setObjectName(QStringLiteral("formLayout"));
@@ -373,6 +377,14 @@ void SelectPaymentTypeForm::on_reference_returnPressed()
 void SelectPaymentTypeForm::on_placanjeComboBox_activated(const QString &text)
 {
     qCDebug(lcSale) << objectName() << "Aktivirano placanje " << text;
+}
+
+void SelectPaymentTypeForm::showTypeOnly()
+{
+    for (QWidget *widget :
+         std::initializer_list<QWidget *> { placanjeLabel, bankLabel, bank, referenceLabel, reference, referenceLabel_2,
+                                            guarantor, karticaLabel_2, received, addPaymentButton })
+        widget->hide();
 }
 
 void SelectPaymentTypeForm::responsive()

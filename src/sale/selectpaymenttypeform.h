@@ -44,6 +44,9 @@ public:
 
     // Off, F3 and F4 no longer step the payment type and the terminal (for a form that binds those keys).
     void setOwnKeysEnabled(bool enabled);
+    // Only the choice of the payment type shows: for a form that pays its whole total by the chosen type and has a
+    // label of its own, the terminal, reference, guarantor, amount and the add key would only take its room.
+    void showTypeOnly();
 
     Subject *chosenGuarantor() const { return m_guarantor; }
     PaymentType *chosenType() const { return m_type; }

@@ -6,6 +6,7 @@
 #include "documents/subjecteditform.h"
 #include "fiscal/fiscalprinter.h"
 #include "gui/activeicon.h"
+#include "gui/keyfit.h"
 #include "poscore.h"
 #include "sale/salelog.h"
 
@@ -57,6 +58,7 @@ SubjectSearchForm::SubjectSearchForm(QDialog *parent)
     , m_icon(new ActiveIcon(this))
     , m_model(new QSqlQueryModel(this))
 {
+    KeyFit::keepWhole(this);
     setWindowTitle(QStringLiteral("Pretraga subjekata"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
 

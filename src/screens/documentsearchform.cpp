@@ -1,4 +1,5 @@
 #include "documentsearchform.h"
+#include "gui/keyfit.h"
 #include "ui_documentsearchform.h"
 
 #include "core/prompt.h"
@@ -125,7 +126,11 @@ DocumentSearchForm::DocumentSearchForm(QWidget *parent)
     , sortModel(new QSortFilterProxyModel(this))
     , ui(new Ui::DocumentSearchForm)
 {
+    KeyFit::keepWhole(this);
     ui->setupUi(this);
+    // The filters and the ten keys in a row fit a 1024-wide screen only without the style's wide spacing.
+    ui->gridLayout->setHorizontalSpacing(2);
+    ui->horizontalLayout_2->setSpacing(2);
     // Embedded, the owner decides when the form goes.
     if (!parent)
         setAttribute(Qt::WA_DeleteOnClose);

@@ -4,6 +4,7 @@
 #include "database/baza.h"
 #include "gui/commandbutton.h"
 #include "gui/decimalnumberdelegate.h"
+#include "gui/keyfit.h"
 #include "screens/itemsearchform.h"
 #include "screens/periodedits.h"
 #include "screens/screenslog.h"
@@ -29,6 +30,7 @@ ItemHistoryForm::ItemHistoryForm(int homeId, QWidget *parent)
     , historyQuery(Baza::instance()->threadConnection())
     , m_homeId(homeId)
 {
+    KeyFit::keepWhole(this);
     setObjectName(QStringLiteral("ItemHistoryForm"));
     setWindowTitle(QStringLiteral("Kartica artikla"));
     resize(868, 530);

@@ -7,6 +7,7 @@
 #include "documents/documenttypemodel.h"
 #include "documents/opendocumentmodel.h"
 #include "gui/activeicon.h"
+#include "gui/keyfit.h"
 #include "gui/numpadlineedit.h"
 #include "gui/progressspinboxdelegate.h"
 #include "gui/resourceicon.h"
@@ -75,6 +76,7 @@ Retail::Retail(QWidget *parent)
         ui->paymentsForm->setDocument(nullptr);
     }))
 {
+    KeyFit::keepWhole(this);
     ui->setupUi(this);
     itemsIcon = new ActiveIcon(this);
     paymentsIcon = new ActiveIcon(this);
@@ -588,6 +590,7 @@ void Retail::createItemActions()
 void Retail::itemsTableMenu(QPoint position)
 {
     QMenu menu(this);
+    KeyFit::keepWhole(&menu);
     for (QAction *action : ui->itemsTable->actions()) {
         auto *button = new QToolButton(&menu);
         button->setDefaultAction(action);

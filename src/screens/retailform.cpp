@@ -1,5 +1,6 @@
 #include "screens/retailform.h"
 
+#include "gui/elidedlabel.h"
 #include "gui/resourceicon.h"
 
 #include <QCoreApplication>
@@ -239,7 +240,8 @@ void Ui_Retail::setupUi(QWidget *Retail)
 
     basketLayout->addWidget(searchString);
 
-    searchStringMessage = new QLabel(basket);
+    // Refusals can be long (a quantity, a whole scanned line): one line, cut short, whole in the tool tip.
+    searchStringMessage = new ElidedLabel(basket);
     searchStringMessage->setObjectName(QString::fromUtf8("searchStringMessage"));
     searchStringMessage->setAlignment(Qt::AlignCenter);
 

@@ -2,6 +2,7 @@
 
 #include "documents/documentitemmodel.h"
 #include "gui/cachedsizedelegate.h"
+#include "gui/keyfit.h"
 #include "screens/retail.h"
 #include "screens/retailform.h"
 
@@ -136,11 +137,8 @@ void RetailLayout::fitContents()
     // gives up the room instead. Squeezed, a caption under its icon is drawn over it.
     for (QToolButton *key :
          { m_ui->clear, m_ui->insert, m_ui->save, m_ui->tab0to1, m_ui->storeSearch, m_ui->customerSearch,
-           m_ui->setDebit, m_ui->setVirman, m_ui->setCash, m_ui->printDocument }) {
-        const QSize needed = key->sizeHint();
-        if (key->minimumSize() != needed)
-            key->setMinimumSize(needed);
-    }
+           m_ui->setDebit, m_ui->setVirman, m_ui->setCash, m_ui->printDocument })
+        KeyFit::fit(key);
     QWidget *contents = m_ui->scrollAreaWidgetContents;
     const QSize size = m_ui->scrollArea->viewport()->size().expandedTo(contents->minimumSizeHint());
     if (contents->size() != size)

@@ -8,6 +8,7 @@
 #include "fiscal/fiscalprinter.h"
 #include "gui/commandbutton.h"
 #include "gui/decimalnumberdelegate.h"
+#include "gui/keyfit.h"
 #include "registry/objectmodel.h"
 #include "screens/datetimedelegate.h"
 #include "screens/documentsearchform.h"
@@ -128,6 +129,7 @@ SalesForShiftForm::SalesForShiftForm(int homeId, QWidget *parent)
     , totalsQuery(Baza::instance()->threadConnection())
     , m_homeId(homeId)
 {
+    KeyFit::keepWhole(this);
     setObjectName(QStringLiteral("SalesForShiftForm"));
     buildWidgets();
 
@@ -232,6 +234,7 @@ void SalesForShiftForm::buildWidgets()
     auto *contents = new QWidget;
     scroll->setWidget(contents);
     auto *layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(2, 2, 2, 2);
 
     auto *top = new QHBoxLayout;
     layout->addLayout(top);
@@ -303,6 +306,8 @@ void SalesForShiftForm::buildWidgets()
     auto *documentsTab = new QWidget;
     documentsTab->setObjectName(QStringLiteral("tab_5"));
     auto *documentsLayout = new QVBoxLayout(documentsTab);
+    // The document search is as wide as a 1024-wide screen allows: no margins of its own here.
+    documentsLayout->setContentsMargins(0, 0, 0, 0);
     m_documentSearchForm = new DocumentSearchForm(documentsTab);
     m_documentSearchForm->setObjectName(QStringLiteral("documentSearchForm"));
     documentsLayout->addWidget(m_documentSearchForm);

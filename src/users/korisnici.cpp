@@ -1,4 +1,5 @@
 #include "korisnici.h"
+#include "gui/keyfit.h"
 #include "ui_korisnici.h"
 
 #include <QHeaderView>
@@ -9,6 +10,7 @@ Korisnici::Korisnici()
     : ui(new Ui::Korisnici)
     , m_table(new QSqlTableModel(nullptr, QSqlDatabase::database()))
 {
+    KeyFit::keepWhole(this);
     ui->setupUi(this);
     m_table->setTable(QStringLiteral("user"));
     m_table->select();

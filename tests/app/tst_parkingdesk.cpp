@@ -170,6 +170,12 @@ private slots:
                                      && !window.isEmpty(),
                                  120000);
         window = window.split('\n').first();
+        // The desk takes the screen and no more: the amount due and the receipt and barrier keys are on it.
+        QByteArray geometry;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            xdotool({ "getwindowgeometry", "--shell", QString::fromLatin1(window) }, display, &geometry)
+                && geometry.contains("WIDTH=1366\nHEIGHT=768\n"),
+            60000);
 
         // A car stands on the entry's front loop and its driver presses the button, until a ticket comes (the
         // entry gate may not have heard from its controller yet when the first press comes).

@@ -1,7 +1,9 @@
 #include "app/mainapp.h"
 #include "app/mainwindow.h"
+#include "controlfit.h"
 #include "database/baza.h"
 #include "fiscal/fiscalprinter.h"
+#include "gui/elidedlabel.h"
 #include "registry/objectmodel.h"
 #include "testdatabase.h"
 
@@ -15,19 +17,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
 namespace {
-
-// What part of the control shows: its rectangle less what its parents clip away.
-QSize shownSize(QWidget *control)
-{
-    return control->visibleRegion().boundingRect().size();
-}
 
 // The width of the text as the field draws it: from where its first character starts to where its last ends. A
 // text wider than the field is scrolled, and its two ends are then never shown at once.
@@ -45,55 +43,14 @@ bool textFits(QLineEdit *field)
     return drawnTextWidth(field) >= field->fontMetrics().horizontalAdvance(field->text()) - 1;
 }
 
-// True when the window has that size; asks for it otherwise.
-bool sized(QWidget *window, const QSize &size)
+// The tool tip the widget shows when the pointer rests on it.
+QString shownToolTip(QWidget *widget)
 {
-    if (window->size() == size)
-        return true;
-    window->resize(size);
-    return false;
-}
-
-QString describe(QWidget *control)
-{
-    const QString name = control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
-                                                         : control->objectName();
-    const QSize shown = shownSize(control);
-    return QStringLiteral("%1 %2x%3 of %4x%5")
-        .arg(name)
-        .arg(shown.width())
-        .arg(shown.height())
-        .arg(control->width())
-        .arg(control->height());
-}
-
-// The rectangle in which two pictures of the same size differ.
-QRect difference(const QImage &a, const QImage &b)
-{
-    QRect found;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                found |= QRect(x, y, 1, 1);
-    return found;
-}
-
-// Where a key with its caption under the icon draws the icon and where the caption, in the key's own pixels: the
-// key is drawn with and without each of them. A blank icon of the same size keeps the caption where it was.
-QPair<QRect, QRect> iconAndCaption(QToolButton *key)
-{
-    const QString text = key->text();
-    const QIcon icon = key->icon();
-    QPixmap blank(key->iconSize());
-    blank.fill(Qt::transparent);
-    key->setText(QString());
-    const QImage iconOnly = key->grab().toImage();
-    key->setIcon(QIcon(blank));
-    const QImage empty = key->grab().toImage();
-    key->setText(text);
-    const QImage captionOnly = key->grab().toImage();
-    key->setIcon(icon);
-    return { difference(iconOnly, empty), difference(captionOnly, empty) };
+    QToolTip::hideText();
+    const QPoint centre = widget->rect().center();
+    QHelpEvent event(QEvent::ToolTip, centre, widget->mapToGlobal(centre));
+    QApplication::sendEvent(widget, &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 } // namespace
@@ -114,69 +71,7 @@ private:
     template<typename T> T *field(const char *name) const { return m_screen->findChild<T *>(QLatin1String(name)); }
 
     // The controls of the sales screen that show now, and which of them are cut.
-    QStringList cutControls() const
-    {
-        QStringList cut;
-        const QList<QWidget *> children = m_screen->findChildren<QWidget *>();
-        for (QWidget *control : children) {
-            // The buttons of a field's actions are Qt's own; the field draws their icons inside itself.
-            if (!control->isVisibleTo(m_window) || control->inherits("QLineEditIconButton"))
-                continue;
-            const auto *label = qobject_cast<QLabel *>(control);
-            const bool isControl = qobject_cast<QAbstractButton *>(control) || qobject_cast<QLineEdit *>(control)
-                || qobject_cast<QComboBox *>(control) || qobject_cast<QTabBar *>(control)
-                || (label && !label->text().isEmpty());
-            if (isControl && shownSize(control) != control->size())
-                cut << describe(control);
-            // A key with its caption under the icon, lower than it needs, draws the caption under the icon.
-            const auto *key = qobject_cast<QToolButton *>(control);
-            if (key && key->toolButtonStyle() == Qt::ToolButtonTextUnderIcon
-                && key->height() < key->sizeHint().height())
-                cut << QStringLiteral("%1 %2 high of the %3 it needs")
-                           .arg(key->objectName())
-                           .arg(key->height())
-                           .arg(key->sizeHint().height());
-            // Its caption is drawn whole, under the icon and not over it.
-            if (key && key->toolButtonStyle() == Qt::ToolButtonTextUnderIcon && !key->text().isEmpty()
-                && !key->icon().isNull()) {
-                const QPair<QRect, QRect> parts = iconAndCaption(qobject_cast<QToolButton *>(control));
-                const QRect &icon = parts.first;
-                const QRect &caption = parts.second;
-                const int lines = key->text().count(QLatin1Char('\n')) + 1;
-                const bool whole = caption.height() >= (lines - 1) * key->fontMetrics().lineSpacing()
-                    && caption.bottom() < key->height() - 1;
-                if (icon.isEmpty() || caption.isEmpty() || caption.top() <= icon.bottom() || !whole)
-                    cut << QStringLiteral("caption of %1 at %2..%3 under the icon at %4..%5")
-                               .arg(key->objectName())
-                               .arg(caption.top())
-                               .arg(caption.bottom())
-                               .arg(icon.top())
-                               .arg(icon.bottom());
-            }
-            // A header lower than its captions cuts off their lines.
-            const auto *header = qobject_cast<QHeaderView *>(control);
-            if (header && header->model() && header->orientation() == Qt::Horizontal) {
-                for (int section = 0; section < header->count(); ++section) {
-                    const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
-                    const int needed = header->fontMetrics().size(0, caption).height();
-                    if (!header->isSectionHidden(section) && header->height() < needed)
-                        cut << QStringLiteral("caption \"%1\" of %2 %3 high of the %4 it needs")
-                                   .arg(QString(caption).replace(QLatin1Char('\n'), QLatin1Char('/')),
-                                        header->parentWidget()->objectName())
-                                   .arg(header->height())
-                                   .arg(needed);
-                }
-            }
-            // The tabs of a tab bar that runs out of room go behind its scroll buttons.
-            if (auto *tabs = qobject_cast<QTabBar *>(control)) {
-                for (int tab = 0; tab < tabs->count(); ++tab) {
-                    if (!tabs->rect().contains(tabs->tabRect(tab)))
-                        cut << QStringLiteral("tab %1 of %2").arg(tab).arg(describe(control));
-                }
-            }
-        }
-        return cut;
-    }
+    QStringList cutControls() const { return ControlFit::cutControls(m_screen, m_window); }
 
 private slots:
     void initTestCase()
@@ -248,7 +143,7 @@ private slots:
         m_window->showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         // Asked again until it holds: the platform may still be leaving the maximised state of the start.
-        QTRY_VERIFY_WITH_TIMEOUT(sized(m_window, size), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ControlFit::sized(m_window, size), 60000);
         auto *tabs = field<QTabWidget>("documentTab");
         QVERIFY(tabs);
         tabs->setCurrentIndex(tab);
@@ -275,6 +170,74 @@ private slots:
             amount->setText(shown);
         }
         QVERIFY2(cramped.isEmpty(), qPrintable(cramped.join(QStringLiteral(", "))));
+    }
+
+    // A message of any length keeps to its line: the screen keeps its size and every control stays whole; the
+    // label holds the whole text and its tool tip shows it.
+    void longMessagesKeepTheirPlace_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("message");
+        // The quantity refused counts the 3 of the sale already on the document.
+        const QString line(2000, QLatin1Char('x'));
+        const QList<QPair<QByteArray, QSize>> sizes = {
+            { "1024x768 without a window manager", QSize(1024, 768) },
+            { "1024x768 maximised under a title bar", QSize(1024, 738) },
+            { "1366x768 without a window manager", QSize(1366, 768) },
+            { "1366x768 maximised under a title bar", QSize(1366, 738) },
+        };
+        for (const auto &size : sizes) {
+            QTest::newRow(size.first + ", a quantity the printer refuses")
+                << size.second << QStringLiteral("1000000*101")
+                << QStringLiteral("^Kolicina 100000\\d\\.000 artikla Voda 0\\.5 l je van granica fiskalnog stampaca "
+                                  "\\(najvise 99999\\.999\\)$");
+            QTest::newRow(size.first + ", an entry of 2,000 characters")
+                << size.second << line << QStringLiteral("^x{2000}; Artikal nije pronadjen$");
+        }
+    }
+    void longMessagesKeepTheirPlace()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, entry);
+        QFETCH(QString, message);
+        m_window->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(ControlFit::sized(m_window, size), 60000);
+        field<QTabWidget>("documentTab")->setCurrentIndex(0);
+        QApplication::processEvents();
+        const QSize screen = m_screen->size();
+        auto *search = field<QLineEdit>("searchString");
+        auto *shown = field<QLabel>("searchStringMessage");
+        QVERIFY(search);
+        QVERIFY(shown);
+        search->setText(entry);
+        QTest::keyClick(search, Qt::Key_Return);
+        // An unknown code is offered for a new barcode in a window of its own.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->inherits("ItemBarcodeForm"))
+                delete window;
+        }
+        QApplication::processEvents();
+        if (qEnvironmentVariableIsSet("KASA_FIT_PICTURES"))
+            m_window->grab().save(QStringLiteral("%1/message-%2x%3-%4.png")
+                                      .arg(qEnvironmentVariable("KASA_FIT_PICTURES"))
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(entry.size()));
+        QVERIFY2(QRegularExpression(message).match(shown->text()).hasMatch(), qPrintable(shown->text().left(200)));
+        QCOMPARE(m_window->size(), size);
+        QCOMPARE(m_screen->size(), screen);
+        const QStringList cut = cutControls();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        // Cut short where it does not fit, and then whole in the tool tip.
+        auto *line = qobject_cast<ElidedLabel *>(shown);
+        QVERIFY(line);
+        if (shown->width() < shown->fontMetrics().horizontalAdvance(shown->text()))
+            QCOMPARE(shownToolTip(shown), shown->text());
+        else
+            QCOMPARE(line->shownText(), shown->text());
+        shown->clear();
     }
 };
 
