@@ -7,6 +7,7 @@
 #include "core/serviceowner.h"
 #include "database/baza.h"
 #include "gui/guitypes.h"
+#include "gui/openedwindows.h"
 #include "io/ports/tcp/tcpserver.h"
 #include "io/ports/tcp/tcpsocket.h"
 #include "registry/objectmodel.h"
@@ -123,6 +124,7 @@ int main(int argc, char *argv[])
         app.reset(gui);
         loadStyleSheet(gui, line.qss);
         Gui::registerTypes();
+        OpenedWindows::install();
     }
     const bool gui = !line.noGui;
     // The process-wide services go before the application object, which some of them still use as they go.

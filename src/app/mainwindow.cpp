@@ -20,6 +20,7 @@
 #include "users/user.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDebug>
 #include <QGuiApplication>
@@ -275,6 +276,19 @@ void MainWindow::showEvent(QShowEvent *event)
             setGeometry(screen->availableGeometry());
         // The objects made after the window may have started a shift (the sales screen's login at start).
         updateShiftInfo();
+        // Without a window manager nothing gives the window the keyboard: typed text would still reach its
+        // field, its keys (F9, F10) nothing. Asked once it is on the screen.
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                if (!isVisible() || QApplication::activeModalWidget())
+                    return;
+                activateWindow();
+                raise();
+                if (!focusWidget())
+                    setFocus(Qt::ActiveWindowFocusReason);
+            },
+            Qt::QueuedConnection);
     }
     QMainWindow::showEvent(event);
 }

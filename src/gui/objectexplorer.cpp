@@ -1,12 +1,14 @@
 #include "objectexplorer.h"
 
 #include "gui/genericwidget.h"
+#include "gui/guilog.h"
 #include "registry/objectmodel.h"
 
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
@@ -46,6 +48,11 @@ ObjectExplorer::ObjectExplorer(QWidget *parent)
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setMinimumWidth(600);
     m_panel = new QHBoxLayout(panel);
+    m_gone = new QLabel(panel);
+    m_gone->setObjectName(QStringLiteral("gone"));
+    m_gone->setAlignment(Qt::AlignCenter);
+    m_gone->hide();
+    m_panel->addWidget(m_gone);
     scroll->setWidget(panel);
     splitter->addWidget(scroll);
     layout->addWidget(splitter);
@@ -67,16 +74,16 @@ void ObjectExplorer::on_filter_textChanged(QString text)
 {
     m_rows.clear();
     m_rowTexts.clear();
-    const QList<QObject *> objects = ObjectModel::instance()->pathMap.values();
-    for (int position = 0; position < objects.size(); ++position) {
-        QObject *object = objects.at(position);
+    const QMap<QString, QObject *> &paths = ObjectModel::instance()->pathMap;
+    for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
+        QObject *object = it.value();
         if (!object)
             continue;
         const QString row = object->objectName() + QStringLiteral(" ") + object->property("path").toString()
             + QStringLiteral(" (") + QString::fromLatin1(object->metaObject()->className()) + QStringLiteral(")");
         if (row.contains(text, Qt::CaseInsensitive)) {
             m_rowTexts.append(row);
-            m_rows.append(position);
+            m_rows.append({ it.key(), object });
         }
     }
     m_model->setStringList(m_rowTexts);
@@ -88,17 +95,23 @@ void ObjectExplorer::onObjekatChanged(QModelIndex index)
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return;
-    // The position counts in the registry's present order.
-    const QList<QObject *> objects = ObjectModel::instance()->pathMap.values();
-    const int position = m_rows.at(index.row());
-    if (position >= objects.size() || !objects.at(position))
-        return;
-    auto *inspector = new GenericWidget;
-    inspector->assignObject(objects.at(position));
+    const Row &row = m_rows.at(index.row());
     if (m_inspector) {
         m_panel->removeWidget(m_inspector);
         delete m_inspector;
     }
+    if (!row.object) {
+        // Deleted since the list was built: an inspector of whatever took its place would mislead.
+        m_gone->setText(QStringLiteral("Objekat %1 više ne postoji").arg(row.path));
+        m_gone->show();
+        setWindowTitle(QStringLiteral("Objekti"));
+        qCWarning(lcGui).noquote() << "Objekat" << row.path << "vise ne postoji";
+        return;
+    }
+    m_gone->hide();
+    m_gone->clear();
+    auto *inspector = new GenericWidget;
+    inspector->assignObject(row.object);
     // Inside the panel the inspector is no window: closing the explorer must not close it alone.
     inspector->setAttribute(Qt::WA_DeleteOnClose, false);
     m_panel->addWidget(inspector);
@@ -109,4 +122,9 @@ void ObjectExplorer::onObjekatChanged(QModelIndex index)
 GenericWidget *ObjectExplorer::inspector() const
 {
     return m_inspector.data();
+}
+
+QString ObjectExplorer::goneText() const
+{
+    return m_gone->isHidden() ? QString() : m_gone->text();
 }

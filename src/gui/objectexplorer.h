@@ -8,6 +8,7 @@
 
 class GenericWidget;
 class QHBoxLayout;
+class QLabel;
 class QListView;
 class QStringListModel;
 
@@ -22,16 +23,26 @@ public:
 
     GenericWidget *inspector() const;
     QStringList rowTexts() const { return m_rowTexts; }
+    // The text shown in place of an inspector when the selected row's object is gone; empty otherwise.
+    QString goneText() const;
 
 public slots:
     void on_filter_textChanged(QString text);
     void onObjekatChanged(QModelIndex index);
 
 private:
+    // A row keeps the object it was listed for: objects filed after the list was built must not shift it.
+    struct Row
+    {
+        QString path;
+        QPointer<QObject> object;
+    };
+
     QPointer<GenericWidget> m_inspector;
     QStringListModel *m_model;
-    QList<int> m_rows;
+    QList<Row> m_rows;
     QStringList m_rowTexts;
     QListView *m_list = nullptr;
     QHBoxLayout *m_panel = nullptr;
+    QLabel *m_gone = nullptr;
 };

@@ -6,8 +6,10 @@
 
 #include <utility>
 
-ConnectionWiring::ConnectionWiring(std::function<QObject *(const QString &)> find, int objects)
+ConnectionWiring::ConnectionWiring(std::function<QObject *(const QString &)> find, int objects,
+                                   std::function<bool(const QString &)> masked)
     : m_find(std::move(find))
+    , m_masked(std::move(masked))
 {
     m_byId.reserve(objects);
 }
@@ -37,12 +39,12 @@ bool ConnectionWiring::connect(const QVariant &id, const QString &emiter, const 
         qCDebug(lcRegistry) << QStringList { id.toString(), emiter, signal, receiverId, slot }.join(QLatin1Char('\t'));
     QObject *sender = lookUp(emiter);
     if (!sender) {
-        qCCritical(lcRegistry) << QStringLiteral(" emiter object id: %1 not found").arg(emiter);
+        missing("emiter", emiter, id);
         return false;
     }
     QObject *receiver = lookUp(receiverId);
     if (!receiver) {
-        qCCritical(lcRegistry) << QStringLiteral(" receiver object id: %1 not found").arg(receiverId);
+        missing("receiver", receiverId, id);
         return false;
     }
     if (signal != m_lastSignal) {
@@ -60,4 +62,15 @@ bool ConnectionWiring::connect(const QVariant &id, const QString &emiter, const 
         return false;
     }
     return true;
+}
+
+void ConnectionWiring::missing(const char *end, const QString &pathOrId, const QVariant &id)
+{
+    if (m_masked && m_masked(pathOrId)) {
+        // Left out on purpose (a start without a display, say): nothing is wrong with the row.
+        qCDebug(lcRegistry).noquote() << QStringLiteral("connection %1 skipped: %2 object %3 not loaded (--active)")
+                                             .arg(id.toString(), QLatin1String(end), pathOrId);
+        return;
+    }
+    qCCritical(lcRegistry) << QStringLiteral(" %1 object id: %2 not found").arg(QLatin1String(end), pathOrId);
 }

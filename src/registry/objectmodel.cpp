@@ -22,9 +22,12 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
+
+#include <optional>
 
 ObjectModel *ObjectModel::one = nullptr;
 QString ObjectModel::active = QStringLiteral("3");
@@ -392,6 +395,8 @@ const QString objectsAfterStatement
     = QStringLiteral("SELECT * FROM object WHERE (active & ?) <> 0 AND id > ? ORDER BY id");
 const QString connectionStatement
     = QStringLiteral("Select id, emiter_id, `signal`, receiver_id, `slot` FROM object_connection WHERE active = 1");
+// The rows the mask leaves out, asked only when a connection names an object that is missing.
+const QString maskedStatement = QStringLiteral("SELECT id, path FROM object WHERE (active & ?) = 0");
 // In id order, the table's own (no index walk); grouped by object afterwards.
 const QString propertyStatement = QStringLiteral("SELECT object_id, name, value FROM object_property ORDER BY id");
 
@@ -661,7 +666,24 @@ void ObjectModel::loadConnections()
     for (int i = 0; i < columns.count(); ++i)
         header << columns.fieldName(i);
     qCDebug(lcRegistry) << header.join(QLatin1Char('\t'));
-    ConnectionWiring wiring([this](const QString &pathOrId) { return findObject(pathOrId); }, pathMap.size());
+    // The paths and ids of the rows the mask left out, read at the first missing object a row names.
+    std::optional<QSet<QString>> left;
+    const auto masked = [this, &left](const QString &pathOrId) {
+        if (!left)
+            left = maskedRows();
+        const bool path = pathOrId.startsWith(QLatin1Char('/'));
+        return left->contains(path ? pathOrId : QString::number(pathOrId.toInt()));
+    };
+    const auto find = [this, &masked](const QString &pathOrId) -> QObject * {
+        {
+            QMutexLocker locker(&m_lock);
+            if (QObject *found = findLocked(pathOrId, QString()))
+                return found;
+        }
+        // The wiring says why it is missing; a masked object is no fault to warn about.
+        return masked(pathOrId) ? nullptr : findObject(pathOrId);
+    };
+    ConnectionWiring wiring(find, pathMap.size(), masked);
     if (ahead) {
         QVector<QVariant> batch;
         while (ahead->nextBatch(statement, &batch)) {
@@ -679,6 +701,29 @@ void ObjectModel::loadConnections()
     // The property rows are still read, for configureObjects().
     kept.connections = -1;
     keepReadAhead(std::move(kept));
+}
+
+QSet<QString> ObjectModel::maskedRows() const
+{
+    bool maskOk = false;
+    int mask = active.toInt(&maskOk);
+    if (!maskOk)
+        mask = 0;
+    QSet<QString> rows;
+    SqlQuery query;
+    query.setForwardOnly(true);
+    if (!query.prepare(maskedStatement))
+        return rows;
+    query.addBindValue(mask);
+    if (!query.exec())
+        return rows;
+    while (query.next()) {
+        const QString id = QString::number(query.value(0).toInt());
+        rows.insert(id);
+        // A row without a path is filed under its id.
+        rows.insert(query.value(1).isNull() ? QStringLiteral("/") + id : query.value(1).toString());
+    }
+    return rows;
 }
 
 void ObjectModel::configureObjects()

@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -123,6 +124,8 @@ private:
     // thread's events are next handled.
     void keepReadAhead(ReadAhead ahead);
     void endReadAhead();
+    // The ids and paths of the rows of table object that the mask leaves out.
+    QSet<QString> maskedRows() const;
 
     // Started by loadTable() (or by loadConnections() for the property rows), ended by configureObjects().
     ReadAhead m_ahead;

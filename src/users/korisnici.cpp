@@ -2,6 +2,7 @@
 #include "gui/keyfit.h"
 #include "ui_korisnici.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QSqlRecord>
 #include <QSqlTableModel>
@@ -21,6 +22,8 @@ Korisnici::Korisnici()
     ui->TabelaKorisnici->horizontalHeader()->setStretchLastSection(true);
     connect(ui->TabelaKorisnici->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Korisnici::onSelekcija);
+    // The field shows the stored digest: what is typed into it must replace the digest, not go into it.
+    ui->password->installEventFilter(this);
 }
 
 Korisnici::~Korisnici()
@@ -104,6 +107,28 @@ void Korisnici::on_Obrisi_clicked()
 {
     korisnik.remove();
     on_Osvjezi_clicked();
+}
+
+bool Korisnici::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ui->password)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // A window coming back keeps what was being typed.
+        if (reason == Qt::MouseFocusReason)
+            m_selectOnClick = true;
+        else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            ui->password->selectAll();
+    } else if (event->type() == QEvent::FocusOut) {
+        m_selectOnClick = false;
+    } else if (event->type() == QEvent::MouseButtonPress && m_selectOnClick) {
+        // The field's own press would place the cursor and drop the selection.
+        m_selectOnClick = false;
+        ui->password->selectAll();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Korisnici::changeEvent(QEvent *event)

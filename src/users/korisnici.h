@@ -23,6 +23,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_Osvjezi_clicked();
@@ -37,4 +38,6 @@ private:
 
     Ui::Korisnici *ui;
     QSqlTableModel *m_table;
+    // The click that gave the password field the focus selects its text instead of placing the cursor.
+    bool m_selectOnClick = false;
 };

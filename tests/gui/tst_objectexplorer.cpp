@@ -105,6 +105,64 @@ private slots:
         QCOMPARE(explorer.windowTitle(), QStringLiteral("sat (main)"));
     }
 
+    // Rows keep their objects: objects filed or deleted after the list was built do not shift them.
+    void rowsKeepTheirObjects()
+    {
+        ObjectExplorer explorer;
+        auto *list = explorer.findChild<QListView *>(QStringLiteral("objekat"));
+        auto *filter = explorer.findChild<QLineEdit *>(QStringLiteral("filter"));
+        filter->setText(QStringLiteral("/"));
+        const int windowRow = explorer.rowTexts().indexOf(QStringLiteral("POS /gui (MainWindow)"));
+        QVERIFY(windowRow >= 0);
+
+        // Sorts before every other path, after the list was built.
+        QObject early;
+        early.setObjectName(QStringLiteral("rani"));
+        ObjectModel::instance()->registerObject(QStringLiteral("/0rani"), &early);
+        list->setCurrentIndex(list->model()->index(windowRow, 0));
+        QCOMPARE(explorer.inspector()->target(), m_window.data());
+
+        // The object filed late is listed once the filter is typed, and stays itself under later filings.
+        filter->setText(QStringLiteral("rani"));
+        QCOMPARE(explorer.rowTexts(), QStringList { "rani /0rani (QObject)" });
+        QObject earlier;
+        earlier.setObjectName(QStringLiteral("raniji"));
+        ObjectModel::instance()->registerObject(QStringLiteral("/00raniji"), &earlier);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QCOMPARE(explorer.inspector()->target(), &early);
+        QCOMPARE(explorer.windowTitle(), QStringLiteral("rani (main)"));
+        QCOMPARE(explorer.goneText(), QString());
+    }
+
+    void rowOfADeletedObjectShowsNothing()
+    {
+        ObjectExplorer explorer;
+        auto *list = explorer.findChild<QListView *>(QStringLiteral("objekat"));
+        auto *filter = explorer.findChild<QLineEdit *>(QStringLiteral("filter"));
+        auto *gone = new QObject;
+        gone->setObjectName(QStringLiteral("prolazni"));
+        ObjectModel::instance()->registerObject(QStringLiteral("/0prolazni"), gone);
+        filter->setText(QStringLiteral("/"));
+        const int goneRow = explorer.rowTexts().indexOf(QStringLiteral("prolazni /0prolazni (QObject)"));
+        const int windowRow = explorer.rowTexts().indexOf(QStringLiteral("POS /gui (MainWindow)"));
+        QVERIFY(goneRow >= 0);
+        list->setCurrentIndex(list->model()->index(windowRow, 0));
+        QPointer<GenericWidget> shown = explorer.inspector();
+        QVERIFY(shown);
+
+        delete gone;
+        list->setCurrentIndex(list->model()->index(goneRow, 0));
+        QVERIFY(!shown);
+        QCOMPARE(explorer.inspector(), nullptr);
+        QCOMPARE(explorer.goneText(), QStringLiteral("Objekat /0prolazni više ne postoji"));
+        QCOMPARE(explorer.windowTitle(), QStringLiteral("Objekti"));
+
+        // Another row shows its object again and the note goes.
+        list->setCurrentIndex(list->model()->index(windowRow, 0));
+        QCOMPARE(explorer.inspector()->target(), m_window.data());
+        QCOMPARE(explorer.goneText(), QString());
+    }
+
 private:
     QPointer<MainWindow> m_window;
     QPointer<QTimer> m_timer;

@@ -9,11 +9,11 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -21,24 +21,64 @@
 Q_DECLARE_METATYPE(Prompt::Kind)
 Q_DECLARE_METATYPE(QMessageBox::ButtonRole)
 
+// Answers the next modal window once it shows. The answer is posted as the window shows and so runs in the
+// window's own event loop, never before exec() waits for it. A window the answer leaves open (a box the answer
+// made it open, a check that failed before the answer) is closed as cancelled and fails the test: no wait hangs.
+class DialogAnswer : public QObject
+{
+public:
+    // Owned by the application until it has answered.
+    explicit DialogAnswer(std::function<void(QWidget *)> answer)
+        : QObject(qApp)
+        , m_answer(std::move(answer))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!widget->isWindow() || !widget->isModal())
+            return false;
+        if (!m_dialog) {
+            m_dialog = widget;
+            QMetaObject::invokeMethod(this, &DialogAnswer::answer, Qt::QueuedConnection);
+        } else if (widget != m_dialog) {
+            m_left.append(widget->windowTitle());
+            QMetaObject::invokeMethod(widget, "reject", Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void answer()
+    {
+        m_answer(m_dialog);
+        if (!m_left.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("the answer opened %1").arg(m_left.join(QStringLiteral(", ")))),
+                         __FILE__, __LINE__);
+        if (m_dialog && m_dialog->isVisible()) {
+            QTest::qFail("the dialog stayed open after its answer", __FILE__, __LINE__);
+            QMetaObject::invokeMethod(m_dialog, "reject", Qt::QueuedConnection);
+        }
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    std::function<void(QWidget *)> m_answer;
+    QPointer<QWidget> m_dialog;
+    QStringList m_left;
+};
+
 class TestPromptDialog : public QObject
 {
     Q_OBJECT
 
 private:
-    // Waits for the next modal dialog and hands it to the answer.
-    static void whenDialogOpens(std::function<void(QWidget *)> answer)
-    {
-        auto *timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, answer]() {
-            if (QWidget *dialog = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                answer(dialog);
-            }
-        });
-        timer->start(10);
-    }
+    // The next modal dialog is handed to the answer once it shows.
+    static void whenDialogOpens(std::function<void(QWidget *)> answer) { new DialogAnswer(std::move(answer)); }
 
 private slots:
     void initTestCase()

@@ -475,6 +475,53 @@ private slots:
         QCOMPARE(first->calls, QStringList { "start()" });
     }
 
+    // A connection of an object that the start's mask left out is skipped quietly; a missing object is an error.
+    void connectionsOfMaskedObjects_data() { TestDatabase::driverRows(); }
+    void connectionsOfMaskedObjects()
+    {
+        QFETCH(QString, driver);
+        if (!TestDatabase::available(driver))
+            QSKIP(TestDatabase::skipReason());
+        TestDatabase database(driver);
+        QVERIFY(database.open());
+        QVERIFY(exec(QStringLiteral("INSERT INTO object (id, path, `group`, class, name, config, active) VALUES "
+                                    "(1, '/a', 'g', 'Node', 'a', NULL, 2),"
+                                    "(2, '/b', 'g', 'Node', 'b', NULL, 3),"
+                                    "(3, '/gui/touch', 'g', 'Node', 'touch', NULL, 1),"
+                                    "(4, NULL, 'g', 'Node', 'screen', NULL, 1)")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO object_connection (id, emiter_id, `signal`, receiver_id, `slot`, active) VALUES "
+            "(1, '/gui/touch', '2ping(QString)', '/a', '1pong(QString)', 1),"
+            "(2, '/a', '2ping(QString)', '/gui/touch', '1pong(QString)', 1),"
+            "(3, '3', '2ping(QString)', '/a', '1pong(QString)', 1),"
+            "(4, '/4', '2ping(QString)', '/a', '1pong(QString)', 1),"
+            "(5, '/a', '2ping(QString)', '4', '1pong(QString)', 1),"
+            "(6, '/missing', '2ping(QString)', '/a', '1pong(QString)', 1),"
+            "(7, '/a', '2ping(QString)', '9', '1pong(QString)', 1),"
+            "(8, '/a', '2ping(QString)', '/b', '1pong(QString)', 1)")));
+        // A start without a display: the rows of mask 1 are not loaded.
+        ObjectModel::active = QStringLiteral("2");
+        ObjectModel *model = ObjectModel::instance();
+        LogCapture log;
+        model->loadTable();
+        QCOMPARE(model->pathMap.keys(), (QStringList { "/a", "/b" }));
+        model->loadConnections();
+        // Only the two objects that no row names are reported: once warned by the lookup, once an error.
+        QCOMPARE(log.count(QString(), QtWarningMsg), 2);
+        QCOMPARE(log.count(QString(), QtCriticalMsg), 2);
+        QVERIFY2(log.contains(QStringLiteral(" emiter object id: /missing not found"), QtCriticalMsg),
+                 qPrintable(log.text()));
+        QVERIFY2(log.contains(QStringLiteral(" receiver object id: 9 not found"), QtCriticalMsg),
+                 qPrintable(log.text()));
+
+        auto *a = qobject_cast<Node *>(model->findObject(QStringLiteral("/a")));
+        auto *b = qobject_cast<Node *>(model->findObject(QStringLiteral("/b")));
+        QVERIFY(a && b);
+        emit a->ping(QStringLiteral("x"));
+        QCOMPARE(b->calls, QStringList { "pong(x)" });
+        model->configureObjects();
+    }
+
     // Property rows of several objects, interleaved by id, reach each object in id order; objects named by
     // several connection rows are wired for each row.
     void rowsOfManyObjects_data() { TestDatabase::driverRows(); }

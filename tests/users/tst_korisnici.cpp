@@ -1,10 +1,12 @@
 #include "logcapture.h"
 #include "testdatabase.h"
 #include "users/korisnici.h"
+#include "users/prijava.h"
 #include "users/user.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -88,6 +90,62 @@ private slots:
         click(dialog, "Sacuvaj");
         QCOMPARE(value(QStringLiteral("SELECT password_hash FROM user WHERE id = 1")).toString(),
                  User::passwordDigest(QStringLiteral("nova")));
+    }
+
+    // A new password typed over the shown digest, the field reached by a click or by Tab, logs the user in.
+    void typedPasswordLogsIn_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("click") << true;
+        QTest::newRow("tab") << false;
+    }
+    void typedPasswordLogsIn()
+    {
+        QFETCH(bool, byClick);
+        Korisnici dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        select(dialog, 1);
+        QLineEdit *password = field(dialog, "password");
+        QCOMPARE(password->text(), User::passwordDigest(QStringLiteral("a1")));
+        field(dialog, "username")->setFocus();
+        QTRY_VERIFY(field(dialog, "username")->hasFocus());
+        if (byClick)
+            QTest::mouseClick(password, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(password->width() / 3, password->height() / 2));
+        else
+            QTest::keyClick(field(dialog, "username"), Qt::Key_Tab);
+        QTRY_VERIFY(password->hasFocus());
+        QTest::keyClicks(password, QStringLiteral("1234"));
+        QCOMPARE(password->text(), QStringLiteral("1234"));
+        click(dialog, "Sacuvaj");
+        QCOMPARE(value(QStringLiteral("SELECT password_hash FROM user WHERE id = 1")).toString(),
+                 User::passwordDigest(QStringLiteral("1234")));
+
+        Prijava login;
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        login.findChild<QLineEdit *>(QStringLiteral("Korisnik"))->setText(QStringLiteral("ana"));
+        login.findChild<QLineEdit *>(QStringLiteral("Lozinka"))->setText(QStringLiteral("1234"));
+        login.findChild<QPushButton *>(QStringLiteral("Prijavi"))->click();
+        QVERIFY(login.prijavljen);
+        QCOMPARE(login.korisnik.id, 1);
+    }
+
+    // Once the field has the focus, a click places the cursor as usual.
+    void clickInTheFocusedFieldPlacesTheCursor()
+    {
+        Korisnici dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit *password = field(dialog, "password");
+        QTest::mouseClick(password, Qt::LeftButton);
+        QTRY_VERIFY(password->hasFocus());
+        QTest::keyClicks(password, QStringLiteral("ab"));
+        QTest::mouseClick(password, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(password->width() - 4, password->height() / 2));
+        QTest::keyClicks(password, QStringLiteral("c"));
+        QCOMPARE(password->text(), QStringLiteral("abc"));
     }
 
     void rights_data()
