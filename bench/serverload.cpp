@@ -176,18 +176,6 @@ public:
         wait(500);
         for (int i = 0; i < m_deaf; ++i)
             openDeaf();
-        QTimer deafBack;
-        deafBack.start(100);
-        connect(&deafBack, &QTimer::timeout, this, [this] {
-            // A deaf client that was put out comes back, so that the server always carries them.
-            for (auto &deaf : m_deafClients) {
-                char byte;
-                if (::recv(deaf->descriptor(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
-                    deaf = std::make_unique<SilentClient>(m_port);
-                    ++m_figures.deafOpened;
-                }
-            }
-        });
         for (int i = 0; i < m_idle; ++i)
             openIdle();
         for (int i = 0; i < m_slow; ++i)
@@ -216,7 +204,6 @@ public:
         reopen.stop();
         trickle.stop();
         persistentAsks.stop();
-        deafBack.stop();
         m_deafClients.clear();
         if (m_persistentTcp)
             m_persistentTcp->disconnect(this);

@@ -116,11 +116,12 @@ void LogFileWriter::prune()
 
 bool LogFileWriter::append(const QString &text)
 {
-    const QString error = m_file.isOpen() ? QString() : open();
+    QString error = m_file.isOpen() ? QString() : open();
     const QByteArray bytes = text.toUtf8();
     if (m_file.isOpen() && m_maxFileSize > 0 && m_size > 0 && m_size + bytes.size() > m_maxFileSize) {
         rollOver();
-        return append(text);
+        // The text goes to the new file; should the full one not have moved aside, it goes on there for now.
+        error = open();
     }
     if (m_file.isOpen()) {
         const qint64 written = m_file.write(bytes);

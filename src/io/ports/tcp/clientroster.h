@@ -54,7 +54,6 @@ public:
         if (it != m_activity.end())
             it->proven = true;
     }
-    bool isProven(Socket *s) const { return m_activity.value(s).proven; }
 
     // The client is gone; `remaining` clients are left.
     void forget(Socket *s, int remaining)
