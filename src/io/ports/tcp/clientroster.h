@@ -65,7 +65,6 @@ public:
             m_full = false;
     }
 
-    // Makes room for one more client of `name`'s server, dropping the clients idle longest.
     // Makes room for one more client of `name`'s server, dropping first the unproven clients idle longest.
     template<class Drop>
     void makeRoom(const QList<Socket *> &sockets, const QString &name, LogThrottle &throttle, Drop drop)
