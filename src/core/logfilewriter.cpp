@@ -1,6 +1,7 @@
 #include "logfilewriter.h"
 #include "core/corelog.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>

@@ -75,10 +75,14 @@ void LogThrottle::log(QtMsgType type, const QLoggingCategory &category, const QS
     const qint64 now = Clock::elapsed();
     auto it = m_causes.find(cause);
     if (it == m_causes.end()) {
-        if (m_causes.size() >= MaxCauses)
-            it = m_causes.find(overflowCause);
-        if (it == m_causes.end())
-            it = m_causes.insert(m_causes.size() >= MaxCauses ? overflowCause : cause, Cause { now, 0, 0 });
+        // Past the bound, further causes share one count.
+        const QString key = m_causes.size() >= MaxCauses ? overflowCause : cause;
+        it = m_causes.find(key);
+        if (it == m_causes.end()) {
+            Cause fresh;
+            fresh.windowStart = now;
+            it = m_causes.insert(key, fresh);
+        }
     }
     Cause &entry = it.value();
     if (now - entry.windowStart >= m_interval) {
