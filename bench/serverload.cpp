@@ -1,17 +1,24 @@
 // Load trial of the listening servers on loopback: against each server at its default settings, a crowd of idle
 // connections (reopened when the server puts one out, at a bounded rate) and a number of slow clients are held
-// while a normal client asks every quarter second. Prints, per server, how soon the normal clients were served,
-// the server's memory and the number of log lines it wrote. The server runs in a child process of its own, so
-// that its memory is measured alone. Usage: serverload [--idle N] [--slow N] [--seconds S] [tcp|ws|http|page...]
+// while a normal client asks every quarter second and a persistent client (the desk's access-control client, a
+// cash host) keeps one connection and asks once a second. Prints, per server, how soon the normal clients were
+// served, how often the persistent client was put out, the server's memory and the number of log lines it wrote.
+// With --deaf N, N clients that never read sit on the server while the persistent client asks as fast as it is
+// answered: every answer goes to every client, as the cash host's do. The server runs in a child process of its
+// own, so that its memory is measured alone.
+// Usage: serverload [--idle N] [--slow N] [--deaf N] [--seconds S] [tcp|cash|ws|http|page...]
 #include "io/ports/tcp/tcpserver.h"
 #include "io/ports/websocket/websocketpayload.h"
 #include "io/ports/websocket/websocketserver.h"
 #include "network/httpmessageserver.h"
 #include "network/httpserver.h"
 
+#include "../tests/common/silentclient.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
@@ -63,6 +70,20 @@ int serve(const QString &kind)
             });
         } else if (kind == QLatin1String("page")) {
             tcp = new HttpMessageServer;
+        } else if (kind == QLatin1String("cash")) {
+            // The cash host's port: loopback only, a client that sent a whole request is proven, and every answer
+            // (the status of the recycler, about 2 kB) goes to every client.
+            tcp = new TcpServer;
+            tcp->setAcceptList(QStringLiteral("127.0.0.1"));
+            const QByteArray status
+                = "{\"command\":\"status\",\"success\":true,\"recycler\":{" + QByteArray(2000, ' ') + "}}\n";
+            QObject::connect(tcp, &TcpServer::receivedFrom, tcp,
+                             [tcp, status](const QByteArray &data, qulonglong client) {
+                                 if (!QJsonDocument::fromJson(data).isObject())
+                                     return;
+                                 tcp->markProven(client);
+                                 tcp->write(status);
+                             });
         } else {
             tcp = new TcpServer;
             QObject::connect(tcp, &TcpServer::receivedFrom, tcp, &TcpServer::writeTo);
@@ -99,16 +120,22 @@ struct Figures
     int logLines = 0;
     int idleOpened = 0;
     int slowOpened = 0;
+    // The persistent client: times it was put out, answers it got, and the longest wait for one.
+    int persistentLost = 0;
+    int persistentAnswers = 0;
+    qint64 persistentWorst = 0;
+    int deafOpened = 0;
 };
 
 // The client side against one server.
 class Trial : public QObject
 {
 public:
-    Trial(const QString &kind, int idle, int slow, int seconds)
+    Trial(const QString &kind, int idle, int slow, int deaf, int seconds)
         : m_kind(kind)
         , m_idle(idle)
         , m_slow(slow)
+        , m_deaf(deaf)
         , m_seconds(seconds)
     {
     }
@@ -141,6 +168,14 @@ public:
                 openIdle();
             }
         });
+        openPersistent();
+        QTimer persistentAsks;
+        // Once a second, or as fast as it is answered when deaf clients are to be filled.
+        persistentAsks.start(m_deaf > 0 ? 2 : 1000);
+        connect(&persistentAsks, &QTimer::timeout, this, [this] { askPersistent(); });
+        wait(500);
+        for (int i = 0; i < m_deaf; ++i)
+            openDeaf();
         for (int i = 0; i < m_idle; ++i)
             openIdle();
         for (int i = 0; i < m_slow; ++i)
@@ -168,6 +203,14 @@ public:
         m_figures.rssPeak = qMax(m_figures.rssPeak, qMax(m_figures.rssEnd, memoryOf(m_pid, "VmHWM:")));
         reopen.stop();
         trickle.stop();
+        persistentAsks.stop();
+        m_deafClients.clear();
+        if (m_persistentTcp)
+            m_persistentTcp->disconnect(this);
+        if (m_persistentWs)
+            m_persistentWs->disconnect(this);
+        m_persistentTcp.reset();
+        m_persistentWs.reset();
         for (QTcpSocket *s : m_all)
             s->disconnect(this);
         qDeleteAll(m_all);
@@ -236,6 +279,85 @@ private:
         });
     }
 
+    void openDeaf()
+    {
+        ++m_figures.deafOpened;
+        m_deafClients.push_back(std::make_unique<SilentClient>(m_port));
+    }
+
+    static QByteArray persistentRequest() { return "{\"command\":\"status\"}"; }
+
+    // One connection for the whole run, reopened (and counted) when the server puts it out.
+    void openPersistent()
+    {
+        // The collector answers nobody, and the page server closes every connection after its answer.
+        if (m_kind == QLatin1String("page") || m_kind == QLatin1String("http"))
+            return;
+        m_persistentWaiting = false;
+        if (m_kind == QLatin1String("ws")) {
+            m_persistentWs = std::make_unique<QWebSocket>();
+            QWebSocket *s = m_persistentWs.get();
+            // As the desk's access-control client: a request at once (its clone), then one now and then.
+            connect(s, &QWebSocket::connected, this, [this, s] {
+                m_persistentUp = true;
+                s->sendBinaryMessage(WebSocketPayload::encode(persistentRequest()));
+            });
+            connect(s, &QWebSocket::binaryMessageReceived, this, [this] { persistentAnswered(); });
+            connect(s, &QWebSocket::disconnected, this, [this] { persistentLost(); });
+            s->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_port)));
+            return;
+        }
+        m_persistentTcp = std::make_unique<QTcpSocket>();
+        QTcpSocket *s = m_persistentTcp.get();
+        connect(s, &QTcpSocket::connected, this, [this, s] {
+            m_persistentUp = true;
+            s->write(persistentRequest());
+        });
+        connect(s, &QTcpSocket::readyRead, this, [this, s] {
+            if (s->readAll().size() > 0)
+                persistentAnswered();
+        });
+        connect(s, &QTcpSocket::disconnected, this, [this] { persistentLost(); });
+        s->connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
+    }
+
+    void persistentLost()
+    {
+        if (!m_persistentUp)
+            return;
+        m_persistentUp = false;
+        ++m_figures.persistentLost;
+        QTimer::singleShot(0, this, [this] {
+            if (m_persistentTcp)
+                m_persistentTcp.release()->deleteLater();
+            if (m_persistentWs)
+                m_persistentWs.release()->deleteLater();
+            openPersistent();
+        });
+    }
+
+    void persistentAnswered()
+    {
+        ++m_figures.persistentAnswers;
+        if (m_persistentWaiting)
+            m_figures.persistentWorst = qMax(m_figures.persistentWorst, m_persistentSince.elapsed());
+        m_persistentWaiting = false;
+    }
+
+    void askPersistent()
+    {
+        if (!m_persistentUp || (m_deaf > 0 && m_persistentWaiting))
+            return;
+        if (m_persistentWaiting)
+            m_figures.persistentWorst = qMax(m_figures.persistentWorst, m_persistentSince.elapsed());
+        m_persistentWaiting = true;
+        m_persistentSince.start();
+        if (m_persistentWs)
+            m_persistentWs->sendBinaryMessage(WebSocketPayload::encode(persistentRequest()));
+        else if (m_persistentTcp)
+            m_persistentTcp->write(persistentRequest());
+    }
+
     void answered()
     {
         if (!m_asking)
@@ -270,6 +392,7 @@ private:
             const QByteArray request = m_kind == QLatin1String("http")
                 ? QByteArray("POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello")
                 : m_kind == QLatin1String("page") ? QByteArray("GET / HTTP/1.1\r\n\r\n")
+                : m_kind == QLatin1String("cash") ? QByteArray("{\"command\":\"status\"}")
                                                   : QByteArray("ping\n");
             connect(&client, &QTcpSocket::connected, &client, [&client, request] { client.write(request); });
             connect(&client, &QTcpSocket::readyRead, &loop, [this, &loop, &client] {
@@ -296,6 +419,7 @@ private:
     QString m_kind;
     int m_idle;
     int m_slow;
+    int m_deaf;
     int m_seconds;
     quint16 m_port = 0;
     qint64 m_pid = 0;
@@ -305,6 +429,12 @@ private:
     std::vector<int> m_toReopen;
     bool m_asking = false;
     QElapsedTimer m_since;
+    std::unique_ptr<QTcpSocket> m_persistentTcp;
+    std::unique_ptr<QWebSocket> m_persistentWs;
+    bool m_persistentUp = false;
+    bool m_persistentWaiting = false;
+    QElapsedTimer m_persistentSince;
+    std::vector<std::unique_ptr<SilentClient>> m_deafClients;
 };
 
 } // namespace
@@ -319,24 +449,27 @@ int main(int argc, char **argv)
     int idle = 2000;
     int slow = 100;
     int seconds = 15;
+    int deaf = 0;
     QStringList kinds;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--idle"))
             idle = qBound(0, args.value(++i).toInt(), 5000);
         else if (args.at(i) == QLatin1String("--slow"))
             slow = qBound(0, args.value(++i).toInt(), 1000);
+        else if (args.at(i) == QLatin1String("--deaf"))
+            deaf = qBound(0, args.value(++i).toInt(), 1000);
         else if (args.at(i) == QLatin1String("--seconds"))
-            seconds = qBound(1, args.value(++i).toInt(), 120);
+            seconds = qBound(1, args.value(++i).toInt(), 600);
         else
             kinds.append(args.at(i));
     }
     if (kinds.isEmpty())
-        kinds = QStringList { QStringLiteral("tcp"), QStringLiteral("ws"), QStringLiteral("http"),
-                              QStringLiteral("page") };
-    std::printf("load: %d idle and %d slow clients for %d s against each server, 127.0.0.1 only\n", idle, slow,
-                seconds);
+        kinds = QStringList { QStringLiteral("tcp"), QStringLiteral("cash"), QStringLiteral("ws"),
+                              QStringLiteral("http"), QStringLiteral("page") };
+    std::printf("load: %d idle, %d slow and %d deaf clients for %d s against each server, 127.0.0.1 only\n", idle, slow,
+                deaf, seconds);
     for (const QString &kind : kinds) {
-        Trial trial(kind, idle, slow, seconds);
+        Trial trial(kind, idle, slow, deaf, seconds);
         const Figures f = trial.run();
         QList<qint64> sorted = f.latencies;
         std::sort(sorted.begin(), sorted.end());
@@ -348,6 +481,11 @@ int main(int argc, char **argv)
                     static_cast<long long>(median), static_cast<long long>(worst), static_cast<long long>(f.rssStart),
                     static_cast<long long>(f.rssPeak), static_cast<long long>(f.rssEnd), f.logLines, f.idleOpened,
                     f.slowOpened);
+        if (kind != QLatin1String("page") && kind != QLatin1String("http"))
+            std::printf("%-5s persistent client put out %d times, %d answers, longest wait %lld ms; %d deaf clients "
+                        "opened\n",
+                        qPrintable(kind), f.persistentLost, f.persistentAnswers,
+                        static_cast<long long>(f.persistentWorst), f.deafOpened);
         std::fflush(stdout);
     }
     return 0;

@@ -115,7 +115,16 @@ void MainApp::registerObjects()
 void MainApp::serverCommand(QByteArray command)
 {
     if (command != QByteArrayLiteral("morvant")) {
-        qCDebug(lcApp) << objectName() << "nepoznata naredba za instancu" << command;
+        if (!lcApp().isDebugEnabled())
+            return;
+        constexpr int shown = 64;
+        if (command.size() > shown)
+            m_commandLog.log(QtDebugMsg, lcApp(), QStringLiteral("unknown command"),
+                             LogThrottle::text(objectName(), "nepoznata naredba za instancu", command.left(shown),
+                                               "(skraceno, naredba ima", command.size(), "okteta)"));
+        else
+            m_commandLog.log(QtDebugMsg, lcApp(), QStringLiteral("unknown command"),
+                             LogThrottle::text(objectName(), "nepoznata naredba za instancu", command));
         return;
     }
     qCDebug(lcApp) << objectName() << "primljena naredba" << command;

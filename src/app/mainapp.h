@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/logthrottle.h"
 #include "users/korisnik.h"
 
 #include <QByteArray>
@@ -40,4 +41,8 @@ public slots:
 
 private:
     void fail(const QString &message);
+
+    // Anyone on the machine can send the guard anything: a command it does not know is logged cut, and only the
+    // first of an interval, the rest counted.
+    LogThrottle m_commandLog { LogThrottle::DefaultInterval, 1 };
 };

@@ -64,6 +64,12 @@ bool CashHostProtocol::connectPort(const QString &hostPort)
             server->setAcceptList(QStringLiteral("127.0.0.1"));
             qCWarning(lcCash) << m_recycler.objectName() << "host port" << hostPort << "accepts only 127.0.0.1";
         }
+        // A client whose chunk was a whole request speaks the protocol: a crowd of silent connections does not
+        // put it out.
+        QObject::connect(server, &TcpServer::receivedFrom, server, [server](const QByteArray &data, qulonglong client) {
+            if (QJsonDocument::fromJson(data).isObject())
+                server->markProven(client);
+        });
     }
     QObject::connect(port, SIGNAL(received(QByteArray)), &m_recycler, SLOT(hostRequest(QByteArray)));
     QObject::connect(&m_recycler, SIGNAL(hostResponse(QByteArray)), port, SLOT(write(QByteArray)));

@@ -1,10 +1,13 @@
 #include "logfilewriter.h"
 #include "core/corelog.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QTextStream>
+#include <QList>
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -48,6 +51,16 @@ void LogFileWriter::setLogFile(QString logFile)
     emit logFileChanged(logFile);
 }
 
+void LogFileWriter::setRollover(qint64 maxFileSize, int maxFiles, const QString &filePattern)
+{
+    m_maxFileSize = qMax<qint64>(0, maxFileSize);
+    m_maxFiles = qMax(1, maxFiles);
+    m_filePattern
+        = QRegularExpression(filePattern.isEmpty() ? QString() : QRegularExpression::anchoredPattern(filePattern));
+    if (m_maxFileSize > 0)
+        prune();
+}
+
 void LogFileWriter::write(QString text)
 {
     append(text);
@@ -63,17 +76,59 @@ QString LogFileWriter::open()
         ::close(fd);
         return m_file.errorString();
     }
+    m_size = m_file.size();
     return QString();
+}
+
+void LogFileWriter::rollOver()
+{
+    m_file.close();
+    int number = 1;
+    while (QFileInfo::exists(m_path + QLatin1Char('.') + QString::number(number)))
+        ++number;
+    QFile::rename(m_path, m_path + QLatin1Char('.') + QString::number(number));
+    prune();
+}
+
+void LogFileWriter::prune()
+{
+    if (m_path.isEmpty())
+        return;
+    const QFileInfo current(m_path);
+    const QRegularExpression own(QRegularExpression::anchoredPattern(QRegularExpression::escape(current.fileName())
+                                                                     + QStringLiteral("(\\.\\d+)?")));
+    const QRegularExpression &pattern = m_filePattern.pattern().isEmpty() ? own : m_filePattern;
+    QList<QFileInfo> old;
+    QDirIterator files(current.absolutePath(), QDir::Files | QDir::Hidden);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        if (file.fileName() != current.fileName() && pattern.match(file.fileName()).hasMatch())
+            old.append(file);
+    }
+    // Newest first: by time, and of one time the higher roll number (the later move).
+    std::sort(old.begin(), old.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        if (a.lastModified() != b.lastModified())
+            return a.lastModified() > b.lastModified();
+        return a.fileName() > b.fileName();
+    });
+    for (int i = m_maxFiles - 1; i < old.size(); ++i)
+        QFile::remove(old.at(i).absoluteFilePath());
 }
 
 bool LogFileWriter::append(const QString &text)
 {
-    const QString error = m_file.isOpen() ? QString() : open();
+    QString error = m_file.isOpen() ? QString() : open();
+    const QByteArray bytes = text.toUtf8();
+    if (m_file.isOpen() && m_maxFileSize > 0 && m_size > 0 && m_size + bytes.size() > m_maxFileSize) {
+        rollOver();
+        // The text goes to the new file; should the full one not have moved aside, it goes on there for now.
+        error = open();
+    }
     if (m_file.isOpen()) {
-        QTextStream stream(&m_file);
-        stream.setCodec("UTF-8");
-        stream << text;
-        stream.flush();
+        const qint64 written = m_file.write(bytes);
+        m_file.flush();
+        if (written > 0)
+            m_size += written;
         // A failed write (a full disk, say) closes the file: the next text opens it again.
         if (m_file.error() != QFileDevice::NoError) {
             m_file.close();

@@ -20,19 +20,31 @@ void HttpServer::socketReadyRead()
     }
     auto reader = m_readers.find(socket);
     if (reader == m_readers.end()) {
-        reader = m_readers.insert(socket, HttpRequestReader(objectName()));
+        reader = m_readers.insert(socket, HttpRequestReader(objectName(), &logThrottle()));
         connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
     }
     const int before = reader->pendingBytes();
     const QList<QByteArray> bodies = reader->feed(socket->readAll());
     m_heldBytes += reader->pendingBytes() - before;
     // Only a finished request counts as activity: a client that trickles bytes still runs out of time.
-    if (!bodies.isEmpty())
+    if (!bodies.isEmpty()) {
         markActive(socket);
+        markProven(socket);
+    }
+    const bool failed = reader->failed();
     if (m_heldBytes > m_maxHeldBytes)
         dropGreediest();
     for (const QByteArray &body : bodies)
         read(body);
+    if (failed && m_readers.contains(socket))
+        refuse(socket);
+}
+
+void HttpServer::refuse(QTcpSocket *socket)
+{
+    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    // Closes once the answer is out; nothing more is read from it.
+    socket->disconnectFromHost();
 }
 
 void HttpServer::removeSocket(QTcpSocket *s)

@@ -9,7 +9,9 @@ class QTcpSocket;
 
 // TCP server that takes HTTP requests from its clients and passes the body of each up as one received block.
 // A client that completes no request within the idle time-out is disconnected, and the unfinished requests of
-// all clients together hold at most maxHeldBytes: past it the client holding the most is disconnected.
+// all clients together hold at most maxHeldBytes: past it the client holding the most is disconnected. A client
+// that has completed a request keeps its place when the server is full; one whose request has an invalid
+// Content-Length is answered 400 and disconnected.
 class HttpServer : public TcpServer
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ public slots:
 private:
     void forget(QTcpSocket *s);
     void dropGreediest();
+    // Answers 400 and closes the connection.
+    void refuse(QTcpSocket *socket);
 
     // Each connection keeps its own request state, so clients sending at once stay apart.
     QHash<QTcpSocket *, HttpRequestReader> m_readers;

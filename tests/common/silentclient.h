@@ -39,6 +39,7 @@ public:
     SilentClient &operator=(const SilentClient &) = delete;
 
     bool isConnected() const { return m_connected; }
+    int descriptor() const { return m_fd; }
 
     // Most bytes the kernel may hold for such a client: the sender's largest send buffer and the receive buffer.
     static qint64 kernelBuffers()

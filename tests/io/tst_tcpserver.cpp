@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,78 @@ private slots:
         QCOMPARE(newcomer->state(), QAbstractSocket::ConnectedState);
         QCOMPARE(server.socketCount(), 2);
         QCOMPARE(log.count(QStringLiteral("Limit of 2 clients reached"), QtWarningMsg), 1);
+    }
+
+    // A crowd makes room among the clients that have not completed a request: a proven client keeps its place,
+    // however long it is quiet, while unproven ones remain; once all are proven the one idle longest goes.
+    void crowdSparesProvenClients()
+    {
+        Clock::setElapsed(0);
+        LogCapture log;
+        TcpServer server;
+        server.setObjectName(QStringLiteral("port"));
+        server.setProperty("maxConnections", 3);
+        server.setPort(0);
+        const quint16 port = quint16(server.getPort());
+        QSignalSpy from(&server, &TcpServer::receivedFrom);
+        auto proven = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
+        proven->write("{\"command\":\"status\"}");
+        QTRY_COMPARE_WITH_TIMEOUT(from.size(), 1, 60000);
+        server.markProven(from.at(0).at(1).toULongLong());
+
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < 6; ++i) {
+            Clock::setElapsed(100 * (i + 1));
+            crowd.push_back(connectTo(QHostAddress::LocalHost, port));
+            QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), qMin(3, i + 2), 60000);
+            // Past the limit each newcomer puts out the unproven client idle longest, never the proven one.
+            if (i >= 2)
+                QTRY_COMPARE_WITH_TIMEOUT(crowd.at(size_t(i - 2))->state(), QAbstractSocket::UnconnectedState, 60000);
+            QCOMPARE(proven->state(), QAbstractSocket::ConnectedState);
+        }
+
+        // The two left prove themselves; now the client idle longest of all goes.
+        from.clear();
+        for (size_t i = 4; i < 6; ++i)
+            crowd.at(i)->write("{}");
+        QTRY_COMPARE_WITH_TIMEOUT(from.size(), 2, 60000);
+        for (const QList<QVariant> &chunk : qAsConst(from))
+            server.markProven(chunk.at(1).toULongLong());
+        Clock::setElapsed(1000);
+        auto last = connectTo(QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(proven->state(), QAbstractSocket::UnconnectedState, 60000);
+        QCOMPARE(crowd.at(4)->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(crowd.at(5)->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(log.count(QStringLiteral("Limit of 3 clients reached"), QtWarningMsg), 1);
+    }
+
+    // Each client's unsent output has a bound, and so have all together: a crowd that never reads costs at most
+    // the total.
+    void clientsThatDoNotReadAreBoundedTogether()
+    {
+        TcpServer server;
+        server.setObjectName(QStringLiteral("tcp"));
+        server.setProperty("maxTotalPendingBytes", 256 * 1024);
+        server.setPort(0);
+        QCOMPARE(TcpServer::DefaultMaxPendingBytes, 1024 * 1024);
+        std::vector<std::unique_ptr<SilentClient>> silent;
+        for (int i = 0; i < 8; ++i) {
+            silent.push_back(std::make_unique<SilentClient>(quint16(server.getPort())));
+            QVERIFY(silent.back()->isConnected());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 8, 60000);
+        LogCapture log;
+        const QByteArray answer(16 * 1024, 'a');
+        for (int i = 0; i < 2000 && server.socketCount() > 0; ++i) {
+            server.write(answer);
+            qint64 total = 0;
+            for (QTcpSocket *s : server.findChildren<QTcpSocket *>())
+                total += s->bytesToWrite();
+            QVERIFY2(total <= 256 * 1024, qPrintable(QString::number(total)));
+        }
+        QCOMPARE(server.socketCount(), 0);
+        QVERIFY(log.contains(QStringLiteral("clients together over"), QtWarningMsg));
     }
 
     void idleTimeout_data()

@@ -16,6 +16,7 @@
 #include <QWebSocket>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(talkerGone.size(), 1, 60000);
         QCOMPARE(newcomer.state(), QAbstractSocket::ConnectedState);
         QCOMPARE(log.count(QStringLiteral("Limit of 2 clients reached"), QtWarningMsg), 1);
+    }
+
+    // A crowd of clients that completed the handshake but sent no request (or only a damaged message)
+    // makes room among itself: the client that sent a request keeps its place however long it is quiet.
+    void crowdSparesClientsThatSentARequest()
+    {
+        Clock::setElapsed(0);
+        WebSocketServer server;
+        server.setObjectName(QStringLiteral("wss"));
+        server.setProperty("maxConnections", 3);
+        server.setPort(0);
+        QSignalSpy messages(&server, &WebSocketServer::received);
+        RawClient desk;
+        QVERIFY(desk.openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+        desk.sendBinaryMessage(WebSocketPayload::encode("{\"command\":\"clone\"}"));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 60000);
+
+        std::vector<std::unique_ptr<RawClient>> crowd;
+        for (int i = 0; i < 6; ++i) {
+            Clock::setElapsed(100 * (i + 1));
+            crowd.push_back(std::make_unique<RawClient>());
+            QVERIFY(crowd.back()->openTo(QStringLiteral("127.0.0.1"), server.getPort()));
+            // A message that is not in the payload form proves nothing.
+            if (i == 1) {
+                crowd.back()->sendBinaryMessage(QByteArray("\x00\x00\x00\x05junk", 9));
+                QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 60000);
+            }
+            if (i >= 2)
+                QTRY_COMPARE_WITH_TIMEOUT(crowd.at(size_t(i - 2))->state(), QAbstractSocket::UnconnectedState, 60000);
+            QCOMPARE(desk.state(), QAbstractSocket::ConnectedState);
+        }
+        QCOMPARE(server.socketCount(), 3);
     }
 
     // Messages pass through unlogged by the server; the client shows each in its debug lines masked.

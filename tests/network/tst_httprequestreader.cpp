@@ -27,10 +27,10 @@ private slots:
         QTest::newRow("without length, nothing follows") << Packets { "GET / HTTP/1.1\r\n\r\n" } << Packets { "" };
         QTest::newRow("length in capitals")
             << Packets { "POST / HTTP/1.1\r\nCONTENT-LENGTH: 5\r\n\r\n12345" } << Packets { "12345" };
-        QTest::newRow("length not a number")
-            << Packets { "POST / HTTP/1.1\r\nContent-Length: x\r\n\r\nab" } << Packets { "ab" };
-        QTest::newRow("negative length counts as none")
-            << Packets { "POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\nab" } << Packets { "ab" };
+        QTest::newRow("length 0 is an empty body, the next request follows")
+            << Packets { "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n" + head + "abcde" } << Packets { "", "abcde" };
+        QTest::newRow("the same length twice")
+            << Packets { "POST / HTTP/1.1\r\nContent-Length: 2\r\ncontent-length: 2\r\n\r\nab" } << Packets { "ab" };
         QTest::newRow("line feeds alone never end the header")
             << Packets { "POST / HTTP/1.1\nContent-Length: 2\n\nab" } << Packets {};
         QTest::newRow("packet ends inside a header line")
@@ -40,8 +40,56 @@ private slots:
         QTest::newRow("length over the bound is dropped, the next request is read") << Packets {
             "POST / HTTP/1.1\r\nContent-Length: 16777217\r\n\r\n" + QByteArray(16777217, 'x') + head + "abcde"
         } << Packets { "abcde" };
-        QTest::newRow("length past int is none")
-            << Packets { "POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\nab" } << Packets { "ab" };
+    }
+
+    // A length that is no decimal number fails the connection: the requests before it are handed on, the bytes
+    // after it (a pipelined request included) never become a body.
+    void invalidLength_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("not a number") << QByteArray("x");
+        QTest::newRow("negative") << QByteArray("-5");
+        QTest::newRow("with a sign") << QByteArray("+5");
+        QTest::newRow("number and text") << QByteArray("5x");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("past int") << QByteArray("99999999999");
+        QTest::newRow("two values") << QByteArray("5, 5");
+        QTest::newRow("a second line that disagrees") << QByteArray("2\r\nContent-Length: 3");
+    }
+
+    void invalidLength()
+    {
+        QFETCH(QByteArray, value);
+        const QByteArray head = "POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\n";
+        LogCapture log;
+        HttpRequestReader reader(QStringLiteral("collector"));
+        const Packets got = reader.feed(head + "abcde" + "POST / HTTP/1.1\r\nContent-Length: " + value + "\r\n\r\nab"
+                                        + head + "fghij");
+        QCOMPARE(got, Packets { "abcde" });
+        QVERIFY(reader.failed());
+        QCOMPARE(reader.pendingBytes(), 0);
+        QVERIFY(reader.feed(head + "klmno").isEmpty());
+        QCOMPARE(log.count(QStringLiteral("neispravan Content-Length"), QtWarningMsg), 1);
+    }
+
+    // A header of a great many short lines is logged as one line, cut to its bound.
+    void headerLoggedOnceAndCut()
+    {
+        LogCapture log;
+        HttpRequestReader reader(QStringLiteral("collector"));
+        QByteArray request = "POST / HTTP/1.1\r\n";
+        for (int i = 0; i < 100000; ++i)
+            request += "X-a: b\r\n";
+        request += "Content-Length: 2\r\n\r\nok";
+        QCOMPARE(reader.feed(request), Packets { "ok" });
+        int longest = 0;
+        for (const auto &message : log.messages())
+            longest = qMax(longest, message.second.size());
+        QVERIFY2(log.messages().size() <= 5, qPrintable(QString::number(log.messages().size())));
+        // The cut header is quoted in the line: an escaped character takes at most six.
+        QVERIFY2(longest <= 6 * HttpRequestReader::maxLoggedHeader + 200, qPrintable(QString::number(longest)));
+        QCOMPARE(log.count(QStringLiteral("POST / HTTP/1.1"), QtDebugMsg), 1);
+        QCOMPARE(log.count(QStringLiteral("skraceno"), QtDebugMsg), 1);
     }
 
     void bodies()

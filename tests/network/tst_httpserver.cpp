@@ -207,6 +207,66 @@ private slots:
     }
 
     // Each credential form reaches the log as its length or not at all.
+    // A request with an invalid Content-Length is answered 400 and its connection closed; the request before it
+    // on the same connection is handed on, nothing after it.
+    void invalidLengthIsAnswered400_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("negative") << QByteArray("-1");
+        QTest::newRow("not a number") << QByteArray("abc");
+        QTest::newRow("past int") << QByteArray("4294967296");
+    }
+
+    void invalidLengthIsAnswered400()
+    {
+        QFETCH(QByteArray, value);
+        HttpServer server;
+        server.setObjectName(QStringLiteral("collector"));
+        server.setPort(0);
+        QSignalSpy received(&server, &TcpServer::received);
+        QTcpSocket client;
+        connectClient(client, server);
+        QSignalSpy closed(&client, &QTcpSocket::disconnected);
+        QByteArray answer;
+        connect(&client, &QTcpSocket::readyRead, this, [&] { answer += client.readAll(); });
+        send(client,
+             "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nok"
+             "POST / HTTP/1.1\r\nContent-Length: "
+                 + value + "\r\n\r\nPOST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nno");
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 400 Bad Request\r\n"), answer.constData());
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("ok"));
+    }
+
+    // When the server is full, a client that has completed a request keeps its place while the crowd of clients
+    // that have not makes room among itself.
+    void crowdSparesClientsWithARequest()
+    {
+        Clock::setElapsed(0);
+        HttpServer server;
+        server.setObjectName(QStringLiteral("collector"));
+        server.setProperty("maxConnections", 3);
+        server.setPort(0);
+        QSignalSpy received(&server, &TcpServer::received);
+        QTcpSocket regular;
+        connectClient(regular, server);
+        send(regular, "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nok");
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 60000);
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < 5; ++i) {
+            Clock::setElapsed(100 * (i + 1));
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            connectClient(*crowd.back(), server);
+            QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), qMin(3, i + 2), 60000);
+            // An unfinished header proves nothing.
+            send(*crowd.back(), "POST / HTTP/1.1\r\nX-Slow: ");
+            if (i >= 2)
+                QTRY_COMPARE_WITH_TIMEOUT(crowd.at(size_t(i - 2))->state(), QAbstractSocket::UnconnectedState, 60000);
+            QCOMPARE(regular.state(), QAbstractSocket::ConnectedState);
+        }
+    }
+
     void credentialsNeverLogged_data() { addCredentialRows(); }
 
     void credentialsNeverLogged()

@@ -34,13 +34,17 @@ bool AcceptList::admits(const QHostAddress &peer) const
     return false;
 }
 
-bool AcceptList::admit(const QString &serverName, const QHostAddress &peer) const
+bool AcceptList::admit(const QString &serverName, const QHostAddress &peer, LogThrottle &throttle) const
 {
     if (!admits(peer)) {
-        qCCritical(lcIo) << serverName << "Connection refused " << peer << "not in accept list, accepted " << text();
+        throttle.log(
+            QtCriticalMsg, lcIo(), QStringLiteral("refused"),
+            LogThrottle::text(serverName, "Connection refused ", peer, "not in accept list, accepted ", text()));
         return false;
     }
-    qCDebug(lcIo) << serverName << "Connection accepted, from " << peer.toString();
+    if (LogThrottle::enabled(QtDebugMsg, lcIo()))
+        throttle.log(QtDebugMsg, lcIo(), QStringLiteral("accepted"),
+                     LogThrottle::text(serverName, "Connection accepted, from ", peer.toString()));
     return true;
 }
 

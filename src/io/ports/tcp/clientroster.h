@@ -3,6 +3,7 @@
 #include "io/iolog.h"
 
 #include "core/clock.h"
+#include "core/logthrottle.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -10,10 +11,12 @@
 #include <QString>
 #include <QTimer>
 
-// The connection limits a TCP or WebSocket server keeps over its clients: when each was last active, a cap on the
-// clients held at once (a new client past it takes the place of the client idle longest, so that a crowd of
-// silent connections cannot lock everyone else out) and an idle time-out. The server owns the sockets; it drops
-// one through the function it hands in, which must forget the client here (forget()).
+// The connection limits a TCP or WebSocket server keeps over its clients: when each was last active and whether it
+// has spoken the protocol (completed a request), a cap on the clients held at once and an idle time-out. A new
+// client past the cap takes the place of the client idle longest among those that have not yet completed a
+// request, so that neither a crowd of silent connections locks everyone else out nor puts out the clients that
+// matter; only when every client has proven itself does the one idle longest of all go. The server owns the
+// sockets; it drops one through the function it hands in, which must forget the client here (forget()).
 template<class Socket> class ClientRoster
 {
 public:
@@ -37,7 +40,20 @@ public:
     }
 
     // The idle time-out of the client counts from now.
-    void markActive(Socket *s) { m_activity.insert(s, Activity { Clock::elapsed(), false }); }
+    void markActive(Socket *s)
+    {
+        Activity &activity = m_activity[s];
+        activity.last = Clock::elapsed();
+        activity.halfway = false;
+    }
+    // The client has completed a request (or whatever its protocol counts as one): it keeps its place while
+    // clients that have not remain.
+    void markProven(Socket *s)
+    {
+        const auto it = m_activity.find(s);
+        if (it != m_activity.end())
+            it->proven = true;
+    }
 
     // The client is gone; `remaining` clients are left.
     void forget(Socket *s, int remaining)
@@ -49,25 +65,29 @@ public:
             m_full = false;
     }
 
-    // Makes room for one more client of `name`'s server, dropping the clients idle longest.
-    template<class Drop> void makeRoom(const QList<Socket *> &sockets, const QString &name, Drop drop)
+    // Makes room for one more client of `name`'s server, dropping first the unproven clients idle longest.
+    template<class Drop>
+    void makeRoom(const QList<Socket *> &sockets, const QString &name, LogThrottle &throttle, Drop drop)
     {
         while (sockets.size() >= m_maxConnections && !sockets.isEmpty()) {
             const int before = sockets.size();
             Socket *idlest = sockets.first();
-            qint64 since = m_activity.value(idlest).last;
+            Activity chosen = m_activity.value(idlest);
             for (auto it = m_activity.constBegin(); it != m_activity.constEnd(); ++it) {
-                if (it->last < since) {
+                if (it->proven != chosen.proven ? !it->proven : it->last < chosen.last) {
                     idlest = it.key();
-                    since = it->last;
+                    chosen = it.value();
                 }
             }
             // Once while the server stays near its limit; a crowd that keeps coming does not flood the log.
             if (!m_full)
                 qCWarning(lcIo) << name << "Limit of" << m_maxConnections
-                                << "clients reached, each new client takes the place of the client idle longest";
-            qCDebug(lcIo) << name << "Client" << idlest->peerAddress().toString() << "idle for"
-                          << Clock::elapsed() - since << "ms disconnected for a new client";
+                                << "clients reached, each new client takes the place of the client idle longest"
+                                   " among those that have not completed a request";
+            if (LogThrottle::enabled(QtDebugMsg, lcIo()))
+                throttle.log(QtDebugMsg, lcIo(), QStringLiteral("evicted"),
+                             LogThrottle::text(name, "Client", idlest->peerAddress().toString(), "idle for",
+                                               Clock::elapsed() - chosen.last, "ms disconnected for a new client"));
             drop(idlest);
             m_full = true;
             if (sockets.size() >= before)
@@ -104,6 +124,7 @@ private:
     {
         qint64 last = 0;
         bool halfway = false;
+        bool proven = false;
     };
     QHash<Socket *, Activity> m_activity;
     int m_maxConnections = DefaultMaxConnections;

@@ -29,6 +29,21 @@ void TcpServer::markActive(QTcpSocket *s)
     m_roster.markActive(s);
 }
 
+void TcpServer::markProven(QTcpSocket *s)
+{
+    m_roster.markProven(s);
+}
+
+void TcpServer::markProven(qulonglong client)
+{
+    for (auto it = m_clientIds.constBegin(); it != m_clientIds.constEnd(); ++it) {
+        if (it.value() == client) {
+            m_roster.markProven(it.key());
+            return;
+        }
+    }
+}
+
 void TcpServer::dropSocket(QTcpSocket *s)
 {
     s->disconnect(this);
@@ -64,8 +79,9 @@ bool TcpServer::writeToSocket(QTcpSocket *s, const QByteArray &data)
     const qint64 pending = s->bytesToWrite();
     // One block always goes out to a client that has caught up, whatever its size.
     if (pending > 0 && pending + data.size() > m_maxPendingBytes) {
-        qCWarning(lcIo) << objectName() << "Client" << s->peerAddress().toString() << "does not read," << pending
-                        << "bytes pending, disconnected";
+        m_logThrottle.log(QtWarningMsg, lcIo(), QStringLiteral("does not read"),
+                          LogThrottle::text(objectName(), "Client", s->peerAddress().toString(), "does not read,",
+                                            pending, "bytes pending, disconnected"));
         dropSocket(s);
         return false;
     }
@@ -74,11 +90,34 @@ bool TcpServer::writeToSocket(QTcpSocket *s, const QByteArray &data)
     return true;
 }
 
+void TcpServer::boundTotalPending()
+{
+    for (;;) {
+        qint64 total = 0;
+        QTcpSocket *greediest = nullptr;
+        for (QTcpSocket *s : qAsConst(m_sockets)) {
+            const qint64 pending = s->bytesToWrite();
+            total += pending;
+            if (pending > 0 && (!greediest || pending > greediest->bytesToWrite()))
+                greediest = s;
+        }
+        if (total <= m_maxTotalPendingBytes || !greediest)
+            return;
+        m_logThrottle.log(QtWarningMsg, lcIo(), QStringLiteral("does not read"),
+                          LogThrottle::text(objectName(), "Client", greediest->peerAddress().toString(),
+                                            "does not read,", greediest->bytesToWrite(),
+                                            "bytes pending, clients together over", m_maxTotalPendingBytes,
+                                            "bytes, disconnected"));
+        dropSocket(greediest);
+    }
+}
+
 void TcpServer::write(QByteArray data)
 {
     const QList<QTcpSocket *> sockets = m_sockets;
     for (QTcpSocket *s : sockets)
         writeToSocket(s, data);
+    boundTotalPending();
     emit sent(data);
 }
 
@@ -95,8 +134,10 @@ void TcpServer::writeTo(QByteArray data, qulonglong client)
         qCWarning(lcIo) << objectName() << "Client" << client << "is gone, answer of" << data.size() << "bytes dropped";
         return;
     }
-    if (writeToSocket(target, data))
+    if (writeToSocket(target, data)) {
+        boundTotalPending();
         emit sent(data);
+    }
 }
 
 int TcpServer::getPort()
@@ -113,8 +154,8 @@ void TcpServer::setPort(int port)
 void TcpServer::processConnections()
 {
     m_acceptRetry->accepted();
-    m_acceptList.takePending(*this, [this](QTcpSocket *s) {
-        m_roster.makeRoom(m_sockets, objectName(), [this](QTcpSocket *idlest) { dropSocket(idlest); });
+    m_acceptList.takePending(*this, m_logThrottle, [this](QTcpSocket *s) {
+        m_roster.makeRoom(m_sockets, objectName(), m_logThrottle, [this](QTcpSocket *idlest) { dropSocket(idlest); });
         // Known peers may stay quiet; taken now, as the list may change while they stay.
         if (m_listedClientsStay && !m_acceptList.isEmpty())
             m_staying.insert(s);
@@ -158,7 +199,9 @@ void TcpServer::socketReadyRead()
 
 void TcpServer::addSocket(QTcpSocket *s)
 {
-    qCDebug(lcIo) << objectName() << "Socket connected " << s->peerAddress().toString();
+    if (LogThrottle::enabled(QtDebugMsg, lcIo()))
+        m_logThrottle.log(QtDebugMsg, lcIo(), QStringLiteral("connected"),
+                          LogThrottle::text(objectName(), "Socket connected ", s->peerAddress().toString()));
     m_sockets.append(s);
     m_clientIds.insert(s, m_nextClientId++);
     markActive(s);
@@ -166,7 +209,9 @@ void TcpServer::addSocket(QTcpSocket *s)
 
 void TcpServer::removeSocket(QTcpSocket *s)
 {
-    qCDebug(lcIo) << objectName() << "Socket disconnected " << s->peerAddress().toString();
+    if (LogThrottle::enabled(QtDebugMsg, lcIo()))
+        m_logThrottle.log(QtDebugMsg, lcIo(), QStringLiteral("disconnected"),
+                          LogThrottle::text(objectName(), "Socket disconnected ", s->peerAddress().toString()));
     m_sockets.removeAll(s);
     m_clientIds.remove(s);
     m_staying.remove(s);

@@ -73,9 +73,14 @@ void WebSocketServer::read(QByteArray data)
 {
     WebSocketPayload::Status status;
     const QByteArray payload = WebSocketPayload::decode(data, m_maxMessageSize, &status);
-    if (status != WebSocketPayload::Ok)
-        qCWarning(lcIo) << objectName() << "Binary message refused," << WebSocketPayload::statusText(status)
-                        << ", length" << data.size();
+    if (status != WebSocketPayload::Ok) {
+        m_logThrottle.log(QtWarningMsg, lcIo(), QStringLiteral("refused message"),
+                          LogThrottle::text(objectName(), "Binary message refused,",
+                                            WebSocketPayload::statusText(status), ", length", data.size()));
+    } else if (auto *s = qobject_cast<QWebSocket *>(sender())) {
+        // A message in the payload form is a request of the protocol: the client keeps its place in a crowd.
+        m_roster.markProven(s);
+    }
     emit received(payload);
 }
 
@@ -87,8 +92,9 @@ void WebSocketServer::write(QByteArray data)
         const qint64 pending = m_pending.value(s);
         // One message always goes out to a client that has caught up, whatever its size.
         if (pending > 0 && pending + message.size() > m_maxPendingBytes) {
-            qCWarning(lcIo) << objectName() << "Client" << s->peerAddress().toString() << "does not read," << pending
-                            << "bytes pending, disconnected";
+            m_logThrottle.log(QtWarningMsg, lcIo(), QStringLiteral("does not read"),
+                              LogThrottle::text(objectName(), "Client", s->peerAddress().toString(), "does not read,",
+                                                pending, "bytes pending, disconnected"));
             drop(s);
             continue;
         }
@@ -98,7 +104,29 @@ void WebSocketServer::write(QByteArray data)
         if (count != message.size())
             qCCritical(lcIo) << objectName() << "Sent " << count << " of " << message.size();
     }
+    boundTotalPending();
     emit sent(message);
+}
+
+void WebSocketServer::boundTotalPending()
+{
+    for (;;) {
+        qint64 total = 0;
+        auto greediest = m_pending.end();
+        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+            total += it.value();
+            if (it.value() > 0 && (greediest == m_pending.end() || it.value() > greediest.value()))
+                greediest = it;
+        }
+        if (total <= m_maxTotalPendingBytes || greediest == m_pending.end())
+            return;
+        QWebSocket *s = greediest.key();
+        m_logThrottle.log(QtWarningMsg, lcIo(), QStringLiteral("does not read"),
+                          LogThrottle::text(objectName(), "Client", s->peerAddress().toString(), "does not read,",
+                                            greediest.value(), "bytes pending, clients together over",
+                                            m_maxTotalPendingBytes, "bytes, disconnected"));
+        drop(s);
+    }
 }
 
 int WebSocketServer::getPort()
@@ -115,8 +143,8 @@ void WebSocketServer::setPort(int port)
 void WebSocketServer::processConnections()
 {
     m_acceptRetry->accepted();
-    m_acceptList.takePending(*this, [this](QWebSocket *s) {
-        m_roster.makeRoom(m_sockets, objectName(), [this](QWebSocket *idlest) { drop(idlest); });
+    m_acceptList.takePending(*this, m_logThrottle, [this](QWebSocket *s) {
+        m_roster.makeRoom(m_sockets, objectName(), m_logThrottle, [this](QWebSocket *idlest) { drop(idlest); });
         applyLimits(s);
         connect(s, &QWebSocket::binaryMessageReceived, this, &WebSocketServer::read);
         // A whole message or an answer to a ping; a message still arriving is not yet activity.
@@ -152,14 +180,18 @@ void WebSocketServer::setAcceptList(QString acceptList)
 
 void WebSocketServer::addSocket(QWebSocket *s)
 {
-    qCDebug(lcIo) << objectName() << "QWebSocket connected " << s->peerAddress().toString();
+    if (LogThrottle::enabled(QtDebugMsg, lcIo()))
+        m_logThrottle.log(QtDebugMsg, lcIo(), QStringLiteral("connected"),
+                          LogThrottle::text(objectName(), "QWebSocket connected ", s->peerAddress().toString()));
     m_sockets.append(s);
     m_roster.markActive(s);
 }
 
 void WebSocketServer::removeSocket(QWebSocket *s)
 {
-    qCDebug(lcIo) << objectName() << "QWebSocket disconnected " << s->peerAddress().toString();
+    if (LogThrottle::enabled(QtDebugMsg, lcIo()))
+        m_logThrottle.log(QtDebugMsg, lcIo(), QStringLiteral("disconnected"),
+                          LogThrottle::text(objectName(), "QWebSocket disconnected ", s->peerAddress().toString()));
     m_sockets.removeAll(s);
     m_pending.remove(s);
     m_roster.forget(s, m_sockets.size());

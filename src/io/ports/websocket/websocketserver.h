@@ -24,6 +24,7 @@ class WebSocketServer : public QWebSocketServer
     Q_PROPERTY(int socketCount READ socketCount)
     Q_PROPERTY(int maxMessageSize READ maxMessageSize WRITE setMaxMessageSize)
     Q_PROPERTY(int maxPendingBytes READ maxPendingBytes WRITE setMaxPendingBytes)
+    Q_PROPERTY(int maxTotalPendingBytes READ maxTotalPendingBytes WRITE setMaxTotalPendingBytes)
     Q_PROPERTY(int maxConnections READ maxConnections WRITE setMaxConnections)
     Q_PROPERTY(int idleTimeout READ idleTimeout WRITE setIdleTimeout)
 
@@ -40,9 +41,16 @@ public:
     // Bytes a client may have waiting to be sent; a write past it drops that client (one that does not read).
     int maxPendingBytes() const { return m_maxPendingBytes; }
     void setMaxPendingBytes(int bytes) { m_maxPendingBytes = qMax(0, bytes); }
-    static constexpr int DefaultMaxPendingBytes = 16 * 1024 * 1024;
+    // Every answer goes to every client, so this is kept small.
+    static constexpr int DefaultMaxPendingBytes = 1024 * 1024;
+    // Bytes all clients together may have waiting; past it the client with the most waiting is dropped.
+    int maxTotalPendingBytes() const { return m_maxTotalPendingBytes; }
+    void setMaxTotalPendingBytes(int bytes) { m_maxTotalPendingBytes = qMax(0, bytes); }
+    static constexpr int DefaultMaxTotalPendingBytes = 16 * 1024 * 1024;
     // Clients held at once; a new client past it takes the place of the client idle longest (no message and no
-    // answer to a ping for the longest time). Below 1 counts as 1.
+    // answer to a ping for the longest time) among those that have not yet sent a message in the payload form:
+    // every client here has completed its handshake, so only a request proves it speaks the protocol. Below 1
+    // counts as 1.
     int maxConnections() const { return m_roster.maxConnections(); }
     void setMaxConnections(int count) { m_roster.setMaxConnections(count); }
     static constexpr int DefaultMaxConnections = ClientRoster<QWebSocket>::DefaultMaxConnections;
@@ -78,13 +86,17 @@ private:
     void acceptFailed();
     void checkIdle();
     void drop(QWebSocket *s);
+    void boundTotalPending();
 
+    // Before the timers, so that it goes last and writes its counts.
+    LogThrottle m_logThrottle;
     AcceptRetry *m_acceptRetry = nullptr;
     QTimer *m_idleTimer = nullptr;
     ClientRoster<QWebSocket> m_roster;
 
     int m_maxMessageSize = WebSocketPayload::DefaultMaxSize;
     int m_maxPendingBytes = DefaultMaxPendingBytes;
+    int m_maxTotalPendingBytes = DefaultMaxTotalPendingBytes;
     // Bytes sent to each client that its connection has not written out yet.
     QHash<QWebSocket *, qint64> m_pending;
 };
