@@ -308,6 +308,9 @@ private:
     // Moves n notes out of escrow to the destination, taking what escrow lacks from the lost stock.
     void moveFromEscrow(BanknoteStock *destination, const Banknote &banknote, int n, const QString &shortage);
 
+    // Notes the recycler table found stored while they were booked in escrow (stored unheard, before a restart),
+    // by denomination: the escrow report of the same start that tells of them books them no second time.
+    QMap<Banknote, int> m_storedUnheard;
     CommandDevice *m_commandDevice;
     bool m_busy = false;
     // The note booked for the stacking the device reports now; value "0" while it reports none.
