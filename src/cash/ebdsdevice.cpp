@@ -136,6 +136,8 @@ EBDSDevice::EBDSDevice(QObject *parent)
     connect(m_commandDevice->command, &Command::finished, this, &EBDSDevice::commandComplete);
     // Reports after the start tell of notes that came in since.
     connect(m_initState, &QState::exited, this, [this] { m_storedUnheard.clear(); });
+    // A start reads the device's tables afresh: what it paid before is in its recycler counts.
+    connect(m_initState, &QState::entered, this, [this] { m_unreported.clear(); });
 }
 
 const char *EBDSDevice::flagName(Flag flag)
@@ -419,6 +421,11 @@ void EBDSDevice::dispenseRecycler(uchar index, uchar count)
         return;
     }
     qCDebug(lcCash).noquote() << objectName() << "Command DispenseRecycler Banknote";
+    // From now on the device may pay them, whether or not its answer is heard.
+    for (auto it = recyclerIndexMap.constBegin(); it != recyclerIndexMap.constEnd(); ++it) {
+        if (it.value() == index)
+            m_unreported[it.key()] += count;
+    }
     QByteArray extra;
     extra.append(char(index));
     extra.append(char(count));
@@ -705,6 +712,8 @@ void EBDSDevice::decodeOmnibusExtended(QByteArray data)
         BanknoteStock *stock = lastStockOf(banknote, true);
         if (stock && stock->reservedItem() > 0) {
             qCInfo(lcCash).noquote() << objectName() << "Dispensed banknote" << banknote.banknote();
+            if (m_unreported.value(banknote) > 0)
+                --m_unreported[banknote];
             m_returnedMap.addBanknote(banknote, 1);
             stock->cancelReservedItem(1);
             moveBanknote(stock, bsInput(), banknote, 1);
