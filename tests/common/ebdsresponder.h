@@ -100,9 +100,10 @@ public:
     QList<FakeDeviceLine::Output> feed(const QByteArray &bytes)
     {
         QList<FakeDeviceLine::Output> out;
-        // A frame takes a few milliseconds on the line: one still unfinished after a silence was damaged.
+        // A frame takes a few milliseconds on the line: one still unfinished after a silence was damaged (the
+        // host asks again only after two seconds).
         const auto now = std::chrono::steady_clock::now();
-        if (!m_pending.isEmpty() && now - m_lastByte > std::chrono::milliseconds(100)) {
+        if (!m_pending.isEmpty() && now - m_lastByte > std::chrono::milliseconds(500)) {
             m_pending.clear();
             ++m_damaged;
         }
