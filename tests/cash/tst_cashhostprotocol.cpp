@@ -482,10 +482,10 @@ private slots:
         client.connectToHost(QHostAddress::LocalHost, quint16(server.serverPort()));
         QVERIFY(client.waitForConnected(30000));
         QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
-        // Sent in chunks of many requests each, without waiting for their answers; at most a few chunks ahead,
-        // as a host that reads its answers while it sends.
+        // Sent in chunks of many requests each, without waiting for their answers; at most two chunks ahead (well
+        // under a megabyte of answers), as a host that reads its answers while it sends.
         constexpr int requests = 30000;
-        constexpr int perChunk = 500;
+        constexpr int perChunk = 250;
         QByteArray chunk;
         for (int i = 0; i < perChunk; ++i)
             chunk += "{\"command\":\"status\"}";
@@ -498,7 +498,7 @@ private slots:
             answered += got.count("\n}\n");
             const int last = got.lastIndexOf("\n}\n");
             tail = last < 0 ? got.right(2) : got.mid(last + 3);
-            while (sent < requests && sent - answered < 4 * perChunk) {
+            while (sent < requests && sent - answered < 2 * perChunk) {
                 client.write(chunk);
                 sent += perChunk;
             }
