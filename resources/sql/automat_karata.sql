@@ -3,8 +3,8 @@
 -- answers a host program on a TCP port of this machine, its service form in the main window, the cash point and
 -- its stock subjects, the ticket and change items and the banknote and coin items, the starting contents
 -- of the devices, the first user with every right and an open shift of it, and the payment types.
--- Subject 0 takes what comes from or goes to no stock (a device counting more or fewer pieces than were booked):
--- its row needs a zero id kept as written.
+-- Subject 0 is the lost stock every cash device and the cash point name: what a device counts more or fewer pieces
+-- of than were booked comes from or goes there. Its row needs a zero id kept as written.
 SET @kasa_sql_mode = @@SESSION.sql_mode;
 SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO');
 INSERT INTO `subject` (`id`, `type`, `name`, `address`, `code`) VALUES
@@ -70,12 +70,12 @@ INSERT INTO `object` (`id`, `path`, `pid`, `group`, `class`, `name`, `config`, `
 (16, '/bs-spider-escrow', NULL, 'cash', 'BanknoteStock', 'Escrow (C2)', 'dbStock=14;capacity=40', 3),
 (17, '/serial-ebds', NULL, 'cash', 'PortSerial', 'Port recyclera novcanica', NULL, 3),
 (18, '/ebds', NULL, 'cash', 'EBDS', 'EBDS', NULL, 3),
-(19, '/mei', NULL, 'cash', 'MeiSCR', 'mei', 'escrowStock=/bs-mei-escrow;cashBoxStock=/bs-mei-cashbox;recyclerStock=/bs-mei-5;recyclerStock=/bs-mei-10;Timer::interval=222;CommandDevice::processor=/ebds;startMachine()', 3),
+(19, '/mei', NULL, 'cash', 'MeiSCR', 'mei', 'escrowStock=/bs-mei-escrow;cashBoxStock=/bs-mei-cashbox;lostStock=/bs-unknown;recyclerStock=/bs-mei-5;recyclerStock=/bs-mei-10;Timer::interval=222;CommandDevice::processor=/ebds;startMachine()', 3),
 (20, '/serial-mdb', NULL, 'cash', 'PortSerial', 'Port izmjenjivaca kovanica', NULL, 3),
 (21, '/mdb', NULL, 'cash', 'MDB', 'MDB', NULL, 3),
-(22, '/c2Spider', NULL, 'cash', 'C2Spider', 'c2Spider', 'CommandDevice::processor=/mdb;escrowStock=/bs-spider-escrow;cashBoxStock=/bs-spider-cashbox;recyclerStock=/bs-spider-2;recyclerStock=/bs-spider-1;recyclerStock=/bs-spider-05;recyclerStock=/bs-spider-02;recyclerStock=/bs-spider-01;recyclerStock=/bs-spider-005', 3),
+(22, '/c2Spider', NULL, 'cash', 'C2Spider', 'c2Spider', 'CommandDevice::processor=/mdb;escrowStock=/bs-spider-escrow;cashBoxStock=/bs-spider-cashbox;lostStock=/bs-unknown;recyclerStock=/bs-spider-2;recyclerStock=/bs-spider-1;recyclerStock=/bs-spider-05;recyclerStock=/bs-spider-02;recyclerStock=/bs-spider-01;recyclerStock=/bs-spider-005', 3),
 (23, '/server', NULL, 'cash', 'TcpServer', 'Host', 'acceptList=127.0.0.1,::1;port=3126', 3),
-(24, '/recycler', NULL, 'cash', 'MultiRecycler', 'Recycler', 'targetState=2;homeId=2;supplierStock=/bs-supplier;customerStock=/bs-customer;chargeItem=1;remainItem=2;setChildRecyclerId(/mei);setChildRecyclerId(/c2Spider);hostPort=/server;startSession(reboot);startMachine()', 3),
+(24, '/recycler', NULL, 'cash', 'MultiRecycler', 'Recycler', 'targetState=2;homeId=2;supplierStock=/bs-supplier;customerStock=/bs-customer;lostStock=/bs-unknown;chargeItem=1;remainItem=2;setChildRecyclerId(/mei);setChildRecyclerId(/c2Spider);hostPort=/server;startSession(reboot);startMachine()', 3),
 (25, '/gui', NULL, 'gui', 'MainWindow', 'Automat karata', 'init();showMaximized()', 1),
 (26, '/gui/h', NULL, 'gui', 'HBoxLayout', 'Recycler', NULL, 1),
 (27, '/gui/h/recycler', NULL, 'gui', 'CashRecyclerForm', 'CashRecyclerForm', 'recyclerId=/recycler', 1);

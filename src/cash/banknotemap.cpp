@@ -23,11 +23,12 @@ void BanknoteMap::clear()
         it.value() = 0;
 }
 
-double BanknoteMap::value() const
+Money BanknoteMap::money() const
 {
-    double total = 0;
+    // Summed in cents: a sum of doubles such as 0.1 + 0.2 would not be a whole number of cents.
+    Money total;
     for (auto it = constBegin(); it != constEnd(); ++it)
-        total += it.key().value.toDouble() * it.value();
+        total += Money::fromCents(qint64(it.key().intValue()) * it.value());
     return total;
 }
 

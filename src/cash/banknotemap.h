@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cash/banknote.h"
+#include "core/money.h"
 
 #include <QMap>
 
@@ -15,8 +16,10 @@ public:
     void merge(const BanknoteMap &other);
     // Every count becomes 0; the denominations stay.
     void clear();
-    // The money total in currency units.
-    double value() const;
+    // The money total in whole cents.
+    Money money() const;
+    // The same total in currency units (the double nearest the cents).
+    double value() const { return money().toDouble(); }
     // The sum of the counts.
     int occupied() const;
     // A key one map lacks counts as 0 there.

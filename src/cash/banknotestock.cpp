@@ -72,6 +72,12 @@ double BanknoteStock::value() const
     return m_map.value();
 }
 
+Money BanknoteStock::money() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_map.money();
+}
+
 BanknoteMap BanknoteStock::banknoteMap() const
 {
     QMutexLocker locker(&m_lock);

@@ -2,6 +2,7 @@
 
 #include "cash/banknotemap.h"
 #include "catalogue/itemstockmodel.h"
+#include "core/money.h"
 #include "io/stock.h"
 
 #include <QPointer>
@@ -36,6 +37,7 @@ public:
     // Matched by value in cents; 0 without an entry.
     int count(const Banknote &banknote) const;
     double value() const;
+    Money money() const;
     // A copy, consistent at one moment whichever thread changes the stock.
     BanknoteMap banknoteMap() const;
     void clear();

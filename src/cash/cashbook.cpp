@@ -110,10 +110,12 @@ bool CashBook::move(const QString &recycler, const Document *document, BanknoteS
     if (document && document->id() != 0)
         row->setDocument_id(document->id());
     row->setItem_id(banknote.intValue());
-    // No stock is NULL, read back as 0: the columns refer to subjects, and there is no subject 0.
+    // No stock, or one kept in memory, is NULL: the columns refer to subjects. A stock's subject is written as it is
+    // configured, 0 included (an installation's lost stock may be subject 0).
     const auto subject = [](BanknoteStock *stock) {
-        const int id = stock ? stock->dbStock().toInt() : 0;
-        return id != 0 ? QVariant(id) : QVariant(QVariant::Int);
+        bool configured = false;
+        const int id = stock ? stock->dbStock().toInt(&configured) : 0;
+        return configured ? QVariant(id) : QVariant(QVariant::Int);
     };
     row->insert(QStringLiteral("source_id"), subject(source));
     if (source)

@@ -2,6 +2,8 @@
 
 #include "cash/cashlog.h"
 #include "cash/cashrecycler.h"
+#include "cash/cashtransaction.h"
+#include "core/money.h"
 #include "core/secret.h"
 #include "documents/document.h"
 #include "io/ports/tcp/tcpserver.h"
@@ -71,9 +73,34 @@ bool CashHostProtocol::connectPort(const QString &hostPort)
                 server->markProven(client);
         });
     }
-    QObject::connect(port, SIGNAL(received(QByteArray)), &m_recycler, SLOT(hostRequest(QByteArray)));
+    // A server says which client each chunk comes from: requests of two clients never run into one another.
+    if (auto *server = qobject_cast<TcpServer *>(port)) {
+        QObject::connect(server, &TcpServer::receivedFrom, &m_recycler,
+                         [this](const QByteArray &data, qulonglong client) {
+                             for (const QByteArray &response : answerStream(data, client))
+                                 emit m_recycler.hostResponse(response);
+                         });
+    } else {
+        QObject::connect(port, SIGNAL(received(QByteArray)), &m_recycler, SLOT(hostRequest(QByteArray)));
+    }
     QObject::connect(&m_recycler, SIGNAL(hostResponse(QByteArray)), port, SLOT(write(QByteArray)));
     return true;
+}
+
+QList<QByteArray> CashHostProtocol::answerStream(const QByteArray &bytes, qulonglong client)
+{
+    // Clients that left with a request begun leave their framers behind: only so many are kept.
+    constexpr int keptClients = 64;
+    if (!m_framers.contains(client) && m_framers.size() >= keptClients)
+        m_framers.erase(m_framers.begin());
+    CashHostFramer &framer = m_framers[client];
+    const QList<QByteArray> requests = framer.feed(bytes);
+    if (framer.isIdle())
+        m_framers.remove(client);
+    QList<QByteArray> responses;
+    for (const QByteArray &request : requests)
+        responses.append(answer(request));
+    return responses;
 }
 
 QByteArray CashHostProtocol::answer(const QByteArray &data)
@@ -93,10 +120,8 @@ QByteArray CashHostProtocol::answer(const QByteArray &data)
     } else {
         const QJsonObject object = request.object();
         command = object.value(QStringLiteral("command")).toString();
-        QString amountText;
-        if (object.contains(QStringLiteral("amount")))
-            amountText = QString::number(object.value(QStringLiteral("amount")).toDouble(), 'f', 2);
-        success = run(command, amountText, message);
+        const bool hasAmount = object.contains(QStringLiteral("amount"));
+        success = run(command, hasAmount, object.value(QStringLiteral("amount")).toDouble(), message);
     }
     QJsonObject response;
     response.insert(QStringLiteral("command"), command);
@@ -106,12 +131,16 @@ QByteArray CashHostProtocol::answer(const QByteArray &data)
     return QJsonDocument(response).toJson(QJsonDocument::Indented);
 }
 
-bool CashHostProtocol::run(const QString &command, const QString &amountText, QString &message)
+bool CashHostProtocol::run(const QString &command, bool hasAmount, double value, QString &message)
 {
     CashRecycler &recycler = m_recycler;
     const QString name = recycler.objectName();
     const QString refused = QStringLiteral("Komanda odbijena");
-    const double amount = amountText.toDouble();
+    // An amount past what a document stores and a printer prints is refused before anything moves; any other is
+    // taken as its text with two decimals reads.
+    const QString amountError = CashTransaction::amountError(value);
+    const Money amount = amountError.isEmpty() ? Money::fromDecimals(value) : Money();
+    const QString amountText = !hasAmount ? QString() : amountError.isEmpty() ? amount.toString() : QStringLiteral("?");
     if (command == QLatin1String("status")) {
         if (!m_questions.isEmpty())
             message = m_questions.first().second;
@@ -119,11 +148,15 @@ bool CashHostProtocol::run(const QString &command, const QString &amountText, QS
     }
     if (command == QLatin1String("charge")) {
         qCDebug(lcCash) << name << "Received command - charge " << amountText;
-        if (amount <= 0) {
+        if (!amountError.isEmpty()) {
+            message = amountError;
+            return false;
+        }
+        if (amount <= Money()) {
             message = QStringLiteral("Charge value must be > 0");
             return false;
         }
-        if (!recycler.startChargeSession(amount)) {
+        if (!recycler.startChargeSession(amount.toDouble())) {
             message = refused;
             return false;
         }
@@ -132,11 +165,15 @@ bool CashHostProtocol::run(const QString &command, const QString &amountText, QS
     }
     if (command == QLatin1String("return")) {
         qCDebug(lcCash) << name << "Received command - return " << amountText;
-        if (amount <= 0) {
+        if (!amountError.isEmpty()) {
+            message = amountError;
+            return false;
+        }
+        if (amount <= Money()) {
             message = QStringLiteral("Return value must be > 0");
             return false;
         }
-        if (!recycler.startReturnSession(amount)) {
+        if (!recycler.startReturnSession(amount.toDouble())) {
             message = refused;
             return false;
         }
@@ -201,7 +238,9 @@ QJsonObject CashHostProtocol::status() const
     QJsonObject status;
     status.insert(QStringLiteral("state"), int(recycler.state()));
     status.insert(QStringLiteral("stateLabel"), recycler.stateLabel());
-    status.insert(QStringLiteral("value"), recycler.value());
+    // Every amount is whole cents: its double is the one nearest them, which JSON writes with at most two decimals.
+    const auto money = [](Money amount) { return QJsonValue(amount.toDouble()); };
+    status.insert(QStringLiteral("value"), money(recycler.valueAmount()));
     QJsonObject document;
     if (const Document *current = recycler.currentDocument()) {
         document.insert(QStringLiteral("id"), current->id());
@@ -211,21 +250,21 @@ QJsonObject CashHostProtocol::status() const
     status.insert(QStringLiteral("document"), document);
     status.insert(QStringLiteral("acceptMap"), mapArray(recycler.acceptableBanknoteMap(), false, false));
     const BanknoteMap recycable = recycler.recycableBanknoteMap();
-    status.insert(QStringLiteral("recycle"), recycable.value());
+    status.insert(QStringLiteral("recycle"), money(recycable.money()));
     status.insert(QStringLiteral("recycleMap"), mapArray(recycable, true, false));
     const BanknoteMap cashBox = recycler.cashBoxMap();
-    status.insert(QStringLiteral("cashBox"), cashBox.value());
+    status.insert(QStringLiteral("cashBox"), money(cashBox.money()));
     status.insert(QStringLiteral("cashBoxMap"), mapArray(cashBox, true, false));
-    status.insert(QStringLiteral("charge"), recycler.chargeValue());
+    status.insert(QStringLiteral("charge"), money(recycler.chargeAmount()));
     const BanknoteMap escrow = recycler.escrowMap();
-    status.insert(QStringLiteral("escrow"), escrow.value());
+    status.insert(QStringLiteral("escrow"), money(escrow.money()));
     status.insert(QStringLiteral("escrowMap"), mapArray(escrow, true, false));
-    status.insert(QStringLiteral("change"), recycler.changeValue());
-    status.insert(QStringLiteral("returnable"), recycler.returnableValue());
+    status.insert(QStringLiteral("change"), money(recycler.changeAmount()));
+    status.insert(QStringLiteral("returnable"), money(recycler.returnableAmount()));
     status.insert(QStringLiteral("returnableMap"), mapArray(recycler.targetReturnMap(), false, true));
     const BanknoteMap returned = recycler.returnMap();
-    status.insert(QStringLiteral("returned"), returned.value());
+    status.insert(QStringLiteral("returned"), money(returned.money()));
     status.insert(QStringLiteral("returnedMap"), mapArray(returned, false, true));
-    status.insert(QStringLiteral("remain"), recycler.remainValue());
+    status.insert(QStringLiteral("remain"), money(recycler.remainAmount()));
     return status;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "cash/cashhostframer.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QPointer>
 #include <QString>
@@ -18,6 +21,9 @@ public:
 
     // The indented JSON answer to one request; the recycler has acted on the command by then.
     QByteArray answer(const QByteArray &request);
+    // The answers to the requests that bytes from one client of the port complete, one for each, in order; a
+    // request split over chunks is answered once its end arrives.
+    QList<QByteArray> answerStream(const QByteArray &bytes, qulonglong client = 0);
     QJsonObject status() const;
     // Queues the question for the host; the asker gets the host's accept or reject.
     void ask(CashRecycler *asker, const QString &question);
@@ -28,8 +34,10 @@ public:
 
 private:
     // Carries out one command; false when it is refused, message then saying why.
-    bool run(const QString &command, const QString &amountText, QString &message);
+    bool run(const QString &command, bool hasAmount, double amount, QString &message);
 
     CashRecycler &m_recycler;
     QList<QPair<QPointer<CashRecycler>, QString>> m_questions;
+    // The requests each client has begun, by client number (numbers grow, so the first is the oldest).
+    QMap<qulonglong, CashHostFramer> m_framers;
 };

@@ -45,11 +45,11 @@ CashRecycler::MergedState CashRecycler::mergedState() const
     return merged;
 }
 
-double CashRecycler::escrowValue() const
+Money CashRecycler::escrowAmount() const
 {
-    return overStocks<double>([](const BanknoteStock &stock) { return stock.role & 2; },
-                              [](const BanknoteStock &stock) { return stock.value(); },
-                              [](const CashRecycler &child) { return child.escrowValue(); });
+    return overStocks<Money>([](const BanknoteStock &stock) { return stock.role & 2; },
+                             [](const BanknoteStock &stock) { return stock.money(); },
+                             [](const CashRecycler &child) { return child.escrowAmount(); });
 }
 
 bool CashRecycler::canChangeState() const
@@ -107,10 +107,11 @@ QList<BanknoteStock *> CashRecycler::stocks() const
     return list;
 }
 
-void CashRecycler::setChargeValue(double amount)
+void CashRecycler::setChargeValue(double value)
 {
-    if (amount != 0) {
-        qCDebug(lcCash) << objectName() << "charge set to " << amount;
+    const Money amount = Money::fromCashLine(value);
+    if (!amount.isZero()) {
+        qCDebug(lcCash) << objectName() << "charge set to " << amount.toString();
         emit chargeSet();
     }
     for (CashRecycler *child : children())
@@ -118,8 +119,8 @@ void CashRecycler::setChargeValue(double amount)
     if (amount == m_chargeValue)
         return;
     m_chargeValue = amount;
-    emit chargeValueChanged(amount);
-    if (amount > 0)
+    emit chargeValueChanged(amount.toDouble());
+    if (amount > Money())
         checkReadyToCharge();
 }
 
@@ -239,23 +240,28 @@ void CashRecycler::setSessionId(int sessionId)
 
 void CashRecycler::setChangeValue(double changeValue)
 {
+    setChangeAmount(Money::fromCashLine(changeValue));
+}
+
+void CashRecycler::setChangeAmount(Money changeValue)
+{
     if (changeValue == m_changeValue)
         return;
     m_changeValue = changeValue;
-    emit changeValueChanged(changeValue);
+    emit changeValueChanged(changeValue.toDouble());
 }
 
 void CashRecycler::setEscrow(double escrowValue)
 {
     qCDebug(lcCash) << objectName() << "Escrow value" << QString::number(escrowValue, 'f', 2);
     emit escrowValueChanged(escrowValue);
-    if (m_chargeValue != 0 && escrowValue > 0)
+    if (!m_chargeValue.isZero() && escrowValue > 0)
         checkReadyToCharge();
 }
 
 void CashRecycler::childEscrowChanged()
 {
-    setEscrow(escrowValue());
+    setEscrow(escrowAmount().toDouble());
 }
 
 void CashRecycler::setChildRecyclerId(QString pathOrId)
@@ -535,41 +541,41 @@ BanknoteMap CashRecycler::acceptableBanknoteMap()
     return map;
 }
 
-double CashRecycler::value() const
+Money CashRecycler::valueAmount() const
 {
-    return overStocks<double>([](const BanknoteStock &stock) { return stock.role & 5; },
-                              [](const BanknoteStock &stock) { return stock.value(); },
-                              [](const CashRecycler &child) { return child.value(); });
+    return overStocks<Money>([](const BanknoteStock &stock) { return stock.role & 5; },
+                             [](const BanknoteStock &stock) { return stock.money(); },
+                             [](const CashRecycler &child) { return child.valueAmount(); });
 }
 
-double CashRecycler::cashBoxValue() const
+Money CashRecycler::cashBoxAmount() const
 {
-    return cashBoxMap().value();
+    return cashBoxMap().money();
 }
 
-double CashRecycler::recycableValue() const
+Money CashRecycler::recycableAmount() const
 {
-    return const_cast<CashRecycler *>(this)->recycableBanknoteMap().value();
+    return const_cast<CashRecycler *>(this)->recycableBanknoteMap().money();
 }
 
-double CashRecycler::reservedValue() const
+Money CashRecycler::reservedAmount() const
 {
-    return reservedItemMap().value();
+    return reservedItemMap().money();
 }
 
-double CashRecycler::returnedValue() const
+Money CashRecycler::returnedAmount() const
 {
-    return returnMap().value();
+    return returnMap().money();
 }
 
-double CashRecycler::returnableValue() const
+Money CashRecycler::returnableAmount() const
 {
-    return m_plan.value() + reservedValue();
+    return m_plan.amount() + reservedAmount();
 }
 
-double CashRecycler::remainValue() const
+Money CashRecycler::remainAmount() const
 {
-    return m_changeValue - returnedValue() - returnableValue();
+    return m_changeValue - returnedAmount() - returnableAmount();
 }
 
 BanknoteStock *CashRecycler::bsCustomer()
@@ -671,16 +677,16 @@ void CashRecycler::moveBanknote(BanknoteStock *source, BanknoteStock *destinatio
 
 void CashRecycler::checkReadyToCharge()
 {
-    const double escrow = escrowValue();
+    const Money escrow = escrowAmount();
     if (escrow < m_chargeValue) {
         emit notReadyToCharge();
         return;
     }
     if (masterRecycler()->state() != Escrow)
         return;
-    qCInfo(lcCash) << objectName() << " is ready to charge " << m_chargeValue << " escrowed " << escrow
-                   << ", calculating return";
-    setChangeValue(escrow - m_chargeValue);
+    qCInfo(lcCash) << objectName() << " is ready to charge " << m_chargeValue.toString() << " escrowed "
+                   << escrow.toString() << ", calculating return";
+    setChangeAmount(escrow - m_chargeValue);
     calculateReturn();
     emit readyToCharge();
 }
@@ -694,9 +700,9 @@ void CashRecycler::calculateReturn()
     const BanknoteMap available = recycableBanknoteMap();
     qCDebug(lcCash) << objectName() << "Calculating return, avalilable banknotes:";
     available.dump();
-    m_plan.plan(available, m_changeValue - returnedValue());
-    qCDebug(lcCash) << objectName() << "Can return:" << m_plan.value() << "unreturnable "
-                    << m_changeValue - m_plan.value();
+    m_plan.plan(available, m_changeValue - returnedAmount());
+    qCDebug(lcCash) << objectName() << "Can return:" << m_plan.amount().toString() << "unreturnable "
+                    << (m_changeValue - m_plan.amount()).toString();
     m_plan.pieces().dump();
 }
 
@@ -788,15 +794,16 @@ void CashRecycler::mergeReturnMap(BanknoteMap map)
 
 void CashRecycler::checkEscrow()
 {
-    if (m_state == Error && m_escrowStock && !m_escrowStock->active() && m_escrowStock->value() != 0) {
-        const double blocked = m_escrowStock->value();
+    if (m_state == Error && m_escrowStock && !m_escrowStock->active() && !m_escrowStock->money().isZero()) {
+        const Money blocked = m_escrowStock->money();
         if (m_hostAccepted) {
-            qCCritical(lcCash) << objectName() << tr("Escrow storage is blocked, value %1 is cleared").arg(blocked);
+            qCCritical(lcCash) << objectName()
+                               << tr("Escrow storage is blocked, value %1 is cleared").arg(blocked.toDouble());
         } else {
             qCCritical(lcCash) << objectName()
-                               << tr("Escrow storage is blocked, marking value %1 as change").arg(blocked);
+                               << tr("Escrow storage is blocked, marking value %1 as change").arg(blocked.toDouble());
             CashRecycler *top = masterRecycler();
-            top->setChangeValue(top->changeValue() + blocked);
+            top->setChangeAmount(top->changeAmount() + blocked);
         }
         m_escrowStock->clear();
     }
@@ -806,13 +813,15 @@ void CashRecycler::checkEscrow()
 
 void CashRecycler::cashout()
 {
+    // A device has no supplier stock of its own: its cash box goes to the cash point's, never to no stock.
+    BanknoteStock *supplier = bsSupplier();
     for (const QPointer<BanknoteStock> &stock : qAsConst(m_stocks)) {
         if (!stock || !(stock->role & 1))
             continue;
         const BanknoteMap held = stock->banknoteMap();
         for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
             if (it.value() != 0)
-                moveBanknote(stock, m_supplierStock, it.key(), it.value());
+                moveBanknote(stock, supplier, it.key(), it.value());
         }
     }
     for (CashRecycler *child : children())
@@ -847,7 +856,8 @@ void CashRecycler::setHostPort(QString hostPort)
 
 void CashRecycler::hostRequest(QByteArray data)
 {
-    emit hostResponse(m_host.answer(data));
+    for (const QByteArray &response : m_host.answerStream(data))
+        emit hostResponse(response);
 }
 
 QByteArray CashRecycler::jsonResponse(QByteArray data)

@@ -7,6 +7,7 @@
 #include "cash/cashstockbook.h"
 #include "cash/cashtransaction.h"
 #include "cash/changeplan.h"
+#include "core/money.h"
 #include "core/object.h"
 
 #include <QFinalState>
@@ -82,10 +83,14 @@ public:
     QString phaseLabel() const { return m_phaseLabel; }
     // The target, the own state and the children's merged states, ORed.
     MergedState mergedState() const;
-    double chargeValue() const { return m_chargeValue; }
-    double changeValue() const { return m_changeValue; }
+    // The amounts a recycler carries are whole cents; the double properties give them in currency units.
+    double chargeValue() const { return m_chargeValue.toDouble(); }
+    Money chargeAmount() const { return m_chargeValue; }
+    double changeValue() const { return m_changeValue.toDouble(); }
+    Money changeAmount() const { return m_changeValue; }
     // The own escrow stocks' value and the children's escrow.
-    double escrowValue() const;
+    double escrowValue() const { return escrowAmount().toDouble(); }
+    Money escrowAmount() const;
     int sessionId() const { return m_sessionId; }
     QString hostPort() const { return m_hostPort; }
     bool hostAccepted() const { return m_hostAccepted; }
@@ -123,13 +128,20 @@ public:
     BanknoteMap returnMap() const;
     // The pieces still planned by this recycler.
     BanknoteMap targetReturnMap() const { return m_plan.pieces(); }
-    double value() const;
-    double cashBoxValue() const;
-    double recycableValue() const;
-    double reservedValue() const;
-    double returnedValue() const;
-    double returnableValue() const;
-    double remainValue() const;
+    double value() const { return valueAmount().toDouble(); }
+    double cashBoxValue() const { return cashBoxAmount().toDouble(); }
+    double recycableValue() const { return recycableAmount().toDouble(); }
+    double reservedValue() const { return reservedAmount().toDouble(); }
+    double returnedValue() const { return returnedAmount().toDouble(); }
+    double returnableValue() const { return returnableAmount().toDouble(); }
+    double remainValue() const { return remainAmount().toDouble(); }
+    Money valueAmount() const;
+    Money cashBoxAmount() const;
+    Money recycableAmount() const;
+    Money reservedAmount() const;
+    Money returnedAmount() const;
+    Money returnableAmount() const;
+    Money remainAmount() const;
     // The status report of the host protocol.
     QJsonObject jsonStatus() const;
     // Moves that could not be written yet, process-wide; the next move writes them first.
@@ -251,7 +263,9 @@ public slots:
     bool checkMergedState(State targetState);
     void setLastError(QString lastError);
     void setSessionId(int sessionId);
+    // Both take the amount to the nearest cent, an exact half cent toward zero (as a transaction's line books it).
     void setChangeValue(double changeValue);
+    void setChangeAmount(Money changeValue);
     void setEscrow(double escrowValue);
     void childEscrowChanged();
 
@@ -321,7 +335,7 @@ private:
             add(sum, ofChild(*child));
         return sum;
     }
-    static void add(double &sum, double value) { sum += value; }
+    static void add(Money &sum, Money value) { sum += value; }
     static void add(BanknoteMap &sum, const BanknoteMap &map) { sum.merge(map); }
 
     CashStockBook m_stockBook;
@@ -333,8 +347,8 @@ private:
     QString m_stateLabel;
     QString m_commandLabel;
     QString m_phaseLabel;
-    double m_chargeValue = 0;
-    double m_changeValue = 0;
+    Money m_chargeValue;
+    Money m_changeValue;
     int m_sessionId = 0;
     bool m_hostAccepted = true;
     QString m_homeId;

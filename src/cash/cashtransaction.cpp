@@ -7,6 +7,9 @@
 #include "core/timer.h"
 #include "documents/document.h"
 #include "documents/documentitem.h"
+#include "fiscal/receiptlayout.h"
+
+#include <cmath>
 
 CashTransaction::CashTransaction(CashRecycler &recycler)
     : m_recycler(recycler)
@@ -24,15 +27,26 @@ bool CashTransaction::busy() const
     return document && document->status() != QLatin1String("ok");
 }
 
+QString CashTransaction::amountError(double value)
+{
+    // The limit the sales screen keeps to: its line and receipt amounts are what the printers print.
+    if (std::fabs(value) <= ReceiptLayout::maxAmount)
+        return QString();
+    return QStringLiteral("Iznos %1 je van dozvoljenih granica (najvise %2)")
+        .arg(QString::number(value, 'g', 17),
+             Money::fromCents(qint64(ReceiptLayout::maxAmount * 100 + 0.5)).toString());
+}
+
 bool CashTransaction::startCharge(double value)
 {
     if (busy())
         return false;
-    if (value <= 0) {
+    const Money amount = Money::fromCashLine(value);
+    if (amount <= Money() || !amountError(value).isEmpty()) {
         qCWarning(lcCash) << m_recycler.objectName() << "cannot set charge " << value;
         return false;
     }
-    m_recycler.setChargeValue(value);
+    m_recycler.setChargeValue(amount.toDouble());
     m_recycler.setChangeValue(0);
     m_recycler.startSession(QStringLiteral("charge"));
     return true;
@@ -42,6 +56,11 @@ bool CashTransaction::startReturn(double value)
 {
     if (busy())
         return false;
+    const QString error = amountError(value);
+    if (!error.isEmpty()) {
+        qCWarning(lcCash) << m_recycler.objectName() << error;
+        return false;
+    }
     m_recycler.setChargeValue(0);
     m_recycler.setChangeValue(value);
     m_recycler.startSession(QStringLiteral("return"));
@@ -63,7 +82,7 @@ bool CashTransaction::startCashout()
 {
     if (busy())
         return false;
-    if (m_recycler.cashBoxValue() <= 0) {
+    if (m_recycler.cashBoxAmount() <= Money()) {
         qCWarning(lcCash) << m_recycler.objectName() << "cannot cashout, cashbox(es) empty";
         return false;
     }
@@ -88,11 +107,11 @@ void CashTransaction::open(const QString &type)
     m_document->setCustomerId(charge ? recycler.customerId() : home);
     QString description = recycler.objectName() + QLatin1Char(' ') + type;
     if (charge)
-        description += QLatin1Char(' ') + QString::number(recycler.chargeValue(), 'f', 2);
+        description += QLatin1Char(' ') + recycler.chargeAmount().toString();
     else if (type == QLatin1String("return"))
-        description += QLatin1Char(' ') + QString::number(recycler.changeValue(), 'f', 2);
+        description += QLatin1Char(' ') + recycler.changeAmount().toString();
     else if (type == QLatin1String("cashout"))
-        description += QLatin1Char(' ') + QString::number(recycler.cashBoxValue(), 'f', 2);
+        description += QLatin1Char(' ') + recycler.cashBoxAmount().toString();
     m_document->setDescription(description);
     m_document->setIssueDate(Clock::now());
     m_document->setStatus(QStringLiteral("pending"));
@@ -114,11 +133,11 @@ void CashTransaction::check()
     CashRecycler &recycler = m_recycler;
     if (!recycler.currentDocument() || recycler.mergedState() != CashRecycler::MergedState(CashRecycler::Return))
         return;
-    if (!Money::fromCash(recycler.returnableValue()).isZero()) {
+    if (!recycler.returnableAmount().isZero()) {
         recycler.dispenseNext();
         return;
     }
-    if (!Money::fromCash(recycler.escrowValue()).isZero()) {
+    if (!recycler.escrowAmount().isZero()) {
         recycler.checkEscrow();
         return;
     }
@@ -142,20 +161,20 @@ void CashTransaction::close()
         else
             m_recycler.setLastError(text);
     };
-    const auto addLine = [this, &failed](const QString &item, double price, const char *what) {
+    const auto addLine = [this, &failed](const QString &item, Money price, const char *what) {
         DocumentItem line;
         line.insert(QStringLiteral("document_id"), m_document->id());
         line.insert(QStringLiteral("item_id"), item.toInt());
         line.insert(QStringLiteral("quantity"), 1);
-        line.insert(QStringLiteral("price"), price);
+        line.insert(QStringLiteral("price"), price.toDouble());
         if (!line.dbSave())
             failed(what);
     };
-    const double charge = m_recycler.chargeValue();
-    if (m_recycler.hostAccepted() && !Money::fromCashLine(charge).isZero())
+    const Money charge = m_recycler.chargeAmount();
+    if (m_recycler.hostAccepted() && !charge.isZero())
         addLine(m_recycler.chargeItem(), charge, "Charge line");
-    const double remain = m_recycler.remainValue();
-    if (!Money::fromCashLine(remain).isZero())
+    const Money remain = m_recycler.remainAmount();
+    if (!remain.isZero())
         addLine(m_recycler.remainItem(), remain, "Remain line");
     if (!m_document->dbSave())
         failed("Document");

@@ -19,6 +19,9 @@ public:
     // Null before the first transaction; the last one's, closed, after it.
     Document *document() const { return m_document; }
 
+    // Why a charge or payout of the amount (in currency units) cannot be taken: past what a document line stores
+    // and a printer prints, or not a number; empty when it can.
+    static QString amountError(double value);
     // Each refuses while a transaction up the chain is still open.
     bool startCharge(double value);
     bool startReturn(double value);

@@ -4,10 +4,9 @@
 
 #include <QtGlobal>
 
-void ChangePlan::plan(const BanknoteMap &available, double rest)
+void ChangePlan::plan(const BanknoteMap &available, Money rest)
 {
-    // The rest is counted in whole cents, so the doubles' fractions never lose a cent on the way down.
-    Money left = Money::fromCash(rest);
+    Money left = rest;
     // More given back than the change: nothing more to plan.
     if (left <= Money())
         return;

@@ -7,9 +7,9 @@
 class ChangePlan
 {
 public:
-    // Plans the rest (in currency units) from the available pieces, each denomination replacing its planned count;
-    // nothing when the rest is under a cent. What cannot be made of the pieces stays unplanned.
-    void plan(const BanknoteMap &available, double rest);
+    // Plans the rest from the available pieces, each denomination replacing its planned count; nothing when the
+    // rest is not above 0. What cannot be made of the pieces stays unplanned.
+    void plan(const BanknoteMap &available, Money rest);
     // Adds the map's counts to the plan.
     void merge(const BanknoteMap &map) { m_pieces.merge(map); }
     // Every planned count becomes 0; the denominations stay until paid.
@@ -17,7 +17,7 @@ public:
     // No denomination at all, not even one planned 0 times.
     bool isEmpty() const { return m_pieces.isEmpty(); }
     const BanknoteMap &pieces() const { return m_pieces; }
-    double value() const { return m_pieces.value(); }
+    Money amount() const { return m_pieces.money(); }
     // The highest denomination planned; only when not empty.
     Banknote next() const { return (m_pieces.constEnd() - 1).key(); }
     int count(const Banknote &banknote) const { return m_pieces.QMap<Banknote, int>::value(banknote); }

@@ -85,11 +85,16 @@ QList<QByteArray> EBDSReader::feed(const QByteArray &bytes, const QByteArray &ec
         if (scan(buffer.constData() + head, buffer.size() - head, length) == More)
             break;
         const QByteArray frame = buffer.mid(head, length);
-        head += length;
         // The next frame starts at its own STX: a frame that lost it is no frame.
         inFrame = false;
-        if (check(frame, echo))
+        if (check(frame, echo)) {
             payloads.append(frame.mid(2, length - 4));
+            head += length;
+        } else {
+            // A frame that lost a byte on the line reaches into the next one: that one's STX is looked for in
+            // what was dropped.
+            head += 1;
+        }
     }
     buffer.remove(0, head);
     return payloads;

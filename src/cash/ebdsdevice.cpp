@@ -134,6 +134,10 @@ EBDSDevice::EBDSDevice(QObject *parent)
     is(QStringLiteral("CommandDevice"), m_commandDevice);
     connect(m_commandDevice->command, &Command::nameChanged, this, &CashRecycler::setCommandLabel);
     connect(m_commandDevice->command, &Command::finished, this, &EBDSDevice::commandComplete);
+    // Reports after the start tell of notes that came in since.
+    connect(m_initState, &QState::exited, this, [this] { m_storedUnheard.clear(); });
+    // A start reads the device's tables afresh: what it paid before is in its recycler counts.
+    connect(m_initState, &QState::entered, this, [this] { m_unreported.clear(); });
 }
 
 const char *EBDSDevice::flagName(Flag flag)
@@ -417,6 +421,11 @@ void EBDSDevice::dispenseRecycler(uchar index, uchar count)
         return;
     }
     qCDebug(lcCash).noquote() << objectName() << "Command DispenseRecycler Banknote";
+    // From now on the device may pay them, whether or not its answer is heard.
+    for (auto it = recyclerIndexMap.constBegin(); it != recyclerIndexMap.constEnd(); ++it) {
+        if (it.value() == index)
+            m_unreported[it.key()] += count;
+    }
     QByteArray extra;
     extra.append(char(index));
     extra.append(char(count));
@@ -636,10 +645,20 @@ void EBDSDevice::decodeBanknoteStock(QByteArray data)
     if (held != count) {
         qCCritical(lcCash).noquote() << stock->objectName() << "Content changed, expected " << held
                                      << " found in device " << count;
-        if (count > held)
-            moveBanknote(lostStockNow(), stock, note, count - held);
-        else
+        if (count > held) {
+            // A note the device stored while nobody heard its report is still booked in escrow: it comes from
+            // there, and only what escrow does not hold from the lost stock.
+            const int more = count - held;
+            const int unheard = m_escrowStock ? qBound(0, m_escrowStock->count(note), more) : 0;
+            if (unheard > 0) {
+                moveBanknote(m_escrowStock, stock, note, unheard);
+                m_storedUnheard[note] += unheard;
+            }
+            if (more > unheard)
+                moveBanknote(lostStockNow(), stock, note, more - unheard);
+        } else {
             moveBanknote(stock, lostStockNow(), note, held - count);
+        }
     }
 }
 
@@ -693,6 +712,8 @@ void EBDSDevice::decodeOmnibusExtended(QByteArray data)
         BanknoteStock *stock = lastStockOf(banknote, true);
         if (stock && stock->reservedItem() > 0) {
             qCInfo(lcCash).noquote() << objectName() << "Dispensed banknote" << banknote.banknote();
+            if (m_unreported.value(banknote) > 0)
+                --m_unreported[banknote];
             m_returnedMap.addBanknote(banknote, 1);
             stock->cancelReservedItem(1);
             moveBanknote(stock, bsInput(), banknote, 1);
@@ -752,16 +773,20 @@ void EBDSDevice::decodeEscrowReport(QByteArray data)
             moveFromEscrow(
                 m_cashBoxStock, note, toCassette,
                 QStringLiteral(" Error moving %1 banknotes %2 to CashBox, available ").arg(toCassette).arg(text));
-        if (toRecycler > 0) {
+        // Those the recycler table of this start has booked already.
+        const int booked = qMin(toRecycler, m_storedUnheard.value(note));
+        if (booked > 0)
+            m_storedUnheard[note] -= booked;
+        if (toRecycler > booked) {
+            const int stored = toRecycler - booked;
             BanknoteStock *destination = lastStockOf(note, false);
             if (!destination) {
                 qCCritical(lcCash).noquote()
                     << objectName() << "Error moving to recycler" << text << "recycler not found, using unknown";
                 destination = lostStockNow();
             }
-            moveFromEscrow(
-                destination, note, toRecycler,
-                QStringLiteral("Error moving %1 banknotes %2to Recycler, available ").arg(toRecycler).arg(text));
+            moveFromEscrow(destination, note, stored,
+                           QStringLiteral("Error moving %1 banknotes %2to Recycler, available ").arg(stored).arg(text));
         }
         if (missing > 0) {
             const int available = m_escrowStock ? m_escrowStock->count(note) : 0;

@@ -161,6 +161,8 @@ public:
     // The three host bytes of every request: accepted denominations, escrow and host action, power-up policy.
     QByteArray omnibusBytes() const;
     Command *command() const;
+    // Notes of the denomination a dispense asked for that the device has not reported paid.
+    int unreportedDispense(const Banknote &banknote) const { return m_unreported.value(banknote); }
     // A command has gone to the layer and its reply has not been handled yet.
     bool isBusy() const { return m_busy; }
 
@@ -308,6 +310,12 @@ private:
     // Moves n notes out of escrow to the destination, taking what escrow lacks from the lost stock.
     void moveFromEscrow(BanknoteStock *destination, const Banknote &banknote, int n, const QString &shortage);
 
+    // Notes of a dispense sent to the device whose payment it has not reported yet, by denomination: they are not
+    // asked for again, so that a dispense whose answer was late or lost is never paid twice.
+    QMap<Banknote, int> m_unreported;
+    // Notes the recycler table found stored while they were booked in escrow (stored unheard, before a restart),
+    // by denomination: the escrow report of the same start that tells of them books them no second time.
+    QMap<Banknote, int> m_storedUnheard;
     CommandDevice *m_commandDevice;
     bool m_busy = false;
     // The note booked for the stacking the device reports now; value "0" while it reports none.

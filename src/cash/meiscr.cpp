@@ -120,9 +120,13 @@ void MeiSCR::nextReturnCommand()
                 if (!(stock->role & 4) || stock->reservedItem() <= 0)
                     continue;
                 const Banknote note = stock->defaultBanknote();
+                // Notes already asked for are awaited, not asked for again.
+                const int toPay = stock->reservedItem() - unreportedDispense(note);
+                if (toPay <= 0)
+                    continue;
                 if (recyclerIndexMap.contains(note)) {
                     setPhaseLabel(QStringLiteral("Return->Dispense"));
-                    dispenseRecycler(uchar(recyclerIndexMap.value(note)), uchar(stock->reservedItem()));
+                    dispenseRecycler(uchar(recyclerIndexMap.value(note)), uchar(toPay));
                     return;
                 }
                 qCCritical(lcCash).noquote()

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -22,6 +23,26 @@ namespace {
 QJsonObject answer(CashRecycler &recycler, const QByteArray &request)
 {
     return QJsonDocument::fromJson(recycler.jsonResponse(request)).object();
+}
+
+// The money figures of a status answer as the host reads them, by key; a figure written with more than two
+// decimals (or in exponent form) is listed under "bad".
+QMap<QString, QString> moneyTexts(const QByteArray &response)
+{
+    static const QStringList keys { "value",  "recycle",    "cashBox",  "charge", "escrow",
+                                    "change", "returnable", "returned", "remain" };
+    static const QRegularExpression figure(QStringLiteral("\"(\\w+)\": ([-+0-9.eE]+)"));
+    static const QRegularExpression cents(QStringLiteral("^-?[0-9]+(\\.[0-9]{1,2})?$"));
+    QMap<QString, QString> texts;
+    for (auto it = figure.globalMatch(QString::fromUtf8(response)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!keys.contains(match.captured(1)))
+            continue;
+        texts.insert(match.captured(1), match.captured(2));
+        if (!cents.match(match.captured(2)).hasMatch())
+            texts.insert(QStringLiteral("bad"), match.captured(1) + QLatin1Char('=') + match.captured(2));
+    }
+    return texts;
 }
 
 } // namespace
@@ -291,6 +312,201 @@ private slots:
         const QJsonObject response = QJsonDocument::fromJson(received).object();
         QCOMPARE(response.value(QStringLiteral("command")).toString(), QStringLiteral("status"));
         QCOMPARE(response.value(QStringLiteral("success")).toBool(), true);
+    }
+
+    // An amount that no document line stores and no printer prints, or none at all, is refused before a
+    // transaction opens: no document, no target state, no charge.
+    void refusedAmountMovesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("message");
+        const QString tooLarge = QStringLiteral("Iznos %1 je van dozvoljenih granica (najvise 9999999.99)");
+        QTest::newRow("charge 1e308") << QByteArray("{\"command\": \"charge\", \"amount\": 1e308}")
+                                      << tooLarge.arg(QStringLiteral("1e+308"));
+        QTest::newRow("charge -1e308") << QByteArray("{\"command\": \"charge\", \"amount\": -1e308}")
+                                       << tooLarge.arg(QStringLiteral("-1e+308"));
+        QTest::newRow("charge past the printer") << QByteArray("{\"command\": \"charge\", \"amount\": 10000000}")
+                                                 << tooLarge.arg(QStringLiteral("10000000"));
+        QTest::newRow("charge as text") << QByteArray("{\"command\": \"charge\", \"amount\": \"12.5\"}")
+                                        << "Charge value must be > 0";
+        QTest::newRow("negative charge") << QByteArray("{\"command\": \"charge\", \"amount\": -3}")
+                                         << "Charge value must be > 0";
+        QTest::newRow("charge 0.004") << QByteArray("{\"command\": \"charge\", \"amount\": 0.004}")
+                                      << "Charge value must be > 0";
+        QTest::newRow("return 1e308") << QByteArray("{\"command\": \"return\", \"amount\": 1e308}")
+                                      << tooLarge.arg(QStringLiteral("1e+308"));
+        QTest::newRow("return as text") << QByteArray("{\"command\": \"return\", \"amount\": \"5\"}")
+                                        << "Return value must be > 0";
+        QTest::newRow("return 0.004") << QByteArray("{\"command\": \"return\", \"amount\": 0.004}")
+                                      << "Return value must be > 0";
+    }
+    void refusedAmountMovesNothing()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, message);
+        CashPoint point({ QStringLiteral("2 EUR") }, false);
+        point.recyclers.at(0)->setDefaultBanknoteCount(4);
+        QSignalSpy charged(&point.top, &CashRecycler::chargeSet);
+        const QJsonObject response = answer(point.top, request);
+        QCOMPARE(response.value(QStringLiteral("success")).toBool(), false);
+        QCOMPARE(response.value(QStringLiteral("message")).toString(), message);
+        QVERIFY(!point.top.currentDocument());
+        QCOMPARE(point.top.targetState(), CashRecycler::Return);
+        QCOMPARE(charged.count(), 0);
+        QVERIFY(point.top.chargeAmount().isZero());
+        QVERIFY(point.top.changeAmount().isZero());
+        QVERIFY(point.top.returnableAmount().isZero());
+        // The slots the configuration reaches refuse it as well.
+        QVERIFY(!point.top.startChargeSession(1e308));
+        QVERIFY(!point.top.startReturnSession(1e308));
+        QVERIFY(!point.top.currentDocument());
+    }
+
+    // Sums and differences of amounts as the host reads them: whole cents, never a double's binary rest.
+    void amountsAreWholeCents_data()
+    {
+        QTest::addColumn<QStringList>("escrowed");
+        QTest::addColumn<double>("charge");
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ten paid for 9.80") << QStringList { "10 EUR" } << 9.8 << QStringList {}
+                                           << "change=0.2 charge=9.8 escrow=10 remain=0 returnable=0.2";
+        QTest::newRow("tenths add up") << QStringList { "0.1 EUR", "0.2 EUR" } << 0.1 << QStringList {}
+                                       << "change=0.2 charge=0.1 escrow=0.3 remain=0 returnable=0.2";
+        QTest::newRow("part given back") << QStringList { "0.2 EUR", "0.2 EUR" } << 0.1 << QStringList { "0.1 EUR" }
+                                         << "change=0.3 charge=0.1 escrow=0.4 remain=0 returnable=0.2";
+        QTest::newRow("1.10 and 2.20") << QStringList { "1.1 EUR", "2.2 EUR" } << 3.25 << QStringList {}
+                                       << "change=0.05 charge=3.25 escrow=3.3 remain=0.05 returnable=0";
+    }
+    void amountsAreWholeCents()
+    {
+        QFETCH(QStringList, escrowed);
+        QFETCH(double, charge);
+        QFETCH(QStringList, given);
+        QFETCH(QString, expected);
+        CashPoint point({ QStringLiteral("0.1 EUR") }, false);
+        point.recyclers.at(0)->setDefaultBanknoteCount(2);
+        for (const QString &piece : escrowed)
+            point.coinEscrow->addBanknote(Banknote(piece), 1);
+        point.top.setChargeValue(charge);
+        // The change as a device figures it, in doubles.
+        point.top.setChangeValue(point.top.escrowValue() - charge);
+        for (const QString &piece : given)
+            point.coinDevice.gave(Banknote(piece), 1);
+        point.top.calculateReturn();
+        const QByteArray response = point.top.jsonResponse("{\"command\": \"status\"}");
+        const QMap<QString, QString> texts = moneyTexts(response);
+        QVERIFY2(!texts.contains(QStringLiteral("bad")), qPrintable(texts.value(QStringLiteral("bad"))));
+        QStringList shown;
+        for (const QString &key : { "change", "charge", "escrow", "remain", "returnable" })
+            shown.append(key + QLatin1Char('=') + texts.value(key));
+        QCOMPARE(shown.join(QLatin1Char(' ')), expected);
+    }
+
+    // Requests that arrive together are answered one by one, and one split over chunks once it is whole.
+    void answersEveryRequestOfAStream_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("answers");
+        const QByteArray status = "{\"command\": \"status\"}";
+        QTest::newRow("three in one chunk") << QList<QByteArray> { status + status + "\n" + status }
+                                            << QStringList { "status:1", "status:1", "status:1" };
+        QTest::newRow("one over three chunks")
+            << QList<QByteArray> { "{\"comm", "and\": \"sta", "tus\"}" } << QStringList { "status:1" };
+        QTest::newRow("the end of one, the start of the next")
+            << QList<QByteArray> { "{\"command\": \"status\"}{\"command\"", ": \"Status\"}" }
+            << QStringList { "status:1", "Status:0" };
+        QTest::newRow("braces inside a text")
+            << QList<QByteArray> { "{\"command\": \"}{\\\"[\"}" + status } << QStringList { "}{\"[:0", "status:1" };
+        QTest::newRow("no json between two")
+            << QList<QByteArray> { status + " pin=1 " + status } << QStringList { "status:1", ":0", "status:1" };
+        QTest::newRow("array") << QList<QByteArray> { "[1, [2]]" + status } << QStringList { ":0", "status:1" };
+    }
+    void answersEveryRequestOfAStream()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, answers);
+        MultiRecycler recycler;
+        QSignalSpy responses(&recycler, &CashRecycler::hostResponse);
+        for (const QByteArray &chunk : chunks)
+            recycler.hostRequest(chunk);
+        QStringList got;
+        for (const QList<QVariant> &response : qAsConst(responses)) {
+            const QJsonObject object = QJsonDocument::fromJson(response.at(0).toByteArray()).object();
+            got.append(object.value(QStringLiteral("command")).toString() + QLatin1Char(':')
+                       + QString::number(object.value(QStringLiteral("success")).toBool()));
+        }
+        QCOMPARE(got, answers);
+    }
+
+    // A request that never ends is cut at the bound and answered as unreadable; the next one is answered again.
+    void endlessRequestIsCutAtItsBound()
+    {
+        MultiRecycler recycler;
+        QSignalSpy responses(&recycler, &CashRecycler::hostResponse);
+        LogCapture log;
+        recycler.hostRequest("{\"command\": \"");
+        const QByteArray filler(64 * 1024, 'a');
+        for (int sent = 0; sent <= CashHostFramer::MaxRequestBytes; sent += filler.size())
+            recycler.hostRequest(filler);
+        QCOMPARE(responses.count(), 1);
+        QVERIFY(log.contains(QStringLiteral("Zahtjev hosta duzi od 1048576 bajtova, odbacen"), QtWarningMsg));
+        QCOMPARE(QJsonDocument::fromJson(responses.at(0).at(0).toByteArray())
+                     .object()
+                     .value(QStringLiteral("success"))
+                     .toBool(),
+                 false);
+        recycler.hostRequest(filler + "\"}{\"command\": \"status\"}");
+        QCOMPARE(responses.count(), 2);
+        QCOMPARE(QJsonDocument::fromJson(responses.at(1).at(0).toByteArray())
+                     .object()
+                     .value(QStringLiteral("command"))
+                     .toString(),
+                 QStringLiteral("status"));
+    }
+
+    // A host that sends its requests without waiting for the answers gets every one of them answered.
+    void pipelinedRequestsOnOneConnectionAreAllAnswered()
+    {
+        static int counter = 0;
+        TcpServer server;
+        server.setObjectName(QStringLiteral("server"));
+        server.setPort(0);
+        QVERIFY(server.isListening());
+        const QString path = QStringLiteral("/cash-host-stream-%1/server").arg(++counter);
+        ObjectModel::instance()->registerObject(path, &server);
+        MultiRecycler recycler;
+        recycler.setObjectName(QStringLiteral("Recycler"));
+        recycler.setHostPort(path);
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(server.serverPort()));
+        QVERIFY(client.waitForConnected(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(server.socketCount(), 1, 60000);
+        // Sent in chunks of many requests each, without waiting for their answers; at most two chunks ahead (well
+        // under a megabyte of answers), as a host that reads its answers while it sends.
+        constexpr int requests = 30000;
+        constexpr int perChunk = 250;
+        QByteArray chunk;
+        for (int i = 0; i < perChunk; ++i)
+            chunk += "{\"command\":\"status\"}";
+        int sent = 0;
+        int answered = 0;
+        QByteArray tail;
+        // Each answer ends with its closing brace alone on a line.
+        const auto count = [&] {
+            const QByteArray got = tail + client.readAll();
+            answered += got.count("\n}\n");
+            const int last = got.lastIndexOf("\n}\n");
+            tail = last < 0 ? got.right(2) : got.mid(last + 3);
+            while (sent < requests && sent - answered < 2 * perChunk) {
+                client.write(chunk);
+                sent += perChunk;
+            }
+            return answered;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(count(), requests, 600000);
+        QCOMPARE(sent, requests);
+        QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
     }
 
     void unknownHostPortChangesNothing()

@@ -60,9 +60,10 @@ private slots:
         QFETCH(QString, planned);
         QFETCH(double, value);
         ChangePlan plan;
-        plan.plan(mapOf(available), rest);
+        // The rest as the recycler keeps a change: its text with two decimals.
+        plan.plan(mapOf(available), Money::fromDecimals(rest));
         QCOMPARE(textOf(plan.pieces()), planned);
-        QCOMPARE(qRound(plan.value() * 100), qRound(value * 100));
+        QCOMPARE(plan.amount().cents(), qint64(qRound(value * 100)));
         QCOMPARE(plan.isEmpty(), planned.isEmpty());
     }
 
@@ -70,12 +71,12 @@ private slots:
     void clearedPlanKeepsItsDenominationsAtZero()
     {
         ChangePlan plan;
-        plan.plan(mapOf("1 EUR:5,2 EUR:5"), 4);
+        plan.plan(mapOf("1 EUR:5,2 EUR:5"), Money::fromCents(400));
         QCOMPARE(textOf(plan.pieces()), QStringLiteral("2 EUR:2"));
         plan.clear();
         QVERIFY(!plan.isEmpty());
-        QCOMPARE(plan.value(), 0.0);
-        plan.plan(mapOf("1 EUR:5"), 3);
+        QVERIFY(plan.amount().isZero());
+        plan.plan(mapOf("1 EUR:5"), Money::fromCents(300));
         QCOMPARE(textOf(plan.pieces()), QStringLiteral("1 EUR:3,2 EUR:0"));
         QCOMPARE(plan.next().banknote(), QStringLiteral("2 EUR"));
         QCOMPARE(plan.count(Banknote("2 EUR")), 0);
@@ -107,10 +108,10 @@ private slots:
     void mergeAddsToThePlan()
     {
         ChangePlan plan;
-        plan.plan(mapOf("1 EUR:5"), 2);
+        plan.plan(mapOf("1 EUR:5"), Money::fromCents(200));
         plan.merge(mapOf("0.2 EUR:2,1 EUR:1"));
         QCOMPARE(textOf(plan.pieces()), QStringLiteral("0.2 EUR:2,1 EUR:3"));
-        QCOMPARE(qRound(plan.value() * 100), 340);
+        QCOMPARE(plan.amount().cents(), qint64(340));
     }
 };
 

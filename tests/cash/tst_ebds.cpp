@@ -89,6 +89,9 @@ private slots:
         noEtx[noEtx.size() - 2] = char(0x04);
         QTest::newRow("no ETX") << L { noEtx + hex("55") + good } << L { hex("2110") }
                                 << QStringLiteral("nema etx, odbaceni znaci ") << QByteArray();
+        // Its length reaches into the next frame, which is read all the same.
+        QTest::newRow("a frame that lost a byte") << L { good.left(3) + good.mid(4), next } << L { hex("7215aabb") }
+                                                  << QStringLiteral("nema etx, odbaceni znaci ") << QByteArray();
         QTest::newRow("echo of the frame sent")
             << L { next + good } << L { hex("2110") } << QStringLiteral(" echo, odbaceni znaci ") << next;
         // A frame starts at its STX only: a frame whose STX was lost is no frame, after a good one or the echo.

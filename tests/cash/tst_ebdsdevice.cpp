@@ -424,6 +424,59 @@ private slots:
         QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(5, 1000), 10 } }));
     }
 
+    // After a restart the device may hold a note that was stored while its report went unheard, still booked in
+    // escrow: the recycler table takes it from escrow, the lost stock gives only what escrow lacks, and the escrow
+    // report of the same start books it no second time.
+    void recyclerTableSettlesANoteStoredUnheard_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("escrowed");
+        QTest::addColumn<int>("deviceCount");
+        QTest::addColumn<int>("reported");
+        QTest::addColumn<QString>("stocks");
+        for (const auto &driver : TestDatabase::drivers()) {
+            QTest::newRow(driver.first + "one stored, no report")
+                << driver.second << 1 << 11 << 0 << "escrow 0, recycler 11, lost 0";
+            QTest::newRow(driver.first + "one stored, its report read at the start")
+                << driver.second << 1 << 11 << 1 << "escrow 0, recycler 11, lost 0";
+            QTest::newRow(driver.first + "two more than escrow held")
+                << driver.second << 1 << 12 << 1 << "escrow 0, recycler 12, lost -1";
+            QTest::newRow(driver.first + "one stored of two escrowed")
+                << driver.second << 2 << 11 << 0 << "escrow 1, recycler 11, lost 0";
+        }
+    }
+    void recyclerTableSettlesANoteStoredUnheard()
+    {
+        QFETCH(int, escrowed);
+        QFETCH(int, deviceCount);
+        QFETCH(int, reported);
+        QFETCH(QString, stocks);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(cashfixture::storeRow(5, QStringLiteral("10 EUR"), 10));
+        QVERIFY(cashfixture::storeRow(3, QStringLiteral("10 EUR"), escrowed));
+        Rig rig;
+        rig.connectProcessor();
+        QCOMPARE(rig.escrow->count(Banknote("10 EUR")), escrowed);
+        rig.top.startSession(QStringLiteral("reboot"));
+        rig.device.getBanknoteStock(1);
+        rig.answer(0x13, Rig::idle(), stockRest(0x01, deviceCount, 50, ten(1)));
+        if (reported > 0) {
+            rig.device.setBanknoteIndex(BanknoteExtended(QStringLiteral("10 EUR B002")), 2);
+            rig.device.getEscrowReport(1);
+            rig.answer(0x20, Rig::idle(), hex("010100") + entry(2, 0, 0, reported, 0, 0));
+        }
+        const QString counts = QStringLiteral("escrow %1, recycler %2, lost %3")
+                                   .arg(rig.escrow->count(Banknote("10 EUR")))
+                                   .arg(rig.recycler10->count(Banknote("10 EUR")))
+                                   .arg(rig.lost->count(Banknote("10 EUR")));
+        QCOMPARE(counts, stocks);
+        QCOMPARE(cashfixture::stockRows(),
+                 cashfixture::stockFromLog({ { qMakePair(5, 1000), 10 }, { qMakePair(3, 1000), escrowed } }));
+    }
+
     // The lost stock may be filed after the device took its path: the difference lands on the stock the path names
     // when it is booked, and its role and active flag stay its own.
     void recyclerTableBooksOnALostStockFiledLater_data() { TestDatabase::driverRows(); }

@@ -1,3 +1,5 @@
+#include "bytedamage.h"
+#include "cash/banknotestock.h"
 #include "cash/ebds.h"
 #include "cash/meiscr.h"
 #include "cashfixture.h"
@@ -11,12 +13,17 @@
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
 #include "layerline.h"
+#include "lineport.h"
 #include "logcapture.h"
 
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -49,6 +56,53 @@ struct Line : LayerLine<EBDSResponder, EBDS>
             })
     {
     }
+};
+
+// The scripted recycler behind a 7E1 line that damages a share of the chunks each way (a request on its way to
+// the device, an answer on its way back), the port and the layer.
+struct DamagedLine
+{
+    DamagedLine(double share, unsigned seed, int fives)
+        : toDevice(share, seed)
+        , toHost(share, seed + 1)
+        , line(9600, [this](const QByteArray &bytes) {
+            QList<FakeDeviceLine::Output> out = responder.feed(toDevice.pass(bytes));
+            for (FakeDeviceLine::Output &answer : out)
+                answer.bytes = toHost.pass(answer.bytes);
+            return out;
+        })
+    {
+        static int counter = 0;
+        scriptRecycler(responder, fives, 0);
+        line.start();
+        aimPort(port, line.path(), 9600, QStringLiteral("serial-ebds"));
+        port.setByteSize(7);
+        port.setParity(2);
+        port.start();
+        layer = new EBDS;
+        layer->setObjectName(QStringLiteral("ebds"));
+        path = QStringLiteral("/mei-damaged-%1/ebds").arg(++counter);
+        ObjectModel::instance()->registerObject(path, layer);
+        wireLayer(&port, layer);
+    }
+    ~DamagedLine()
+    {
+        delete layer;
+        port.close();
+        line.stop();
+    }
+    DamagedLine(const DamagedLine &) = delete;
+    DamagedLine &operator=(const DamagedLine &) = delete;
+
+    template<typename F> auto with(F f) { return line.with(f); }
+
+    EBDSResponder responder;
+    ByteDamage toDevice;
+    ByteDamage toHost;
+    FakeDeviceLine line;
+    PortSerial port;
+    EBDS *layer = nullptr;
+    QString path;
 };
 
 // Starts the device on the line and waits until its Init has read both tables and it rests in Return.
@@ -209,6 +263,33 @@ private slots:
         }
     }
 
+    // A dispense may have reached the device whether or not its answer came: past its 5 s inhibit, notes it has
+    // not reported paid are awaited, not asked for again; a note reserved beyond them is.
+    void dispensedNotesAreAwaitedNotAskedAgain()
+    {
+        Rig rig(false);
+        QVERIFY(initWithoutLine(rig));
+        Clock::setNow(start.addSecs(6));
+        rig.device.recyclerIndexMap.insert(Banknote("10 EUR"), 2);
+        rig.recycler10->setDefaultBanknoteCount(5);
+        QVERIFY(rig.recycler10->reserveItem(2));
+        rig.device.decodeRecyclerStatus(QByteArray(2, 0));
+        rig.device.decodeOmnibusData(Rig::idle());
+        rig.device.nextCommand();
+        QCOMPARE(rig.request().toHex(' '), hex("7316000e140202").toHex(' '));
+        rig.answer(0x16, Rig::idle(), QByteArray());
+        Clock::setNow(start.addSecs(12));
+        rig.device.nextCommand();
+        QCOMPARE(rig.request().mid(1, 1).toHex(), QByteArray("15"));
+        rig.answer(0x15, Rig::idle(), QByteArray(2, 0) + EBDSResponder::record(0, "", "", "", ""));
+        // One more note reserved: only that one is asked for.
+        QVERIFY(rig.recycler10->reserveItem(1));
+        Clock::setNow(start.addSecs(18));
+        rig.device.nextCommand();
+        QCOMPARE(rig.request().mid(1).toHex(' '), hex("16000e140201").toHex(' '));
+        QCOMPARE(rig.device.unreportedDispense(Banknote("10 EUR")), 3);
+    }
+
     void startReadsBothTables_data() { TestDatabase::driverRows(); }
     void startReadsBothTables()
     {
@@ -251,6 +332,30 @@ private slots:
         delete line.layer;
         line.layer = nullptr;
         QVERIFY(!thread || !thread->isRunning());
+    }
+
+    // A restart finds the note that was booked in escrow stored in the recycler (its report went unheard): it is
+    // booked once, out of escrow, and nothing comes from the lost stock.
+    void restartWithANoteStoredFromEscrowBooksItOnce_data() { TestDatabase::driverRows(); }
+    void restartWithANoteStoredFromEscrowBooksItOnce()
+    {
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(cashfixture::storeRow(3, QStringLiteral("10 EUR"), 1));
+        QVERIFY(cashfixture::storeRow(5, QStringLiteral("10 EUR"), 2));
+        Line line(0, 3);
+        QVERIFY(line.open());
+        Rig rig;
+        rig.top.startSession(QStringLiteral("reboot"));
+        QVERIFY(startOn(rig, line));
+        QCOMPARE(rig.recycler10->count(Banknote("10 EUR")), 3);
+        QCOMPARE(rig.escrow->count(Banknote("10 EUR")), 0);
+        QCOMPARE(rig.lost->count(Banknote("10 EUR")), 0);
+        QCOMPARE(cashfixture::logRows(), (QStringList { "1000 3 5 1" }));
+        QCOMPARE(cashfixture::stockRows(),
+                 cashfixture::stockFromLog({ { qMakePair(3, 1000), 1 }, { qMakePair(5, 1000), 2 } }));
     }
 
     // In Escrow without a session the note goes back; in a charge it is stacked, and stored on the accept.
@@ -333,6 +438,90 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Dispense Recycler: 1 count 2"), QtDebugMsg), 1);
         QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog({ { qMakePair(10, 500), 10 } }));
         QCOMPARE(cashfixture::rows(10), (QStringList { "500:8" }));
+    }
+
+    // Payments paid with a note through a line that damages a share of the chunks each way: each ends with the
+    // device's counts equal to the bookings, the change paid once, and no note booked twice.
+    void paymentsThroughADamagedLine_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<double>("share");
+        // The line is the trial: one database is enough.
+        const auto driver = TestDatabase::drivers().first();
+        for (int percent : { 5, 10, 20 })
+            QTest::newRow(driver.first + QByteArray::number(percent) + " %") << driver.second << percent / 100.0;
+    }
+    void paymentsThroughADamagedLine()
+    {
+        QFETCH(double, share);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        constexpr int payments = 10;
+        QVERIFY(cashfixture::storeRow(10, QStringLiteral("5 EUR"), 20));
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("20 EUR"), payments));
+        const cashfixture::Figures figures { { qMakePair(10, 500), 20 }, { qMakePair(6, 2000), payments } };
+        // The start reads the tables on a clean line; the payments go through the damage.
+        DamagedLine line(0, 138, 20);
+        QVERIFY(QTest::qWaitFor([&line] { return line.port.state() == PortSerial::StateOpen; }, 60000));
+        // The time of day runs ten times as fast, so that the device's 5 s pauses between two actions pass in half
+        // a second; the line's time-outs run on the steady clock.
+        QDateTime now = start;
+        QTimer fast;
+        fast.setInterval(50);
+        connect(&fast, &QTimer::timeout, this, [&now] {
+            now = now.addMSecs(500);
+            Clock::setNow(now);
+        });
+        fast.start();
+        Rig rig;
+        rig.connectTo(line.path);
+        rig.device.timer()->setInterval(20);
+        rig.top.startMachine();
+        rig.device.startMachine();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.state(), CashRecycler::Return, 120000);
+        line.with([&line, share] {
+            line.toDevice.setShare(share);
+            line.toHost.setShare(share);
+            return 0;
+        });
+        QElapsedTimer took;
+        took.start();
+        const auto ask = [&rig](const QByteArray &request) {
+            return QJsonDocument::fromJson(rig.top.jsonResponse(request)).object().value(QStringLiteral("success"));
+        };
+        for (int paid = 1; paid <= payments; ++paid) {
+            QCOMPARE(ask("{\"command\": \"charge\", \"amount\": 15}").toBool(), true);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.device.state() == CashRecycler::Escrow && rig.device.accepting(), 120000);
+            line.with([&line] {
+                line.responder.insert(3);
+                return 0;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(rig.top.escrowAmount() >= Money::fromCents(1500), 120000);
+            QCOMPARE(ask("{\"command\": \"accept\"}").toBool(), true);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.top.currentDocument()->status(), QStringLiteral("ok"), 180000);
+            // What the device holds and gave out, as it counts it.
+            const QList<int> device = line.with([&line] {
+                return QList<int> { line.responder.recyclerCount(1), line.responder.escrowCount(),
+                                    line.responder.dispensed() };
+            });
+            QCOMPARE(rig.recycler5->count(Banknote("5 EUR")), device.at(0));
+            QCOMPARE(rig.escrow->occupied(), device.at(1));
+            QCOMPARE(rig.customerStock->count(Banknote("5 EUR")), device.at(2));
+            QCOMPARE(device.at(2), paid);
+            QCOMPARE(rig.customerStock->count(Banknote("20 EUR")), payments - paid);
+            QCOMPARE(rig.cashBox->count(Banknote("20 EUR")), paid);
+            QCOMPARE(cashfixture::stockRows(), cashfixture::stockFromLog(figures));
+        }
+        const QList<int> line_ = line.with([&line] {
+            return QList<int> { line.toDevice.damaged(), line.toHost.damaged(), line.responder.damaged(),
+                                line.responder.repeated(), line.responder.requests().size() };
+        });
+        qInfo("%d payments at %d %%: %d requests, %d of them and %d answers damaged, %d damaged frames ignored, %d "
+              "answers repeated, %lld s",
+              payments, qRound(share * 100), line_.at(4), line_.at(0), line_.at(1), line_.at(2), line_.at(3),
+              took.elapsed() / 1000);
     }
 
     // Runs in a child process: starts, reserves two notes, and waits to be killed once they left the device.

@@ -6,9 +6,14 @@
 #include <QList>
 #include <QMap>
 
+#include <chrono>
+
 // An EBDS note recycler for a FakeDeviceLine: answers every host frame with the ACK toggle of the request (or the
 // other one while NAKs are scripted), from its note table and recycler table, and follows one note at a time
 // from the acceptor into escrow, from escrow into its recyclers or cash box, and out of a recycler on dispense.
+// As the device does on a bad line: a frame with a wrong length, end or checksum is ignored (the reader looks for
+// the next start), a frame left unfinished by a silence is dropped, and a request repeated with the same ACK
+// toggle (its answer was lost) gets the last answer again without acting twice.
 class EBDSResponder
 {
 public:
@@ -58,8 +63,30 @@ public:
     // Status requests answered with a plain omnibus reply, from the first on.
     void setPlainReplies(int count) { m_plain = count; }
     void nakNext(int count) { m_naks = count; }
-    // A note by its table index lies in the acceptor.
-    void insert(int noteIndex) { m_acceptor = noteIndex; }
+    // A note by its table index lies in the acceptor; while one is there, the next waits behind it.
+    void insert(int noteIndex)
+    {
+        if (m_acceptor == 0)
+            m_acceptor = noteIndex;
+        else
+            m_waiting.append(noteIndex);
+    }
+    // The table index of the note of that value in units ("20"), 0 when the table has none.
+    int noteIndex(const QByteArray &value) const
+    {
+        for (int i = 0; i < m_notes.size(); ++i) {
+            const QByteArray record = m_notes.at(i);
+            if (record.mid(4, 3).toInt() * pow10(record.mid(8, 2).toInt()) == value.trimmed().toInt())
+                return i + 1;
+        }
+        return 0;
+    }
+    // Notes inserted and not yet taken into the acceptor or escrow.
+    int waiting() const { return (m_acceptor > 0 ? 1 : 0) + m_waiting.size(); }
+    // Requests answered again with the last answer.
+    int repeated() const { return m_repeated; }
+    // Frames ignored for a wrong length, end or checksum, or cut by a silence.
+    int damaged() const { return m_damaged; }
     // The notes a dispense takes out are reported (false: they leave unreported).
     void setReportDispense(bool on) { m_reportDispense = on; }
 
@@ -73,6 +100,14 @@ public:
     QList<FakeDeviceLine::Output> feed(const QByteArray &bytes)
     {
         QList<FakeDeviceLine::Output> out;
+        // A frame takes a few milliseconds on the line: one still unfinished after a silence was damaged (the
+        // host asks again only after two seconds).
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_pending.isEmpty() && now - m_lastByte > std::chrono::milliseconds(500)) {
+            m_pending.clear();
+            ++m_damaged;
+        }
+        m_lastByte = now;
         m_pending.append(bytes);
         for (;;) {
             const int start = m_pending.indexOf(char(0x02));
@@ -84,20 +119,51 @@ public:
             if (m_pending.size() < 2)
                 break;
             const int length = uchar(m_pending.at(1));
-            if (length < 5) {
+            // The host's frames are short: a length past them is a damaged byte.
+            if (length < 5 || length > 32) {
                 m_pending.remove(0, 1);
+                ++m_damaged;
                 continue;
             }
             if (m_pending.size() < length)
                 break;
-            const QByteArray payload = m_pending.mid(2, length - 4);
+            const QByteArray candidate = m_pending.left(length);
+            if (candidate != frame(candidate.mid(2, length - 4))) {
+                // Not a frame: the next start may be inside it.
+                m_pending.remove(0, 1);
+                ++m_damaged;
+                continue;
+            }
             m_pending.remove(0, length);
-            out.append({ 0, frame(answer(payload)) });
+            out.append({ 0, frame(respond(candidate.mid(2, length - 4))) });
         }
         return out;
     }
 
 private:
+    static int pow10(int exponent)
+    {
+        int factor = 1;
+        for (int i = 0; i < exponent && i < 9; ++i)
+            factor *= 10;
+        return factor;
+    }
+
+    // The last answer again for the same request with the same toggle: the host did not hear it.
+    QByteArray respond(const QByteArray &payload)
+    {
+        if (!m_lastReply.isEmpty() && payload == m_lastRequest) {
+            ++m_repeated;
+            return m_lastReply;
+        }
+        const bool nak = m_naks > 0;
+        const QByteArray reply = answer(payload);
+        // A NAK asks for the request again: it is answered afresh.
+        m_lastRequest = nak ? QByteArray() : payload;
+        m_lastReply = nak ? QByteArray() : reply;
+        return reply;
+    }
+
     QByteArray answer(const QByteArray &payload)
     {
         m_requests.append(payload);
@@ -195,6 +261,8 @@ private:
             --m_plain;
             return QByteArray(1, char(0x20 | 0x02 | ack)) + omnibus(0x01);
         }
+        if (m_acceptor == 0 && !m_waiting.isEmpty())
+            m_acceptor = m_waiting.takeFirst();
         uchar byte0 = 0x01;
         QByteArray note = record(0, "", "", "", "");
         const bool returnNote = omnibusIn.size() > 1 && (uchar(omnibusIn.at(1)) & 0x40);
@@ -246,6 +314,12 @@ private:
     QList<QByteArray> m_notes;
     QList<Recycler> m_recyclers;
     QList<int> m_escrow;
+    QList<int> m_waiting;
+    QByteArray m_lastRequest;
+    QByteArray m_lastReply;
+    std::chrono::steady_clock::time_point m_lastByte;
+    int m_repeated = 0;
+    int m_damaged = 0;
     QMap<int, QByteArray> m_report;
     QList<QByteArray> m_toReport;
     QByteArray m_pending;
