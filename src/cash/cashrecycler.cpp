@@ -813,15 +813,13 @@ void CashRecycler::checkEscrow()
 
 void CashRecycler::cashout()
 {
-    // A device has no supplier stock of its own: its cash box goes to the cash point's, never to no stock.
-    BanknoteStock *supplier = bsSupplier();
     for (const QPointer<BanknoteStock> &stock : qAsConst(m_stocks)) {
         if (!stock || !(stock->role & 1))
             continue;
         const BanknoteMap held = stock->banknoteMap();
         for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
             if (it.value() != 0)
-                moveBanknote(stock, supplier, it.key(), it.value());
+                moveBanknote(stock, m_supplierStock, it.key(), it.value());
         }
     }
     for (CashRecycler *child : children())
