@@ -66,18 +66,16 @@ bool CashHostProtocol::connectPort(const QString &hostPort)
             server->setAcceptList(QStringLiteral("127.0.0.1"));
             qCWarning(lcCash) << m_recycler.objectName() << "host port" << hostPort << "accepts only 127.0.0.1";
         }
-        // A client whose chunk was a whole request speaks the protocol: a crowd of silent connections does not
-        // put it out.
-        QObject::connect(server, &TcpServer::receivedFrom, server, [server](const QByteArray &data, qulonglong client) {
-            if (QJsonDocument::fromJson(data).isObject())
-                server->markProven(client);
-        });
     }
-    // A server says which client each chunk comes from: requests of two clients never run into one another.
+    // A server says which client each chunk comes from: requests of two clients never run into one another. A
+    // client that completed a request speaks the protocol, so a crowd of silent connections does not put it out.
     if (auto *server = qobject_cast<TcpServer *>(port)) {
         QObject::connect(server, &TcpServer::receivedFrom, &m_recycler,
-                         [this](const QByteArray &data, qulonglong client) {
-                             for (const QByteArray &response : answerStream(data, client))
+                         [this, server](const QByteArray &data, qulonglong client) {
+                             const QList<QByteArray> responses = answerStream(data, client);
+                             if (!responses.isEmpty())
+                                 QMetaObject::invokeMethod(server, [server, client] { server->markProven(client); });
+                             for (const QByteArray &response : responses)
                                  emit m_recycler.hostResponse(response);
                          });
     } else {
