@@ -2,6 +2,7 @@
 
 #include "cash/banknotestock.h"
 #include "cash/cashlog.h"
+#include "core/money.h"
 #include "io/command.h"
 
 #include <QDebug>
@@ -46,6 +47,19 @@ C2Spider::C2Spider(QObject *parent)
     m_enabling->addTransition(this, &MDBDevice::coinTypeExecuted, m_accepting);
     m_accepting->addTransition(this, &CashRecycler::changeStateRequest, m_disabling);
     m_disabling->addTransition(this, &MDBDevice::coinTypeExecuted, m_returnState);
+    // The verification's steps stay in one sub-state and go on at once.
+    connect(this, &CashRecycler::ready, this, [this] {
+        if (m_verify->active() && m_verifyStep == Confirm) {
+            m_verifyStep = ReadTubes;
+            stepSoon();
+        }
+    });
+    connect(this, &MDBDevice::tubeStatusReceived, this, [this] {
+        if (m_verify->active() && m_verifyStep == ReadTubes)
+            m_verifyStep = Book;
+        if (m_returnState->active())
+            stepSoon();
+    });
 
     QTimer *timer = m_timer;
     QStateMachine *machine = &m_machine;
@@ -241,7 +255,8 @@ void C2Spider::settleEscrow()
 
 void C2Spider::dispenseReserved()
 {
-    bool sent = false;
+    BanknoteStock *next = nullptr;
+    int nextIndex = -1;
     for (BanknoteStock *stock : stocks()) {
         if (!(stock->role & 4) || stock->reservedItem() <= 0)
             continue;
@@ -250,37 +265,107 @@ void C2Spider::dispenseReserved()
         if (index < 0) {
             qCCritical(lcCash).noquote() << objectName() << "cannot dispense " << coin.banknote()
                                          << "banknote index not set";
-        } else if (m_dispensingStock && (m_dispensingStock != stock || sent)) {
+        } else if (next || (m_dispensingStock && m_dispensingStock != stock)) {
             qCCritical(lcCash).noquote() << objectName() << "Dispensing stock nije 0 kako sto je ocekivano";
         } else {
-            // Also the same stock again, when the changer refused its dispense.
-            m_dispensingStock = stock;
-            qCDebug(lcCash).noquote() << objectName() << "Postavljam dispensing stock i saljem dispense "
-                                      << stock->reservedItem() << coin.banknote();
-            // Kept within a byte before the changer's own cap of 15: 256 reserved coins must not ask for none.
-            // The verification books what was asked for, not what is reserved by then.
-            m_dispensedCount = qMin(stock->reservedItem(), int(maxDispense));
-            setDispense(uchar(index), uchar(qMin(stock->reservedItem(), 255)));
-            sent = true;
+            next = stock;
+            nextIndex = index;
         }
     }
-    setCanChangeState(!m_dispensingStock);
+    if (!next) {
+        m_dispensingStock = nullptr;
+        // The books follow the tubes after every transaction: coins that came in are checked once.
+        if (!m_tubesFresh && m_escrowStock && Money::fromCash(m_escrowStock->value()).isZero()) {
+            setCanChangeState(false);
+            getTubeStatus();
+            return;
+        }
+        setCanChangeState(true);
+        return;
+    }
+    m_dispensingStock = next;
+    setCanChangeState(false);
+    // The payout is told from the tube's count, so the count before it comes from the changer.
+    if (!m_tubesFresh) {
+        getTubeStatus();
+        return;
+    }
+    const Banknote coin = next->defaultBanknote();
+    const int before = tubeCount(nextIndex);
+    // Kept within a byte before the changer's own cap of 15: 256 reserved coins must not ask for none.
+    const int asked = qMin(next->reservedItem(), 255);
+    const int count = qMin(qMin(asked, int(maxDispense)), before);
+    if (count <= 0) {
+        setLastError(QStringLiteral("cannot dispense %1, tuba prazna (rezervisano %2)")
+                         .arg(coin.banknote())
+                         .arg(next->reservedItem()));
+        blockRecycler();
+        return;
+    }
+    qCDebug(lcCash).noquote() << objectName() << "Postavljam dispensing stock i saljem dispense "
+                              << next->reservedItem() << coin.banknote();
+    m_unverifiedTube = nextIndex;
+    m_unverifiedDeposits = 0;
+    m_beforeCount = before;
+    m_askedCount = qMin(count, int(maxDispense));
+    m_verifyStep = Confirm;
+    m_tubesFresh = false;
+    // A count above 15 still asks for 15, with the protocol's warning.
+    setDispense(uchar(nextIndex), uchar(count < asked && count < int(maxDispense) ? count : asked));
 }
 
 void C2Spider::verifyDispense()
 {
+    if (m_unverifiedTube >= 0) {
+        switch (m_verifyStep) {
+        case Confirm:
+            // Once more after the payout ended: a busy changer is never taken for a finished one.
+            getEvents();
+            return;
+        case ReadTubes:
+            getTubeStatus();
+            return;
+        case Book:
+            bookDispense();
+            break;
+        }
+    }
+    m_dispensingStock = nullptr;
+    emit returnVerified();
+}
+
+void C2Spider::bookDispense()
+{
+    const int type = m_unverifiedTube;
+    const int after = tubeCount(type);
+    m_unverifiedTube = -1;
+    int paid = m_beforeCount + m_unverifiedDeposits - after;
+    if (paid > m_askedCount) {
+        qCWarning(lcCash).noquote() << objectName() << "Tuba pokazuje" << paid << "isplacenih, trazeno" << m_askedCount;
+        paid = m_askedCount;
+    }
+    paid = qMax(paid, 0);
     BanknoteStock *stock = m_dispensingStock;
-    // Never more than the tube holds: a tube status may have set it below its reservation since.
-    const int k = stock ? qMin(qMin(stock->reservedItem(), m_dispensedCount), stock->occupied()) : 0;
-    if (k > 0) {
+    if (stock && paid > 0) {
         const Banknote coin = stock->defaultBanknote();
-        stock->cancelReservedItem(k);
-        m_returnedMap.addBanknote(coin, k);
-        moveBanknote(stock, bsInput(), coin, k);
+        stock->cancelReservedItem(qMin(paid, stock->reservedItem()));
+        m_returnedMap.addBanknote(coin, paid);
+        moveBanknote(stock, bsInput(), coin, paid);
         qCDebug(lcCash).noquote() << objectName() << "Dispensing complete" << stock->objectName() << "dispensed "
                                   << stock->reservedItem();
     }
-    m_dispensingStock = nullptr;
-    m_dispensedCount = 0;
-    emit returnVerified();
+    if (paid < m_askedCount)
+        qCWarning(lcCash).noquote() << objectName() << "Isplaceno" << paid << "od" << m_askedCount
+                                    << "- ostatak se isplacuje novim dispense";
+    // A changer that pays nothing time after time is stopped rather than asked without end.
+    m_unpaidDispenses = paid > 0 ? 0 : m_unpaidDispenses + 1;
+    // The tube's stock now follows the changer as the others do.
+    if (after >= 0)
+        reconcileTube(type, after);
+    m_tubesFresh = true;
+    if (m_unpaidDispenses >= unpaidDispenseLimit) {
+        m_unpaidDispenses = 0;
+        setLastError(QStringLiteral("Dispense %1 puta bez isplate").arg(unpaidDispenseLimit));
+        blockRecycler();
+    }
 }

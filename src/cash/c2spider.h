@@ -10,10 +10,11 @@ class QTimer;
 
 // The coin changer flow: resets the changer and reads its setup and tubes under Init, lets coins in and counts
 // them in a virtual escrow under Escrow, and under Return settles the escrow and pays out the reserved coins one
-// denomination at a time, in passes of at most 15. Runs its 200 ms loop and its state machine in a thread of its
-// own, started once the object's configuration has been applied; a reply that moves the flow to another sub-state
-// has that sub-state's step taken at once, so only a step that stays (a poll, a refused command) waits for the
-// loop.
+// denomination at a time, in passes of at most 15. What a dispense paid is read from the changer's tubes, never
+// assumed; after every transaction the stocks are checked against the tubes. Runs its 200 ms loop and its state machine
+// in a thread of its own, started once the object's configuration has been applied; a reply that moves the flow to
+// another sub-state has that sub-state's step taken at once, so only a step that stays (a poll, a refused command)
+// waits for the loop.
 class C2Spider : public MDBDevice
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     ~C2Spider() override;
 
     static constexpr int processMs = 200;
+    // Dispenses in a row that pay nothing before the changer is blocked.
+    static constexpr int unpaidDispenseLimit = 5;
 
     QThread *workerThread() const { return m_worker.thread(); }
     bool isRunning() const { return m_worker.isRunning(); }
@@ -50,12 +53,20 @@ private:
     void settleEscrow();
     void dispenseReserved();
     void verifyDispense();
+    void bookDispense();
 
     QTimer *m_timer;
     QString m_threadName;
     QThread *m_home;
-    // Coins asked for by the dispense in flight.
-    int m_dispensedCount = 0;
+    // Where the verification of a dispense stands: an empty poll after the payout, then a tube status, then
+    // the payout is booked from the tube's count.
+    enum Verify { Confirm, ReadTubes, Book };
+    // The dispense being verified: the coins asked for and the tube's count before it.
+    int m_askedCount = 0;
+    int m_beforeCount = 0;
+    Verify m_verifyStep = Confirm;
+    // Dispenses in a row that paid nothing.
+    int m_unpaidDispenses = 0;
     bool m_stepSoon = false;
     QList<QState *> m_subStates;
     QState *m_reset;

@@ -8,8 +8,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <limits>
-
 MDB::MDB(QObject *parent)
     : ProtocolLayer(parent)
     , m_engine(new RequestEngine(this, this))
@@ -71,10 +69,9 @@ void MDB::writeNRI(uchar cmd, QByteArray data)
     }
     RequestEngine::Request request;
     request.bytes = frame;
-    // Given up only once more than the answer time has passed; the loop then re-queues the command. A command
-    // without retries is awaited without end.
-    const bool endless = cmd == nriCommand && current && current->maxRetries == 0;
-    request.timeoutMs = endless ? std::numeric_limits<int>::max() : int(answerMs) + 1;
+    // Given up only once more than the answer time has passed; the loop then re-queues the command, or, for one
+    // without retries, hands it back without a response.
+    request.timeoutMs = int(answerMs) + 1;
     request.resends = 0;
     // A frame starts a new reply: what is left of the last one is dropped.
     m_engine->cancel();
@@ -106,9 +103,7 @@ void MDB::process()
     const qint64 now = Clock::elapsed();
     if (current) {
         // The limit is only tested for zero, never counted down: an unanswered command is re-queued without end
-        // (ended() does it as the engine's deadline passes), and one without retries is awaited without end.
-        if (current->maxRetries == 0 && now - m_lastWrite > answerMs)
-            qCDebug(lcCash).noquote() << "Nema odgovora na komandu " << current->name();
+        // (ended() does it as the engine's deadline passes), and one without retries is finished unanswered.
         m_engine->poll();
         return;
     }
@@ -201,7 +196,10 @@ void MDB::ended(RequestEngine::Outcome outcome, const QByteArray &reply)
     if (outcome == RequestEngine::TimedOut) {
         if (m_pending == nriCommand && current) {
             qCDebug(lcCash).noquote() << "Nema odgovora na komandu " << current->name();
-            requeue(true);
+            if (current->maxRetries == 0)
+                finishUnanswered();
+            else
+                requeue(true);
         } else {
             qCDebug(lcCash).noquote() << "Nema odgovora na NRI komandu " << int(m_pending);
         }
@@ -226,6 +224,15 @@ void MDB::ended(RequestEngine::Outcome outcome, const QByteArray &reply)
     }
 }
 
+void MDB::finishUnanswered()
+{
+    Command *command = current;
+    current = nullptr;
+    m_pending = 0;
+    if (command)
+        command->setState(Command::Finished);
+}
+
 void MDB::replyComplete(const QByteArray &pairs)
 {
     const char ch = pairs.back();
@@ -243,9 +250,13 @@ void MDB::replyComplete(const QByteArray &pairs)
         if (sum != uchar(ch)) {
             qCWarning(lcCash).noquote() << objectName() << "CHECKSUM GRESKA" << int(uchar(sum - uchar(ch)));
             // A damaged reply could name the wrong coin. Left unacknowledged, the peripheral keeps its data and
-            // gives it again to the same command, which goes out once more at once.
+            // gives it again to the same command, which goes out once more at once; one that must not go out
+            // again goes back unanswered.
             m_pending = 0;
-            requeue(true);
+            if (command && command->maxRetries == 0)
+                finishUnanswered();
+            else
+                requeue(true);
             manualTimeout();
             return;
         }

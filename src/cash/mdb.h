@@ -61,6 +61,9 @@ private:
     void skipped(const char *data, int size) override;
     void ended(RequestEngine::Outcome outcome, const QByteArray &reply);
     void replyComplete(const QByteArray &pairs);
+    // A command without retries is never written twice: unanswered or answered unreadably, it is finished with
+    // no response, and its device finds out otherwise what it did.
+    void finishUnanswered();
 
     uchar m_pending = 0;
     bool m_goodValid = false;

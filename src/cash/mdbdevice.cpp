@@ -8,6 +8,9 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 QString binary(uchar byte)
@@ -26,6 +29,7 @@ MDBDevice::MDBDevice(QObject *parent)
     is(QStringLiteral("Command"), m_commandDevice->command);
     connect(m_commandDevice->command, &Command::finished, this, &MDBDevice::commandComplete);
     connect(m_commandDevice->command, &Command::nameChanged, this, &CashRecycler::setCommandLabel);
+    std::fill(std::begin(m_tubeCounts), std::end(m_tubeCounts), -1);
 }
 
 Command *MDBDevice::command() const
@@ -46,13 +50,13 @@ void MDBDevice::setCurrency(QString currency)
     emit currencyChanged(currency);
 }
 
-void MDBDevice::send(const QString &name, const QByteArray &body)
+void MDBDevice::send(const QString &name, const QByteArray &body, int retries)
 {
     Command *cmd = m_commandDevice->command;
     cmd->clear();
     cmd->setName(name);
     cmd->requestBody = body;
-    cmd->maxRetries = commandRetries;
+    cmd->maxRetries = retries;
     cmd->timeout = commandTimeoutMs;
     // Marked before the hand-off to the layer's thread, so that the flow sends nothing else meanwhile.
     if (m_commandDevice->processorObject)
@@ -98,12 +102,29 @@ void MDBDevice::setDispense(uchar type, uchar count)
     }
     QByteArray body(1, 0x0D);
     body.append(char((type + 16 * count) & 0xFF));
-    send(tr("Dispense coin"), body);
+    // Never written twice: a dispense whose reply was lost or damaged may have paid, and written again it
+    // would pay once more. What it paid is learned from the tubes (the flow's verification), never from a
+    // retry, which the layer gives every other command.
+    send(tr("Dispense coin"), body, 0);
 }
 
 void MDBDevice::commandComplete()
 {
     Command *cmd = m_commandDevice->command;
+    if (!cmd->requestBody.isEmpty() && cmd->requestBody.at(0) == 0x0D) {
+        // A dispense is done with whatever came back: refused, unanswered or damaged, it may still have paid,
+        // so the flow goes on to find out from the changer, and the dispense is not sent again.
+        if (cmd->responseHeader.startsWith('\0')) {
+            qCDebug(lcCash).noquote() << objectName() << "Dispensing started";
+        } else {
+            qCWarning(lcCash).noquote() << objectName() << "Dispense bez potvrde" << cmd->responseHeader.toHex(' ')
+                                        << "- isplata se provjerava po tubama";
+        }
+        if (cmd->state() == Command::Finished)
+            cmd->clear();
+        emit dispenseExecuted();
+        return;
+    }
     if (!cmd->responseHeader.isEmpty())
         checkResponse();
     else
@@ -120,6 +141,8 @@ void MDBDevice::checkResponse()
         return;
     switch (cmd->requestBody.at(0)) {
     case 0x08:
+        // The changer forgets what it had to report.
+        m_lastEvents.clear();
         qCWarning(lcCash).noquote() << objectName() << "Device reset executed";
         emit resetExecuted();
         break;
@@ -191,42 +214,51 @@ void MDBDevice::decodeTubeStatus()
     const int tubes = qMin(data.size() - 2, coinTypes);
     for (int j = 0; j < tubes; ++j) {
         const int n = uchar(data.at(2 + j));
-        const Banknote coin = banknoteAtIndex(uchar(j));
-        BanknoteStock *stock = coin.intValue() > 0 ? recyclerStock(coin) : nullptr;
-        if (!stock) {
-            if (n != 0)
-                qCCritical(lcCash).noquote()
-                    << objectName() << QStringLiteral("Recycler stock not found, coint count = %1").arg(n);
-            else
-                qCDebug(lcCash).noquote() << objectName() << "Recycler stock not found, coint count = 0";
-            continue;
-        }
-        if (n > stock->capacity())
-            qCWarning(lcCash).noquote() << objectName()
-                                        << QStringLiteral(
-                                               "%1 Treba povecati kapacitet da moze da prihvati %2, umjesto %3")
-                                               .arg(stock->objectName())
-                                               .arg(n)
-                                               .arg(stock->capacity());
-        const int held = stock->occupied();
-        if (n == held) {
-            qCDebug(lcCash).noquote() << objectName()
-                                      << QStringLiteral("Coin type: %1 Banknote stock verified %2 coin count = %3")
-                                             .arg(j)
-                                             .arg(stock->objectName())
-                                             .arg(n);
-            continue;
-        }
-        qCCritical(lcCash).noquote()
-            << stock->objectName()
-            << QStringLiteral("Content changed, expected %1 found in device %2").arg(held).arg(n);
-        // The device's count wins: the difference comes from or goes to no stock.
-        if (n > held)
-            moveBanknote(nullptr, stock, coin, n - held);
-        else
-            moveBanknote(stock, nullptr, coin, held - n);
+        m_tubeCounts[j] = n;
+        if (j != m_unverifiedTube)
+            reconcileTube(j, n);
     }
+    m_tubesFresh = true;
     emit tubeStatusReceived();
+}
+
+void MDBDevice::reconcileTube(int type, int n)
+{
+    const Banknote coin = banknoteAtIndex(uchar(type));
+    BanknoteStock *stock = coin.intValue() > 0 ? recyclerStock(coin) : nullptr;
+    if (!stock) {
+        if (n != 0)
+            qCCritical(lcCash).noquote() << objectName()
+                                         << QStringLiteral("Recycler stock not found, coint count = %1").arg(n);
+        else
+            qCDebug(lcCash).noquote() << objectName() << "Recycler stock not found, coint count = 0";
+        return;
+    }
+    if (n > stock->capacity())
+        qCWarning(lcCash).noquote() << objectName()
+                                    << QStringLiteral("%1 Treba povecati kapacitet da moze da prihvati %2, umjesto %3")
+                                           .arg(stock->objectName())
+                                           .arg(n)
+                                           .arg(stock->capacity());
+    const int held = stock->occupied();
+    if (n == held) {
+        qCDebug(lcCash).noquote() << objectName()
+                                  << QStringLiteral("Coin type: %1 Banknote stock verified %2 coin count = %3")
+                                         .arg(type)
+                                         .arg(stock->objectName())
+                                         .arg(n);
+        return;
+    }
+    qCCritical(lcCash).noquote() << stock->objectName()
+                                 << QStringLiteral("Content changed, expected %1 found in device %2").arg(held).arg(n);
+    // The device's count wins: the difference comes from or goes to the lost stock.
+    BanknoteStock *lost = lostStockNow();
+    if (!lost)
+        qCWarning(lcCash).noquote() << objectName() << "Nije podesen lostStock, razlika se knjizi bez skladista";
+    if (n > held)
+        moveBanknote(lost, stock, coin, n - held);
+    else
+        moveBanknote(stock, lost, coin, held - n);
 }
 
 void MDBDevice::statusEvent(int code)
@@ -276,14 +308,63 @@ void MDBDevice::statusEvent(int code)
     }
 }
 
+bool MDBDevice::hasCoin(const QByteArray &data)
+{
+    for (int i = 0; i < data.size();) {
+        const uchar first = uchar(data.at(i));
+        if (first & 0x80) {
+            i += 2;
+        } else if (first & 0x40) {
+            return true;
+        } else {
+            i += 1;
+        }
+    }
+    return false;
+}
+
+bool MDBDevice::readableEvents(const QByteArray &data)
+{
+    if (data.size() > maxPollReply)
+        return false;
+    for (int i = 0; i < data.size();) {
+        const uchar first = uchar(data.at(i));
+        if (first & 0xC0) {
+            // A coin of a type the setup did not declare is none the changer has.
+            if (banknoteAtIndex(first & 0x0F).intValue() <= 0)
+                return false;
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+    return true;
+}
+
 void MDBDevice::decodeEvents()
 {
     const QByteArray data = m_commandDevice->command->responseBody;
     const int size = data.size() & 0xFF;
     if (size == 0) {
+        m_lastEvents.clear();
         emit ready();
         return;
     }
+    if (!readableEvents(data)) {
+        // Not what a changer says to a poll: most likely the reply to another command the poll became on the
+        // line. Nothing in it is booked.
+        qCCritical(lcCash).noquote() << objectName() << "Neispravan odgovor na poll, ne knjizi se" << data.toHex(' ');
+        return;
+    }
+    if (data == m_lastEvents && hasCoin(data)) {
+        // Right after an acknowledge that may have been lost, the same coins with the same tube counts are
+        // the changer's second copy: a new coin would have changed its tube's count. (A status repeated, as
+        // "payout busy" is poll after poll, books nothing.)
+        qCWarning(lcCash).noquote() << objectName() << "Ponovljen dogadjaj" << data.toHex(' ')
+                                    << "- potvrda nije stigla do uredjaja, ne knjizi se ponovo";
+        return;
+    }
+    m_lastEvents = data;
     static const char *const routes[] = { "CASH BOX", "TUBES", "NOT USED", "REJECTED" };
     int i = 0;
     while (i < size) {
@@ -310,6 +391,8 @@ void MDBDevice::decodeEvents()
             if (route == 0) {
                 target = m_cashBoxStock;
             } else if (route == 1) {
+                if ((first & 0x0F) == m_unverifiedTube)
+                    ++m_unverifiedDeposits;
                 target = recyclerStock(coin);
                 if (!target) {
                     setLastError(QStringLiteral("Recycler stock not found for %1").arg(coin.banknote()));
@@ -323,6 +406,7 @@ void MDBDevice::decodeEvents()
                                             .arg(coin.banknote(), QString::fromLatin1(routes[route]))
                                             .arg(uchar(data.at(i + 1)));
             if (route == 0 || route == 1) {
+                m_tubesFresh = false;
                 if (m_escrowStock) {
                     m_escrowStock->addBanknote(coin, 1);
                     m_escrowStock->saveStock();

@@ -97,7 +97,7 @@ public:
     static bool prepareDatabase()
     {
         QStringList subjects;
-        for (int id : { 2, 7, 8, 10, 11, 12, 13 }) {
+        for (int id : { 2, 7, 8, 10, 11, 12, 13, 14 }) {
             if (TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM subject WHERE id = %1").arg(id)).toInt() == 0)
                 subjects.append(QStringLiteral("(%1, 'subjekt %1', 'stock')").arg(id));
         }

@@ -13,7 +13,8 @@
 #include <vector>
 
 // A coin changer under a cash point "Recycler" (home 2, customer 6, supplier 7) with its escrow (3), cash box (4)
-// and six coin stocks: 2 EUR (10), 1 EUR (11), 0.5 EUR (12), 0.2 EUR (13), 0.1 EUR (5) and 0.05 EUR (8).
+// and six coin stocks: 2 EUR (10), 1 EUR (11), 0.5 EUR (12), 0.2 EUR (13), 0.1 EUR (5) and 0.05 EUR (8), and its
+// lost stock (14).
 template<typename Device> class MDBRig
 {
 public:
@@ -50,6 +51,8 @@ public:
         cashBox = make(QStringLiteral("CoinCashBox"), 4, nullptr, 0);
         device.setEscrowStock(base + QStringLiteral("CoinEscrow"));
         device.setCashBoxStock(base + QStringLiteral("CoinCashBox"));
+        lost = make(QStringLiteral("CoinLost"), 14, nullptr, 0);
+        device.setLostStock(base + QStringLiteral("CoinLost"));
         const struct
         {
             const char *coin;
@@ -99,4 +102,5 @@ public:
     BanknoteStock *supplier = nullptr;
     BanknoteStock *escrow = nullptr;
     BanknoteStock *cashBox = nullptr;
+    BanknoteStock *lost = nullptr;
 };

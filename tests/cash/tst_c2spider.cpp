@@ -2,17 +2,20 @@
 #include "cash/mdb.h"
 #include "cashfixture.h"
 #include "cashpoint.h"
+#include "core/money.h"
 #include "database/baza.h"
 #include "devicebytes.h"
 #include "fakedeviceline.h"
 #include "io/ports/serial/portserial.h"
 #include "layerline.h"
+#include "linedamage.h"
 #include "logcapture.h"
 #include "mdbrig.h"
 #include "nriresponder.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QState>
 #include <QTest>
@@ -46,6 +49,27 @@ struct Line : LayerLine<NRIResponder, MDB>
     }
 };
 
+// The box and changer behind a line that damages the bytes both ways.
+struct NoisyLine : LayerLine<DamagedLine<NRIResponder>, MDB>
+{
+    NoisyLine(const QList<int> &tubes, int percent, quint32 seed)
+        : LayerLine(
+            38400, QStringLiteral("serial-mdb"), QStringLiteral("mdb"), QStringLiteral("/c2-noisy-%1/mdb"),
+            [&tubes, percent, seed](DamagedLine<NRIResponder> &line) {
+                line.device.setCoins(credits);
+                line.device.setTubes(tubes);
+                line.setDamage(percent, seed);
+            },
+            [](PortSerial &port) { port.setBaudRate(38400); })
+    {
+    }
+    // Runs f on the changer behind the line, under the line's lock.
+    template<typename F> auto box(F f)
+    {
+        return line.with([this, &f] { return f(responder.device); });
+    }
+};
+
 // The active sub-state, read in the changer's thread where its machine runs.
 QString activeState(C2Spider &changer)
 {
@@ -65,7 +89,8 @@ bool started(Rig &rig)
 // The changer is created with its processor set, as the object table does before the start.
 struct Changer
 {
-    explicit Changer(Line &line, bool withDatabase = true)
+    template<typename L>
+    explicit Changer(L &line, bool withDatabase = true)
         : rig(withDatabase)
     {
         rig.connectTo(line.path);
@@ -285,7 +310,7 @@ private slots:
     // A reservation of 256 coins asks for 15, not for the none its low byte says.
     void reservationPastAByteIsCappedFirst()
     {
-        Line line({ 0, 0, 0, 0, 0, 0 });
+        Line line({ 0, 0, 0, 0, 0, 255 });
         line.with([&line] {
             // Still paying out when the test ends: nothing is booked meanwhile.
             line.responder.setPayoutPolls(100000);
@@ -296,7 +321,9 @@ private slots:
         Rig &rig = changer.rig;
         QVERIFY(started(rig));
         BanknoteStock *euro = rig.tube("1 EUR");
-        euro->addBanknote(Banknote("1 EUR"), 256);
+        // The tube's 255 as the start-up read them, and one more.
+        QTRY_COMPARE_WITH_TIMEOUT(euro->count(Banknote("1 EUR")), 255, 60000);
+        euro->addBanknote(Banknote("1 EUR"), 1);
         QVERIFY(euro->reserveItem(256));
         const auto dispenses = [&line] {
             QList<QByteArray> sent;
@@ -350,6 +377,161 @@ private slots:
                                   cashfixture::stockFromLog({ { qMakePair(11, 100), 20 } }), 60000);
     }
 
+    // Payments in coins with change through a line that damages 5, 10 and 20 % of the frames both ways: after each,
+    // the tubes hold what the books say, no dispense is written twice, and no coin is booked twice.
+    void lineDamageTrial_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        // The trial's figures do not depend on the database: one is enough. At 20 % the ten payments take two
+        // rows, each within a test function's time on a loaded machine.
+        QTest::newRow("sqlite: 5 %") << QStringLiteral("QSQLITE") << 5 << 0 << 10;
+        QTest::newRow("sqlite: 10 %") << QStringLiteral("QSQLITE") << 10 << 0 << 10;
+        QTest::newRow("sqlite: 20 %, payments 1-5") << QStringLiteral("QSQLITE") << 20 << 0 << 5;
+        QTest::newRow("sqlite: 20 %, payments 6-10") << QStringLiteral("QSQLITE") << 20 << 5 << 5;
+    }
+    void lineDamageTrial()
+    {
+        QFETCH(int, percent);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        // Coin types 0.05, 0.1, 0.2, 0.5, 2 and 1 EUR and their stocks' subjects.
+        const int subjects[] = { 8, 5, 13, 12, 10, 11 };
+        const char *const coins[] = { "0.05 EUR", "0.1 EUR", "0.2 EUR", "0.5 EUR", "2 EUR", "1 EUR" };
+        const QList<int> start = { 20, 20, 20, 20, 0, 0 };
+        for (int type = 0; type < 6; ++type) {
+            if (start.at(type) > 0)
+                QVERIFY(cashfixture::storeRow(subjects[type], QString::fromLatin1(coins[type]), start.at(type)));
+        }
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("2 EUR"), 20)
+                && cashfixture::storeRow(6, QStringLiteral("1 EUR"), 20));
+        NoisyLine line(start, percent, quint32(percent) * 7919u + quint32(first));
+        QVERIFY(line.open());
+        Changer changer(line);
+        Rig &rig = changer.rig;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device.isRunning(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Waiting for item to dispense"), 300000);
+        rig.top.startMachine();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.top.state(), CashRecycler::Return, 60000);
+        LogCapture log;
+        // Charge, the coin put in (type) and the change in coins.
+        struct Payment
+        {
+            double charge;
+            int coin;
+            int change;
+        };
+        const Payment payments[]
+            = { { 1.30, 4, 70 }, { 0.60, 5, 40 }, { 1.85, 4, 15 }, { 0.75, 5, 25 }, { 1.50, 4, 50 },
+                { 0.90, 5, 10 }, { 1.20, 4, 80 }, { 0.35, 5, 65 }, { 1.95, 4, 5 },  { 0.80, 5, 20 } };
+        const auto stockCounts = [&] {
+            QList<int> counts;
+            for (int type = 0; type < 6; ++type)
+                counts.append(rig.tube(coins[type])->count(Banknote(coins[type])));
+            return counts;
+        };
+        const auto tubes = [&line] {
+            return line.box([](NRIResponder &box) {
+                QList<int> counts;
+                for (int type = 0; type < 6; ++type)
+                    counts.append(box.tube(type));
+                return counts;
+            });
+        };
+        const auto dispenseWrites = [&line] {
+            // Before the damage: what the layer wrote.
+            const QByteArray heard = line.line.heard();
+            int writes = 0;
+            for (int at = heard.indexOf(QByteArray::fromHex("03880d")); at >= 0;
+                 at = heard.indexOf(QByteArray::fromHex("03880d"), at + 1))
+                ++writes;
+            return writes;
+        };
+        int changeCents = 0;
+        int paymentsDone = 0;
+        int returned = 0;
+        qint64 returnedCents = 0;
+        for (int p = first; p < first + count; ++p) {
+            const Payment &payment = payments[p];
+            QVERIFY(rig.top.startChargeSession(payment.charge));
+            rig.top.setTargetStateEscrow();
+            const int documentId = rig.top.currentDocument()->id();
+            QTRY_COMPARE_WITH_TIMEOUT(activeState(rig.device), QStringLiteral("Accepting coins"), 300000);
+            line.box([&payment](NRIResponder &box) {
+                box.insert(payment.coin);
+                return 0;
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(Money::fromCash(rig.top.changeValue()).cents(), qint64(payment.change), 300000);
+            rig.top.accept();
+            rig.top.setTargetStateReturn();
+            QTRY_COMPARE_WITH_TIMEOUT(
+                TestDatabase::value(QStringLiteral("SELECT status FROM document WHERE id = %1").arg(documentId))
+                    .toString(),
+                QStringLiteral("ok"), 300000);
+            // The books follow the tubes once the changer has checked them after the transaction.
+            QTRY_VERIFY_WITH_TIMEOUT(tubes() == stockCounts() && rig.device.state() == CashRecycler::Return, 300000);
+            changeCents += payment.change;
+            ++paymentsDone;
+            // Each transaction starts its map of money given back anew.
+            const BanknoteMap map = rig.device.returnMap();
+            for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+                returned += it.value();
+            returnedCents += Money::fromCash(map.value()).cents();
+        }
+        const int inserted = line.box([](NRIResponder &box) { return box.inserted(); });
+        const int paid = line.box([](NRIResponder &box) { return box.dispensed(); });
+        const int dispenses = line.box([](NRIResponder &box) { return box.dispenses(); });
+        const int repeats = line.box([](NRIResponder &box) { return box.repeatedEvents(); });
+        const int damaged = line.with([&line] { return line.responder.damagedFrames(); });
+        const int damagedBytes = line.with([&line] { return line.responder.damagedBytes(); });
+        const int bytes = line.with([&line] { return line.responder.bytes(); });
+        const int lostFromTubes = log.count(QStringLiteral("Content changed, expected"));
+        qInfo().noquote() << QStringLiteral("trial %1 %: %2 payments, %3 frames damaged (%14 of %4 bytes), %5 events "
+                                            "given again "
+                                            "(%6 booked once), %7 retries of a command, %8 dispenses written and "
+                                            "%9 carried out, %10 coins paid and %11 booked as change, %12 "
+                                            "differences booked to the lost stock, %13 replies with a bad mode byte")
+                                 .arg(percent)
+                                 .arg(paymentsDone)
+                                 .arg(damaged)
+                                 .arg(bytes)
+                                 .arg(repeats)
+                                 .arg(log.count(QStringLiteral("Ponovljen dogadjaj")))
+                                 .arg(log.count(QStringLiteral("Nema odgovora na komandu"))
+                                      + log.count(QStringLiteral("CHECKSUM GRESKA")))
+                                 .arg(dispenseWrites())
+                                 .arg(dispenses)
+                                 .arg(paid)
+                                 .arg(returned)
+                                 .arg(lostFromTubes)
+                                 .arg(log.count(QStringLiteral("pogresan mode bit")))
+                                 .arg(damagedBytes);
+        QVERIFY(damaged > 0);
+        // Every coin put in booked once, into the tubes.
+        QCOMPARE(inserted, count);
+        QCOMPARE(log.count(QStringLiteral("coins Deposited")), inserted);
+        QCOMPARE(rig.customer->count(Banknote("2 EUR")) + rig.customer->count(Banknote("1 EUR")), 40 - inserted);
+        // The layer never wrote a dispense again: each was one decision of the flow.
+        QCOMPARE(dispenseWrites(), log.count(QStringLiteral("Postavljam dispensing stock i saljem dispense")));
+        // What left the tubes is the change booked, and the change booked is the change asked for, unless a
+        // damaged dispense paid other coins: those are the lost stock's.
+        if (lostFromTubes == 0) {
+            QCOMPARE(returned, paid);
+            QCOMPARE(returnedCents, qint64(changeCents));
+        }
+        QCOMPARE(tubes(), stockCounts());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            cashfixture::logRows().filter(QRegularExpression(QStringLiteral("^\\d+ 0 |^\\d+ \\d+ 0 "))), QStringList(),
+            60000);
+        QCOMPARE(CashRecycler::unsavedMoves(), 0);
+    }
+
     // Runs in a child process: reserves coins and waits to be killed while the changer pays them out.
     void payoutThenWait()
     {
@@ -385,7 +567,7 @@ private slots:
 
         QVERIFY(Baza::instance()->dbConnect());
         QCOMPARE(cashfixture::rows(11), (QStringList { "100:20" }));
-        // Restarted twice: the changer's tube holds 5, booked once.
+        // Restarted twice: the changer's tube holds 5, the difference booked once.
         for (int run = 0; run < 2; ++run) {
             Line line({ 0, 0, 0, 0, 0, 5 });
             QVERIFY(line.open());
@@ -397,7 +579,8 @@ private slots:
             QCOMPARE(log.count(QStringLiteral("Coin 1 EUR Content changed, expected 20 found in device 5")),
                      run == 0 ? 1 : 0);
             QCOMPARE(cashfixture::rows(11), (QStringList { "100:5" }));
-            QCOMPARE(TestDatabase::value(QStringLiteral("SELECT COUNT(*) FROM item_log")).toInt(), 1);
+            // The 15 paid before the kill go from the tube to the lost stock, never to no stock.
+            QCOMPARE(cashfixture::logRows(), QStringList { QStringLiteral("100 11 14 15") });
             QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
                      cashfixture::stockFromLog({ { qMakePair(11, 100), 20 } }));
         }

@@ -169,6 +169,42 @@ private slots:
         QCOMPARE(finished.count(), 1);
     }
 
+    // A command without retries (a dispense) is never written twice: unanswered, or answered with data that fail
+    // their checksum, it is finished with no response, unacknowledged, for its device to find out what it did.
+    void commandWithoutRetriesGoesOutOnce_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("no answer") << QByteArray() << "Nema odgovora na komandu  Poll (GetEvents)";
+        QTest::newRow("half an answer") << hex("0033") << "Nema odgovora na komandu  Poll (GetEvents)";
+        QTest::newRow("checksum error") << hex("0005000a010d") << "mdb CHECKSUM GRESKA 2";
+    }
+    void commandWithoutRetriesGoesOutOnce()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, log);
+        Clock::setElapsed(100000);
+        Bus bus;
+        bus.command.maxRetries = 0;
+        QVERIFY(bus.commandSent());
+        QSignalSpy finished(&bus.command, &Command::finished);
+        LogCapture lines;
+        if (!reply.isEmpty())
+            feed(bus.layer, reply);
+        Clock::setElapsed(102001);
+        QVERIFY(finished.count() == 1 || finished.wait(60000));
+        QVERIFY2(lines.contains(log), qPrintable(lines.text()));
+        QVERIFY(bus.command.responseHeader.isEmpty());
+        QVERIFY(bus.command.responseBody.isEmpty());
+        // Long after: the frame was written once and nothing acknowledged.
+        Clock::setElapsed(110000);
+        QTest::qWait(500);
+        QCOMPARE(bus.frames().count(hex("02880b")), 1);
+        QVERIFY(!bus.frames().contains(hex("028600")));
+        QVERIFY(!bus.layer.current);
+        QCOMPARE(finished.count(), 1);
+    }
+
     // Half a reply, then silence: the command goes out again and the pairs of the new reply stand alone.
     void partialReplyIsDroppedOnResend()
     {
@@ -315,7 +351,8 @@ private slots:
         QVERIFY(pollDone.count() > 0 || pollDone.wait(20000));
         QCOMPARE(tubesDone.count(), 1);
         QCOMPARE(tubes.responseHeader.toHex(), QByteArray("00"));
-        QCOMPARE(tubes.responseBody.toHex(), QByteArray("00000304"));
+        // The full status and sixteen tubes, the first two of them filled.
+        QCOMPARE(tubes.responseBody.toHex(), (hex("00000304") + QByteArray(14, '\0')).toHex());
         QCOMPARE(poll.responseHeader.toHex(), QByteArray("00"));
         QVERIFY(lines.contains(QStringLiteral("mdb NRI Inicijalizovan")));
         const QList<QByteArray> frames = tcp ? box.frames() : line->with([&box] { return box.frames(); });
@@ -327,6 +364,57 @@ private slots:
             serial->close();
         if (line)
             line->stop();
+    }
+
+    // The fake box acts as the device on a bad line: a frame that cannot be one is skipped, a partial one is
+    // dropped after a silence, and an event whose acknowledge did not come right after it is given again.
+    void fakeBoxResynchronises_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<bool>("silence");
+        QTest::newRow("length damaged long") << hex("f2880b") << true;
+        QTest::newRow("length lost") << hex("880b") << false;
+        QTest::newRow("command damaged") << hex("02880f") << false;
+        QTest::newRow("length doubled") << hex("0202") << true;
+    }
+    void fakeBoxResynchronises()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(bool, silence);
+        NRIResponder box;
+        box.setTubes({ 0, 0, 3 });
+        box.insert(2);
+        QVERIFY(box.feed(first).isEmpty());
+        if (silence)
+            QTest::qWait(NRIResponder::silenceMs * 3);
+        const auto replies = box.feed(hex("02880b"));
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.at(0).bytes.toHex(), NRIResponder::pairs(hex("5204")).toHex());
+    }
+    void fakeBoxGivesAnUnacknowledgedEventAgain_data()
+    {
+        QTest::addColumn<QByteArray>("between");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("acknowledged") << hex("028600") << false;
+        QTest::newRow("acknowledge damaged") << hex("028601") << true;
+        QTest::newRow("acknowledge lost") << QByteArray() << true;
+        QTest::newRow("another command, then its acknowledge") << hex("02880a"
+                                                                      "028600")
+                                                               << true;
+    }
+    void fakeBoxGivesAnUnacknowledgedEventAgain()
+    {
+        QFETCH(QByteArray, between);
+        QFETCH(bool, again);
+        NRIResponder box;
+        box.setTubes({ 0, 0, 3 });
+        box.insert(2);
+        const QByteArray event = NRIResponder::pairs(hex("5204"));
+        QCOMPARE(box.feed(hex("02880b")).value(0).bytes.toHex(), event.toHex());
+        if (!between.isEmpty())
+            box.feed(between);
+        QCOMPARE(box.feed(hex("02880b")).value(0).bytes.toHex(), (again ? event : NRIResponder::ack()).toHex());
+        QCOMPARE(box.repeatedEvents(), again ? 1 : 0);
     }
 
     void deletingStopsTheThread()

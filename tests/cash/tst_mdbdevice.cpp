@@ -33,15 +33,17 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("reset") << "setReset" << 0 << 0 << "Reset" << hex("08");
-        QTest::newRow("setup") << "getSetup" << 0 << 0 << "Get Device Setup" << hex("09");
-        QTest::newRow("tubes") << "getTubeStatus" << 0 << 0 << "Get Tube Status" << hex("0a");
-        QTest::newRow("poll") << "getEvents" << 0 << 0 << "Poll (GetEvents)" << hex("0b");
-        QTest::newRow("all coins") << "setCoinTypeAll" << 0 << 0 << "Set Coin Type *" << hex("0cffffffff");
-        QTest::newRow("no coins") << "setCoinTypeNone" << 0 << 0 << "Set Coin Type 0" << hex("0c00000000");
-        QTest::newRow("dispense") << "dispense" << 6 << 2 << "Dispense coin" << hex("0d26");
-        QTest::newRow("dispense cut to 15") << "dispense" << 5 << 18 << "Dispense coin" << hex("0df5");
-        QTest::newRow("dispense of 20") << "dispense" << 2 << 20 << "Dispense coin" << hex("0df2");
+        // A dispense is never written twice by the layer.
+        QTest::addColumn<int>("retries");
+        QTest::newRow("reset") << "setReset" << 0 << 0 << "Reset" << hex("08") << 5;
+        QTest::newRow("setup") << "getSetup" << 0 << 0 << "Get Device Setup" << hex("09") << 5;
+        QTest::newRow("tubes") << "getTubeStatus" << 0 << 0 << "Get Tube Status" << hex("0a") << 5;
+        QTest::newRow("poll") << "getEvents" << 0 << 0 << "Poll (GetEvents)" << hex("0b") << 5;
+        QTest::newRow("all coins") << "setCoinTypeAll" << 0 << 0 << "Set Coin Type *" << hex("0cffffffff") << 5;
+        QTest::newRow("no coins") << "setCoinTypeNone" << 0 << 0 << "Set Coin Type 0" << hex("0c00000000") << 5;
+        QTest::newRow("dispense") << "dispense" << 6 << 2 << "Dispense coin" << hex("0d26") << 0;
+        QTest::newRow("dispense cut to 15") << "dispense" << 5 << 18 << "Dispense coin" << hex("0df5") << 0;
+        QTest::newRow("dispense of 20") << "dispense" << 2 << 20 << "Dispense coin" << hex("0df2") << 0;
     }
     void commands()
     {
@@ -50,6 +52,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, name);
         QFETCH(QByteArray, body);
+        QFETCH(int, retries);
         Rig rig(false);
         rig.connectProcessor();
         LogCapture log;
@@ -59,7 +62,7 @@ private slots:
             QMetaObject::invokeMethod(&rig.device, slot.toLatin1().constData());
         QCOMPARE(rig.request().toHex(' '), body.toHex(' '));
         QCOMPARE(rig.device.commandLabel(), name);
-        QCOMPARE(rig.processor.commands.last()->maxRetries, 5);
+        QCOMPARE(rig.processor.commands.last()->maxRetries, retries);
         QCOMPARE(rig.processor.commands.last()->timeout, 2000);
         QCOMPARE(log.contains(QStringLiteral("coins Protokol ogranicava dispense na  15"), QtWarningMsg), count > 15);
     }
@@ -71,7 +74,6 @@ private slots:
         QTest::addColumn<QByteArray>("signal");
         QTest::newRow("reset") << "setReset" << QByteArray(SIGNAL(resetExecuted()));
         QTest::newRow("coin type") << "setCoinTypeAll" << QByteArray(SIGNAL(coinTypeExecuted()));
-        QTest::newRow("dispense") << "setDispense" << QByteArray(SIGNAL(dispenseExecuted()));
     }
     void acknowledges()
     {
@@ -281,6 +283,85 @@ private slots:
         QCOMPARE(rig.device.lastError(), lastError);
         QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
                  cashfixture::stockFromLog({ { qMakePair(6, 20), 5 }, { qMakePair(6, 5), 5 } }));
+    }
+
+    // The changer gives its events again when our acknowledge did not reach it: the same bytes right after
+    // them are that copy and are booked once; a poll with nothing in between ends the copy.
+    void repeatedEventsAreBookedOnce_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QList<QByteArray>>("replies");
+        QTest::addColumn<int>("booked");
+        for (const auto &driver : TestDatabase::drivers()) {
+            const QByteArray d = driver.first;
+            QTest::newRow(d + "once") << driver.second << QList<QByteArray> { hex("520d") } << 1;
+            QTest::newRow(d + "acknowledge lost once")
+                << driver.second << QList<QByteArray> { hex("520d"), hex("520d") } << 1;
+            QTest::newRow(d + "acknowledge lost twice")
+                << driver.second << QList<QByteArray> { hex("520d"), hex("520d"), hex("520d") } << 1;
+            QTest::newRow(d + "next coin") << driver.second << QList<QByteArray> { hex("520d"), hex("520e") } << 2;
+            QTest::newRow(d + "copy, then the next coin")
+                << driver.second << QList<QByteArray> { hex("520d"), hex("520d"), hex("520e") } << 2;
+            QTest::newRow(d + "empty poll between")
+                << driver.second << QList<QByteArray> { hex("520d"), QByteArray(), hex("520d") } << 2;
+        }
+    }
+    void repeatedEventsAreBookedOnce()
+    {
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(int, booked);
+        const auto database = cashfixture::openDatabase();
+        if (!database)
+            return;
+        QVERIFY(CashPoint::prepareDatabase());
+        QVERIFY(cashfixture::storeRow(6, QStringLiteral("0.2 EUR"), 5));
+        Rig rig;
+        rig.connectProcessor();
+        rig.device.getSetup();
+        rig.answer(setup);
+        rig.top.startSession(QStringLiteral("charge"));
+        LogCapture lines;
+        for (const QByteArray &reply : replies) {
+            rig.device.getEvents();
+            rig.answer(reply);
+        }
+        const Banknote coin("0.2 EUR");
+        QCOMPARE(rig.tube("0.2 EUR")->count(coin), booked);
+        QCOMPARE(rig.escrow->count(coin), booked);
+        QCOMPARE(rig.customer->count(coin), 5 - booked);
+        QCOMPARE(lines.count(QStringLiteral("coins Deposited 0.2 EUR to route TUBES")), booked);
+        QCOMPARE(cashfixture::stockRows(cashfixture::escrowSubject),
+                 cashfixture::stockFromLog({ { qMakePair(6, 20), 5 } }));
+    }
+
+    // A dispense is done with whatever came back, since a refused, damaged or lost answer may still have paid:
+    // the flow learns the payout from the tubes and the dispense is never sent again as it stands.
+    void dispenseEndsOnEveryAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("acknowledge") << hex("00") << "coins Dispensing started";
+        QTest::newRow("negative acknowledge") << hex("ff") << "coins Dispense bez potvrde ff";
+        QTest::newRow("damaged acknowledge") << hex("04") << "coins Dispense bez potvrde 04";
+        QTest::newRow("no answer") << QByteArray() << "coins Dispense bez potvrde";
+    }
+    void dispenseEndsOnEveryAnswer()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QString, log);
+        Rig rig(false);
+        rig.connectProcessor();
+        QSignalSpy spy(&rig.device, SIGNAL(dispenseExecuted()));
+        LogCapture lines;
+        rig.device.setDispense(1, 2);
+        Command *command = rig.processor.commands.takeFirst();
+        command->responseHeader = header;
+        command->setState(Command::Finished);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY2(lines.contains(log), qPrintable(lines.text()));
+        QVERIFY(!lines.contains(QStringLiteral("Response is empty")));
+        QCOMPARE(rig.device.command()->state(), Command::Init);
+        QVERIFY(rig.processor.commands.isEmpty());
     }
 
     // A layer in another thread takes the command later: the changer counts it as outstanding at once.
