@@ -326,13 +326,11 @@ for device in ebds mdb; do
     if [ -z "$port" ]; then
         out=$data/fake-$device.out
         rm -f "$out"
-        # The note recycler takes inserted notes from a named pipe: echo 'note 20' > data/fake-ebds.in
-        commands=()
-        if [ "$device" = ebds ]; then
-            [ -p "$data/fake-ebds.in" ] || { rm -f "$data/fake-ebds.in"; mkfifo "$data/fake-ebds.in"; }
-            commands=("$data/fake-ebds.in")
-        fi
-        "$PWD/$build/tools/fake_$device" "$data/fake-$device-counts" "${commands[@]}" </dev/null >"$out" &
+        # Each takes what a customer puts in from a named pipe: echo 'note 20' > data/fake-ebds.in,
+        # echo 'coin 0.5' > data/fake-mdb.in
+        commands=$data/fake-$device.in
+        [ -p "$commands" ] || { rm -f "$commands"; mkfifo "$commands"; }
+        "$PWD/$build/tools/fake_$device" "$data/fake-$device-counts" "$commands" </dev/null >"$out" &
         device_pid=$!
         fake_pid="$fake_pid $device_pid"
         port=$(first_line "$out" "$device_pid")
