@@ -215,9 +215,10 @@ function(kasa_tests folder)
         file(MAKE_DIRECTORY ${workdir})
         add_test(NAME ${test} COMMAND ${program} ${name} WORKING_DIRECTORY ${workdir})
         # The bound only ends a class that hangs: the longest classes take 30 s alone and ten times that on a
-        # machine busy with other work, under the sanitizers.
+        # machine busy with other work, under the sanitizers. A test function gets the same margin over Qt's
+        # default of 300 s: the trials through a damaged line take up to 100 s each on a loaded machine.
         set_tests_properties(${test} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KASA_SOURCE_DIR=${CMAKE_SOURCE_DIR};${KASA_TEST_SANITIZER_ENV}"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KASA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QTEST_FUNCTION_TIMEOUT=900000;${KASA_TEST_SANITIZER_ENV}"
             TIMEOUT 1500)
     endforeach()
 endfunction()

@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build.sh
+source scripts/processes.sh
 build=$(cd "${1:-build-test}" && pwd)
 kasa=$build/src/app/kasa
 fake=$build/tools/fake_datecs
@@ -17,28 +18,8 @@ for tool in Xvfb xdotool sqlite3; do
     command -v "$tool" >/dev/null || { echo "kiosk-keyboard: $tool is missing" >&2; exit 1; }
 done
 dir=$(mktemp -d)
-pids=()
-stop_all() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    pids=()
-}
 trap 'stop_all; rm -rf "$dir"' EXIT
 
-within() {
-    local seconds=$1
-    shift
-    for _ in $(seq "$((seconds * 4))"); do
-        "$@" && return 0
-        sleep 0.25
-    done
-    return 1
-}
 fail() {
     echo "kiosk-keyboard: $1" >&2
     tail -n 30 "$dir/kasa.out" >&2 || true

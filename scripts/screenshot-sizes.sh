@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build.sh
+source scripts/processes.sh
 build=$(cd "${1:-build-test}" && pwd)
 out=${2:-$build/screenshots}
 kasa=$build/src/app/kasa
@@ -23,29 +24,8 @@ done
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 work=$(mktemp -d)
-pids=()
-stop_all() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    pids=()
-}
 trap 'stop_all; rm -rf "$work"' EXIT
 
-# Waits up to $1 seconds for the command that follows to succeed.
-within() {
-    local seconds=$1
-    shift
-    for _ in $(seq "$((seconds * 4))"); do
-        "$@" && return 0
-        sleep 0.25
-    done
-    return 1
-}
 
 fail() {
     echo "screenshot-sizes: $run: $1" >&2

@@ -1,4 +1,4 @@
-#include "bytedamage.h"
+#include "linedamage.h"
 #include "cash/banknotestock.h"
 #include "cash/ebds.h"
 #include "cash/meiscr.h"
@@ -60,11 +60,11 @@ struct Line : LayerLine<EBDSResponder, EBDS>
 
 // The scripted recycler behind a 7E1 line that damages a share of the chunks each way (a request on its way to
 // the device, an answer on its way back), the port and the layer.
-struct DamagedLine
+struct DamagedRecyclerLine
 {
-    DamagedLine(double share, unsigned seed, int fives)
-        : toDevice(share, seed)
-        , toHost(share, seed + 1)
+    DamagedRecyclerLine(int percent, quint32 seed, int fives)
+        : toDevice(percent, seed, 7)
+        , toHost(percent, seed + 1, 7)
         , line(9600, [this](const QByteArray &bytes) {
             QList<FakeDeviceLine::Output> out = responder.feed(toDevice.pass(bytes));
             for (FakeDeviceLine::Output &answer : out)
@@ -85,20 +85,20 @@ struct DamagedLine
         ObjectModel::instance()->registerObject(path, layer);
         wireLayer(&port, layer);
     }
-    ~DamagedLine()
+    ~DamagedRecyclerLine()
     {
         delete layer;
         port.close();
         line.stop();
     }
-    DamagedLine(const DamagedLine &) = delete;
-    DamagedLine &operator=(const DamagedLine &) = delete;
+    DamagedRecyclerLine(const DamagedRecyclerLine &) = delete;
+    DamagedRecyclerLine &operator=(const DamagedRecyclerLine &) = delete;
 
     template<typename F> auto with(F f) { return line.with(f); }
 
     EBDSResponder responder;
-    ByteDamage toDevice;
-    ByteDamage toHost;
+    LineDamage toDevice;
+    LineDamage toHost;
     FakeDeviceLine line;
     PortSerial port;
     EBDS *layer = nullptr;
@@ -445,15 +445,15 @@ private slots:
     void paymentsThroughADamagedLine_data()
     {
         QTest::addColumn<QString>("driver");
-        QTest::addColumn<double>("share");
+        QTest::addColumn<int>("percent");
         // The line is the trial: one database is enough.
         const auto driver = TestDatabase::drivers().first();
         for (int percent : { 5, 10, 20 })
-            QTest::newRow(driver.first + QByteArray::number(percent) + " %") << driver.second << percent / 100.0;
+            QTest::newRow(driver.first + QByteArray::number(percent) + " %") << driver.second << percent;
     }
     void paymentsThroughADamagedLine()
     {
-        QFETCH(double, share);
+        QFETCH(int, percent);
         const auto database = cashfixture::openDatabase();
         if (!database)
             return;
@@ -463,7 +463,7 @@ private slots:
         QVERIFY(cashfixture::storeRow(6, QStringLiteral("20 EUR"), payments));
         const cashfixture::Figures figures { { qMakePair(10, 500), 20 }, { qMakePair(6, 2000), payments } };
         // The start reads the tables on a clean line; the payments go through the damage.
-        DamagedLine line(0, 138, 20);
+        DamagedRecyclerLine line(0, 138, 20);
         QVERIFY(QTest::qWaitFor([&line] { return line.port.state() == PortSerial::StateOpen; }, 60000));
         // The time of day runs ten times as fast, so that the device's 5 s pauses between two actions pass in half
         // a second; the line's time-outs run on the steady clock.
@@ -481,9 +481,9 @@ private slots:
         rig.top.startMachine();
         rig.device.startMachine();
         QTRY_COMPARE_WITH_TIMEOUT(rig.device.state(), CashRecycler::Return, 120000);
-        line.with([&line, share] {
-            line.toDevice.setShare(share);
-            line.toHost.setShare(share);
+        line.with([&line, percent] {
+            line.toDevice.setPercent(percent);
+            line.toHost.setPercent(percent);
             return 0;
         });
         QElapsedTimer took;
@@ -520,7 +520,7 @@ private slots:
         });
         qInfo("%d payments at %d %%: %d requests, %d of them and %d answers damaged, %d damaged frames ignored, %d "
               "answers repeated, %lld s",
-              payments, qRound(share * 100), line_.at(4), line_.at(0), line_.at(1), line_.at(2), line_.at(3),
+              payments, percent, line_.at(4), line_.at(0), line_.at(1), line_.at(2), line_.at(3),
               took.elapsed() / 1000);
     }
 

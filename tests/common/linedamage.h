@@ -8,12 +8,13 @@
 
 // A bad line between a host and a device: each frame, at the rate in percent, has one fault at a random place (a
 // byte lost, one bit of a byte flipped, a byte doubled) or is lost whole, in each direction on its own. Seeded, so
-// that a trial can be run again as it was.
+// that a trial can be run again as it was. A line of seven data bits flips only those: the eighth carries nothing.
 class LineDamage
 {
 public:
-    LineDamage(int percent, quint32 seed)
+    LineDamage(int percent, quint32 seed, int dataBits = 8)
         : m_percent(percent)
+        , m_dataBits(dataBits)
         , m_random(seed)
     {
     }
@@ -31,7 +32,7 @@ public:
             out.remove(at, 1);
             break;
         case 1:
-            out[at] = char(uchar(out.at(at)) ^ (1u << m_random.bounded(8)));
+            out[at] = char(uchar(out.at(at)) ^ (1u << m_random.bounded(m_dataBits)));
             break;
         case 2:
             out.insert(at, out.at(at));
@@ -44,6 +45,7 @@ public:
         ++m_damagedBytes;
         return out;
     }
+    void setPercent(int percent) { m_percent = percent; }
     int bytes() const { return m_bytes; }
     // Frames damaged and the bytes lost, changed or added in them.
     int damaged() const { return m_damaged; }
@@ -51,6 +53,7 @@ public:
 
 private:
     int m_percent;
+    int m_dataBits;
     QRandomGenerator m_random;
     int m_bytes = 0;
     int m_damaged = 0;
