@@ -144,7 +144,8 @@ public:
     QMap<int, QString> statusNames;
     QMap<int, QVariant> statusValues;
     QMap<int, QString> errorTexts;
-    // Without parent: it stays in the thread that created the printer, beside its views.
+    // Without parent: it stays in the thread that created the printer, beside its views; drivers change it only
+    // through replace().
     FiscalTaxModel *taxModel = nullptr;
     QString ticketText;
     QTimer *receiptTimer = nullptr;

@@ -413,7 +413,7 @@ void HCPBest::decodeTaxRates(QByteArray data)
         rates.append(rate);
         qCDebug(lcPrinter) << objectName() << "Tax id" << k << rate;
     }
-    taxModel->setTaxList(rates);
+    taxModel->replace(rates);
     qCInfo(lcPrinter).noquote() << (current ? current->name() : QString()) << " Uspjesno";
 }
 
