@@ -3,8 +3,46 @@
 #include "database/record.h"
 #include "harness.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+namespace {
+
+bool sameObject(const QJsonObject &a, const QJsonObject &b);
+
+bool sameValue(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.isObject() && b.isObject())
+        return sameObject(a.toObject(), b.toObject());
+    if (a.isArray() && b.isArray()) {
+        const QJsonArray first = a.toArray();
+        const QJsonArray second = b.toArray();
+        if (first.size() != second.size())
+            return false;
+        for (int i = 0; i < first.size(); ++i) {
+            if (!sameValue(first.at(i), second.at(i)))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+// Member by member: Qt's == of two objects walks them in the order each keeps its keys, and an object parsed
+// from text and one built by insert order keys beyond the 16-bit range differently.
+bool sameObject(const QJsonObject &a, const QJsonObject &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
+        if (!b.contains(it.key()) || !sameValue(it.value(), b.value(it.key())))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -35,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Record loaded;
     loaded.loadJsonObject(object);
     require(loaded.count() == object.size() && loaded.isModified(), "not every member became a field");
-    require(loaded.toJsonObject() == object, "an object does not come back from a record");
-    require(QJsonDocument::fromJson(loaded.toJson()).object() == object, "the record's text is not its object");
+    require(sameObject(loaded.toJsonObject(), object), "an object does not come back from a record");
+    require(sameObject(QJsonDocument::fromJson(loaded.toJson()).object(), object),
+            "the record's text is not its object");
     return 0;
 }
