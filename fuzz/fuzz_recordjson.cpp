@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QString>
 
 namespace {
 
@@ -29,14 +31,25 @@ bool sameValue(const QJsonValue &a, const QJsonValue &b)
     return a == b;
 }
 
+// The members in key order, as walked: Qt's own lookup by key misses some keys beyond the 16-bit range.
+QMap<QString, QJsonValue> members(const QJsonObject &object)
+{
+    QMap<QString, QJsonValue> found;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        found.insert(it.key(), it.value());
+    return found;
+}
+
 // Member by member: Qt's == of two objects walks them in the order each keeps its keys, and an object parsed
 // from text and one built by insert order keys beyond the 16-bit range differently.
 bool sameObject(const QJsonObject &a, const QJsonObject &b)
 {
-    if (a.size() != b.size())
+    const QMap<QString, QJsonValue> first = members(a);
+    const QMap<QString, QJsonValue> second = members(b);
+    if (first.size() != a.size() || first.keys() != second.keys())
         return false;
-    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
-        if (!b.contains(it.key()) || !sameValue(it.value(), b.value(it.key())))
+    for (auto it = first.constBegin(), other = second.constBegin(); it != first.constEnd(); ++it, ++other) {
+        if (!sameValue(it.value(), other.value()))
             return false;
     }
     return true;
@@ -55,18 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     const QJsonObject object = error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
-    for (const QString &key : object.keys())
-        require(record.jsonProperty(key, fallback) == object.value(key).toVariant(), "a member read wrongly");
+    // Each member as the object holds it: Qt's own lookup by key misses some keys beyond the 16-bit range.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        require(record.jsonProperty(it.key(), fallback) == it.value().toVariant(), "a member read wrongly");
+    const QMap<QString, QJsonValue> all = members(object);
     const QString missing = QStringLiteral("\x01nema");
-    if (!object.contains(missing))
+    if (!all.contains(missing))
         require(record.jsonProperty(missing, fallback) == fallback, "a key the text does not have was found");
     // The cache is not refreshed: another text later changes nothing that was read.
     record.insert(QStringLiteral("property"), QStringLiteral("{\"a\":1}"));
     if (!object.isEmpty())
-        require(
-            record.jsonProperty(QStringLiteral("a"), fallback)
-                == (object.contains(QStringLiteral("a")) ? object.value(QStringLiteral("a")).toVariant() : fallback),
-            "the property cache was read again");
+        require(record.jsonProperty(QStringLiteral("a"), fallback)
+                    == (all.contains(QStringLiteral("a")) ? all.value(QStringLiteral("a")).toVariant() : fallback),
+                "the property cache was read again");
 
     if (object.isEmpty())
         return 0;
