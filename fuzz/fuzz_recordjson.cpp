@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QMultiMap>
 #include <QString>
+#include <QVariant>
 
 namespace {
 
@@ -31,7 +33,8 @@ bool sameValue(const QJsonValue &a, const QJsonValue &b)
     return a == b;
 }
 
-// The members in key order, as walked: Qt's own lookup by key misses some keys beyond the 16-bit range.
+// The members in key order, as walked: Qt's own lookup by key misses some keys beyond the 16-bit range, and a
+// key given twice is one member, the last one walked.
 QMap<QString, QJsonValue> members(const QJsonObject &object)
 {
     QMap<QString, QJsonValue> found;
@@ -46,7 +49,7 @@ bool sameObject(const QJsonObject &a, const QJsonObject &b)
 {
     const QMap<QString, QJsonValue> first = members(a);
     const QMap<QString, QJsonValue> second = members(b);
-    if (first.size() != a.size() || first.keys() != second.keys())
+    if (first.keys() != second.keys())
         return false;
     for (auto it = first.constBegin(), other = second.constBegin(); it != first.constEnd(); ++it, ++other) {
         if (!sameValue(it.value(), other.value()))
@@ -68,9 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     const QJsonObject object = error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
-    // Each member as the object holds it: Qt's own lookup by key misses some keys beyond the 16-bit range.
+    // Each member as the object holds it: Qt's own lookup by key misses some keys beyond the 16-bit range; of a
+    // key such an object keeps twice, either value.
+    QMultiMap<QString, QVariant> given;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        require(record.jsonProperty(it.key(), fallback) == it.value().toVariant(), "a member read wrongly");
+        given.insert(it.key(), it.value().toVariant());
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        require(given.values(it.key()).contains(record.jsonProperty(it.key(), fallback)), "a member read wrongly");
     const QMap<QString, QJsonValue> all = members(object);
     const QString missing = QStringLiteral("\x01nema");
     if (!all.contains(missing))
@@ -86,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     Record loaded;
     loaded.loadJsonObject(object);
-    require(loaded.count() == object.size() && loaded.isModified(), "not every member became a field");
+    // A key the text gives twice is one field, as it is one member (Qt's object may keep both when such keys
+    // are out of its order).
+    require(loaded.count() == all.size() && loaded.isModified(), "not every member became a field");
     require(sameObject(loaded.toJsonObject(), object), "an object does not come back from a record");
     require(sameObject(QJsonDocument::fromJson(loaded.toJson()).object(), object),
             "the record's text is not its object");
