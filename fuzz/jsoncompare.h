@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+
+// JSON objects compared by what they hold. Qt's own == and lookup by key rely on the order an object keeps its
+// keys in, and an object parsed from text keeps some keys out of that order (keys beyond the 16-bit range, keys
+// with a NUL), so a parsed object can differ from an equal one built by insert, miss a key it holds, or hold a
+// key twice.
+namespace JsonCompare {
+
+// The members in key order, as walked; of a key held twice, the last one walked.
+inline QMap<QString, QJsonValue> members(const QJsonObject &object)
+{
+    QMap<QString, QJsonValue> found;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        found.insert(it.key(), it.value());
+    return found;
+}
+
+bool sameObject(const QJsonObject &a, const QJsonObject &b);
+
+inline bool sameValue(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.isObject() && b.isObject())
+        return sameObject(a.toObject(), b.toObject());
+    if (a.isArray() && b.isArray()) {
+        const QJsonArray first = a.toArray();
+        const QJsonArray second = b.toArray();
+        if (first.size() != second.size())
+            return false;
+        for (int i = 0; i < first.size(); ++i) {
+            if (!sameValue(first.at(i), second.at(i)))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+inline bool sameObject(const QJsonObject &a, const QJsonObject &b)
+{
+    const QMap<QString, QJsonValue> first = members(a);
+    const QMap<QString, QJsonValue> second = members(b);
+    if (first.keys() != second.keys())
+        return false;
+    for (auto it = first.constBegin(), other = second.constBegin(); it != first.constEnd(); ++it, ++other) {
+        if (!sameValue(it.value(), other.value()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace JsonCompare
