@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 // JSON objects compared by what they hold. Qt's own == and lookup by key rely on the order an object keeps its
@@ -22,6 +23,34 @@ inline QMap<QString, QJsonValue> members(const QJsonObject &object)
 }
 
 bool sameObject(const QJsonObject &a, const QJsonObject &b);
+
+// Whether Qt holds the object in its own order: each key walked is found by lookup and is walked once, in the
+// objects it holds too. Only such an object comes back the same from its text.
+inline bool wellKept(const QJsonValue &value);
+
+inline bool wellKept(const QJsonObject &object)
+{
+    QSet<QString> walked;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!object.contains(it.key()) || walked.contains(it.key()) || !wellKept(it.value()))
+            return false;
+        walked.insert(it.key());
+    }
+    return true;
+}
+
+inline bool wellKept(const QJsonValue &value)
+{
+    if (value.isObject())
+        return wellKept(value.toObject());
+    if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray()) {
+            if (!wellKept(element))
+                return false;
+        }
+    }
+    return true;
+}
 
 inline bool sameValue(const QJsonValue &a, const QJsonValue &b)
 {
