@@ -67,6 +67,10 @@ inline bool sameValue(const QJsonValue &a, const QJsonValue &b)
         }
         return true;
     }
+    // A number as the peers read it: an integer past 2^53 that Qt keeps exactly from the text comes back from
+    // Qt's text as the nearest double.
+    if (a.isDouble() && b.isDouble())
+        return a.toDouble() == b.toDouble();
     return a == b;
 }
 
