@@ -92,8 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     logged().clear();
     login()->readResponse(QByteArray(), address);
     takePosts(manager);
+    // The page may show the secret's letters only where the input itself spells them in the host or path,
+    // as the address shows them: percent-decoded and, for the host, in its IDNA form.
+    const QUrl parsed(address, QUrl::TolerantMode);
+    const bool spelled = parsed.host(QUrl::PrettyDecoded).contains(secret, Qt::CaseInsensitive)
+        || parsed.path(QUrl::PrettyDecoded).contains(secret, Qt::CaseInsensitive);
     const QString shown = QUrl::fromPercentEncoding(input);
-    if (!shown.contains(secret, Qt::CaseInsensitive) && !text.contains(secret, Qt::CaseInsensitive)) {
+    if (!spelled && !shown.contains(secret, Qt::CaseInsensitive) && !text.contains(secret, Qt::CaseInsensitive)) {
         for (const QString &line : qAsConst(logged()))
             require(!line.contains(secret, Qt::CaseInsensitive), "a password or a query reached the log");
     }

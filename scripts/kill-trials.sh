@@ -1,8 +1,9 @@
 #!/bin/bash
 # The long kill trial: the counter is killed KASA_KILL_TRIALS times (default 40) at random moments while it
-# fiscalises sales (three for each kill) on the fake Datecs printer, on SQLite and on a private MariaDB, started again each
-# time; every sale must end printed once with the number of its own receipt. Uses the tests that ./test.sh
-# builds in build-test (or KASA_BUILD).
+# fiscalises sales (three for each kill) on the fake Datecs printer and on the fake HCP printer, on SQLite and on a
+# private MariaDB, started again each time; every sale must end printed once, on Datecs with the number of its own
+# receipt, on HCP (which gives no numbers, the operator answering from its journal) alone on its receipt. Uses the
+# tests that ./test.sh builds in build-test (or KASA_BUILD).
 set -eo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

@@ -329,9 +329,15 @@ QVariant Record::jsonProperty(const QString &key, const QVariant &defaultValue) 
         }
     }
     const auto found = m_propertyCache.constFind(key);
-    if (found == m_propertyCache.constEnd())
-        return defaultValue;
-    return found.value().toVariant();
+    if (found != m_propertyCache.constEnd())
+        return found.value().toVariant();
+    // Qt's lookup misses some members of an object parsed with keys beyond the 16-bit range (it keeps them out
+    // of the order it searches in): a member is looked for member by member before the default is given.
+    for (auto it = m_propertyCache.constBegin(); it != m_propertyCache.constEnd(); ++it) {
+        if (it.key() == key)
+            return it.value().toVariant();
+    }
+    return defaultValue;
 }
 
 void Record::mergeMissingValues(Record *other)

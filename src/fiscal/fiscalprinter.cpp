@@ -630,6 +630,14 @@ void FiscalPrinter::noteClosing()
     m_unresolved.save();
 }
 
+void FiscalPrinter::noteNotClosed()
+{
+    if (!receiptMayBePrinted)
+        return;
+    receiptMayBePrinted = false;
+    m_unresolved.save();
+}
+
 void FiscalPrinter::setReceiptStateFile(QString receiptStateFile)
 {
     m_unresolved.setFile(receiptStateFile);
@@ -648,6 +656,12 @@ void FiscalPrinter::completeReceiptWithoutNumber()
 void FiscalPrinter::doCheckUnresolved(uint, int)
 {
     resolveReceipt(-1);
+}
+
+void FiscalPrinter::keepUnresolved()
+{
+    QMutexLocker lock(&printerLock);
+    m_unresolved.dropCheck();
 }
 
 void FiscalPrinter::resolveReceipt(int fiscalId)

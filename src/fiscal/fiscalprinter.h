@@ -101,6 +101,8 @@ public:
     QString defaultReceiptStateFile() const;
     // A driver calls it just before the closing command of the current fiscal receipt goes out.
     void noteClosing();
+    // A driver calls it when the printer refused the closing command with an error: the receipt was not printed.
+    void noteNotClosed();
 
     // What the printers print at most: a line's quantity, and a price, line or receipt amount.
     static constexpr double maxQuantity = ReceiptLayout::maxQuantity;
@@ -144,7 +146,8 @@ public:
     QMap<int, QString> statusNames;
     QMap<int, QVariant> statusValues;
     QMap<int, QString> errorTexts;
-    // Without parent: it stays in the thread that created the printer, beside its views.
+    // Without parent: it stays in the thread that created the printer, beside its views; drivers change it only
+    // through replace().
     FiscalTaxModel *taxModel = nullptr;
     QString ticketText;
     QTimer *receiptTimer = nullptr;
@@ -367,6 +370,10 @@ protected:
     void notImplemented();
     // The warning of an operation this model does not have.
     void unsupported(const char *operation);
+
+    // A driver that could not learn what became of the oldest unresolved receipt: it is asked about again a
+    // little later, and nothing else prints meanwhile.
+    void keepUnresolved();
 
     // A driver's journal read has begun or gone on a line (reading), or has ended. While lines come, the
     // receipts waiting behind the read keep waiting.

@@ -1,6 +1,7 @@
 #include "fiscaltaxmodel.h"
 
 #include <QChar>
+#include <QMetaObject>
 #include <QString>
 
 FiscalTaxModel::FiscalTaxModel(QObject *parent)
@@ -40,6 +41,13 @@ void FiscalTaxModel::setTaxList(QList<double> taxes)
     beginResetModel();
     m_taxes = taxes;
     endResetModel();
+}
+
+void FiscalTaxModel::replace(const QList<double> &taxes)
+{
+    // A call still queued when the model goes is dropped with it.
+    QMetaObject::invokeMethod(
+        this, [this, taxes]() { setTaxList(taxes); }, Qt::AutoConnection);
 }
 
 void FiscalTaxModel::resetModel()

@@ -16,6 +16,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     QList<double> taxList() const { return m_taxes; }
+    // Replaces the rates from any thread: in the model's own thread, at once when called there, else by a queued
+    // call, so that a view never reads the list while it changes. The drivers hand their rates over here.
+    void replace(const QList<double> &taxes);
 
 public slots:
     void setTaxList(QList<double> taxes);

@@ -42,3 +42,17 @@ Prompt::Question PrinterQuestions::xReport(const QString &printer)
         = QStringList { QStringLiteral("Odustani"), QStringLiteral("Samo pročitaj"), QStringLiteral("Štampaj") };
     return question;
 }
+
+Prompt::Question PrinterQuestions::printed(const QString &printer, uint id)
+{
+    Prompt::Question question;
+    question.kind = Prompt::Choice;
+    question.title = printer;
+    question.label = QStringLiteral("Fiskalni štampač nije potvrdio račun dokumenta %1 i ne može reći da li ga je "
+                                    "odštampao.\nPogledajte žurnal štampača: da li je račun odštampan?")
+                         .arg(id);
+    // Closing the box answers nothing: the question comes again, and nothing prints meanwhile.
+    question.choices
+        = QStringList { QStringLiteral("Kasnije"), QStringLiteral("Nije odštampan"), QStringLiteral("Odštampan") };
+    return question;
+}

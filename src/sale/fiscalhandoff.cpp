@@ -215,17 +215,32 @@ bool FiscalHandoff::refuseFiscalised(Document *doc)
         return false;
     FiscalPrinter *printer = m_engine->fiscalPrinter();
     QString text;
-    if (doc->fiscalId() != 0)
+    bool mayBePrinted = false;
+    if (doc->fiscalId() != 0) {
         text = QStringLiteral("Dokument %1 je vec fiskalizovan, fiskalni broj %2").arg(doc->id()).arg(doc->fiscalId());
-    else if (m_unresolvedIds.contains(doc->id()) || (printer && printer->isUnresolved(uint(doc->id()))))
+    } else if (m_unresolvedIds.contains(doc->id()) || (printer && printer->isUnresolved(uint(doc->id())))) {
         text = QStringLiteral("Racun dokumenta %1 ceka provjeru fiskalnog stampaca, ne fiskalizuje se ponovo")
                    .arg(doc->id());
-    else
+        mayBePrinted = true;
+    } else {
         text = limitError(doc);
+    }
     if (text.isEmpty())
         return false;
     m_engine->setLastError(text);
     qCCritical(lcSale).noquote() << m_engine->objectName() << text;
+    if (mayBePrinted) {
+        // Said in a box: the cashier asked to print it, and a second receipt for the sale is what is refused.
+        Prompt::Question question;
+        question.kind = Prompt::Message;
+        question.title = QStringLiteral("Štampa fiskalnog računa");
+        question.label = text;
+        question.informativeText = QStringLiteral(
+            "Račun je možda odštampan. Dokument se ponovo fiskalizuje tek kad se zna da račun nije odštampan: kad "
+            "to kaže fiskalni štampač, ili operater nakon pregleda žurnala štampača.");
+        question.okText = QStringLiteral("OK");
+        Prompt::ask(question);
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QThread>
 
@@ -537,6 +538,22 @@ private slots:
         QCOMPARE(record.jsonProperty(key, QStringLiteral("d")), expected);
         QCOMPARE(record.jsonProperty(key, QStringLiteral("d")), expected);
         QCOMPARE(log.count(QStringLiteral("\"item\" property yije JSON"), QtWarningMsg), warnings);
+    }
+
+    // Keys beyond the 16-bit range among others (a text the fuzzer made): Qt's own lookup misses some of them,
+    // the record finds every member.
+    void jsonPropertyFindsEveryMember()
+    {
+        const QString text = QString::fromUtf8(QByteArray::fromBase64(
+            "eyJccHJpbnTz8/Pz8zFuZW0iOiJheCIsIiI6IiIsIvPz/5iYmJiYIjpudWxsLCJkZWZhdfPz8zFuZW0iOiJheCIsIiI6IiIsIvPz85iY"
+            "mJiYmJiYmJiYmJiYmJhccHJpbnTz8/Pz8zFuZW0iOiJheCIsIiI6IiIsIvPz/5iYmJiYIjpudWxsLCJkZWZhdfPz8zFuZW0iOiJheCIs"
+            "IiI6IiIsIvPz85iYmJiYmJiYmJiYmJiYmJiYmJiYdZiYmJh1MDAwMW5lbWEiOiJ4IiwiYSI6InkifQ=="));
+        TableRecord record(QStringLiteral("item"));
+        record.insert(QStringLiteral("property"), text);
+        const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+        QVERIFY(object.size() > 1);
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            QCOMPARE(record.jsonProperty(it.key(), QStringLiteral("d")), it.value().toVariant());
     }
 
     void jsonPropertyIsParsedOnce()

@@ -1,6 +1,7 @@
 #include "catalogue/taxmodel.h"
 #include "core/serviceowner.h"
 #include "fakejournalprinter.h"
+#include "fiscal/drivers/hcpbest.h"
 #include "fiscal/fiscalprintertaxform.h"
 #include "logcapture.h"
 #include "testdatabase.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <memory>
@@ -323,6 +325,52 @@ private slots:
         click(form, "getTaxRates");
         QCOMPARE(printer.calls, QStringList { "getTaxRates()" });
         QCOMPARE(shown(form, "fpTax"), QStringList({ "0|A |21.00", "1|B |7.00", "2|C |0.00" }));
+    }
+
+    // A driver decodes the rates in the printer's thread while the form shows them: the model changes only in
+    // its own thread, and the view ends with the last rates reported.
+    void ratesFromThePrintersThreadWhileShown()
+    {
+        installTaxes({});
+        HCPBest printer;
+        FiscalPrinterTaxForm form;
+        form.connectPrinter(&printer);
+        form.show();
+        QThread *own = printer.taxModel->thread();
+        int resets = 0;
+        int elsewhere = 0;
+        connect(
+            printer.taxModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            [&]() {
+                ++resets;
+                if (QThread::currentThread() != own)
+                    ++elsewhere;
+            },
+            Qt::DirectConnection);
+        printer.start();
+        QVERIFY(QTest::qWaitFor([&printer]() { return printer.workTimer != nullptr; }, 10000));
+        QVERIFY(printer.thread() != own);
+        const int reports = 200;
+        for (int i = 1; i <= reports; ++i) {
+            // Five rates of two bytes each, in hundredths of a percent: i, 2i, ... 5i.
+            QByteArray reply;
+            for (int k = 1; k <= 5; ++k)
+                reply.append(char((i * k) & 0xFF)).append(char((i * k) >> 8));
+            QMetaObject::invokeMethod(&printer, [&printer, reply]() { printer.decodeTaxRates(reply); });
+            // The view reads the rows meanwhile.
+            if (i % 10 == 0) {
+                QCoreApplication::processEvents();
+                shown(form, "fpTax");
+                view(form, "fpTax")->viewport()->repaint();
+            }
+        }
+        const QString last = QString::number(5 * reports / 100.0, 'f', 2);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(form, "fpTax").value(4) == QStringLiteral("4|E |") + last, 30000);
+        QVERIFY(printer.stop());
+        QCoreApplication::processEvents();
+        QCOMPARE(resets, reports);
+        QCOMPARE(elsewhere, 0);
+        QCOMPARE(shown(form, "fpTax").size(), 5);
     }
 
     void anotherPrinterTakesTheRequestsOver()

@@ -8,7 +8,9 @@
 #include "fiscal/drivers/hcpbest.h"
 #include "io/command.h"
 #include "logcapture.h"
+#include "scriptedprompt.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QList>
 #include <QLoggingCategory>
@@ -220,7 +222,8 @@ private slots:
         QTest::addColumn<int>("writes");
         QTest::addColumn<QString>("name");
         QTest::newRow("test, five repeats") << false << 6 << QStringLiteral("Test (uzmi stanje racuna)");
-        QTest::newRow("sale of a receipt, no repeat") << true << 1 << QStringLiteral("Prodaja artikla");
+        // The receipt's first command cancels what the printer may hold open.
+        QTest::newRow("first command of a receipt, no repeat") << true << 1 << QStringLiteral("Otkazi racun");
     }
     void retryLimitGivesUp()
     {
@@ -520,12 +523,14 @@ private slots:
         QTest::addColumn<QList<FPSale>>("sales");
         QTest::addColumn<QList<FPPayment>>("payments");
         QTest::addColumn<QList<QByteArray>>("bodies");
+        // First the cancel of a receipt left open, answered that none is.
+        const QByteArray cancel = hex("ff000000e8030000");
         QTest::newRow("two sales and a payment")
             << QList<FPSale> { sale(5, 1.5, 2), sale(6, 1, 3) } << QList<FPPayment> { payment(0, 10) }
-            << QList<QByteArray> { hex("05000000dc050000"), hex("06000000e8030000"), hex("e803000001") };
+            << QList<QByteArray> { cancel, hex("05000000dc050000"), hex("06000000e8030000"), hex("e803000001") };
         QTest::newRow("a line of 0 is left out")
             << QList<FPSale> { sale(5, 1, 2), sale(9, 1, 0) } << QList<FPPayment> { payment(3, 2), payment(0, 0) }
-            << QList<QByteArray> { hex("05000000e8030000"), hex("c800000002"), hex("0000000001") };
+            << QList<QByteArray> { cancel, hex("05000000e8030000"), hex("c800000002"), hex("0000000001") };
     }
     void receiptCompletesOnItsLastReply()
     {
@@ -547,7 +552,8 @@ private slots:
             QCOMPARE(sent.size(), 1);
             QCOMPARE(sent.first().mid(3, sent.first().size() - 5).toHex(), bodies.at(i).toHex());
             QCOMPARE(completed.count(), 0);
-            QVERIFY(answer(h));
+            QVERIFY(answer(h, i == 0 ? HCPBest::NoReceiptOpen : 0));
+            QCOMPARE(failed.count(), 0);
         }
         QCOMPARE(completed.count(), 1);
         QCOMPARE(failed.count(), 0);
@@ -558,6 +564,121 @@ private slots:
         answer(h);
         QCOMPARE(completed.count(), 1);
         QVERIFY(!h.driver.currentReceipt);
+    }
+
+    // A lost answer to any command of a receipt never prints it twice. Once a payment may have reached the
+    // printer the receipt is kept as possibly printed, and nothing else prints, until the operator answers
+    // from the printer's journal; before that it failed plainly. The next receipt cancels whatever the
+    // printer still holds open, so it prints alone.
+    void lostAnswerNeverPrintsTwice_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("unresolved");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("cancel, carried out") << 0x30 << 1 << true << false << false;
+        QTest::newRow("first sale, carried out") << 0x30 << 2 << true << false << false;
+        QTest::newRow("last sale, never arrived") << 0x30 << 3 << false << false << false;
+        QTest::newRow("first payment, carried out") << 0x33 << 1 << true << true << false;
+        QTest::newRow("last payment, carried out") << 0x33 << 2 << true << true << true;
+        QTest::newRow("last payment, never arrived") << 0x33 << 2 << false << true << false;
+    }
+    void lostAnswerNeverPrintsTwice()
+    {
+        QFETCH(int, code);
+        QFETCH(int, nth);
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, unresolved);
+        QFETCH(bool, printed);
+        Harness h;
+        FakeHcp fake;
+        fake.prices = { { 5, 200 }, { 6, 300 } };
+        fake.loseCode = code;
+        fake.loseNth = nth;
+        fake.loseCarriedOut = carriedOut;
+        ScriptedPrompt prompt;
+        // First the operator closes the question without an answer, then reads the journal.
+        prompt.choose(0).choose(printed ? 2 : 1);
+        const auto run = [&](const std::function<bool()> &done) {
+            for (int i = 0; i < 400 && !done(); ++i) {
+                h.tick();
+                QCoreApplication::processEvents();
+                const QList<QByteArray> frames = h.takeSent();
+                if (frames.isEmpty())
+                    h.clock.step(1000);
+                for (const QByteArray &frame : frames)
+                    for (const auto &out : fake.feed(frame))
+                        h.reply(out.bytes);
+            }
+        };
+        const auto bill = [](FPReceipt &receipt, uint id) {
+            receipt.id = id;
+            receipt.sales = { sale(5, 1, 2), sale(6, 1, 3) };
+            receipt.payments = { payment(0, 2), payment(3, 3) };
+        };
+        FPReceipt first;
+        bill(first, 7);
+        QSignalSpy firstFailed(&first, &FPReceipt::failed);
+        QSignalSpy resolved(&h.driver, &FiscalPrinter::receiptResolved);
+        h.driver.printReceipt(&first);
+        run([&]() { return firstFailed.count() > 0; });
+        QCOMPARE(firstFailed.count(), 1);
+        QCOMPARE(first.unresolved, unresolved);
+        QCOMPARE(h.driver.unresolvedReceipts(), unresolved ? QList<uint> { 7 } : QList<uint>());
+        QCOMPARE(fake.printed.size(), printed ? 1 : 0);
+
+        FPReceipt second;
+        bill(second, 8);
+        QSignalSpy secondCompleted(&second, &FPReceipt::completed);
+        int printedWhenResolved = -1;
+        connect(&h.driver, &FiscalPrinter::receiptResolved, this, [&]() { printedWhenResolved = fake.printed.size(); });
+        h.driver.printReceipt(&second);
+        run([&]() { return secondCompleted.count() > 0; });
+        QCOMPARE(secondCompleted.count(), 1);
+        if (unresolved) {
+            QCOMPARE(prompt.asked(), 2);
+            QCOMPARE(prompt.questions().last().kind, Prompt::Choice);
+            QVERIFY(prompt.questions().last().label.contains(QStringLiteral("dokumenta 7")));
+            QCOMPARE(resolved.count(), 1);
+            QCOMPARE(resolved.first().at(0).toUInt(), 7u);
+            QCOMPARE(resolved.first().at(1).toInt(), printed ? -1 : 0);
+            // Nothing printed before the answer.
+            QCOMPARE(printedWhenResolved, printed ? 1 : 0);
+        } else {
+            QCOMPARE(prompt.asked(), 0);
+            QCOMPARE(resolved.count(), 0);
+        }
+        // Each receipt printed once and alone.
+        QCOMPARE(fake.printed.size(), printed ? 2 : 1);
+        for (const auto &receipt : qAsConst(fake.printed))
+            QCOMPARE(receipt.second, qint64(500));
+        QVERIFY(!fake.receiptOpen);
+        QVERIFY(h.driver.unresolvedReceipts().isEmpty());
+    }
+
+    // The first payment refused with an error: the printer has not closed the receipt, which fails plainly.
+    void refusedPaymentIsNotPossiblyPrinted()
+    {
+        Harness h;
+        FakeHcp fake;
+        fake.errors.insert(0x33, 61);
+        FPReceipt receipt;
+        receipt.id = 9;
+        receipt.sales = { sale(5, 1, 2) };
+        receipt.payments = { payment(0, 2) };
+        QSignalSpy failed(&receipt, &FPReceipt::failed);
+        h.driver.printReceipt(&receipt);
+        for (int i = 0; i < 50 && failed.isEmpty(); ++i) {
+            h.tick();
+            for (const QByteArray &frame : h.takeSent())
+                for (const auto &out : fake.feed(frame))
+                    h.reply(out.bytes);
+        }
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(receipt.error, QStringLiteral("61 - Nema dovoljno novca u kasi"));
+        QVERIFY(!receipt.unresolved);
+        QVERIFY(h.driver.unresolvedReceipts().isEmpty());
     }
 
     void errorReplyFailsTheReceipt()

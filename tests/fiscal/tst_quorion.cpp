@@ -5,7 +5,9 @@
 #include "logcapture.h"
 #include "printerline.h"
 
+#include <QList>
 #include <QLoggingCategory>
+#include <QPair>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -555,16 +557,19 @@ private slots:
     void taxRead()
     {
         Harness h;
-        h.driver.taxModel->setTaxList({ 7, 0 });
-        h.driver.getTaxRate(2);
-        h.tick();
-        QByteArray data(36, 'x');
-        data[5] = 3;
-        data[33] = 0x34;
-        data[34] = 0x08;
-        data[35] = 0x00;
-        h.answer(data);
-        h.answer(QByteArray(1, 0x04));
+        // Rates 0 and 1 (7.00 and 0.00) read before, then rate 2 (21.00): each answer adds to those before it.
+        const QList<QPair<int, int>> rates = { { 0, 700 }, { 1, 0 }, { 2, 2100 } };
+        for (const auto &rate : rates) {
+            h.driver.getTaxRate(rate.first);
+            h.tick();
+            QByteArray data(36, 'x');
+            data[5] = char(rate.first + 1);
+            data[33] = char(rate.second & 0xFF);
+            data[34] = char(rate.second >> 8);
+            data[35] = 0x00;
+            h.answer(data);
+            h.answer(QByteArray(1, 0x04));
+        }
         QCOMPARE(h.driver.taxModel->taxList(), (QList<double> { 7, 0, 21 }));
     }
 

@@ -1,9 +1,13 @@
+#include "core/prompt.h"
 #include "documents/document.h"
 #include "enginedatabase.h"
 #include "fakedatecs.h"
+#include "fakehcp.h"
 #include "fiscal/drivers/datecs.h"
+#include "fiscal/drivers/hcpbest.h"
 #include "fiscal/fiscalprinter.h"
 #include "fiscal/fpreceipt.h"
+#include "fiscal/printerquestions.h"
 #include "io/ports/serial/serialport.h"
 #include "logcapture.h"
 #include "pseudoterminal.h"
@@ -18,8 +22,10 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -118,62 +124,128 @@ QVariant fiscalIdOf(int id)
     return TestDatabase::value(QStringLiteral("SELECT fiscal_id FROM document WHERE id = %1").arg(id));
 }
 
-// The engine and a Datecs printer on a serial line to the fake printer at the other end of a pseudo-terminal.
+// Sales stored as fiscalised.
+int fiscalisedCount()
+{
+    return TestDatabase::value(
+               QStringLiteral("SELECT COUNT(*) FROM document WHERE fiscal_id IS NOT NULL AND fiscal_id <> 0"))
+        .toInt();
+}
+
+// Receipts in a fake printer's journal file.
+int journalLines(const QString &file)
+{
+    QFile journal(file);
+    if (!journal.open(QIODevice::ReadOnly))
+        return 0;
+    return journal.readAll().count('\n');
+}
+
+// The engine and a Datecs printer, or an HCP one, on a serial line to the fake printer at the other end of a
+// pseudo-terminal, or on a line the test's fake printer answers elsewhere (a child process of the test).
 class Counter
 {
 public:
-    Counter()
+    explicit Counter(bool hcp = false, const QString &linePath = QString())
         : line(pty.master(), 115200)
+        , hcpLine(pty.master(), 115200)
+        , hcp(hcp)
     {
-        line.start();
+        if (linePath.isEmpty()) {
+            if (hcp)
+                hcpLine.start();
+            else
+                line.start();
+        }
+        if (hcp)
+            printer = std::make_unique<HCPBest>();
+        else
+            printer = std::make_unique<FP700>();
         port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(pty.otherEnd());
+        port.setAddress(linePath.isEmpty() ? pty.otherEnd() : linePath);
         port.setBaudRate(115200);
         port.start();
-        QObject::connect(&port, &SerialPort::received, &printer, &Datecs::read);
-        QObject::connect(&printer, &Datecs::sent, &port, &SerialPort::write);
-        ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
-    }
-    ~Counter()
-    {
-        if (line.isRunning())
-            line.stop();
-    }
-    // A counter on a line the test's fake printer answers elsewhere (a child process of the test).
-    explicit Counter(const QString &linePath)
-        : line(pty.master(), 115200)
-    {
-        port.setObjectName(QStringLiteral("fp-port"));
-        port.setAddress(linePath);
-        port.setBaudRate(115200);
-        port.start();
-        QObject::connect(&port, &SerialPort::received, &printer, &Datecs::read);
-        QObject::connect(&printer, &Datecs::sent, &port, &SerialPort::write);
-        ObjectModel::instance()->registerObject(QStringLiteral("/fp"), &printer);
+        QObject::connect(&port, SIGNAL(received(QByteArray)), printer.get(), SLOT(read(QByteArray)));
+        QObject::connect(printer.get(), SIGNAL(sent(QByteArray)), &port, SLOT(write(QByteArray)));
+        ObjectModel::instance()->registerObject(QStringLiteral("/fp"), printer.get());
     }
     bool start(int receiptTimeout, const QString &stateFile = QString())
     {
-        printer.setReceiptStateFile(stateFile);
-        printer.start();
-        if (!QTest::qWaitFor([this]() { return printer.workTimer != nullptr; }, 10000))
+        printer->setReceiptStateFile(stateFile);
+        printer->start();
+        if (!QTest::qWaitFor([this]() { return printer->workTimer != nullptr; }, 10000))
             return false;
         QMetaObject::invokeMethod(
-            &printer, [this, receiptTimeout]() { printer.setReceiptTimeout(receiptTimeout); },
+            printer.get(), [this, receiptTimeout]() { printer->setReceiptTimeout(receiptTimeout); },
             Qt::BlockingQueuedConnection);
         engine.setFiscalPrinterId(QStringLiteral("/fp"));
         return true;
     }
+    // The receipts the fake printer printed: number and total in cents.
     QList<QPair<int, qint64>> journal()
     {
+        if (hcp)
+            return hcpLine.with([](FakeHcp &fake) { return fake.printed; });
         return line.with([](FakeDatecs &fake) { return fake.printed; });
     }
 
     PseudoTerminal pty;
     FakeDatecsLine line;
+    FakeHcpLine hcpLine;
+    const bool hcp;
     SerialPort port;
     PosCore engine;
     // Declared after the engine: it stops before the engine's receipt goes away.
-    FP700 printer;
+    std::unique_ptr<FiscalPrinter> printer;
+};
+
+// Answers as the operator of an HCP counter: every box is read, and the printer's question whether a receipt
+// was printed is answered from the printer's journal (printed() tells) once the operator reads it; before that
+// it is closed unanswered.
+class JournalReader
+{
+public:
+    explicit JournalReader(std::function<bool()> printed)
+        : m_printed(std::move(printed))
+    {
+        Prompt::setHandler([this](const Prompt::Question &question) { return answer(question); });
+    }
+    ~JournalReader()
+    {
+        Prompt::setHandler([](const Prompt::Question &question) {
+            Prompt::Answer none;
+            none.text = question.value;
+            return none;
+        });
+    }
+    // Whether the operator reads the journal when asked.
+    bool reads = true;
+    // Boxes and questions, in order.
+    QList<Prompt::Question> asked;
+
+    int count(Prompt::Kind kind) const
+    {
+        int n = 0;
+        for (const Prompt::Question &question : asked)
+            n += question.kind == kind ? 1 : 0;
+        return n;
+    }
+
+private:
+    Prompt::Answer answer(const Prompt::Question &question)
+    {
+        asked.append(question);
+        Prompt::Answer given;
+        if (question.kind == Prompt::Choice && question.choices.size() == 3 && reads) {
+            given.accepted = true;
+            given.choice = m_printed() ? PrinterQuestions::PrintedYes : PrinterQuestions::PrintedNo;
+        } else if (question.kind == Prompt::Choice) {
+            given.choice = PrinterQuestions::PrintedLater;
+        }
+        return given;
+    }
+
+    std::function<bool()> m_printed;
 };
 
 } // namespace
@@ -196,23 +268,102 @@ private:
         Baza::dbName = qEnvironmentVariable("KASA_COUNTER_DB");
         Baza::dbUsername = qEnvironmentVariable("KASA_COUNTER_USER");
         Baza::setDbPassword(QStringLiteral("Tajna-lozinka-7"));
-        ScriptedPrompt prompt;
+        // Every box is closed; the HCP printer cannot tell what became of a receipt, so the operator compares its
+        // journal with the sales that have their number.
+        const QString journalFile = qEnvironmentVariable("KASA_COUNTER_JOURNAL");
+        JournalReader reader([journalFile]() { return journalLines(journalFile) > fiscalisedCount(); });
+        const bool hcp = qEnvironmentVariable("KASA_COUNTER_PRINTER") == QLatin1String("hcp");
         QVERIFY(Baza::instance()->dbConnect());
-        Counter counter(qEnvironmentVariable("KASA_COUNTER_LINE"));
+        Counter counter(hcp, qEnvironmentVariable("KASA_COUNTER_LINE"));
         // With every setting at its default: the record of the receipts in flight is kept all the same.
         QVERIFY(counter.start(5000));
         QTRY_VERIFY_WITH_TIMEOUT(
-            counter.printer.unresolvedReceipts().isEmpty() && counter.printer.resolvedOutcomes().isEmpty(), 60000);
+            counter.printer->unresolvedReceipts().isEmpty() && counter.printer->resolvedOutcomes().isEmpty(), 60000);
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
         for (int id : counterSales()) {
             for (int attempt = 0; attempt < 5 && fiscalIdOf(id).isNull(); ++attempt) {
                 const int failures = failed.count();
                 counter.engine.fiscalizeDocumentId(id);
                 QTRY_VERIFY_WITH_TIMEOUT(!fiscalIdOf(id).isNull() || failed.count() > failures, 60000);
-                QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(counter.printer->unresolvedReceipts().isEmpty(), 60000);
             }
             QVERIFY(!fiscalIdOf(id).isNull());
         }
+    }
+
+    // The HCP rows of printedAnswerLost: a sale whose receipt may have been printed is not fiscalised again
+    // until the operator answered from the printer's journal; one that failed before is fiscalised again; in
+    // the end the sale is printed once, alone.
+    void hcpAnswerLost(int receiptTimeout, int code, int nth, bool carriedOut, bool mayBePrinted, bool printed)
+    {
+        Counter counter(true);
+        counter.hcpLine.with([=](FakeHcp &fake) {
+            fake.loseCode = code;
+            fake.loseNth = nth;
+            fake.loseCarriedOut = carriedOut;
+            return 0;
+        });
+        QVERIFY(counter.start(receiptTimeout));
+        JournalReader reader([&counter]() { return !counter.journal().isEmpty(); });
+        // The operator has not looked at the journal yet.
+        reader.reads = false;
+        QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
+        QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
+        QStringList told;
+        connect(&counter.engine, &PosCore::fiscalReceiptFailed, this,
+                [&]() { told.append(counter.engine.lastError()); });
+        counter.engine.fiscalizeDocumentId(6);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
+        QCOMPARE(counter.journal().size(), printed ? 1 : 0);
+        if (!mayBePrinted) {
+            // Failed plainly: the cashier is told to fiscalise it later, and may.
+            QCOMPARE(reader.count(Prompt::Message), 1);
+            QVERIFY(reader.asked.first().informativeText.contains(QStringLiteral("naknadno fiskalizovati")));
+            QVERIFY(counter.printer->unresolvedReceipts().isEmpty());
+            counter.engine.fiscalizeDocumentId(6);
+            QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
+        } else {
+            // No "fiscalise it later": it may be printed.
+            QCOMPARE(reader.count(Prompt::Message), 0);
+            QVERIFY2(told.value(0).contains(QStringLiteral("mozda je odstampan")), qPrintable(told.value(0)));
+            QCOMPARE(counter.printer->unresolvedReceipts(), QList<uint> { 6 });
+            // The operator is asked; closed unanswered, the question comes again.
+            QTRY_VERIFY_WITH_TIMEOUT(reader.count(Prompt::Choice) >= 2, 60000);
+            QVERIFY2(reader.asked.last().label.contains(QStringLiteral("dokumenta 6")),
+                     qPrintable(reader.asked.last().label));
+            // Fiscalising it again without the answer is refused with a box; nothing is printed.
+            const int boxes = reader.count(Prompt::Message);
+            counter.engine.fiscalizeDocumentId(6);
+            QVERIFY2(counter.engine.lastError().contains(QStringLiteral("ceka provjeru")),
+                     qPrintable(counter.engine.lastError()));
+            QCOMPARE(reader.count(Prompt::Message), boxes + 1);
+            QTest::qWait(300);
+            QCOMPARE(counter.journal().size(), printed ? 1 : 0);
+            QCOMPARE(completed.count(), 0);
+            // The operator reads the journal and answers.
+            reader.reads = true;
+            if (printed) {
+                QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2, 60000);
+                QVERIFY2(counter.engine.lastError().contains(QStringLiteral("mozete ponovo fiskalizovati")),
+                         qPrintable(counter.engine.lastError()));
+                QVERIFY(fiscalIdOf(6).isNull());
+                counter.engine.fiscalizeDocumentId(6);
+                QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
+            }
+        }
+        // Printed once, alone: the lines of an attempt left open on the printer were cancelled.
+        QCOMPARE(fiscalIdOf(6).toInt(), -1);
+        QCOMPARE(counter.journal().size(), 1);
+        QCOMPARE(counter.journal().first(), qMakePair(1, qint64(2900)));
+        counter.engine.fiscalizeDocumentId(6);
+        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
+                 qPrintable(counter.engine.lastError()));
+        QTest::qWait(300);
+        QCOMPARE(counter.journal().size(), 1);
+        QVERIFY(counter.printer->unresolvedReceipts().isEmpty());
+        QVERIFY(!counter.engine.busy());
     }
 
 private slots:
@@ -224,24 +375,61 @@ private slots:
         TestDatabase::closeAll();
     }
 
+    // Datecs: the close's answer lost (afterClose, the receipt's time-out). HCP: the answer to the nth frame of
+    // a command of the receipt lost, after the printer carried it out or with the frame; whether the receipt
+    // may have been printed (a payment went out) and whether it was.
     void printedAnswerLost_data()
     {
         QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("printer");
         QTest::addColumn<int>("afterClose");
         QTest::addColumn<int>("receiptTimeout");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("mayBePrinted");
+        QTest::addColumn<bool>("printed");
+        const QString datecs = QStringLiteral("datecs");
+        const QString hcp = QStringLiteral("hcp");
         for (const auto &driver : TestDatabase::drivers()) {
-            QTest::newRow(driver.first + "silent") << driver.second << int(FakeDatecs::CloseSilent) << 3000;
-            QTest::newRow(driver.first + "busy") << driver.second << int(FakeDatecs::CloseBusy) << 3000;
+            QTest::newRow(driver.first + "silent")
+                << driver.second << datecs << int(FakeDatecs::CloseSilent) << 3000 << 0 << 0 << true << true << true;
+            QTest::newRow(driver.first + "busy")
+                << driver.second << datecs << int(FakeDatecs::CloseBusy) << 3000 << 0 << 0 << true << true << true;
             // The close sent again after the power came back is refused: the printer no longer knows it.
-            QTest::newRow(driver.first + "power loss") << driver.second << int(FakeDatecs::ClosePowerLoss) << 12000;
+            QTest::newRow(driver.first + "power loss") << driver.second << datecs << int(FakeDatecs::ClosePowerLoss)
+                                                       << 12000 << 0 << 0 << true << true << true;
+            // The receipt's commands: the cancel of a receipt left open, three sales, two payments.
+            QTest::newRow(driver.first + "HCP cancel")
+                << driver.second << hcp << 0 << 3000 << int(HCPBest::CmdSale) << 1 << true << false << false;
+            QTest::newRow(driver.first + "HCP sale carried out")
+                << driver.second << hcp << 0 << 3000 << int(HCPBest::CmdSale) << 2 << true << false << false;
+            QTest::newRow(driver.first + "HCP last sale never arrived")
+                << driver.second << hcp << 0 << 3000 << int(HCPBest::CmdSale) << 4 << false << false << false;
+            QTest::newRow(driver.first + "HCP first payment carried out")
+                << driver.second << hcp << 0 << 3000 << int(HCPBest::CmdPayment) << 1 << true << true << false;
+            QTest::newRow(driver.first + "HCP last payment carried out")
+                << driver.second << hcp << 0 << 3000 << int(HCPBest::CmdPayment) << 2 << true << true << true;
+            QTest::newRow(driver.first + "HCP last payment never arrived")
+                << driver.second << hcp << 0 << 3000 << int(HCPBest::CmdPayment) << 2 << false << true << false;
         }
     }
     void printedAnswerLost()
     {
+        QFETCH(QString, printer);
         QFETCH(int, afterClose);
         QFETCH(int, receiptTimeout);
         if (!enginedatabase::open(database, storeSale))
             return;
+        if (printer == QLatin1String("hcp")) {
+            QFETCH(int, code);
+            QFETCH(int, nth);
+            QFETCH(bool, carriedOut);
+            QFETCH(bool, mayBePrinted);
+            QFETCH(bool, printed);
+            hcpAnswerLost(receiptTimeout, code, nth, carriedOut, mayBePrinted, printed);
+            return;
+        }
         Counter counter;
         counter.line.with([afterClose](FakeDatecs &fake) {
             fake.afterClose = FakeDatecs::AfterClose(afterClose);
@@ -262,11 +450,13 @@ private slots:
         QCOMPARE(prompt.asked(), 0);
         QVERIFY2(told.value(0).contains(QStringLiteral("mozda je odstampan")), qPrintable(told.value(0)));
         QVERIFY(!counter.engine.busy());
-        // The cashier tries again: refused (still waiting, or the number has come meanwhile), nothing printed.
+        // The cashier tries again: refused (still waiting, in a box, or the number has come meanwhile), nothing
+        // printed.
         counter.engine.fiscalizeDocumentId(6);
-        QVERIFY2(counter.engine.lastError().contains(QStringLiteral("ceka provjeru"))
-                     || counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
+        const bool waiting = counter.engine.lastError().contains(QStringLiteral("ceka provjeru"));
+        QVERIFY2(waiting || counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
                  qPrintable(counter.engine.lastError()));
+        QCOMPARE(prompt.asked(), waiting ? 1 : 0);
         QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
         QCOMPARE(fiscalIdOf(6).toInt(), 345);
         QCOMPARE(counter.journal().size(), 1);
@@ -278,7 +468,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(counter.journal().size(), 1);
         QVERIFY(!counter.engine.busy());
-        QCOMPARE(prompt.asked(), 0);
+        QCOMPARE(prompt.asked(), waiting ? 1 : 0);
     }
     // A printer that is dead before the sale: the receipt waits behind an article read sent again and again,
     // and fails within its time-out from the hand-off; the cashier can go on and the sale keeps no number.
@@ -331,13 +521,13 @@ private slots:
             return 0;
         });
         QVERIFY(counter.start(2000));
-        QSignalSpy lines(&counter.printer, &FiscalPrinter::receivedKlen);
+        QSignalSpy lines(counter.printer.get(), &FiscalPrinter::receivedKlen);
         QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
         int linesAtCompletion = -1;
         connect(&counter.engine, &PosCore::fiscalReceiptCompleted, this, [&]() { linesAtCompletion = lines.count(); });
         const QDateTime now = QDateTime::currentDateTime();
-        counter.printer.readKlen(now.addDays(-1), now.addDays(1));
+        counter.printer->readKlen(now.addDays(-1), now.addDays(1));
         QTRY_VERIFY_WITH_TIMEOUT(lines.count() >= 3, 60000);
         ScriptedPrompt prompt;
         counter.engine.fiscalizeDocumentId(6);
@@ -350,7 +540,7 @@ private slots:
         QCOMPARE(failed.count(), 0);
         QCOMPARE(linesAtCompletion, journalLines);
         QCOMPARE(lines.last().first().toString(), QStringLiteral("linija %1\n").arg(journalLines));
-        QVERIFY(!counter.printer.readingJournal());
+        QVERIFY(!counter.printer->readingJournal());
         QCOMPARE(fiscalIdOf(6).toInt(), 345);
         QCOMPARE(counter.journal().size(), 1);
         QTest::qWait(300);
@@ -359,7 +549,16 @@ private slots:
 
     // The counter killed at random moments while it fiscalises the sales, started again each time: in the
     // end every sale is printed once and has the number of its own receipt.
-    void killedAndStartedAgain_data() { TestDatabase::driverRows(); }
+    void killedAndStartedAgain_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("hcp");
+        QTest::newRow("sqlite") << QStringLiteral("QSQLITE") << false;
+        QTest::newRow("mysql") << QStringLiteral("QMYSQL") << false;
+        // The HCP printer gives no numbers: every sale printed once, each receipt alone.
+        QTest::newRow("sqlite: HCP") << QStringLiteral("QSQLITE") << true;
+        QTest::newRow("mysql: HCP") << QStringLiteral("QMYSQL") << true;
+    }
     void killedAndStartedAgain()
     {
         if (qEnvironmentVariableIsSet("KASA_COUNTER_LINE")) {
@@ -369,12 +568,25 @@ private slots:
         if (!enginedatabase::open(database, storeMoreSales))
             return;
         QFETCH(QString, driver);
+        QFETCH(bool, hcp);
         PseudoTerminal pty;
         QVERIFY(pty.isValid());
+        QTemporaryDir dir;
+        const QString journalFile = dir.filePath(QStringLiteral("hcp-zurnal"));
         FakeDatecsLine line(pty.master(), 115200);
-        line.start();
+        FakeHcpLine hcpLine(pty.master(), 115200);
+        hcpLine.with([&journalFile](FakeHcp &fake) {
+            fake.journalFile = journalFile;
+            return 0;
+        });
+        if (hcp)
+            hcpLine.start();
+        else
+            line.start();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KASA_COUNTER_LINE"), pty.otherEnd());
+        environment.insert(QStringLiteral("KASA_COUNTER_PRINTER"), hcp ? QStringLiteral("hcp") : QString());
+        environment.insert(QStringLiteral("KASA_COUNTER_JOURNAL"), journalFile);
         environment.insert(QStringLiteral("KASA_COUNTER_DRIVER"), driver);
         environment.insert(QStringLiteral("KASA_COUNTER_DB"), database->name());
         environment.insert(QStringLiteral("KASA_COUNTER_USER"), database->user());
@@ -410,8 +622,10 @@ private slots:
             QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                      qPrintable(moments.join(QLatin1Char(' ')) + QLatin1Char('\n') + output.right(3000)));
         }
-        const auto journal = line.with([](FakeDatecs &fake) { return fake.printed; });
+        const auto journal = hcp ? hcpLine.with([](FakeHcp &fake) { return fake.printed; })
+                                 : line.with([](FakeDatecs &fake) { return fake.printed; });
         line.stop();
+        hcpLine.stop();
         // Every sale printed once, each with the number of its own receipt.
         QString trials = QStringLiteral("killed after ") + moments.join(QStringLiteral(", ")) + " ms; printed";
         for (const auto &receipt : journal)
@@ -422,8 +636,15 @@ private slots:
         QVERIFY2(journal.size() == killTrialSales.size(), qPrintable(trials));
         QSet<int> numbers;
         for (const auto &receipt : journal) {
-            QCOMPARE(receipt.second, qint64(2650));
+            QCOMPARE(receipt.second, qint64(hcp ? 2900 : 2650));
             numbers.insert(receipt.first);
+        }
+        if (hcp) {
+            // No number to match: each sale stored as printed without one.
+            for (int id : killTrialSales)
+                QVERIFY2(fiscalIdOf(id).toInt() == -1, qPrintable(trials));
+            qInfo().noquote() << trials;
+            return;
         }
         QSet<int> stored;
         for (int id : killTrialSales)
@@ -521,36 +742,57 @@ private slots:
     void restartAfterAStop_data()
     {
         QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("hcp");
         QTest::addColumn<bool>("printed");
         for (const auto &driver : TestDatabase::drivers()) {
-            QTest::newRow(driver.first + "printed") << driver.second << true;
-            QTest::newRow(driver.first + "left open") << driver.second << false;
+            QTest::newRow(driver.first + "printed") << driver.second << false << true;
+            QTest::newRow(driver.first + "left open") << driver.second << false << false;
+            // The HCP printer cannot be asked: the operator answers from its journal.
+            QTest::newRow(driver.first + "HCP printed") << driver.second << true << true;
+            QTest::newRow(driver.first + "HCP left open") << driver.second << true << false;
         }
     }
     void restartAfterAStop()
     {
+        QFETCH(bool, hcp);
         QFETCH(bool, printed);
         if (!enginedatabase::open(database, storeSale))
             return;
-        Counter counter;
+        Counter counter(hcp);
         // Where the printer keeps its record by default: no setting names it.
-        const QString state = counter.printer.defaultReceiptStateFile();
+        const QString state = counter.printer->defaultReceiptStateFile();
         {
             QFile file(state);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("6,345\n");
+            file.write(hcp ? "6,0\n" : "6,345\n");
         }
-        counter.line.with([printed](FakeDatecs &fake) {
-            if (printed) {
-                fake.printed.append({ 345, 2650 });
-                fake.nextNumber = 346;
-            } else {
-                fake.receiptOpen = true;
-                fake.receiptTotal = 2650;
-            }
-            return 0;
-        });
-        ScriptedPrompt prompt;
+        // The receipt the printer printed before the stop, or the one it holds open (paid in part).
+        const QPair<int, qint64> receipt = hcp ? qMakePair(1, qint64(2900)) : qMakePair(345, qint64(2650));
+        if (hcp) {
+            counter.hcpLine.with([printed, receipt](FakeHcp &fake) {
+                if (printed) {
+                    fake.printed.append(receipt);
+                    fake.nextNumber = 2;
+                } else {
+                    fake.receiptOpen = true;
+                    fake.receiptTotal = 2900;
+                    fake.receiptPaid = 1000;
+                }
+                return 0;
+            });
+        } else {
+            counter.line.with([printed](FakeDatecs &fake) {
+                if (printed) {
+                    fake.printed.append({ 345, 2650 });
+                    fake.nextNumber = 346;
+                } else {
+                    fake.receiptOpen = true;
+                    fake.receiptTotal = 2650;
+                }
+                return 0;
+            });
+        }
+        JournalReader reader([&counter]() { return !counter.journal().isEmpty(); });
         QSignalSpy completed(&counter.engine, &PosCore::fiscalReceiptCompleted);
         QSignalSpy failed(&counter.engine, &PosCore::fiscalReceiptFailed);
         LogCapture log;
@@ -559,7 +801,7 @@ private slots:
                 || completed.count() == 1);
         if (printed) {
             QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
-            QCOMPARE(fiscalIdOf(6).toInt(), 345);
+            QCOMPARE(fiscalIdOf(6).toInt(), hcp ? -1 : 345);
             QCOMPARE(counter.engine.unfiscalisedCount(), 0);
             counter.engine.fiscalizeDocumentId(6);
             QVERIFY2(counter.engine.lastError().contains(QStringLiteral("vec fiskalizovan")),
@@ -573,11 +815,13 @@ private slots:
             // The open receipt was cancelled; now it may go out, once.
             counter.engine.fiscalizeDocumentId(6);
             QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 60000);
-            QCOMPARE(fiscalIdOf(6).toInt(), 345);
+            QCOMPARE(fiscalIdOf(6).toInt(), hcp ? -1 : 345);
         }
+        // Only the HCP printer had to ask the operator, once.
+        QCOMPARE(reader.count(Prompt::Choice), hcp ? 1 : 0);
         QCOMPARE(counter.journal().size(), 1);
-        QCOMPARE(counter.journal().first(), qMakePair(345, qint64(2650)));
-        QTRY_VERIFY_WITH_TIMEOUT(counter.printer.unresolvedReceipts().isEmpty(), 60000);
+        QCOMPARE(counter.journal().first(), receipt);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.printer->unresolvedReceipts().isEmpty(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(state), 60000);
     }
 };

@@ -446,5 +446,5 @@ void DatecsResponses::handleDeposit(const QByteArray &data)
 void DatecsResponses::handleTaxRates(const QByteArray &data)
 {
     qCDebug(lcPrinter) << m_driver.objectName() << "Ucitavanje poreskih stopa" << data;
-    m_driver.taxModel->setTaxList(DatecsReply::taxRates(data));
+    m_driver.taxModel->replace(DatecsReply::taxRates(data));
 }

@@ -105,7 +105,7 @@ void EpsonTMT81FResponses::read(const QByteArray &frame)
         break;
     case 0x19:
         if (payload.size() == 18) {
-            m_driver.taxModel->setTaxList(Reply::taxRates(payload));
+            m_driver.taxModel->replace(Reply::taxRates(payload));
         } else {
             qCWarning(lcPrinter).noquote()
                 << m_driver.objectName() << "pogresni podaci za poreske stope" << Reply::hex(payload);

@@ -2,11 +2,15 @@
 
 #include "core/clock.h"
 #include "core/money.h"
+#include "core/prompt.h"
 #include "fiscal/printerlog.h"
+#include "fiscal/printerquestions.h"
 #include "io/command.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QList>
+#include <QMetaObject>
 #include <QMutexLocker>
 #include <QPair>
 #include <QVector>
@@ -154,6 +158,11 @@ QByteArray HCPBest::frame(char code, const QByteArray &data)
     return body;
 }
 
+QByteArray HCPBest::cancelData()
+{
+    return QByteArray::fromHex("ff000000e8030000");
+}
+
 QByteArray HCPBest::encodeTime(const QDateTime &moment)
 {
     const QDateTime epoch = QDateTime::fromString(QStringLiteral("2000-01-01T00:00:00"), Qt::ISODate);
@@ -291,6 +300,10 @@ void HCPBest::writeCommand(Command *cmd)
     m_stray.clear();
     rxLengthWidth = 0;
     rxLength = 0;
+    // A payment may complete the receipt on the printer: from its first write on, a receipt that fails may
+    // have been printed, and it is recorded so before the frame leaves.
+    if ((code == CmdPayment || cmd == m_receiptEnd) && currentReceipt && currentReceipt->fiscal && !receiptMayBePrinted)
+        noteClosing();
     setWaitingResponse(true);
     RequestEngine::Request request;
     request.bytes = txFrame;
@@ -368,12 +381,21 @@ void HCPBest::processResponse()
     const uchar reply = cmd->responseHeader.isEmpty() ? 0 : uchar(cmd->responseHeader.at(0));
     if (reply == StatusReply) {
         const int error = cmd->responseBody.isEmpty() ? 0 : uchar(cmd->responseBody.at(0));
+        if (error == NoReceiptOpen && code == CmdSale && cmd->requestBody == cancelData()) {
+            qCDebug(lcPrinter).noquote() << objectName() << cmd->name() << "nema otvorenog racuna";
+            return;
+        }
         if (error != 0) {
+            // The first payment refused: the printer has not closed the receipt.
+            if (code == CmdPayment && m_paymentsAccepted == 0)
+                noteNotClosed();
             setLastErrorCode(error);
             cancelAll();
             return;
         }
         qCInfo(lcPrinter).noquote() << objectName() << cmd->name() << " Uspjesno";
+        if (code == CmdPayment)
+            ++m_paymentsAccepted;
         if (code == CmdSetItem) {
             const QByteArray id = cmd->requestBody.left(4);
             qint64 value = 0;
@@ -413,7 +435,7 @@ void HCPBest::decodeTaxRates(QByteArray data)
         rates.append(rate);
         qCDebug(lcPrinter) << objectName() << "Tax id" << k << rate;
     }
-    taxModel->setTaxList(rates);
+    taxModel->replace(rates);
     qCInfo(lcPrinter).noquote() << (current ? current->name() : QString()) << " Uspjesno";
 }
 
@@ -524,7 +546,7 @@ void HCPBest::doRegisterPayment(double received, int type)
 
 void HCPBest::doCancelReceipt()
 {
-    queueCommand(CmdSale, QByteArray::fromHex("ff000000e8030000"), 10000, 0, QStringLiteral("Otkazi racun"));
+    queueCommand(CmdSale, cancelData(), 10000, 0, QStringLiteral("Otkazi racun"));
 }
 
 void HCPBest::printText(QString text)
@@ -542,11 +564,68 @@ void HCPBest::doLoadReceipt(FPReceipt *receipt)
 {
     if (!receipt)
         return;
+    // A receipt the printer still holds open (its sale lines went out, its payment did not: a lost answer, a
+    // stop of the program) would take this receipt's lines: it is cancelled first. With none open the printer
+    // answers that none is.
+    doCancelReceipt();
     m_lastQueued = nullptr;
+    m_paymentsAccepted = 0;
     for (const FPSale &sale : qAsConst(receipt->sales))
         registerFPSale(sale);
     for (const FPPayment &payment : qAsConst(receipt->payments))
         registerFPPayment(payment);
     // No command opens or closes a receipt: the printer's answer to the last one ends it.
     m_receiptEnd = m_lastQueued;
+}
+
+void HCPBest::doCheckUnresolved(uint id, int expectedNumber)
+{
+    Q_UNUSED(expectedNumber)
+    // The question still open answers for this one too.
+    if (m_asking)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        keepUnresolved();
+        return;
+    }
+    m_asking = true;
+    qCWarning(lcPrinter).noquote() << objectName()
+                                   << tr("Racun %1 je mozda odstampan, pitam operatera (zurnal stampaca)").arg(id);
+    const Prompt::Question question = PrinterQuestions::printed(objectName(), id);
+    const QPointer<HCPBest> self(this);
+    // Asked on the application's thread without waiting there: the printer's thread stays free to stop.
+    QMetaObject::invokeMethod(
+        app,
+        [self, question, id]() {
+            const int choice = Prompt::ask(question).choice;
+            if (self)
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, id, choice]() {
+                        if (self)
+                            self->operatorAnswered(id, choice);
+                    },
+                    Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void HCPBest::operatorAnswered(uint id, int choice)
+{
+    m_asking = false;
+    // Settled meanwhile (an outcome read from the record): the answer is for nothing now.
+    if (unresolvedReceipts().value(0) != id)
+        return;
+    if (choice == PrinterQuestions::PrintedYes) {
+        qCWarning(lcPrinter).noquote() << objectName() << tr("Operater: racun %1 je odstampan").arg(id);
+        resolveReceipt(-1);
+    } else if (choice == PrinterQuestions::PrintedNo) {
+        // Whatever the printer still holds open of it is cancelled before the next receipt.
+        qCWarning(lcPrinter).noquote() << objectName() << tr("Operater: racun %1 nije odstampan").arg(id);
+        resolveReceipt(0);
+    } else {
+        qCWarning(lcPrinter).noquote() << objectName() << tr("Racun %1 ceka odgovor operatera").arg(id);
+        keepUnresolved();
+    }
 }

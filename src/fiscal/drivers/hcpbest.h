@@ -39,6 +39,10 @@ public:
     static constexpr uchar Nak = 0x15;
     static constexpr uchar Wait = 0x08;
     static constexpr uchar StatusReply = 0x7F;
+    // The printer's error when no receipt is open.
+    static constexpr uchar NoReceiptOpen = 38;
+    // The data of the sale command that cancels the open receipt.
+    static QByteArray cancelData();
 
     // The frame the printer reads for a command code and its data.
     static QByteArray frame(char code, const QByteArray &data);
@@ -94,6 +98,8 @@ protected:
     void doRegisterPayment(double received, int type) override;
     void doCancelReceipt() override;
     void doLoadReceipt(FPReceipt *receipt) override;
+    // The printer cannot be asked: whoever reads its journal answers whether the receipt was printed.
+    void doCheckUnresolved(uint id, int expectedNumber) override;
 
 private:
     void queueCommand(char code, const QByteArray &data, int timeout, int retries, const QString &name);
@@ -101,6 +107,8 @@ private:
     void finished(RequestEngine::Outcome outcome, const QByteArray &reply);
     // The time-out of the command in flight: written again, or everything given up.
     void timedOut();
+    // The operator's answer (a PrinterQuestions::PrintedChoice) about the unresolved receipt id.
+    void operatorAnswered(uint id, int choice);
 
     RequestEngine m_engine;
     qint64 m_sentAt = 0;
@@ -109,4 +117,8 @@ private:
     QPointer<Command> m_lastQueued;
     // The last command of the receipt being printed: its successful status reply completes the receipt.
     QPointer<Command> m_receiptEnd;
+    // The operator is being asked about an unresolved receipt.
+    bool m_asking = false;
+    // Payments of the receipt being printed that the printer accepted.
+    int m_paymentsAccepted = 0;
 };

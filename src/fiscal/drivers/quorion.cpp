@@ -406,12 +406,9 @@ void QUORION::decodeBufferData()
         if (sentData.startsWith(QByteArray("PR\x01\x04", 4))) {
             const QuorionReadout::TaxRate read = QuorionReadout::taxRate(b);
             qCDebug(lcPrinter) << objectName() << "Tax " << read.index << read.rate;
-            if (taxModel) {
-                QList<double> rates = taxModel->taxList();
-                rates.insert(qBound(0, read.index, rates.size()), read.rate);
-                taxModel->setTaxList(rates);
-                taxModel->resetModel();
-            }
+            m_taxRates.insert(qBound(0, read.index, m_taxRates.size()), read.rate);
+            if (taxModel)
+                taxModel->replace(m_taxRates);
         } else if (sentData.startsWith(QByteArray("PR\x01\xF4", 4))) {
             qCCritical(lcPrinter) << objectName() << "Procitaj artikal " << b;
         } else {
@@ -734,8 +731,9 @@ void QUORION::getTaxRate(int index)
 
 void QUORION::doGetTaxRates()
 {
+    m_taxRates.clear();
     if (taxModel)
-        taxModel->setTaxList({});
+        taxModel->replace(m_taxRates);
     for (int index = 0; index < 8; ++index)
         getTaxRate(index);
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 class Bisync;
@@ -142,6 +143,8 @@ private:
     // "F0" found a block open: its close is at the head, then in flight.
     bool m_closingLeftover = false;
     bool m_leftoverInFlight = false;
+    // The rates read so far, one answer per rate: the model in the other thread gets the whole list each time.
+    QList<double> m_taxRates;
 };
 
 class QPrintFM : public QUORION

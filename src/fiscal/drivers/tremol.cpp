@@ -432,7 +432,7 @@ void Tremol::decodeTaxRates(QByteArray data)
         qCDebug(lcPrinter).noquote() << objectName() << "Tax id" << i << text << value;
         rates.append(value);
     }
-    taxModel->setTaxList(rates);
+    taxModel->replace(rates);
 }
 
 void Tremol::decodeXReportSumByTax(QByteArray data)
