@@ -2,6 +2,7 @@
 // command is finished at most once and then with its status or data header, a data body is only handed on with
 // the acknowledge sent to the box, and the layer is left idle or still waiting for the same command.
 #include "cash/mdb.h"
+#include "core/clock.h"
 #include "harness.h"
 #include "io/command.h"
 
@@ -16,6 +17,9 @@ void setUp()
         static char name[] = "fuzz_mdb";
         static char *argv[] = { name, nullptr };
         new QCoreApplication(argc, argv);
+        // The bytes alone decide: on a loaded machine a real clock lets the answer time run out between two
+        // steps, and the layer then initialises the box again or re-sends the command.
+        Clock::setElapsed(1000000);
         return true;
     }();
     (void)done;
