@@ -66,10 +66,8 @@ bool CashHostProtocol::connectPort(const QString &hostPort)
             server->setAcceptList(QStringLiteral("127.0.0.1"));
             qCWarning(lcCash) << m_recycler.objectName() << "host port" << hostPort << "accepts only 127.0.0.1";
         }
-    }
-    // A server says which client each chunk comes from: requests of two clients never run into one another. A
-    // client that completed a request speaks the protocol, so a crowd of silent connections does not put it out.
-    if (auto *server = qobject_cast<TcpServer *>(port)) {
+        // A server says which client each chunk comes from: requests of two clients never run into one another. A
+        // client that completed a request speaks the protocol, so a crowd of silent connections does not put it out.
         QObject::connect(server, &TcpServer::receivedFrom, &m_recycler,
                          [this, server](const QByteArray &data, qulonglong client) {
                              const QList<QByteArray> responses = answerStream(data, client);

@@ -65,6 +65,36 @@ public:
             m_full = false;
     }
 
+    // While `name`'s clients together hold more than `limit` bytes unsent (pendingOf tells a client's), drops the
+    // one holding most.
+    template<class Pending, class Drop>
+    void boundTotalPending(const QList<Socket *> &sockets, qint64 limit, const QString &name, LogThrottle &throttle,
+                           Pending pendingOf, Drop drop)
+    {
+        for (;;) {
+            qint64 total = 0;
+            Socket *greediest = nullptr;
+            qint64 most = 0;
+            for (Socket *s : sockets) {
+                const qint64 pending = pendingOf(s);
+                total += pending;
+                if (pending > most) {
+                    greediest = s;
+                    most = pending;
+                }
+            }
+            if (total <= limit || !greediest)
+                return;
+            throttle.log(QtWarningMsg, lcIo(), QStringLiteral("does not read"),
+                         LogThrottle::text(name, "Client", greediest->peerAddress().toString(), "does not read,", most,
+                                           "bytes pending, clients together over", limit, "bytes, disconnected"));
+            const int before = sockets.size();
+            drop(greediest);
+            if (sockets.size() >= before)
+                return;
+        }
+    }
+
     // Makes room for one more client of `name`'s server, dropping first the unproven clients idle longest.
     template<class Drop>
     void makeRoom(const QList<Socket *> &sockets, const QString &name, LogThrottle &throttle, Drop drop)

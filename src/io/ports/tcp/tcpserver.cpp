@@ -92,24 +92,9 @@ bool TcpServer::writeToSocket(QTcpSocket *s, const QByteArray &data)
 
 void TcpServer::boundTotalPending()
 {
-    for (;;) {
-        qint64 total = 0;
-        QTcpSocket *greediest = nullptr;
-        for (QTcpSocket *s : qAsConst(m_sockets)) {
-            const qint64 pending = s->bytesToWrite();
-            total += pending;
-            if (pending > 0 && (!greediest || pending > greediest->bytesToWrite()))
-                greediest = s;
-        }
-        if (total <= m_maxTotalPendingBytes || !greediest)
-            return;
-        m_logThrottle.log(QtWarningMsg, lcIo(), QStringLiteral("does not read"),
-                          LogThrottle::text(objectName(), "Client", greediest->peerAddress().toString(),
-                                            "does not read,", greediest->bytesToWrite(),
-                                            "bytes pending, clients together over", m_maxTotalPendingBytes,
-                                            "bytes, disconnected"));
-        dropSocket(greediest);
-    }
+    m_roster.boundTotalPending(
+        m_sockets, m_maxTotalPendingBytes, objectName(), m_logThrottle, [](QTcpSocket *s) { return s->bytesToWrite(); },
+        [this](QTcpSocket *s) { dropSocket(s); });
 }
 
 void TcpServer::write(QByteArray data)

@@ -110,23 +110,9 @@ void WebSocketServer::write(QByteArray data)
 
 void WebSocketServer::boundTotalPending()
 {
-    for (;;) {
-        qint64 total = 0;
-        auto greediest = m_pending.end();
-        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-            total += it.value();
-            if (it.value() > 0 && (greediest == m_pending.end() || it.value() > greediest.value()))
-                greediest = it;
-        }
-        if (total <= m_maxTotalPendingBytes || greediest == m_pending.end())
-            return;
-        QWebSocket *s = greediest.key();
-        m_logThrottle.log(QtWarningMsg, lcIo(), QStringLiteral("does not read"),
-                          LogThrottle::text(objectName(), "Client", s->peerAddress().toString(), "does not read,",
-                                            greediest.value(), "bytes pending, clients together over",
-                                            m_maxTotalPendingBytes, "bytes, disconnected"));
-        drop(s);
-    }
+    m_roster.boundTotalPending(
+        m_sockets, m_maxTotalPendingBytes, objectName(), m_logThrottle,
+        [this](QWebSocket *s) { return m_pending.value(s); }, [this](QWebSocket *s) { drop(s); });
 }
 
 int WebSocketServer::getPort()
