@@ -73,9 +73,21 @@ private:
         m_logger->setPort(QStringLiteral("/port"));
         QCOMPARE(m_logger->port(), QStringLiteral("/port"));
     }
+    // The folder is the test program's, shared with the other tests of the program that run beside this one:
+    // only the files of this test's days are its own.
+    void removeOwnFiles() const
+    {
+        const QStringList days { m_day.toString("yyyy.MM.dd") + '*', m_day.addDays(1).toString("yyyy.MM.dd") + '*' };
+        for (const QFileInfo &file :
+             QDir(folder()).entryInfoList(days, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+            if (file.isDir())
+                QDir(file.absoluteFilePath()).removeRecursively();
+            else
+                QFile::remove(file.absoluteFilePath());
+    }
 
 private slots:
-    void initTestCase() { QDir(folder()).removeRecursively(); }
+    void initTestCase() { removeOwnFiles(); }
 
     void init()
     {
@@ -91,8 +103,7 @@ private slots:
         delete m_port;
         ObjectModel::instance()->pathMap.clear();
         Clock::reset();
-        for (const QFileInfo &file : QDir(folder()).entryInfoList(QDir::Files))
-            QFile::remove(file.absoluteFilePath());
+        removeOwnFiles();
     }
 
     // Steps: "HH:mm:ss.zzz > hex" (sent), "HH:mm:ss.zzz < hex" (received), a leading "+1 " for the next day;
