@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/clock.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -84,6 +86,10 @@ inline QByteArray fuzzInput(const uint8_t *data, size_t size)
 template<class Side, class Feed, class Observe>
 void requireSplitInvariant(const QByteArray &input, Feed feed, Observe observe, const char *what)
 {
+    // Both see one moment: with the clock running, a parser's pause rule would cut the byte-wise feed wherever a
+    // loaded machine happens to pause. A clock a harness has set stays where it was set.
+    Clock::setNow(Clock::now());
+    Clock::setElapsed(Clock::elapsed());
     Side whole;
     Side bytewise;
     feed(whole, input);
