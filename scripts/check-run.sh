@@ -22,16 +22,7 @@ cat >"$work/drive.sh" <<'SCRIPT'
 set -euo pipefail
 database="$KASA_DATA/kasa.sqlite"
 query() { sqlite3 -cmd '.timeout 5000' "$database" "$1" 2>/dev/null || true; }
-# Waits up to $1 seconds for the command that follows to succeed.
-within() {
-    local seconds=$1
-    shift
-    for _ in $(seq "$((seconds * 2))"); do
-        "$@" && return 0
-        sleep 0.5
-    done
-    return 1
-}
+source scripts/processes.sh
 ./run.sh --multiple >"$KASA_DATA/run.out" 2>&1 &
 run=$!
 stop() {

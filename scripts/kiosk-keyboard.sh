@@ -32,18 +32,9 @@ Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" 2>"$dir/x
 pids+=($!)
 within 30 test -s "$dir/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$dir/display")
-coproc FAKE { exec "$fake" 115200 0 "$dir/fake-fp-journal"; }
-pids+=("$FAKE_PID")
-read -r -t 30 port <&"${FAKE[0]}" || fail "the fake printer did not start"
-sqlite3 -bail "$dir/kasa.sqlite" "update object_property set value = '$port' where name = 'address'
-    and object_id in (select id from object where path = '/fp-port')"
 xdotool mousemove 1023 767
-(cd "$dir" && exec "$kasa" --multiple --db-type QSQLITE --db-name "$dir/kasa.sqlite") >"$dir/kasa.out" 2>&1 &
-pids+=($!)
-main=
-find_main() { main=$(xdotool search --onlyvisible --name '^kasa$' 2>/dev/null | head -n 1) && [ -n "$main" ]; }
-within 120 find_main || fail "the main window did not open"
-within 60 grep -q "Otvoren serijski port" "$dir/kasa.out" || fail "the printer's port did not open"
+start_till "$dir"
+main=$window
 sleep 2
 
 # The windows on the screen other than the main window, one "title|x|y|width|height" line each.

@@ -69,19 +69,8 @@ shoot() {
 
     open_display "$size" "$wm"
 
-    coproc FAKE { exec "$fake" 115200 0 "$dir/fake-fp-journal"; }
-    pids+=("$FAKE_PID")
-    local port
-    read -r -t 30 port <&"${FAKE[0]}" || fail "the fake printer did not start"
-    sqlite3 -bail "$dir/kasa.sqlite" "update object_property set value = '$port' where name = 'address'
-        and object_id in (select id from object where path = '/fp-port')"
-
-    (cd "$dir" && exec "$kasa" --multiple --db-type QSQLITE --db-name "$dir/kasa.sqlite") >"$dir/kasa.out" 2>&1 &
-    pids+=($!)
     local window=
-    find_window() { window=$(xdotool search --onlyvisible --name '^kasa$' 2>/dev/null | head -n 1) && [ -n "$window" ]; }
-    within 120 find_window || fail "the main window did not open"
-    within 60 grep -q "Otvoren serijski port" "$dir/kasa.out" || fail "the printer's port did not open"
+    start_till "$dir"
 
     # The window fills the screen: by itself without a window manager, maximised with one.
     fills() {

@@ -275,7 +275,7 @@ void C2Spider::dispenseReserved()
     if (!next) {
         m_dispensingStock = nullptr;
         // The books follow the tubes after every transaction: coins that came in are checked once.
-        if (!m_tubesFresh && m_escrowStock && Money::fromCash(m_escrowStock->value()).isZero()) {
+        if (!m_tubesFresh && m_escrowStock && m_escrowStock->money().isZero()) {
             setCanChangeState(false);
             getTubeStatus();
             return;

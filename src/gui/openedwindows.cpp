@@ -19,6 +19,19 @@ bool isOwnWindow(const QWidget *widget)
     return type == Qt::Window || type == Qt::Dialog;
 }
 
+// Gives the window the keyboard once the events in hand are done, if it is still shown by then.
+void activateSoon(QObject *context, QWidget *window)
+{
+    const QPointer<QWidget> target = window;
+    QMetaObject::invokeMethod(
+        context,
+        [target]() {
+            if (target && target->isVisible())
+                target->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 OpenedWindows::OpenedWindows(QObject *parent)
@@ -85,14 +98,7 @@ void OpenedWindows::firstShow(QWidget *window)
     if (!opener)
         return;
     // Without a window manager a new window does not get the keyboard by itself: it stays with the opener.
-    QPointer<QWidget> opened = window;
-    QMetaObject::invokeMethod(
-        this,
-        [opened]() {
-            if (opened && opened->isVisible())
-                opened->activateWindow();
-        },
-        Qt::QueuedConnection);
+    activateSoon(this, window);
     // A position of its own (from its configuration, or kept from before) stays.
     if (window->testAttribute(Qt::WA_Moved))
         return;
@@ -109,16 +115,10 @@ void OpenedWindows::firstShow(QWidget *window)
 
 void OpenedWindows::hidden(QWidget *window)
 {
-    QPointer<QWidget> opener = m_openers.value(window);
+    QWidget *opener = m_openers.value(window);
     if (!opener)
         return;
     // Without a window manager nobody else gives the keyboard back: it would go nowhere. Asked once the window
     // is gone, so that a dialog's end no longer holds the opener.
-    QMetaObject::invokeMethod(
-        this,
-        [opener]() {
-            if (opener && opener->isVisible())
-                opener->activateWindow();
-        },
-        Qt::QueuedConnection);
+    activateSoon(this, opener);
 }

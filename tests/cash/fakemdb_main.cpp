@@ -3,6 +3,7 @@
 // counts are kept in the counts file. Coins are put in by commands, a line each, on the input or from a named
 // pipe: "coin 0.5" (into its tube), "coin 2 cashbox", and "tubes" prints the tubes' counts.
 // Usage: fake_mdb [counts-file [command-pipe]] (counts in coin type order; default 40 40 40 30 25 20)
+#include "fakecommands.h"
 #include "fakecounts.h"
 #include "fakedeviceline.h"
 #include "fakelinemain.h"
@@ -14,10 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -62,41 +60,10 @@ int main(int argc, char **argv)
     box.setCoins(credits);
     box.setTubes(counts);
     FakeDeviceLine line(38400, [&box](const QByteArray &bytes) { return box.feed(bytes); });
-    // Commands come on the input, or from a named pipe made when missing and kept open here (so it never ends).
-    int commands = STDIN_FILENO;
-    if (argc > 2) {
-        if (::mkfifo(argv[2], 0600) != 0 && errno != EEXIST)
-            return 1;
-        commands = ::open(argv[2], O_RDWR | O_NONBLOCK);
-        if (commands < 0)
-            return 1;
-    }
-    bool input = true;
-    QByteArray pending;
-    const auto readCommands = [&] {
-        pollfd p = { commands, POLLIN, 0 };
-        if (!input || ::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
-            return;
-        char buffer[512];
-        const ssize_t n = ::read(commands, buffer, sizeof buffer);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            input = false;
-            return;
-        }
-        if (n < 0)
-            return;
-        pending.append(buffer, int(n));
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray text = pending.left(end);
-            pending.remove(0, end + 1);
-            if (!text.trimmed().isEmpty() && !line.with([&] { return command(box, text); }))
-                std::fprintf(stderr, "fake_mdb: unknown command: %s\n", text.constData());
-        }
-        // A line longer than any command is dropped.
-        if (pending.size() > 4096)
-            pending.clear();
-    };
+    // The named pipe is made when missing.
+    FakeCommands commands("fake_mdb");
+    if (argc > 2 && ((::mkfifo(argv[2], 0600) != 0 && errno != EEXIST) || !commands.openPipe(argv[2])))
+        return 1;
     QList<int> saved = counts;
     const auto now = [&line, &box] {
         return line.with([&box] {
@@ -107,7 +74,7 @@ int main(int argc, char **argv)
         });
     };
     const int status = FakeLineMain::run(line, [&] {
-        readCommands();
+        commands.take([&](const QByteArray &text) { return line.with([&] { return command(box, text); }); });
         const QList<int> current = now();
         if (current != saved && FakeCounts::save(countsFile, current))
             saved = current;

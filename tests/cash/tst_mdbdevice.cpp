@@ -18,6 +18,15 @@ using Rig = MDBRig<MDBDevice>;
 // The coin types of the setup below: 0.05, 0.1, 0.2, 0.5, 2 and 1 EUR.
 const QByteArray setup = hex("0319780102003f") + hex("050a1432c864");
 
+// The changer has read its setup and a charge is under way.
+void startCharging(Rig &rig)
+{
+    rig.connectProcessor();
+    rig.device.getSetup();
+    rig.answer(setup);
+    rig.top.startSession(QStringLiteral("charge"));
+}
+
 } // namespace
 
 // The MDB coin changer: its commands, the setup, the tube status against the stocks and the poll events.
@@ -262,10 +271,7 @@ private slots:
         QVERIFY(cashfixture::storeRow(6, QStringLiteral("0.2 EUR"), 5)
                 && cashfixture::storeRow(6, QStringLiteral("0.05 EUR"), 5));
         Rig rig;
-        rig.connectProcessor();
-        rig.device.getSetup();
-        rig.answer(setup);
-        rig.top.startSession(QStringLiteral("charge"));
+        startCharging(rig);
         const Banknote coin(reply.at(0) == char(0x40) ? "0.05 EUR" : "0.2 EUR");
         QSignalSpy error(&rig.device, &CashRecycler::error);
         LogCapture lines;
@@ -316,10 +322,7 @@ private slots:
         QVERIFY(CashPoint::prepareDatabase());
         QVERIFY(cashfixture::storeRow(6, QStringLiteral("0.2 EUR"), 5));
         Rig rig;
-        rig.connectProcessor();
-        rig.device.getSetup();
-        rig.answer(setup);
-        rig.top.startSession(QStringLiteral("charge"));
+        startCharging(rig);
         LogCapture lines;
         for (const QByteArray &reply : replies) {
             rig.device.getEvents();
@@ -450,10 +453,7 @@ private slots:
         QVERIFY(CashPoint::prepareDatabase());
         QVERIFY(cashfixture::storeRow(6, QStringLiteral("0.2 EUR"), 5));
         Rig rig;
-        rig.connectProcessor();
-        rig.device.getSetup();
-        rig.answer(setup);
-        rig.top.startSession(QStringLiteral("charge"));
+        startCharging(rig);
         const bool server = database->driver() == QLatin1String("QMYSQL");
         if (server) {
             QVERIFY(Baza::instance()->beginTransaction());

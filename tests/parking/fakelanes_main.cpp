@@ -1,6 +1,7 @@
 // The car park's lane controllers as a program: the fake lanes on a pseudo-terminal. Prints the path a port
 // opens and answers there until it is stopped; reads commands for the lanes from its input, a line each (see
 // FakeLanes::command), or from a named pipe. Usage: fake_lanes [ticket-journal [command-pipe]]
+#include "fakecommands.h"
 #include "fakelanes.h"
 #include "pseudoterminal.h"
 
@@ -18,9 +19,6 @@
 
 namespace {
 volatile std::sig_atomic_t stopped = 0;
-
-// The bounds of one command line: a longer one is dropped.
-constexpr int longestCommand = 4096;
 
 void writeAll(int fd, const QByteArray &bytes)
 {
@@ -65,17 +63,11 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     clock.start();
-    // Commands come on the input, or from a named pipe kept open here (so it never ends).
-    int commands = STDIN_FILENO;
-    if (argc > 2) {
-        commands = ::open(argv[2], O_RDWR | O_NONBLOCK);
-        if (commands < 0)
-            return 1;
-    }
-    bool input = true;
-    QByteArray command;
+    FakeCommands commands("fake_lanes");
+    if (argc > 2 && !commands.openPipe(argv[2]))
+        return 1;
     while (!stopped) {
-        pollfd p[2] = { { line.master(), POLLIN, 0 }, { input ? commands : -1, POLLIN, 0 } };
+        pollfd p[2] = { { line.master(), POLLIN, 0 }, { commands.fd(), POLLIN, 0 } };
         ::poll(p, 2, 20);
         if (p[0].revents & POLLIN) {
             char buffer[512];
@@ -86,24 +78,8 @@ int main(int argc, char **argv)
             // No port has the line open yet, or it has closed it.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (p[1].revents & (POLLIN | POLLHUP)) {
-            char buffer[512];
-            const ssize_t n = ::read(commands, buffer, sizeof buffer);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                input = false;
-            } else if (n > 0) {
-                command.append(buffer, int(n));
-                int end;
-                while ((end = command.indexOf('\n')) >= 0) {
-                    const QByteArray text = command.left(end);
-                    command.remove(0, end + 1);
-                    if (!lanes.command(text, clock.elapsed()))
-                        std::fprintf(stderr, "fake_lanes: unknown command: %s\n", text.constData());
-                }
-                if (command.size() > longestCommand)
-                    command.clear();
-            }
-        }
+        if (p[1].revents & (POLLIN | POLLHUP))
+            commands.take([&](const QByteArray &text) { return lanes.command(text, clock.elapsed()); });
         writeAll(line.master(), lanes.tick(clock.elapsed()));
     }
     return 0;

@@ -36,12 +36,17 @@ void TcpServer::markProven(QTcpSocket *s)
 
 void TcpServer::markProven(qulonglong client)
 {
+    if (QTcpSocket *s = socketOf(client))
+        m_roster.markProven(s);
+}
+
+QTcpSocket *TcpServer::socketOf(qulonglong client) const
+{
     for (auto it = m_clientIds.constBegin(); it != m_clientIds.constEnd(); ++it) {
-        if (it.value() == client) {
-            m_roster.markProven(it.key());
-            return;
-        }
+        if (it.value() == client)
+            return it.key();
     }
+    return nullptr;
 }
 
 void TcpServer::dropSocket(QTcpSocket *s)
@@ -108,13 +113,7 @@ void TcpServer::write(QByteArray data)
 
 void TcpServer::writeTo(QByteArray data, qulonglong client)
 {
-    QTcpSocket *target = nullptr;
-    for (auto it = m_clientIds.constBegin(); it != m_clientIds.constEnd(); ++it) {
-        if (it.value() == client) {
-            target = it.key();
-            break;
-        }
-    }
+    QTcpSocket *target = socketOf(client);
     if (!target) {
         qCWarning(lcIo) << objectName() << "Client" << client << "is gone, answer of" << data.size() << "bytes dropped";
         return;

@@ -108,6 +108,8 @@ private:
     bool m_listedClientsStay = true;
     // False when the client was dropped for not reading.
     bool writeToSocket(QTcpSocket *s, const QByteArray &data);
+    // The client numbered by receivedFrom, or null once it has left.
+    QTcpSocket *socketOf(qulonglong client) const;
     // Drops the clients with the most waiting while all together hold more than the total bound.
     void boundTotalPending();
 
